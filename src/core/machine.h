@@ -1,0 +1,83 @@
+// The emulated machine's shared state: model, video timing, CPU registers, memory and interrupt state.
+// Owned by the core; other subsystems read it directly.
+#pragma once
+#include <cstdint>
+
+enum class DeviceModel : uint8_t { Atari800, Atari800XL, Atari130XE, Atari5200 };
+enum class VideoRegion : uint8_t { NTSC, PAL };
+
+constexpr int CyclesPerLine = 114;
+
+inline DeviceModel Model = DeviceModel::Atari800;
+inline VideoRegion Region = VideoRegion::NTSC;
+inline double LinesPerFrame = 262;
+inline int32_t CyclesPerFrame = 29868;
+inline int32_t FramePeriodMs = 17;       // speed cap
+inline int32_t SpeedPercentDivisor = 59; // emulation-speed percentage
+inline int32_t FpsDisplayAddend = 1;     // added to the shown frames-per-second figure
+
+void SetVideoRegion(VideoRegion region);
+
+inline bool IsXlFamily() { return Model == DeviceModel::Atari800XL || Model == DeviceModel::Atari130XE; }
+inline bool Is5200() { return Model == DeviceModel::Atari5200; }
+
+struct CpuRegisters {
+    uint8_t A, X, Y, SP;
+    uint16_t PC;
+    uint8_t NzFlags;    // N (bit 7) and Z (bit 1) only
+    uint8_t OtherFlags; // C, I, D, B, bit 5, V; bits 7 and 1 always 0
+};
+inline CpuRegisters Cpu{};
+
+constexpr uint8_t FlagC = 0x01, FlagZ = 0x02, FlagI = 0x04, FlagD = 0x08, FlagB = 0x10, FlagV = 0x40,
+                  FlagN = 0x80;
+
+inline uint8_t NzTable[256];
+void BuildNzTable();
+
+inline uint8_t MainMemory[65536];
+inline int32_t RomBase = 0xC000;
+
+// Register bytes the core reads and writes in MainMemory directly.
+constexpr uint16_t NMIST = 0xD40F, NMIEN = 0xD40E, IRQST = 0xD20E, DMACTL = 0xD400, PORTA = 0xD300;
+
+// Timing state.
+inline int32_t FrameCycle = 0;
+inline int32_t LineCycle = 0;
+inline int32_t Scanline = 0;
+inline int32_t CyclesLeft = 0;
+struct PendingStore {
+    uint8_t Pending;
+    uint16_t Address;
+    uint8_t Value;
+};
+inline PendingStore DeferredWrite{};
+inline uint8_t MicroOpQueue[20];
+inline uint8_t CpuHalted = 0;
+inline uint8_t WsyncHaltCycle = 0xFF;
+inline int32_t VcountLine = 0;
+inline char LineDmaMap[CyclesPerLine + 1];
+
+// Interrupt state.
+inline uint8_t NmiPending = 0;
+inline uint8_t NmiLatched = 0;
+inline uint8_t DliRequest = 0;
+inline uint8_t IrqEnableMask = 0;
+inline int32_t PokeyTimerCount[3];  // timers 1, 2 and 4
+inline int32_t PokeyTimerReload[3];
+
+// Run-control state.
+inline int32_t FrameSkip = 1;
+inline int32_t FrameSkipSetting = 1;
+inline uint8_t DiskTurbo = 0;
+inline uint8_t SpeedCap = 1;
+inline uint8_t BulletTime = 0;
+inline uint8_t ScanlineRuler = 0;
+inline int32_t RulerLine = 0;
+inline uint8_t FramePaintPending = 0;
+inline uint8_t PowerUpRequest = 0;
+inline uint8_t RemoveMediaOnPowerUp = 0;
+inline uint8_t ModelChangeRequest = 0;
+inline uint8_t QuitRequested = 0;
+inline uint8_t CpuCrashed = 0;
+inline uint8_t CheatMode = 0;

@@ -1,0 +1,27 @@
+// The trace store: lines collected in memory and appended to the trace file in blocks.
+#pragma once
+#include <cstdint>
+
+constexpr int TraceSlots = 1000;
+constexpr int TraceSlotSize = 200;
+
+struct TraceStoreState {
+    char Lines[TraceSlots][TraceSlotSize];
+    int Count;
+};
+inline TraceStoreState TraceStore{};
+
+inline uint8_t Tracing = 0;
+inline uint8_t TraceCpu = 0;
+inline uint8_t TraceCpuRamOnly = 0;
+inline uint8_t TraceDisplay = 0;
+inline uint8_t TraceDmaStolen = 0;
+inline uint8_t TraceInterrupts = 0;
+inline uint8_t TraceSio = 0;
+inline uint8_t TracePia = 0;
+
+void TraceLine(const char *text);
+void TraceEvent(const char *text);
+void TraceFlush();
+// printf-style formatting into a bounded buffer for trace and message texts.
+int FormatText(char *out, int size, const char *format, ...) __attribute__((format(printf, 3, 4)));
