@@ -1,0 +1,4 @@
+#include "video/dma_maps.h"
+#include <cstring>
+
+void BuildDmaMaps() {}

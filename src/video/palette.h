@@ -1,0 +1,51 @@
+// Picture memory: the FrameBuffer the video Parts draw Atari colour bytes into, its doubled copy the
+// window paints, and the fixed 128-colour palette.
+#pragma once
+#include <cstdint>
+
+constexpr int FrameWidth = 352, FrameHeight = 256;
+constexpr int DisplayWidth = 704, DisplayHeight = 512;
+constexpr int DisplayBufferSize = 811008;
+constexpr int FirstShownScanline = 8, ShownScanlines = 240;
+
+inline uint8_t FrameBuffer[FrameWidth * FrameHeight];
+inline uint8_t DisplayBuffer[DisplayBufferSize];
+// Row of the current scanline; past row 255 during vertical blank, where nothing is written through it.
+inline uint8_t *CurrentRow = FrameBuffer;
+
+// Entry k = 8 * hue + luminance / 2, as 0xRRGGBB.
+inline uint32_t Palette[128];
+
+struct RgbQuad {
+    uint8_t Blue, Green, Red, Reserved;
+};
+struct DisplayBitmapHeader {
+    uint32_t Size;
+    int32_t Width;
+    int32_t Height; // negative: top-down
+    uint16_t Planes;
+    uint16_t BitCount;
+    uint32_t Compression;
+    uint32_t SizeImage;
+    int32_t XPelsPerMeter;
+    int32_t YPelsPerMeter;
+    uint32_t ClrUsed;
+    uint32_t ClrImportant;
+};
+struct DisplayBitmapInfoData {
+    DisplayBitmapHeader Header;
+    RgbQuad Colours[256];
+};
+inline DisplayBitmapInfoData DisplayBitmapInfo{};
+
+void BuildPalette();
+void BuildDisplayBitmapInfo();
+// Copies the FrameBuffer into the DisplayBuffer doubled, asks for a repaint and sets FramePaintPending.
+void PresentFrame();
+// Colour byte to 0xRRGGBB (bit 0 ignored).
+inline uint32_t ColourRgb(uint8_t colour) { return Palette[colour >> 1]; }
+// The picture as the window shows it: 704 x 480 (DisplayBuffer rows 16-495), 3 bytes RGB per pixel.
+constexpr int ScreenshotWidth = 704, ScreenshotHeight = 480;
+void WriteScreenRgb(uint8_t *out);
+// Zeroes both buffers and puts CurrentRow at row 0.
+void ClearFrameBuffers();

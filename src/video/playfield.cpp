@@ -1,0 +1,4 @@
+#include "video/playfield.h"
+
+void DrawPlayfieldRow() {}
+uint8_t BlankColour() { return ColBk; }

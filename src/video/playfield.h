@@ -1,0 +1,19 @@
+// Playfield rendering: ANTIC modes 2-15 and GTIA modes 9-11 into the current FrameBuffer row.
+#pragma once
+#include <cstdint>
+
+// Per pixel of the current row: 0 background/border, 1 PF0, 2 PF1, 4 PF2, 8 PF3, 15 lit hi-res pixel.
+constexpr int PlayfieldCodesSize = 500;
+inline uint8_t PlayfieldCodes[PlayfieldCodesSize];
+
+// Playfield colour registers as last written (the register log keeps their per-cycle values).
+inline uint8_t ColPf[4]; // COLPF0-COLPF3
+inline uint8_t ColBk;    // COLBK
+
+// Screen bytes of the current character mode line, fetched on its first scanline.
+inline uint8_t CharacterNames[48];
+
+// Draws the playfield of the current mode-line scanline into CurrentRow (render pass only).
+void DrawPlayfieldRow();
+// The blank colour: 0 while PRIOR selects a GTIA mode, else COLBK.
+uint8_t BlankColour();
