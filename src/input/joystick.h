@@ -1,0 +1,42 @@
+// Joysticks, paddles and console keys: host controllers, the mouse and a few host keys as the Atari's
+// PORTA directions, TRIG0/TRIG1, POT0/POT1 and CONSOL.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+struct EmulatedJoystick {
+    uint8_t Present;
+    int32_t HostId;                              // platform joystick id found by DetectJoysticks
+    uint32_t X, Y;                               // 0-65535 as last polled
+    uint8_t Fire;                                // upper fire button
+    uint8_t LowerFire;                           // 5200 only (joystick 0)
+    uint8_t Button5, Button6, Button9, Button10; // joystick 0 only
+};
+inline EmulatedJoystick Joystick[2];
+
+// Emulation modes: 0 keypad, 1 L<>? keys, 2 cursor keys, 4 mouse paddle.
+inline uint8_t EmulationMode = 0;
+// Direction keys of modes 0-2 as virtual-key codes.
+enum { DirUp, DirDown, DirLeft, DirRight };
+inline uint8_t DirectionKeys[4];
+inline uint8_t PaddleMode = 0;
+inline uint8_t ShareJoystick = 0;      // "Share Joystick 0 with Player 2"
+inline uint8_t ShowJoystickInputs = 0; // "Show Joystick Inputs"
+
+// Host screen size in pixels, taken at start-up, for the mouse paddle.
+inline double ScreenWidth = 1024;
+inline double ScreenHeight = 768;
+
+void DetectJoysticks();
+void PollJoysticks();
+uint8_t ReadTrigger(int n); // 0 pressed, 1 released
+uint8_t ReadSticks();       // PORTA input bits, 0 = active
+uint8_t ReadPot(int n);     // POT0 (n = 0) or POT1
+uint8_t ReadConsoleKeys();  // bit 0 START, 1 SELECT, 2 OPTION, 0 = pressed
+void SetEmulationMode(uint8_t mode);
+
+// The show-inputs overlay text of emulated joystick n, read afresh from the host.
+void JoystickInputText(int n, char *text, size_t size);
+
+// Program-start state: no joysticks, keypad mode, switches clear.
+void ResetJoystickState();
