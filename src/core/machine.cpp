@@ -13,3 +13,11 @@ void SetVideoRegion(VideoRegion region) {
 void BuildNzTable() {
     for (int v = 0; v < 256; v++) NzTable[v] = v == 0 ? FlagZ : (v & 0x80) ? FlagN : 0;
 }
+
+void EmulationLoop() {}
+bool ProgramStart() { return true; }
+void SelectModel() {}
+bool PowerUp() { return true; }
+void WarmReset() {}
+void ResetMachineCore() {}
+void ResetMachineState() {}

@@ -18,6 +18,10 @@ inline int32_t FpsDisplayAddend = 1;     // added to the shown frames-per-second
 
 void SetVideoRegion(VideoRegion region);
 
+// Why the cycle loop was left, and where EmulationLoop goes on.
+enum class LoopExit : uint8_t { None, Crash, ModelChange, PowerUp, WarmReset, Quit, Limit };
+inline LoopExit LoopExitReason = LoopExit::None;
+
 inline bool IsXlFamily() { return Model == DeviceModel::Atari800XL || Model == DeviceModel::Atari130XE; }
 inline bool Is5200() { return Model == DeviceModel::Atari5200; }
 
@@ -81,3 +85,18 @@ inline uint8_t ModelChangeRequest = 0;
 inline uint8_t QuitRequested = 0;
 inline uint8_t CpuCrashed = 0;
 inline uint8_t CheatMode = 0;
+inline uint8_t WindowInactiveStop = 0;
+
+// Called once after start-up; returns when the program ends.
+void EmulationLoop();
+// The entries of the power-up sequence. ProgramStart (A) and PowerUp (C) return false when the loop
+// must end (configuration unreadable, OS ROM missing).
+bool ProgramStart();
+void SelectModel(); // B: after A and on a model change; always removes media
+bool PowerUp();     // C
+void WarmReset();   // D: after C, and the XL/XE RESET key
+// The machine part of the reset entry that needs no host: registers, timing, interrupt state.
+void ResetMachineCore();
+
+// Program-start state of everything in this header (registers zero, NTSC 400/800).
+void ResetMachineState();

@@ -1,0 +1,45 @@
+// The cycle loop: one pass of StepCycle is one CPU cycle, with the scanline and frame events at their
+// fixed cycles. RunCycles is the same loop run through stretches of free cycles at once.
+#pragma once
+#include <cstdint>
+
+#include "core/machine.h"
+
+// Cycles of the scanline at which the loop does its fixed work.
+constexpr int DliCycle = 9, WsyncReleaseCycle = 105, RenderCycle = 108, VcountCycle = 110;
+
+inline uint8_t VcountValue = 0; // what a read of VCOUNT returns
+inline uint8_t VblankDone = 0;  // the VBLANK point of this frame has been handled
+inline uint8_t NewLine = 0;     // set in the pass whose advance began a new scanline
+inline uint8_t GrafmInLine = 0; // OR of the GRAFM values passed this line (players use it)
+
+// Cycles of the current line taken by each ANTIC fetch kind, by map letter.
+enum DmaLetter : uint8_t { DmaI, DmaA, DmaP, DmaM, DmaR, DmaC, DmaG, DmaLetterKinds };
+inline uint32_t LineDmaLetterCounts[DmaLetterKinds];
+
+// Line work done so far in this scanline.
+struct LineEventsData {
+    uint8_t WsyncReleased;
+    uint8_t VcountAdvanced;
+    uint8_t DliRaised;
+    uint8_t Rendered;
+};
+inline LineEventsData LineEvents{};
+
+// Counts scanlines down to the next keyboard and joystick tick (every 118th line).
+inline int32_t KeyboardTickCounter = 75;
+
+// One pass: one CPU cycle. Sets LoopExitReason when the loop must be left.
+void StepCycle();
+// Runs passes until `cycles` cycles have passed or the loop must be left; returns the reason
+// (LoopExit::None when the cycles ran out). Observably the same as calling StepCycle repeatedly.
+LoopExit RunCycles(int64_t cycles);
+// Runs until the loop must be left.
+LoopExit RunMachine();
+
+// The register log entries of the current line up to LineCycle, carried forward from the last value
+// set. The write handler calls this before storing a new value, so mid-line writes land in order.
+void CatchUpRegisterLog();
+
+// Power-up state of the loop's own counters and flags.
+void ResetCycleLoopState();

@@ -1,0 +1,29 @@
+// Interrupt sources and entry: the NMIs (DLI, VBI, RESET key) and the POKEY IRQs (timers, keyboard,
+// serial port), with POKEY's timers counted in scanlines.
+#pragma once
+#include <cstdint>
+
+// IRQST bits (active low).
+constexpr uint8_t IrqBreakKey = 0x80, IrqKeyboard = 0x40, IrqSerialInput = 0x20, IrqSerialOutput = 0x10,
+                  IrqSerialDone = 0x08, IrqTimer4 = 0x04, IrqTimer2 = 0x02, IrqTimer1 = 0x01;
+// NMIST values.
+constexpr uint8_t NmiDli = 0x80, NmiVbi = 0x40, NmiReset = 0x20;
+
+// Every pass, after the line events: enters a latched NMI or a due IRQ.
+void InterruptCheck();
+// Every 118th scanline: the keyboard (and BREAK) IRQ, then the drive cursor and joystick polling.
+void KeyboardInterruptTick();
+// Once per scanline: counts the three timers down and raises their IRQs.
+void PokeyTimerTick();
+// STIMER: reloads the three timers from AUDF1/AUDF2/AUDF4 and AUDCTL.
+void ReloadPokeyTimers();
+// At the VBLANK point: NMIST = VBI and its NMI.
+void RaiseVbi();
+// At the VBLANK point after the VBI: the F12 RESET key. Returns true when it asks for the warm reset
+// (XL/XE family); on the 400/800 and 5200 it raises the RESET NMI instead.
+bool RaiseResetKey();
+// True while an IRQ is due and I is clear (the loop's cheap test before calling InterruptCheck).
+bool IrqDue();
+
+// Program-start state: timers zero, no interrupt pending.
+void ResetInterruptState();

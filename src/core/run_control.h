@@ -1,0 +1,42 @@
+// Run control: the once-per-frame work at the VBLANK point (picture hand-over, VBI, pacing, frame
+// counting, the message pump and the user's commands) and the disk-activity cursor.
+#pragma once
+#include <cstdint>
+
+#include "core/machine.h"
+
+inline uint8_t Paused = 0;
+inline uint8_t RunInBackground = 0;
+inline uint8_t HoldEmulation = 0;
+
+inline uint32_t EmulatedFrames = 0; // since the last FPS sample
+inline uint32_t ShownFrames = 0;
+inline uint32_t EmulatedFramesPerSecond = 0;
+inline uint32_t ShownFramesPerSecond = 0;
+inline uint32_t PacingDeadline = 0; // ms; the next frame may not begin before it
+inline uint32_t FpsSampleTime = 0;
+inline uint32_t CursorMoveTime = 0;
+inline int32_t FrameTick = 5;
+inline int32_t LongTick = 10;
+inline uint8_t DriveCursorShown = 0; // the hourglass was set at the previous keyboard tick
+
+// Automation: stop after this many emulated frames (0 = run on). Set by the command line.
+inline uint32_t QuitAfterFrames = 0;
+inline uint32_t FramesRun = 0; // frames since program start, for QuitAfterFrames
+
+// The frame work at the VBLANK point. Returns LoopExit::None to go on with the frame, or the reason to
+// leave the loop (model change, power-up, warm reset, quit).
+LoopExit FrameWork();
+// One wait for the window's messages; sets QuitRequested on quit. Stands still while paused or held.
+void PumpMessages();
+// The drive-activity cursor (on the keyboard tick).
+void DriveCursorTick();
+// "%d fps %d%%" from the last FPS sample.
+void FormatFpsText(char *out, int size);
+// "Scanline ruler: %d ($%x)".
+void FormatRulerText(char *out, int size);
+
+// Power-up state of the frame ticks and the pacing deadline.
+void ResetRunControlTicks();
+// Program-start state of everything above.
+void ResetRunControlState();
