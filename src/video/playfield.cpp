@@ -1,4 +1,4 @@
 #include "video/playfield.h"
 
 void DrawPlayfieldRow() {}
-uint8_t BlankColour() { return ColBk; }
+uint8_t BlankColour() { return 0; }

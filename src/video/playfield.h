@@ -6,10 +6,6 @@
 constexpr int PlayfieldCodesSize = 500;
 inline uint8_t PlayfieldCodes[PlayfieldCodesSize];
 
-// Playfield colour registers as last written (the register log keeps their per-cycle values).
-inline uint8_t ColPf[4]; // COLPF0-COLPF3
-inline uint8_t ColBk;    // COLBK
-
 // Screen bytes of the current character mode line, fetched on its first scanline.
 inline uint8_t CharacterNames[48];
 
