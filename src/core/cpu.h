@@ -1,0 +1,50 @@
+// The 6502: one call of CpuStep executes a whole instruction in its first free cycle and leaves the
+// rest of its cycles in CyclesLeft for the loop to count down. Registers are the global Cpu.
+#pragma once
+#include <cstdint>
+
+#include "core/machine.h"
+
+// What the fetch decoded, kept for the trace and for crash recovery.
+struct InstructionRecordState {
+    uint16_t Address;          // where the opcode was fetched
+    uint8_t Opcode;            // as fetched (an undocumented step does not change it)
+    uint8_t Operand8;          // first operand byte
+    uint16_t Operand16;        // first + 256 x second operand byte
+    uint16_t BranchTarget;     // Address + 2 + signed Operand8
+    uint8_t Length;            // added to PC after execution; 0 when the instruction sets PC
+    uint8_t BaseCycles;        // from the opcode table
+    uint16_t EffectiveAddress; // 0 for instructions without one
+};
+inline InstructionRecordState InstructionRecord{};
+
+// Set by HardwareRead with the value it returned; the loop clears it at the start of each cycle,
+// so the CPU trace can show what a register read really gave.
+struct HardwareReadNote {
+    uint8_t Valid;
+    uint8_t Value;
+};
+inline HardwareReadNote LastHardwareRead{};
+
+// Executed opcodes, every step of an undocumented sequence included. Only ever counts up; the loop
+// takes the difference per frame for its statistics.
+inline uint32_t OpcodesExecuted = 0;
+
+// The disassembly of the instruction in progress, padded to 16 characters; built only while
+// TraceCpu is set.
+constexpr int DisassemblyTextSize = 24;
+inline char DisassemblyText[DisassemblyTextSize];
+
+// Fetches and executes one instruction at Cpu.PC. Called by the loop at a free cycle when
+// CyclesLeft <= 0 and the CPU is not halted. Sets CpuCrashed for an unimplemented opcode.
+void CpuStep();
+
+// Takes an NMI ($FFFA) or IRQ ($FFFE): pushes PC and P (B clear), sets I, adds 7 cycles.
+void EnterInterrupt(uint16_t vector);
+
+// The crash line of the trace ("6502 CRASH =====> ..."), from the registers after the crashing
+// step. Crash recovery calls it first, while Tracing is still set.
+void TraceCpuCrash();
+
+// Program-start state of the CPU: registers, pending cycles and store, queue, record, counters.
+void ResetCpuState();
