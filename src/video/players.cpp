@@ -2,21 +2,250 @@
 
 #include <cstring>
 
+#include "core/machine.h"
+#include "memory/memory_map.h"
+#include "memory/registers.h"
+#include "video/antic.h"
+
+namespace {
+
+// Colour clocks per graphics bit for a size code; a missile code of 2 draws single width.
+constexpr uint8_t WidthOfSize[4] = {1, 2, 1, 4};
+
+constexpr int8_t PriorBase[8] = {2, 2, 3, 3, 1, 1, 4, 4}; // PRIOR bits 0-3 all clear
+constexpr int8_t PriorAdd[4][8] = {
+    {1, 1, 2, 2, 3, 3, 4, 4}, // bit 0
+    {1, 1, 4, 4, 2, 2, 3, 3}, // bit 1
+    {3, 3, 4, 4, 1, 1, 2, 2}, // bit 2
+    {2, 2, 3, 3, 1, 1, 4, 4}, // bit 3
+};
+
+// A lit hi-res pixel collides as PF1.
+inline uint8_t CollisionCode(uint8_t code) {
+    return code == 15 ? 2 : code;
+}
+
+inline int LowestPlayer(uint8_t bits) {
+    return __builtin_ctz(bits);
+}
+
+void FetchPlayers(int scanline) {
+    if (SingleLineResolution) {
+        uint16_t base = uint16_t((Pmbase & 0xF8) * 256 + 0x400 + scanline);
+        for (int n = 0; n < 4; n++)
+            GrafPlayer[n] = AnticRead(uint16_t(base + n * 0x100));
+        return;
+    }
+    uint16_t base = uint16_t((Pmbase & 0xFC) * 256 + 0x200 + scanline / 2);
+    bool even = (scanline & 1) == 0;
+    for (int n = 0; n < 4; n++) {
+        uint16_t address = uint16_t(base + n * 0x80);
+        if (even && (Vdelay & (0x10 << n))) address--; // vertical delay: the previous line's byte
+        GrafPlayer[n] = AnticRead(address);
+    }
+}
+
+uint8_t FetchMissiles(int scanline) {
+    if (SingleLineResolution) return AnticRead(uint16_t((Pmbase & 0xF8) * 256 + 0x300 + scanline));
+    uint16_t address = uint16_t((Pmbase & 0xFC) * 256 + 0x180 + scanline / 2);
+    uint8_t g = AnticRead(address);
+    if ((scanline & 1) == 0 && (Vdelay & 0x0F)) {
+        uint8_t earlier = AnticRead(uint16_t(address - 1));
+        for (int n = 0; n < 4; n++) {
+            if (!(Vdelay & (1 << n))) continue;
+            uint8_t mask = uint8_t(3 << (2 * n));
+            g = uint8_t((g & ~mask) | (earlier & mask));
+        }
+    }
+    return g;
+}
+
+void DrawPlayer(int n, uint8_t *row, const uint8_t *codes) {
+    const uint8_t graf = GrafPlayer[n];
+    const int width = WidthOfSize[SizePlayer[n] & 3];
+    const int x = 2 * HposPlayer[n] - 80;
+    const uint8_t colour = ColPm[n];
+    const bool orMode = GtiaMode != 0;
+    const int8_t value = PriorityValues[n];
+    const uint8_t self = uint8_t(1 << n);
+
+    // Multicolour players: where the partner also has a bit at the same graphics position (sizes
+    // ignored), the two colours mix.
+    const bool multi = MultiColourPlayers && !DisableMultiColour;
+    const int m = n ^ 1;
+    uint8_t partner = 0;
+    if (multi) {
+        int s = int(HposPlayer[n]) - int(HposPlayer[m]);
+        if (s > 0 && s < 8)
+            partner = uint8_t(GrafPlayer[m] << s);
+        else if (s < 0 && s > -8)
+            partner = uint8_t(GrafPlayer[m] >> -s);
+        else if (s == 0)
+            partner = GrafPlayer[m];
+    }
+    const uint8_t mixed = uint8_t(ColPm[m] | colour);
+
+    uint8_t a = CollisionBytes[PlayerPlayfield + n];
+    uint8_t b = CollisionBytes[PlayerPlayer + n];
+    for (int i = 0; i < 8; i++) {
+        if (!(graf & (0x80 >> i))) continue;
+        const bool mix = (partner & (0x80 >> i)) != 0;
+        for (int c = 0; c < width; c++) {
+            const int p0 = x + (i * width + c) * 2;
+            if (p0 < 0 || p0 + 1 >= RowPixels) continue;
+            for (int p = p0; p < p0 + 2; p++) {
+                const uint8_t code = codes[p] & 15;
+                const int d = value - CodePriority[code];
+                if (d < 0)
+                    row[p] = mix ? mixed : orMode ? uint8_t(row[p] | colour) : colour;
+                else if (d == 0)
+                    row[p] = 0; // conflicting PRIOR bits
+                a |= CollisionCode(code);
+                b |= PlayerBits[p];
+                PlayerBits[p] |= self;
+            }
+        }
+    }
+    CollisionBytes[PlayerPlayfield + n] = CheatMode ? 0 : a;
+    CollisionBytes[PlayerPlayer + n] = CheatMode ? 0 : b;
+}
+
+void DrawMissile(int n, uint8_t bits, uint8_t *row, const uint8_t *codes) {
+    const int width = WidthOfSize[SizeMissile[n] & 3];
+    const int x = 2 * HposMissile[n] - 80;
+    const bool fifth = FifthPlayer != 0;
+    const uint8_t colour = fifth ? ColPf[3] : ColPm[n];
+    const int value = fifth ? CodePriority[8] : PriorityValues[n];
+    const bool orMode = GtiaMode != 0;
+
+    uint8_t a = CollisionBytes[MissilePlayfield + n];
+    uint8_t b = CollisionBytes[MissilePlayer + n];
+    for (int i = 0; i < 2; i++) {
+        if (!(bits & (2 >> i))) continue;
+        for (int c = 0; c < width; c++) {
+            const int p0 = x + (i * width + c) * 2;
+            if (p0 < 0 || p0 + 1 >= RowPixels) continue;
+            for (int p = p0; p < p0 + 2; p++) {
+                const uint8_t pb = PlayerBits[p];
+                const uint8_t code = codes[p] & 15;
+                if (pb) {
+                    // Over a player: beat both the lowest player there and the playfield; never ORed.
+                    if (value - PriorityValues[LowestPlayer(pb)] < 0 && value - CodePriority[code] < 0)
+                        row[p] = colour;
+                } else if (fifth) {
+                    if (code != 15) row[p] = orMode ? uint8_t(row[p] | colour) : colour;
+                } else {
+                    const int d = value - CodePriority[code];
+                    if (d < 0)
+                        row[p] = orMode ? uint8_t(row[p] | colour) : colour;
+                    else if (d == 0)
+                        row[p] = 0;
+                }
+                a |= CollisionCode(code);
+                b |= pb;
+            }
+        }
+    }
+    CollisionBytes[MissilePlayfield + n] = CheatMode ? 0 : a;
+    CollisionBytes[MissilePlayer + n] = CheatMode ? 0 : b;
+}
+
+} // namespace
+
 void BuildPriorityTables(uint8_t prior) {
     Prior = prior;
     FifthPlayer = prior & 0x10;
     MultiColourPlayers = prior & 0x20;
     GtiaMode = prior & 0xC0;
+    for (int i = 0; i < 8; i++) {
+        int v = (prior & 0x0F) == 0 ? PriorBase[i] : 0;
+        for (int bit = 0; bit < 4; bit++)
+            if (prior & (1 << bit)) v += PriorAdd[bit][i];
+        PriorityValues[i] = int8_t(v);
+    }
+    std::memset(CodePriority, 0, sizeof CodePriority);
+    CodePriority[0] = 20;
+    CodePriority[1] = PriorityValues[4];
+    CodePriority[2] = PriorityValues[5];
+    CodePriority[4] = PriorityValues[6];
+    CodePriority[8] = PriorityValues[7];
 }
 
 void ClearCollisions() {
     std::memset(CollisionBytes, 0, sizeof CollisionBytes);
 }
 
-void DrawPlayersAndMissiles(uint8_t *, const uint8_t *, int) {}
+void DrawPlayersAndMissiles(uint8_t *row, const uint8_t *playfieldCodes, int scanline) {
+    std::memset(PlayerBits, 0, sizeof PlayerBits);
 
-uint8_t ReadCollisionRegister(int reg) {
-    return CollisionBytes[reg & 15];
+    if ((Gractl & 0x02) && PlayerDma) FetchPlayers(scanline);
+
+    uint8_t missileBits[4] = {};
+    bool missiles = false;
+    if (!DisableMissiles) {
+        if ((Gractl & 0x01) && (PlayerDma || MissileDma)) {
+            GrafMissile = FetchMissiles(scanline);
+            if (GrafMissile) {
+                // DMA data replaces what the CPU wrote into the line's GRAFM log.
+                if (GrafmSeen) {
+                    std::memset(LineRegisterLog[LogGrafm], 0, sizeof LineRegisterLog[LogGrafm]);
+                    GrafmSeen = 0;
+                }
+                missiles = true;
+                for (int n = 0; n < 4; n++)
+                    missileBits[n] = (GrafMissile >> (2 * n)) & 3;
+            }
+        } else if (GrafmSeen) {
+            // CPU-written GRAFM: each missile takes the value in force where the beam reaches it.
+            missiles = true;
+            for (int n = 0; n < 4; n++) {
+                int cycle = HposMissile[n] / 2;
+                if (cycle > 113) cycle = 113;
+                missileBits[n] = (LineRegisterLog[LogGrafm][cycle] >> (2 * n)) & 3;
+            }
+        }
+    }
+
+    if (GrafPlayer[0] | GrafPlayer[1] | GrafPlayer[2] | GrafPlayer[3]) {
+        for (int n = 3; n >= 0; n--) {
+            if (DisablePlayer[n] || GrafPlayer[n] == 0 || HposPlayer[n] > 216) continue;
+            DrawPlayer(n, row, playfieldCodes);
+        }
+    }
+    if (missiles) {
+        for (int n = 3; n >= 0; n--) {
+            if (HposMissile[n] > 216 || missileBits[n] == 0) continue;
+            DrawMissile(n, missileBits[n], row, playfieldCodes);
+        }
+    }
 }
 
-void ResetPlayerState() {}
+uint8_t ReadCollisionRegister(int reg) {
+    reg &= 15;
+    const uint8_t *pl = CollisionBytes + PlayerPlayer;
+    // Each player pair is recorded in the lower player's byte; complete the higher player's view.
+    switch (reg) {
+    case PlayerPlayer + 1: return uint8_t(pl[1] | ((pl[0] >> 1) & 1));
+    case PlayerPlayer + 2: return uint8_t(pl[2] | ((pl[0] >> 2) & 1) | ((pl[1] >> 1) & 2));
+    case PlayerPlayer + 3: return uint8_t(((pl[0] >> 3) & 1) | ((pl[1] >> 2) & 2) | ((pl[2] >> 1) & 4));
+    default: return CollisionBytes[reg];
+    }
+}
+
+void ResetPlayerState() {
+    std::memset(HposPlayer, 0, sizeof HposPlayer);
+    std::memset(HposMissile, 0, sizeof HposMissile);
+    std::memset(SizePlayer, 0, sizeof SizePlayer);
+    std::memset(SizeMissile, 0, sizeof SizeMissile);
+    std::memset(GrafPlayer, 0, sizeof GrafPlayer);
+    GrafMissile = 0;
+    std::memset(ColPm, 0, sizeof ColPm);
+    Vdelay = Gractl = Pmbase = 0;
+    GrafmSeen = 0;
+    // A GTIA that was never written behaves as PRIOR = 0.
+    BuildPriorityTables(0);
+    ClearCollisions();
+    std::memset(PlayerBits, 0, sizeof PlayerBits);
+    std::memset(DisablePlayer, 0, sizeof DisablePlayer);
+    DisableMissiles = DisableMultiColour = DisableDlis = DisableDmaStealing = 0;
+}

@@ -1,0 +1,422 @@
+// Players and missiles mixed into a row over a playfield whose codes the test lays out.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "core/machine.h"
+#include "memory/memory_map.h"
+#include "memory/registers.h"
+#include "video/antic.h"
+#include "video/players.h"
+#include "video/playfield.h"
+
+namespace {
+
+constexpr uint8_t Background = 0x02;
+constexpr uint8_t Pf0 = 1, Pf1 = 2, Pf2 = 4, Pf3 = 8, HiRes = 15;
+
+using Spans = std::vector<std::pair<int, int>>;
+
+class Players : public ::testing::Test {
+  protected:
+    uint8_t Row[RowPixels];
+    uint8_t Codes[PlayfieldCodesSize];
+
+    void SetUp() override {
+        ResetPlayerState();
+        CheatMode = 0;
+        PlayerDma = MissileDma = SingleLineResolution = 0;
+        std::memset(LineRegisterLog, 0, sizeof LineRegisterLog);
+        std::memset(MainMemory, 0, sizeof MainMemory);
+        std::memset(ColPf, 0, sizeof ColPf);
+        std::memset(Row, Background, sizeof Row);
+        std::memset(Codes, 0, sizeof Codes);
+        BuildPriorityTables(0);
+    }
+
+    // Paints pixels [from, to) as playfield code with a colour standing for that code.
+    void Playfield(int from, int to, uint8_t code) {
+        for (int p = from; p < to; p++) {
+            Codes[p] = code;
+            Row[p] = uint8_t(0x10 * code);
+        }
+    }
+
+    void Player(int n, uint8_t hpos, uint8_t graf, uint8_t colour, uint8_t size = 0) {
+        HposPlayer[n] = hpos;
+        GrafPlayer[n] = graf;
+        ColPm[n] = colour;
+        SizePlayer[n] = size;
+    }
+
+    // Missile graphics written by the CPU: the GRAFM log holds it for the whole line.
+    void CpuGrafm(uint8_t value) {
+        std::memset(LineRegisterLog[LogGrafm], value, sizeof LineRegisterLog[LogGrafm]);
+        GrafMissile = value;
+        GrafmSeen = value != 0;
+    }
+
+    void Draw(int scanline = 100) { DrawPlayersAndMissiles(Row, Codes, scanline); }
+
+    // Pixels of the row holding colour, as [first, last] runs.
+    Spans Runs(uint8_t colour) const {
+        Spans runs;
+        for (int p = 0; p < RowPixels; p++) {
+            if (Row[p] != colour) continue;
+            if (!runs.empty() && runs.back().second == p - 1)
+                runs.back().second = p;
+            else
+                runs.push_back({p, p});
+        }
+        return runs;
+    }
+};
+
+TEST_F(Players, PriorityValuesFollowPriorBits) {
+    struct Case {
+        uint8_t prior;
+        int8_t values[8];
+    } cases[] = {
+        {0x00, {2, 2, 3, 3, 1, 1, 4, 4}}, {0x01, {1, 1, 2, 2, 3, 3, 4, 4}}, {0x02, {1, 1, 4, 4, 2, 2, 3, 3}},
+        {0x04, {3, 3, 4, 4, 1, 1, 2, 2}}, {0x08, {2, 2, 3, 3, 1, 1, 4, 4}}, {0x03, {2, 2, 6, 6, 5, 5, 7, 7}},
+        {0x05, {4, 4, 6, 6, 4, 4, 6, 6}}, {0xF1, {1, 1, 2, 2, 3, 3, 4, 4}},
+    };
+    for (const Case &c : cases) {
+        BuildPriorityTables(c.prior);
+        for (int i = 0; i < 8; i++)
+            EXPECT_EQ(PriorityValues[i], c.values[i]) << "PRIOR " << int(c.prior) << " entry " << i;
+        EXPECT_EQ(CodePriority[0], 20);
+        EXPECT_EQ(CodePriority[1], c.values[4]);
+        EXPECT_EQ(CodePriority[2], c.values[5]);
+        EXPECT_EQ(CodePriority[4], c.values[6]);
+        EXPECT_EQ(CodePriority[8], c.values[7]);
+        EXPECT_EQ(CodePriority[15], 0);
+    }
+    BuildPriorityTables(0xF5);
+    EXPECT_TRUE(FifthPlayer);
+    EXPECT_TRUE(MultiColourPlayers);
+    EXPECT_EQ(GtiaMode, 0xC0);
+}
+
+// Which of player and playfield shows where a single-width player byte $80 (one colour clock) lies over
+// a playfield code: 'P' the player, 'F' the playfield, '0' black (conflicting PRIOR bits).
+TEST_F(Players, PlayerOverPlayfieldByPrior) {
+    struct Case {
+        uint8_t prior;
+        int player;
+        uint8_t code;
+        char shows;
+    } cases[] = {
+        {0x01, 0, Pf0, 'P'}, {0x01, 3, Pf3, 'P'}, {0x04, 0, Pf0, 'F'}, {0x04, 3, Pf3, 'F'},
+        {0x00, 0, Pf0, 'F'}, {0x00, 1, Pf1, 'F'}, {0x00, 2, Pf2, 'P'}, {0x00, 3, Pf3, 'P'},
+        {0x08, 0, Pf1, 'F'}, {0x08, 2, Pf3, 'P'}, {0x03, 1, Pf0, 'P'}, {0x03, 2, Pf0, 'F'},
+        {0x03, 3, Pf2, 'P'}, {0x05, 0, Pf0, '0'}, {0x05, 1, Pf1, '0'}, {0x05, 2, Pf3, '0'},
+        {0x05, 0, Pf2, 'P'}, {0x00, 0, 0, 'P'},   {0x04, 3, 0, 'P'},   {0x01, 0, HiRes, 'F'},
+    };
+    for (const Case &c : cases) {
+        SetUp();
+        BuildPriorityTables(c.prior);
+        Playfield(100, 120, c.code);
+        Player(c.player, 95, 0x80, 0x46); // x = 110
+        Draw();
+        const uint8_t under = uint8_t(0x10 * c.code);
+        const uint8_t expect = c.shows == 'P' ? 0x46 : c.shows == 'F' ? under : 0;
+        EXPECT_EQ(Row[110], expect) << "PRIOR " << int(c.prior) << " player " << c.player << " code "
+                                    << int(c.code);
+        EXPECT_EQ(Row[111], expect);
+        EXPECT_EQ(Row[112], under) << "the player is one colour clock wide";
+    }
+}
+
+TEST_F(Players, WidthsAndRowEdges) {
+    struct Case {
+        bool missile;
+        uint8_t hpos, graf, size;
+        Spans drawn;
+    } cases[] = {
+        {false, 100, 0xFF, 0, {{120, 135}}},
+        {false, 100, 0xFF, 1, {{120, 151}}},
+        {false, 100, 0xFF, 3, {{120, 183}}},
+        {false, 100, 0x81, 1, {{120, 123}, {148, 151}}},
+        {false, 36, 0xFF, 0, {{0, 7}}},      // x = -8: the first four clocks fall off the left
+        {false, 212, 0xFF, 0, {{344, 351}}}, // the last four fall off the right
+        {false, 216, 0xFF, 3, {}},           // starts at 352
+        {false, 217, 0xFF, 0, {}},
+        {true, 100, 0x03, 0, {{120, 123}}},
+        {true, 100, 0x03, 1, {{120, 127}}},
+        {true, 100, 0x03, 2, {{120, 123}}}, // size code 2 draws single width
+        {true, 100, 0x03, 3, {{120, 135}}},
+        {true, 100, 0x02, 3, {{120, 127}}},
+        {true, 100, 0x01, 3, {{128, 135}}},
+        {true, 39, 0x03, 0, {{0, 1}}}, // x = -2: the left bit falls off
+        {true, 217, 0x03, 0, {}},
+    };
+    for (const Case &c : cases) {
+        SetUp();
+        if (c.missile) {
+            HposMissile[0] = c.hpos;
+            SizeMissile[0] = c.size;
+            ColPm[0] = 0x46;
+            CpuGrafm(c.graf);
+        } else {
+            Player(0, c.hpos, c.graf, 0x46, c.size);
+        }
+        Draw();
+        EXPECT_EQ(Runs(0x46), c.drawn)
+            << (c.missile ? "missile" : "player") << " hpos " << int(c.hpos) << " size " << int(c.size);
+    }
+}
+
+TEST_F(Players, LowerPlayerIsDrawnOnTopAndPlayerPairsAreRecordedOnce) {
+    Player(0, 100, 0xFF, 0x10);
+    Player(1, 104, 0xFF, 0x20);
+    Player(3, 108, 0xFF, 0x30);
+    Draw();
+    EXPECT_EQ(Row[120], 0x10);
+    EXPECT_EQ(Row[135], 0x10); // player 0 over player 1
+    EXPECT_EQ(Row[136], 0x20);
+    EXPECT_EQ(Row[143], 0x20); // player 1 over player 3
+    EXPECT_EQ(Row[144], 0x30);
+    EXPECT_EQ(CollisionBytes[PlayerPlayer + 0], 0x02);
+    EXPECT_EQ(CollisionBytes[PlayerPlayer + 1], 0x08);
+    EXPECT_EQ(CollisionBytes[PlayerPlayer + 3], 0x00);
+    EXPECT_EQ(ReadCollisionRegister(12), 0x02); // P0PL
+    EXPECT_EQ(ReadCollisionRegister(13), 0x09); // P1PL: player 0 and player 3
+    EXPECT_EQ(ReadCollisionRegister(14), 0x00); // P2PL
+    EXPECT_EQ(ReadCollisionRegister(15), 0x02); // P3PL: player 1
+}
+
+TEST_F(Players, PlayerPlayerReadsAreSymmetric) {
+    CollisionBytes[PlayerPlayer + 0] = 0x08;
+    CollisionBytes[PlayerPlayer + 1] = 0x08;
+    CollisionBytes[PlayerPlayer + 2] = 0x08;
+    EXPECT_EQ(ReadCollisionRegister(15), 0x07);
+    CollisionBytes[PlayerPlayer + 0] = 0x06;
+    CollisionBytes[PlayerPlayer + 1] = 0x04;
+    EXPECT_EQ(ReadCollisionRegister(13), 0x05);
+    EXPECT_EQ(ReadCollisionRegister(14), 0x0B);
+}
+
+TEST_F(Players, PlayfieldCollisionsOverHiResText) {
+    // Mode 2 text: PF2 background with lit pixels coded 15; the player never covers the lit pixels.
+    BuildPriorityTables(0x01);
+    Playfield(100, 140, Pf2);
+    for (int p = 120; p < 124; p++)
+        Codes[p] = HiRes, Row[p] = 0x0E;
+    Player(2, 100, 0xFF, 0x46); // pixels 120-135
+    Draw();
+    EXPECT_EQ(Runs(0x0E), (Spans{{120, 123}}));
+    EXPECT_EQ(Runs(0x46), (Spans{{124, 135}}));
+    EXPECT_EQ(ReadCollisionRegister(PlayerPlayfield + 2), Pf1 | Pf2);
+}
+
+TEST_F(Players, MissileCollisionsAndPriorityAgainstPlayers) {
+    BuildPriorityTables(0x01); // players 1, 1, 2, 2 over playfields 3, 3, 4, 4
+    Playfield(0, 352, Pf3);
+    Player(2, 100, 0xF0, 0x20); // pixels 120-127
+    HposMissile[0] = 102;       // pixels 124-127: over player 2, beats it (1 < 2)
+    HposMissile[3] = 100;       // pixels 120-123: over player 2, ties with it (2 = 2): player stays
+    ColPm[0] = 0x40;
+    ColPm[3] = 0x70;
+    CpuGrafm(0xC3);
+    Draw();
+    EXPECT_EQ(Runs(0x40), (Spans{{124, 127}}));
+    EXPECT_EQ(Runs(0x20), (Spans{{120, 123}}));
+    EXPECT_EQ(ReadCollisionRegister(MissilePlayer + 0), 0x04);
+    EXPECT_EQ(ReadCollisionRegister(MissilePlayer + 3), 0x04);
+    EXPECT_EQ(ReadCollisionRegister(MissilePlayfield + 0), Pf3);
+    EXPECT_EQ(ReadCollisionRegister(PlayerPlayfield + 2), Pf3);
+    EXPECT_EQ(ReadCollisionRegister(MissilePlayer + 1), 0);
+    // Missiles never enter the players' collisions.
+    EXPECT_EQ(ReadCollisionRegister(PlayerPlayer + 2), 0);
+}
+
+TEST_F(Players, CollisionsAccumulateUntilCleared) {
+    Playfield(100, 110, Pf0);
+    Playfield(110, 352, Pf1);
+    Player(0, 90, 0x80, 0x46); // pixels 100-101: PF0
+    Draw();
+    Player(0, 100, 0x80, 0x46); // pixels 120-121: PF1
+    Draw();
+    EXPECT_EQ(ReadCollisionRegister(PlayerPlayfield + 0), Pf0 | Pf1);
+    ClearCollisions();
+    for (int r = 0; r < 16; r++)
+        EXPECT_EQ(ReadCollisionRegister(r), 0) << r;
+}
+
+TEST_F(Players, CheatModeStoresNoCollisions) {
+    Playfield(0, 352, Pf2);
+    Player(0, 100, 0xFF, 0x10);
+    Player(1, 100, 0xFF, 0x20);
+    HposMissile[1] = 100;
+    CpuGrafm(0x0C);
+    CollisionBytes[PlayerPlayfield + 0] = 0x01; // left over from before the switch
+    CheatMode = 1;
+    Draw();
+    for (int r = 0; r < 16; r++)
+        EXPECT_EQ(ReadCollisionRegister(r), 0) << r;
+    EXPECT_EQ(Row[120], 0x10) << "objects are still drawn";
+}
+
+TEST_F(Players, DisabledObjectsAreNeitherDrawnNorCollide) {
+    Playfield(0, 352, Pf2);
+    Player(0, 100, 0xFF, 0x10);
+    Player(1, 100, 0xFF, 0x20);
+    CollisionBytes[PlayerPlayfield + 1] = 0x08;
+    DisablePlayer[1] = 1;
+    HposMissile[0] = 100;
+    ColPm[0] = 0x10;
+    CpuGrafm(0x03);
+    DisableMissiles = 1;
+    Draw();
+    EXPECT_TRUE(Runs(0x20).empty());
+    EXPECT_EQ(CollisionBytes[PlayerPlayfield + 1], 0x08) << "a disabled player keeps its collision bytes";
+    EXPECT_EQ(CollisionBytes[PlayerPlayer + 0], 0);
+    EXPECT_EQ(CollisionBytes[MissilePlayfield + 0], 0);
+    EXPECT_EQ(Runs(0x10), (Spans{{120, 135}}));
+}
+
+TEST_F(Players, MultiColourPlayersMixWhereBothHaveBits) {
+    BuildPriorityTables(0x21);
+    Player(0, 100, 0xFF, 0x12); // pixels 120-135
+    Player(1, 104, 0xFF, 0x44); // pixels 128-143
+    Draw();
+    EXPECT_EQ(Runs(0x12), (Spans{{120, 127}}));
+    EXPECT_EQ(Runs(0x56), (Spans{{128, 135}}));
+    EXPECT_EQ(Runs(0x44), (Spans{{136, 143}}));
+    // The partner test ignores sizes: a double-width partner mixes only where its unscaled bits line up.
+    SetUp();
+    BuildPriorityTables(0x21);
+    Player(0, 100, 0x0F, 0x12);
+    Player(1, 100, 0x0F, 0x44, 1);
+    Draw();
+    // Player 0's bits 4-7 lie at 128-135, player 1's at 136-151; they mix by bit index all the same.
+    EXPECT_EQ(Runs(0x56), (Spans{{128, 151}}));
+    SetUp();
+    BuildPriorityTables(0x21);
+    DisableMultiColour = 1;
+    Player(0, 100, 0xFF, 0x12);
+    Player(1, 104, 0xFF, 0x44);
+    Draw();
+    EXPECT_EQ(Runs(0x12), (Spans{{120, 135}}));
+}
+
+TEST_F(Players, GtiaModesOrTheColoursIn) {
+    BuildPriorityTables(0x41);
+    std::memset(Row, 0x05, sizeof Row);
+    Player(0, 100, 0x80, 0x40);
+    HposMissile[0] = 110;
+    ColPm[0] = 0x40;
+    CpuGrafm(0x02);
+    Draw();
+    EXPECT_EQ(Row[120], 0x45);
+    EXPECT_EQ(Row[140], 0x45);
+}
+
+TEST_F(Players, FifthPlayerMissilesTakePlayfieldThreeColour) {
+    BuildPriorityTables(0x11);
+    ColPf[3] = 0x3A;
+    Playfield(0, 352, Pf0);
+    for (int p = 130; p < 132; p++)
+        Codes[p] = HiRes;
+    HposMissile[0] = 100; // pixels 120-121
+    HposMissile[1] = 105; // pixels 130-131: lit hi-res pixels stay
+    ColPm[0] = ColPm[1] = 0x46;
+    CpuGrafm(0x0A);
+    Draw();
+    EXPECT_EQ(Runs(0x3A), (Spans{{120, 121}}));
+    EXPECT_EQ(Row[130], 0x10);
+}
+
+TEST_F(Players, CpuGrafmIsSampledWhereEachMissileStarts) {
+    HposMissile[0] = 60;  // cycle 30
+    HposMissile[1] = 120; // cycle 60
+    ColPm[0] = 0x10;
+    ColPm[1] = 0x20;
+    std::memset(LineRegisterLog[LogGrafm], 0x0F, 50);
+    std::memset(LineRegisterLog[LogGrafm] + 50, 0x03, 64);
+    GrafmSeen = 1;
+    Draw();
+    EXPECT_EQ(Runs(0x10), (Spans{{40, 43}}));
+    EXPECT_TRUE(Runs(0x20).empty()) << "missile 1's bits were cleared before cycle 60";
+    // Without the seen flag nothing is drawn, whatever the log holds.
+    SetUp();
+    HposMissile[0] = 60;
+    ColPm[0] = 0x10;
+    std::memset(LineRegisterLog[LogGrafm], 0x0F, sizeof LineRegisterLog[LogGrafm]);
+    Draw();
+    EXPECT_TRUE(Runs(0x10).empty());
+}
+
+TEST_F(Players, DmaFetchSingleLine) {
+    Pmbase = 0x37; // $3000 in single-line resolution
+    Gractl = 0x03;
+    PlayerDma = 1;
+    SingleLineResolution = 1;
+    for (int n = 0; n < 4; n++)
+        MainMemory[0x3400 + n * 0x100 + 100] = uint8_t(0x11 * (n + 1));
+    MainMemory[0x3300 + 100] = 0xE4;
+    CpuGrafm(0x01);
+    Draw(100);
+    for (int n = 0; n < 4; n++)
+        EXPECT_EQ(GrafPlayer[n], 0x11 * (n + 1));
+    EXPECT_EQ(GrafMissile, 0xE4);
+    EXPECT_EQ(GrafmSeen, 0);
+    EXPECT_EQ(LineRegisterLog[LogGrafm][0], 0) << "DMA data replaces the CPU's GRAFM";
+}
+
+TEST_F(Players, DmaFetchDoubleLineWithVerticalDelay) {
+    Pmbase = 0x3B; // $3800 in double-line resolution
+    Gractl = 0x03;
+    PlayerDma = 1;
+    Vdelay = 0x10 | 0x02; // player 0 and missile 1 delayed
+    for (int k = 0; k < 128; k++) {
+        MainMemory[0x3A00 + k] = uint8_t(k);        // player 0
+        MainMemory[0x3A80 + k] = uint8_t(0x80 | k); // player 1
+        MainMemory[0x3980 + k] = uint8_t(k & 1 ? 0x0C : 0x04);
+    }
+    struct Case {
+        int scanline;
+        uint8_t player0, player1, missiles;
+    } cases[] = {
+        {100, 49, 0x80 | 50, 0x04 | 0x08}, // even: player 0 and missile 1 take the byte before
+        {101, 50, 0x80 | 50, 0x04},
+        {102, 50, 0x80 | 51, 0x04},
+        {103, 51, 0x80 | 51, 0x0C},
+    }; // delayed, player 0 and missile 1 change on odd lines only
+    for (const Case &c : cases) {
+        Draw(c.scanline);
+        EXPECT_EQ(GrafPlayer[0], c.player0) << c.scanline;
+        EXPECT_EQ(GrafPlayer[1], c.player1) << c.scanline;
+        EXPECT_EQ(GrafMissile, c.missiles) << c.scanline;
+    }
+}
+
+TEST_F(Players, WithoutDmaTheCpuGraphicsStay) {
+    Gractl = 0x00;
+    PlayerDma = 1;
+    MainMemory[0x0400 + 100] = 0xAA;
+    Player(0, 100, 0x80, 0x46);
+    for (int line = 100; line < 103; line++) {
+        std::memset(Row, Background, sizeof Row);
+        Draw(line);
+        EXPECT_EQ(GrafPlayer[0], 0x80);
+        EXPECT_EQ(Runs(0x46), (Spans{{120, 121}})) << line;
+    }
+    // GRACTL on but player DMA off in DMACTL: still the CPU's byte.
+    Gractl = 0x02;
+    PlayerDma = 0;
+    Draw(100);
+    EXPECT_EQ(GrafPlayer[0], 0x80);
+}
+
+TEST_F(Players, ResetBehavesAsPriorZero) {
+    ResetPlayerState();
+    Playfield(100, 120, Pf2);
+    Player(0, 95, 0x80, 0x46);
+    Draw();
+    EXPECT_EQ(Row[110], 0x46);
+}
+
+} // namespace
