@@ -1,0 +1,47 @@
+// The serial bus between the machine and the two disk drives, at the level of the bytes POKEY moves:
+// command frames through SEROUT while the PIA command line is low, responses through SERIN with fixed
+// scanline delays, and POKEY's serial interrupt bits in IRQST.
+#pragma once
+#include <cstdint>
+
+// Queue entries below $100 are data bytes; these four stand for status bytes.
+constexpr uint16_t SioAck = 0x100, SioComplete = 0x101, SioError = 0x102, SioNak = 0x103;
+// Scanlines from fetching an entry to its arrival in SERIN.
+constexpr int SioStatusDelay = 200, SioDataDelay = 6;
+
+inline uint16_t SioQueue[256];
+inline uint8_t SioQueueLength = 0;
+inline uint8_t SioQueueIndex = 0;
+inline int32_t SioDelay = 0;
+inline uint16_t SioInFlight = 0; // the entry fetched and on its way to SERIN
+inline uint8_t CommandFrameMode = 0;
+inline uint8_t CommandByteCount = 0;
+inline uint8_t CommandLineBit = 0; // PBCTL bit 3 at the last write
+inline int32_t DataFrameIndex = 0;
+// Sector of the last accepted Put or Write; 0 when there is none, so a stray data frame is refused.
+inline int32_t WriteSector = 0;
+inline uint8_t *CurrentDiskImage = nullptr;
+inline uint8_t SerOutNeededTimer = 0;
+inline uint8_t SerOutDoneTimer = 0;
+inline uint8_t SerinValue = 0;
+inline uint8_t SerialInputReady = 0;
+inline uint8_t DriveBusy = 0;
+inline uint32_t DriveBusyDeadline = 0; // host ms
+// DiskTurbo lives in core/machine.h: the drive of the last Read, Put, Write or Format.
+
+// Eight-bit sum with end-around carry.
+uint8_t SioChecksum(const uint8_t *bytes, int count);
+
+// PBCTL write (after the byte is stored): a falling bit 3 starts a command frame.
+void SioCommandLine(uint8_t value);
+// SEROUT write.
+void SioSerOutWrite(uint8_t value);
+// Start of every scanline, before the POKEY timers.
+void SioScanlineTick();
+// Runs when the fifth command byte has arrived.
+void ProcessCommandFrame();
+
+// Power-up: timers, queue and busy state cleared; command-frame mode kept.
+void ResetSioPowerUp();
+// Program-start state of everything above.
+void ResetSioState();
