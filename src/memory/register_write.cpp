@@ -1,0 +1,240 @@
+// HardwareWrite's per-register effects, on an address already translated and folded.
+#include <cstdio>
+
+#include "core/cycle_loop.h"
+#include "core/interrupts.h"
+#include "core/machine.h"
+#include "host/trace.h"
+#include "memory/decode.h"
+#include "memory/memory_map.h"
+#include "memory/registers.h"
+#include "platform/clock.h"
+#include "sound/sound.h"
+#include "sound/sound_tables.h"
+#include "storage/roms.h"
+#include "storage/sio.h"
+#include "video/antic.h"
+#include "video/players.h"
+
+namespace {
+
+constexpr uint16_t PACTL = 0xD302, PBCTL = 0xD303, SKSTAT = 0xD20F;
+
+// The log is carried forward lazily: bring it up to this cycle before the new value goes in.
+inline void LogRegister(RegisterLogIndex reg, uint8_t value) {
+    CatchUpRegisterLog();
+    LineRegisterLog[reg][LineCycle] = value;
+}
+
+void WriteConsol(uint8_t value) {
+    ConsolWritten = value;
+    if (Is5200() || (value & 0x08)) return;
+    uint32_t now = PlatformMilliseconds();
+    // At most one click per 100 ms, however fast the program toggles the speaker bit.
+    if (static_cast<int32_t>(now - ConsoleClickDeadline) < 0) return;
+    ConsoleClickDeadline = now + 100;
+    if (SoundAvailable && SoundOn && ConsoleSpeaker) PlayConsoleClick();
+}
+
+void WritePorta(uint8_t value) {
+    if (MainMemory[PACTL] & 0x04)
+        MainMemory[PORTA] = value;
+    else
+        DDRA = value;
+    if (Tracing && TracePia) {
+        char text[80];
+        std::snprintf(text, sizeof text, "PIA: PORTA poked with: $%x PACTL: $%x DCR: $%x", value,
+                      MainMemory[PACTL], DDRA);
+        TraceEvent(text);
+    }
+}
+
+void WritePortb(uint8_t value) {
+    MainMemory[0xD301] = value;
+    PortBLatch = value;
+    if (IsXlFamily()) {
+        PortBBanking(value);
+        return;
+    }
+    if (!(MainMemory[PBCTL] & 0x04)) DDRB = value;
+    if (Tracing && TracePia) {
+        char text[80];
+        std::snprintf(text, sizeof text, "PIA: PORTB poked with: $%x PBCTL: $%x DCR: $%x", value,
+                      MainMemory[PBCTL], DDRB);
+        TraceEvent(text);
+    }
+}
+
+void WritePactl(uint8_t value) {
+    MainMemory[PACTL] = value;
+    if (Tracing && TracePia) {
+        char text[40];
+        std::snprintf(text, sizeof text, "PIA: PACTL poked with: $%x", value);
+        TraceEvent(text);
+    }
+}
+
+} // namespace
+
+void RegisterWrite(uint16_t address, uint8_t value) {
+    switch (address) {
+    // GTIA
+    case 0xD000:
+    case 0xD001:
+    case 0xD002:
+    case 0xD003: HposPlayer[address & 3] = value; return;
+    case 0xD004:
+    case 0xD005:
+    case 0xD006:
+    case 0xD007: HposMissile[address & 3] = value; return;
+    case 0xD008:
+    case 0xD009:
+    case 0xD00A:
+    case 0xD00B: {
+        uint8_t code = value & 3;
+        SizePlayer[address & 3] = code == 2 ? 0 : code;
+        return;
+    }
+    case 0xD00C:
+        for (int n = 0; n < 4; n++)
+            SizeMissile[n] = (value >> (2 * n)) & 3;
+        return;
+    case 0xD00D:
+    case 0xD00E:
+    case 0xD00F:
+    case 0xD010: GrafPlayer[address - 0xD00D] = value; return;
+    case 0xD011:
+        GrafMissile = value;
+        LogRegister(LogGrafm, value);
+        return;
+    case 0xD012:
+    case 0xD013:
+    case 0xD014:
+    case 0xD015: ColPm[address - 0xD012] = value; return;
+    case 0xD016:
+    case 0xD017:
+    case 0xD018:
+    case 0xD019: {
+        int n = address - 0xD016;
+        ColPf[n] = value;
+        LogRegister(static_cast<RegisterLogIndex>(LogColpf0 + n), value);
+        return;
+    }
+    case 0xD01A: ColBk = value; return;
+    case 0xD01B:
+        MainMemory[address] = value;
+        BuildPriorityTables(value);
+        return;
+    case 0xD01C:
+        MainMemory[address] = value;
+        Vdelay = value;
+        return;
+    case 0xD01D:
+        MainMemory[address] = value;
+        Gractl = value;
+        return;
+    case 0xD01E: ClearCollisions(); return;
+    case 0xD01F: WriteConsol(value); return;
+
+    // POKEY
+    case 0xD200:
+    case 0xD202:
+    case 0xD204:
+    case 0xD206: {
+        int voice = (address - 0xD200) >> 1;
+        Audf[voice] = value;
+        UpdateVoiceRate(voice);
+        return;
+    }
+    case 0xD201:
+    case 0xD203:
+    case 0xD205:
+    case 0xD207: {
+        int voice = (address - 0xD201) >> 1;
+        Audc[voice] = value;
+        VoiceTargetVolume[voice] = VolumeTable[value & 15];
+        VoiceTargetDistortion[voice] = value >> 5;
+        return;
+    }
+    case 0xD208:
+        Audctl = value;
+        for (int voice = 0; voice < 4; voice++)
+            UpdateVoiceRate(voice);
+        return;
+    case 0xD209: ReloadPokeyTimers(); return;
+    case 0xD20A:
+        MainMemory[SKSTAT] |= 0xE0;
+        SerialInputReady = 0;
+        return;
+    case 0xD20D: SioSerOutWrite(value); return;
+    case 0xD20E:
+        IrqEnableMask = value;
+        MainMemory[IRQST] |= static_cast<uint8_t>(~value & 0xF7);
+        return;
+
+    // PIA
+    case 0xD300: WritePorta(value); return;
+    case 0xD301: WritePortb(value); return;
+    case 0xD302: WritePactl(value); return;
+    case 0xD303:
+        MainMemory[address] = value;
+        SioCommandLine(value);
+        return;
+
+    // ANTIC
+    case 0xD400: DmactlPending = value; return;
+    case 0xD401:
+        MainMemory[address] = value;
+        LogRegister(LogChactl, value);
+        return;
+    case 0xD402:
+        MainMemory[address] = value;
+        AnticState.DisplayListCounter =
+            static_cast<uint16_t>((AnticState.DisplayListCounter & 0xFF00) | value);
+        return;
+    case 0xD403:
+        MainMemory[address] = value;
+        AnticState.DisplayListCounter =
+            static_cast<uint16_t>((AnticState.DisplayListCounter & 0x00FF) | (value << 8));
+        return;
+    case 0xD404:
+        MainMemory[address] = value;
+        SetHscrol(value);
+        return;
+    case 0xD405:
+        MainMemory[address] = value;
+        Vscrol = value;
+        return;
+    case 0xD407:
+        MainMemory[address] = value;
+        Pmbase = value;
+        return;
+    case 0xD409:
+        Chbase = value;
+        LogRegister(LogChbase, value);
+        return;
+    case 0xD40A:
+        WsyncHaltCycle =
+            static_cast<uint8_t>(LineCycle >= CyclesPerLine ? LineCycle - CyclesPerLine : LineCycle);
+        FrameStatistics.WsyncWrites++;
+        return;
+    case 0xD40F: MainMemory[NMIST] = 0; return;
+
+    // Cartridge control: the SuperROM bank select; only three of these addresses keep the byte.
+    case 0xD500:
+    case 0xD501:
+    case 0xD503:
+    case 0xD504:
+    case 0xD507:
+    case 0xD508:
+    case 0xD509: SelectSuperRomBank(address); return;
+    case 0xD502:
+    case 0xD505:
+    case 0xD506:
+        MainMemory[address] = value;
+        SelectSuperRomBank(address);
+        return;
+
+    default: MainMemory[address] = value; return;
+    }
+}
