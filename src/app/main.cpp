@@ -1,11 +1,182 @@
+// The program: command line, the platform, then start-up to shutdown.
+#include "core/run_control.h"
+#include "host/config.h"
+#include "host/options.h"
+#include "host/startup.h"
+#include "platform/clock.h"
+#include "platform/window.h"
+#include <QApplication>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+
+const char *const Version = "0.1.0";
+
+bool ParseCount(const char *text, long low, long high, long *value) {
+    errno = 0;
+    char *end = nullptr;
+    long v = strtol(text, &end, 10);
+    if (errno || end == text || *end || v < low || v > high) return false;
+    *value = v;
+    return true;
+}
+
+struct Option {
+    const char *Name;
+    const char *Argument; // nullptr: the option takes no value
+    const char *Help;
+    // Returns an error text, or nullptr when the value was taken.
+    const char *(*Take)(const char *value);
+};
+
+bool WantHelp = false, WantVersion = false;
+
+const char *TakeDevice(const char *v) {
+    const char *names[] = {"400/800", "800XL", "130XE", "5200"};
+    for (int i = 0; i < 4; i++)
+        if (strcasecmp(v, names[i]) == 0) {
+            StartOptions.Device = i + 1;
+            return nullptr;
+        }
+    return "--device takes 400/800, 800XL, 130XE or 5200";
+}
+const char *TakeFrames(const char *v) {
+    long n;
+    if (!ParseCount(v, 1, 100000000, &n)) return "--frames takes a whole number of frames from 1";
+    QuitAfterFrames = static_cast<uint32_t>(n);
+    return nullptr;
+}
+const char *TakeTypeFrom(const char *v) {
+    long n;
+    if (!ParseCount(v, 0, 100000000, &n)) return "--type-from takes a frame number from 0";
+    StartOptions.TypeFrom = static_cast<int>(n);
+    return nullptr;
+}
+const char *TakeScreenshot(const char *v) {
+    size_t n = strlen(v);
+    if (n < 5 || strcasecmp(v + n - 4, ".png") != 0) return "--screenshot takes a file name ending in .png";
+    StartOptions.Screenshot = v;
+    return nullptr;
+}
+std::string UnescapeText(const char *v) {
+    std::string text;
+    for (; *v; v++) {
+        if (v[0] == '\\' && v[1] == 'n') {
+            text += '\n';
+            v++;
+        } else {
+            text += *v;
+        }
+    }
+    return text;
+}
+
+const Option Options[] = {
+    {"--help", nullptr, "show this help and exit",
+     [](const char *) -> const char * { return WantHelp = true, nullptr; }},
+    {"--version", nullptr, "show the version and exit",
+     [](const char *) -> const char * { return WantVersion = true, nullptr; }},
+    {"--config", "FILE", "read FILE instead of vantrel.config in the start-up directory",
+     [](const char *v) -> const char * { return ConfigFileOverride = v, nullptr; }},
+    {"--device", "MODEL", "start as 400/800, 800XL, 130XE or 5200", TakeDevice},
+    {"--pal", nullptr, "PAL timing",
+     [](const char *) -> const char * { return StartOptions.Region = 1, nullptr; }},
+    {"--ntsc", nullptr, "NTSC timing",
+     [](const char *) -> const char * { return StartOptions.Region = 0, nullptr; }},
+    {"--cart", "FILE", "insert a cartridge image",
+     [](const char *v) -> const char * { return StartOptions.Cartridge = v, nullptr; }},
+    {"--superrom", "FILE", "insert a SuperROM cartridge image",
+     [](const char *v) -> const char * { return StartOptions.SuperRom = v, nullptr; }},
+    {"--disk1", "FILE", "insert a disk image into drive 1",
+     [](const char *v) -> const char * { return StartOptions.Disk1 = v, nullptr; }},
+    {"--disk2", "FILE", "insert a disk image into drive 2",
+     [](const char *v) -> const char * { return StartOptions.Disk2 = v, nullptr; }},
+    {"--frames", "N", "quit after N emulated frames", TakeFrames},
+    {"--headless", nullptr, "no window, unthrottled; messages go to standard error",
+     [](const char *) -> const char * { return StartOptions.Headless = true, nullptr; }},
+    {"--screenshot", "FILE.png", "at exit, write the last picture as a PNG file", TakeScreenshot},
+    {"--dump-memory", "DIR", "at exit, write the two memory dump files into DIR",
+     [](const char *v) -> const char * { return StartOptions.DumpFolder = v, nullptr; }},
+    {"--type", "TEXT", "type TEXT on the emulated keyboard (\\n is Return)",
+     [](const char *v) -> const char * { return StartOptions.TypeText = UnescapeText(v), nullptr; }},
+    {"--type-from", "N", "start typing at frame N (default 180)", TakeTypeFrom},
+    {"--bench", nullptr, "at exit, print emulated frames per second and the multiple of real time",
+     [](const char *) -> const char * { return StartOptions.Bench = true, nullptr; }},
+};
+
+void PrintHelp() {
+    printf("Usage: vantrel [OPTION]...\nAn Atari 400/800, 800XL, 130XE and 5200 emulator.\n\n");
+    for (const auto &option : Options) {
+        std::string left =
+            std::string(option.Name) + (option.Argument ? std::string(" ") + option.Argument : "");
+        printf("  %-24s %s\n", left.c_str(), option.Help);
+    }
+}
+
+// Returns 0 when the options were taken, else prints the error and returns 2.
+int ParseOptions(int argc, char **argv) {
+    for (int i = 1; i < argc; i++) {
+        const char *arg = argv[i];
+        const Option *found = nullptr;
+        const char *value = nullptr;
+        std::string name = arg;
+        if (size_t eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
+            value = arg + eq + 1;
+            name.resize(eq);
+        }
+        for (const auto &option : Options)
+            if (name == option.Name) found = &option;
+        if (!found) {
+            fprintf(stderr, "vantrel: unknown option '%s'\nTry 'vantrel --help' for more information.\n",
+                    arg);
+            return 2;
+        }
+        if (found->Argument && !value) {
+            if (i + 1 >= argc) {
+                fprintf(stderr, "vantrel: option '%s' needs %s\n", found->Name, found->Argument);
+                return 2;
+            }
+            value = argv[++i];
+        } else if (!found->Argument && value) {
+            fprintf(stderr, "vantrel: option '%s' takes no value\n", found->Name);
+            return 2;
+        }
+        if (const char *error = found->Take(value ? value : "")) {
+            fprintf(stderr, "vantrel: %s (got '%s')\n", error, value ? value : "");
+            return 2;
+        }
+    }
+    return 0;
+}
+
+} // namespace
 
 int main(int argc, char **argv) {
-    if (argc > 1 && strcmp(argv[1], "--version") == 0) {
-        printf("vantrel 0.1.0\n");
+    if (int status = ParseOptions(argc, argv)) return status;
+    if (WantHelp) {
+        PrintHelp();
         return 0;
     }
-    fprintf(stderr, "vantrel: the emulator is not assembled yet\n");
-    return 1;
+    if (WantVersion) {
+        printf("vantrel %s\n", Version);
+        return 0;
+    }
+    std::unique_ptr<QApplication> app;
+    if (StartOptions.Headless) {
+        UseHeadlessWindow();
+        HeadlessPrintMessages = true;
+    } else {
+        app = std::make_unique<QApplication>(argc, argv);
+        QApplication::setApplicationName("Vantrel");
+        UseQtWindow();
+    }
+    uint32_t started = PlatformMilliseconds();
+    int status = RunVantrel();
+    if (!FinishOptions(PlatformMilliseconds() - started) && status == 0) status = 1;
+    return status;
 }

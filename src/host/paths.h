@@ -4,5 +4,9 @@
 
 inline std::string StartupDirectory = ".";
 
-inline std::string StartupPath(const std::string &name) { return StartupDirectory + "/" + name; }
-inline std::string TracePath(const std::string &name) { return StartupDirectory + "/Trace/" + name; }
+inline std::string StartupPath(const std::string &name) {
+    return StartupDirectory + "/" + name;
+}
+inline std::string TracePath(const std::string &name) {
+    return StartupDirectory + "/Trace/" + name;
+}

@@ -1,5 +1,6 @@
 #include "host/trace.h"
 #include "core/machine.h"
+#include "host/menus.h"
 #include "host/paths.h"
 #include <cstdarg>
 #include <cstdio>
@@ -36,7 +37,27 @@ void TraceFlush() {
         TraceStore.Count = 0; // lines are lost without a message
         return;
     }
-    for (int i = 0; i < TraceStore.Count; i++) fprintf(file, "%s\n", TraceStore.Lines[i]);
+    for (int i = 0; i < TraceStore.Count; i++)
+        fprintf(file, "%s\n", TraceStore.Lines[i]);
     fclose(file);
     TraceStore.Count = 0;
+}
+
+void StartTracingCommand() {
+    if (!Tracing) {
+        Tracing = 1;
+        TraceStore.Count = 0;
+        TraceFlush();
+    }
+    CheckMenu(IdStopTracing, false);
+    CheckMenu(IdStartTracing, true);
+}
+
+void StopTracingCommand() {
+    if (Tracing) {
+        Tracing = 0;
+        if (TraceStore.Count) TraceFlush();
+    }
+    CheckMenu(IdStartTracing, false);
+    CheckMenu(IdStopTracing, true);
 }

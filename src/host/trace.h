@@ -23,5 +23,8 @@ inline uint8_t TracePia = 0;
 void TraceLine(const char *text);
 void TraceEvent(const char *text);
 void TraceFlush();
+// "Start Tracing": a run starts with an empty trace file. "Stop Tracing": the rest is written.
+void StartTracingCommand();
+void StopTracingCommand();
 // printf-style formatting into a bounded buffer for trace and message texts.
 int FormatText(char *out, int size, const char *format, ...) __attribute__((format(printf, 3, 4)));

@@ -1,0 +1,138 @@
+#include "host/config.h"
+#include "core/machine.h"
+#include "host/menus.h"
+#include "host/messages.h"
+#include "host/options.h"
+#include "host/paths.h"
+#include "host/window.h"
+#include "sound/sound.h"
+#include "storage/disk_image.h"
+#include "storage/roms.h"
+#include <cstdio>
+#include <cstring>
+
+std::string ConfigurationPath() {
+    return ConfigFileOverride.empty() ? StartupPath(ConfigFileName) : ConfigFileOverride;
+}
+
+void ResetConfigurationState() {
+    SoundOn = 1;
+    DiskNoise = 0;
+    WindowSizeSetting = 2;
+    FramesCode = 6;
+    SetVideoRegion(VideoRegion::NTSC);
+    AutoBoot = 1;
+    ConfiguredDevice = 0;
+    ConfiguredJoystickMode = 0;
+    Os800FileName.clear();
+    OsXlFileName.clear();
+    BasicFileName.clear();
+    Os5200FileName.clear();
+}
+
+namespace {
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+// Copies the next word at *at into word (at most limit characters; the rest of a longer word is
+// skipped). Returns false when the line holds no more words.
+bool NextWord(const char *&at, char *word, int limit) {
+    while (*at && IsBlank(*at))
+        at++;
+    if (!*at) return false;
+    int n = 0;
+    for (; *at && !IsBlank(*at); at++)
+        if (n < limit) word[n++] = *at;
+    word[n] = 0;
+    return true;
+}
+
+bool Is(const char *word, const char *text) {
+    return strcmp(word, text) == 0;
+}
+
+void StoreOsFileName(const char *line, const char *which) {
+    const char *at = line;
+    char skip[ConfigWordLength + 1];
+    NextWord(at, skip, ConfigWordLength);
+    NextWord(at, skip, ConfigWordLength);
+    while (*at == ' ' || *at == '\t')
+        at++;
+    std::string name(at, strcspn(at, "\r\n"));
+    if (name.size() > ConfigFileNameLength) name.resize(ConfigFileNameLength);
+    if (Is(which, "400/800"))
+        Os800FileName = name;
+    else if (Is(which, "XL/XE"))
+        OsXlFileName = name;
+    else if (Is(which, "BASIC"))
+        BasicFileName = name;
+    else if (Is(which, "5200"))
+        Os5200FileName = name;
+}
+
+void RemoveToolsAndTrace() {
+    if (!PlatformWindow.RemoveTopMenu) return;
+    PlatformWindow.RemoveTopMenu(7);
+    PlatformWindow.RemoveTopMenu(7);
+}
+
+} // namespace
+
+int ReadConfiguration() {
+    std::string path = ConfigurationPath();
+    FILE *file = fopen(path.c_str(), "r");
+    if (!file) {
+        CannotOpenMessage(ConfigFileOverride.empty() ? ConfigFileName : path.c_str());
+        return 0;
+    }
+    ResetConfigurationState();
+    bool inBlock = false;
+    char line[ConfigLineLength + 1];
+    while (fgets(line, sizeof line, file)) {
+        char first[ConfigWordLength + 1] = "", second[ConfigWordLength + 1] = "",
+                                      third[ConfigThirdWordLength + 1] = "";
+        const char *at = line;
+        int n = 0;
+        if (NextWord(at, first, ConfigWordLength)) n++;
+        if (n == 1 && NextWord(at, second, ConfigWordLength)) n++;
+        if (n == 2 && NextWord(at, third, ConfigThirdWordLength)) n++;
+
+        if (Is(first, "//")) continue;
+        if (Is(first, "/*")) {
+            inBlock = true;
+            continue;
+        }
+        if (Is(first, "*/")) {
+            inBlock = false;
+            continue;
+        }
+        if (inBlock || n < 3) continue;
+
+        if (Is(first, "OS")) {
+            StoreOsFileName(line, second);
+        } else if (Is(first, "SYSTEM")) {
+            if (Is(second, "SOUND")) SoundOn = Is(third, "1");
+            if (!SoundAvailable) SoundOn = 0;
+            if (Is(second, "DISKNOISE")) DiskNoise = Is(third, "1");
+        } else if (Is(first, "DISPLAY")) {
+            if (Is(second, "SIZE")) WindowSizeSetting = Is(third, "1") ? 3 : 2;
+            if (Is(second, "FRAMES")) FramesCode = Is(third, "1") ? 6 : 5;
+            if (Is(second, "REGION")) SetVideoRegion(Is(third, "1") ? VideoRegion::PAL : VideoRegion::NTSC);
+        } else if (Is(first, "DRIVE0")) {
+            if (Is(second, "AUTOBOOT")) AutoBoot = Is(third, "1");
+        } else if (Is(first, "DEVICE")) {
+            if (second[0] >= '1' && second[0] <= '4' && second[1] == 0) ConfiguredDevice = second[0] - '0';
+        } else if (Is(first, "INPUT")) {
+            if (Is(second, "EMULATEJOYSTICK") && third[0] >= '0' && third[0] <= '3' && third[1] == 0)
+                ConfiguredJoystickMode = third[0] == '3' ? 4 : third[0] - '0';
+        } else if (Is(first, "TOOLSTRACE")) {
+            if (!Is(second, "1")) RemoveToolsAndTrace();
+        }
+    }
+    fclose(file);
+    ApplyOptionsAfterConfiguration();
+    LoadOsRomFiles();
+    return 1;
+}

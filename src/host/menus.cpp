@@ -1,0 +1,337 @@
+#include "host/menus.h"
+#include "core/machine.h"
+#include "core/run_control.h"
+#include "host/dump.h"
+#include "host/trace.h"
+#include "host/window.h"
+#include "input/joystick.h"
+#include "platform/keys.h"
+#include "sound/sound.h"
+#include "video/players.h"
+
+const char *const TopMenuCaptions[MenuPositions] = {"System",      "Display",     "Device [-]", "ROM [-]",
+                                                    "Drive 1 [-]", "Drive 2 [-]", "Input",      "Tools",
+                                                    "Trace",       "Help"};
+
+const MenuEntry MenuTable[] = {
+    {MenuSystem, IdPowerUp, "Power up\tAlt+Z", 'Z'},
+    {MenuSystem, 0, "", 0},
+    {MenuSystem, IdSound, "Sound\tAlt+S", 'S'},
+    {MenuSystem, IdDiskNoise, "Disk Noise", 0},
+    {MenuSystem, IdConsoleSpeaker, "Console Speaker", 0},
+    {MenuSystem, 0, "", 0},
+    {MenuSystem, IdSpeedCap, "100% Speed Cap\tAlt+E", 'E'},
+    {MenuSystem, IdCheatMode, "Cheat Mode", 0},
+    {MenuSystem, IdPause, "Pause\tAlt+P", 'P'},
+    {MenuSystem, IdRunInBackground, "Run In Background", 0},
+    {MenuSystem, 0, "", 0},
+    {MenuSystem, IdExit, "Exit\tAlt+Q", 'Q'},
+
+    {MenuDisplay, IdSize640, "640 x 480", 0},
+    {MenuDisplay, IdSize960, "960 x 720", 0},
+    {MenuDisplay, 0, "", 0},
+    {MenuDisplay, IdFrames50, "50% Frames", 0},
+    {MenuDisplay, IdFrames100, "100% Frames", 0},
+    {MenuDisplay, 0, "", 0},
+    {MenuDisplay, IdNtsc, "NTSC", 0},
+    {MenuDisplay, IdPal, "PAL", 0},
+    {MenuDisplay, 0, "", 0},
+    {MenuDisplay, IdHideOverscan, "Hide Vertical Overscan\tAlt+D", 'D'},
+    {MenuDisplay, IdMaintainAspect, "Maintain Aspect Ratio\tAlt+A", 'A'},
+    {MenuDisplay, IdToggleFullScreen, "Toggle Full Screen\tAlt+Space", VK_SPACE},
+    {MenuDisplay, IdWindowDisplay, "Window Display\tAlt+Space", 0},
+    {MenuDisplay, 0, "", 0},
+    {MenuDisplay, IdShowFps, "Show FPS", 0},
+
+    {MenuDevice, Id400800, "400/800\tAlt+1", '1'},
+    {MenuDevice, Id800XL, "800XL\tAlt+2", '2'},
+    {MenuDevice, Id130XE, "130XE\tAlt+3", '3'},
+    {MenuDevice, Id5200, "5200\tAlt+4", '4'},
+
+    {MenuRom, IdInsertRom, "Insert ROM...\tAlt+X", 'X'},
+    {MenuRom, IdRemoveRom, "Remove ROM", 0},
+    {MenuRom, IdInsertSuperRom, "Insert SuperROM...", 0},
+
+    {MenuDrive1, IdD1Insert, "Insert Disk...\tAlt+C", 'C'},
+    {MenuDrive1, IdD1Remove, "Remove Disk", 0},
+    {MenuDrive1, IdD1SaveAs, "Save Disk Image As...", 0},
+    {MenuDrive1, IdD1Save, "Save Disk Image", 0},
+    {MenuDrive1, 0, "", 0},
+    {MenuDrive1, IdD1Type810, "810", 0},
+    {MenuDrive1, IdD1Type1050, "1050", 0},
+    {MenuDrive1, 0, "", 0},
+    {MenuDrive1, IdD1WriteProtect, "Write Protect", 0},
+    {MenuDrive1, IdAutoBoot, "Auto Boot", 0},
+    {MenuDrive1, 0, "", 0},
+    {MenuDrive1, IdImportFile, "Import File...", 0},
+    {MenuDrive1, IdExportFile, "Export File...", 0},
+
+    {MenuDrive2, IdD2Insert, "Insert Disk...", 0},
+    {MenuDrive2, IdD2Remove, "Remove Disk", 0},
+    {MenuDrive2, IdD2SaveAs, "Save Disk Image As...", 0},
+    {MenuDrive2, IdD2Save, "Save Disk Image", 0},
+    {MenuDrive2, 0, "", 0},
+    {MenuDrive2, IdD2Type810, "810", 0},
+    {MenuDrive2, IdD2Type1050, "1050", 0},
+    {MenuDrive2, 0, "", 0},
+    {MenuDrive2, IdD2WriteProtect, "Write Protect", 0},
+
+    {MenuInput, IdJoystickKeypad, "Emulate Joystick 0 using keypad", 0},
+    {MenuInput, IdJoystickLgtq, "Emulate Joystick 0 using L<>?", 0},
+    {MenuInput, IdJoystickCursor, "Emulate Joystick 0 using cursor keys", 0},
+    {MenuInput, IdPaddleMouse, "Emulate Paddle 0 using mouse", 0},
+    {MenuInput, 0, "", 0},
+    {MenuInput, IdShareJoystick, "Share Joystick 0 with Player 2", 0},
+    {MenuInput, IdShowJoystickInputs, "Show Joystick Inputs", 0},
+
+    {MenuTools, IdDisablePlayer0, "Disable Player 0", 0},
+    {MenuTools, IdDisablePlayer1, "Disable Player 1", 0},
+    {MenuTools, IdDisablePlayer2, "Disable Player 2", 0},
+    {MenuTools, IdDisablePlayer3, "Disable Player 3", 0},
+    {MenuTools, IdDisableMissiles, "Disable Missiles", 0},
+    {MenuTools, IdDisableDlis, "Disable DLIs", 0},
+    {MenuTools, IdDisableDmaStealing, "Disable DMA Cycle Stealing", 0},
+    {MenuTools, IdDisableCollisions, "Disable Collisions", 0},
+    {MenuTools, IdDisableMultiColour, "Disable Player Multiple Colours", 0},
+    {MenuTools, 0, "", 0},
+    {MenuTools, IdScanlineRuler, "Show Scanline Ruler", 0},
+    {MenuTools, IdBulletTime, "Bullet Time", 0},
+
+    {MenuTrace, IdStartTracing, "Start Tracing", 0},
+    {MenuTrace, IdStopTracing, "Stop Tracing", 0},
+    {MenuTrace, 0, "", 0},
+    {MenuTrace, IdIncludeCpu, "Include CPU", 0},
+    {MenuTrace, IdIncludeDisplay, "Include Display", 0},
+    {MenuTrace, IdIncludeDmaStolen, "Include DMA Cycles Stolen", 0},
+    {MenuTrace, IdIncludeInterrupts, "Include Interrupts", 0},
+    {MenuTrace, IdIncludeSio, "Include SIO", 0},
+    {MenuTrace, IdIncludePia, "Include PIA", 0},
+    {MenuTrace, IdTraceCpuRamOnly, "Only Trace CPU in RAM", 0},
+    {MenuTrace, 0, "", 0},
+    {MenuTrace, IdDumpMemory, "Dump Memory to Files", 0},
+
+    {MenuHelp, IdAbout, "About Vantrel", 0},
+};
+const int MenuTableSize = sizeof MenuTable / sizeof MenuTable[0];
+
+const MenuEntry *FindMenuEntry(int id) {
+    if (id == 0) return nullptr;
+    for (const auto &entry : MenuTable)
+        if (entry.Id == id) return &entry;
+    return nullptr;
+}
+
+int AcceleratorCommand(uint8_t altKey) {
+    for (const auto &entry : MenuTable)
+        if (entry.AltKey && entry.AltKey == altKey) return entry.Id;
+    return 0;
+}
+
+void BuildMenus() {
+    if (!PlatformWindow.BuildMenuBar) return;
+    PlatformWindow.BuildMenuBar(TopMenuCaptions, MenuPositions, MenuTable, MenuTableSize);
+    PlatformWindow.AttachMenu(WindowId::Normal, true);
+}
+
+void CheckMenu(int id, bool checked) {
+    if (PlatformWindow.CheckMenuItem) PlatformWindow.CheckMenuItem(id, checked);
+}
+void EnableMenu(int id, bool enabled) {
+    if (PlatformWindow.EnableMenuItem) PlatformWindow.EnableMenuItem(id, enabled);
+}
+void SetTopCaption(int position, const char *caption) {
+    if (PlatformWindow.SetTopMenuCaption) PlatformWindow.SetTopMenuCaption(position, caption);
+}
+
+void ClearPendingCommands() {
+    PendingCommand.System = PendingCommand.Drive1 = PendingCommand.Drive2 = PendingCommand.Rom =
+        PendingCommand.Display = NoCommand;
+    CommandPending = 0;
+}
+
+void ResetMenuState() {
+    PendingCommand.Power = 0;
+    ClearPendingCommands();
+    FramesCode = 6;
+}
+
+static void Toggle(uint8_t &flag, int id) {
+    flag = !flag;
+    CheckMenu(id, flag);
+}
+
+static void SelectDevice(DeviceModel model, const char *caption) {
+    Model = model;
+    ModelChangeRequest = 1;
+    SetTopCaption(MenuDevice, caption);
+}
+
+static void SelectFrames(uint8_t code) {
+    CheckMenu(120 + FramesCode, false);
+    FramesCode = code;
+    CheckMenu(120 + code, true);
+}
+
+void HandleCommand(int id) {
+    switch (id) {
+    // Queued: the dispatcher does the work after the pump returns.
+    case IdPowerUp: PendingCommand.Power = 1; break;
+    case IdSpeedCap: PendingCommand.Display = 11; break;
+    case IdCheatMode:
+    case IdDisableCollisions:
+        PendingCommand.System = 9;
+        CheckMenu(IdCheatMode, !CheatMode);
+        CheckMenu(IdDisableCollisions, !CheatMode);
+        break;
+    case IdSize640: PendingCommand.System = 7; break;
+    case IdSize960: PendingCommand.System = 8; break;
+    case IdNtsc: PendingCommand.Display = 8; break;
+    case IdPal: PendingCommand.Display = 9; break;
+    case IdShowFps: PendingCommand.System = 11; break;
+    case IdInsertRom: PendingCommand.Rom = 9; break;
+    case IdRemoveRom: PendingCommand.Rom = 10; break;
+    case IdInsertSuperRom: PendingCommand.Rom = 12; break;
+
+    // At once.
+    case IdSound:
+        Toggle(SoundOn, IdSound);
+        if (SoundOn)
+            ResumeSound();
+        else
+            StopVoices();
+        break;
+    case IdConsoleSpeaker: Toggle(ConsoleSpeaker, IdConsoleSpeaker); break;
+    case IdPause:
+        Toggle(Paused, IdPause);
+        ShowHostCursor();
+        if (Paused)
+            StopAllSound();
+        else
+            ResumeSound();
+        break;
+    case IdRunInBackground:
+        Toggle(RunInBackground, IdRunInBackground);
+        ShowHostCursor();
+        break;
+    case IdExit: WindowClosed(); break;
+    case IdFrames50: SelectFrames(5); break;
+    case IdFrames100: SelectFrames(6); break;
+    case IdHideOverscan:
+        Toggle(HideOverscan, IdHideOverscan);
+        ClearRequest = 1;
+        break;
+    case IdMaintainAspect:
+        Toggle(MaintainAspect, IdMaintainAspect);
+        ClearRequest = 1;
+        break;
+    case IdToggleFullScreen:
+        FullScreenToggleRequest = 1;
+        ClearRequest = 1;
+        break;
+    case IdWindowDisplay: WindowDisplay(); break;
+    case Id400800: SelectDevice(DeviceModel::Atari800, "Device [400/800]"); break;
+    case Id800XL: SelectDevice(DeviceModel::Atari800XL, "Device [800XL]"); break;
+    case Id130XE: SelectDevice(DeviceModel::Atari130XE, "Device [130XE]"); break;
+    case Id5200: SelectDevice(DeviceModel::Atari5200, "Device [5200]"); break;
+    case IdJoystickKeypad: SetEmulationMode(0); break;
+    case IdJoystickLgtq: SetEmulationMode(1); break;
+    case IdJoystickCursor: SetEmulationMode(2); break;
+    case IdPaddleMouse: SetEmulationMode(4); break;
+    case IdShareJoystick: Toggle(ShareJoystick, IdShareJoystick); break;
+    case IdShowJoystickInputs: Toggle(ShowJoystickInputs, IdShowJoystickInputs); break;
+    case IdDisablePlayer0:
+    case IdDisablePlayer1:
+    case IdDisablePlayer2:
+    case IdDisablePlayer3: Toggle(DisablePlayer[id - IdDisablePlayer0], id); break;
+    case IdDisableMissiles: Toggle(DisableMissiles, id); break;
+    case IdDisableDlis: Toggle(DisableDlis, id); break;
+    case IdDisableDmaStealing: Toggle(DisableDmaStealing, id); break;
+    case IdDisableMultiColour: Toggle(DisableMultiColour, id); break;
+    case IdScanlineRuler: Toggle(ScanlineRuler, id); break;
+    case IdBulletTime: Toggle(BulletTime, id); break;
+    case IdStartTracing: StartTracingCommand(); break;
+    case IdStopTracing: StopTracingCommand(); break;
+    case IdIncludeCpu: Toggle(TraceCpu, id); break;
+    case IdIncludeDisplay: Toggle(TraceDisplay, id); break;
+    case IdIncludeDmaStolen: Toggle(TraceDmaStolen, id); break;
+    case IdIncludeInterrupts: Toggle(TraceInterrupts, id); break;
+    case IdIncludeSio: Toggle(TraceSio, id); break;
+    case IdIncludePia: Toggle(TracePia, id); break;
+    case IdTraceCpuRamOnly: Toggle(TraceCpuRamOnly, id); break;
+    case IdDumpMemory: DumpMemory(); break;
+    case IdAbout:
+        ShowHostCursor();
+        if (PlatformWindow.ShowAboutBox) PlatformWindow.ShowAboutBox();
+        if (PlatformWindow.Invalidate) PlatformWindow.Invalidate(MainWindow);
+        break;
+    default:
+        // Ids no menu lists, and the disk, noise and file-transfer commands whose handlers are not
+        // part of this program yet, run no dispatcher pass.
+        CommandPending = 0;
+        break;
+    }
+}
+
+void DispatchCommands() {
+    if (PendingCommand.Power == 1) {
+        RemoveMediaOnPowerUp = 0;
+        PowerUpRequest = 1;
+        return;
+    }
+    if (PendingCommand.System == 7) WindowSizeSetting = 2;
+    if (PendingCommand.System == 8) WindowSizeSetting = 3;
+
+    if (WindowSizeSetting != AppliedWindowSize) {
+        ApplyWindowSize(WindowSizeSetting);
+        AppliedWindowSize = WindowSizeSetting;
+    }
+
+    if (PendingCommand.System == 9) {
+        CheatMode = !CheatMode;
+        CheckMenu(IdCheatMode, CheatMode);
+        CheckMenu(IdDisableCollisions, CheatMode);
+    }
+    if (PendingCommand.System == 11) {
+        ShowFps = !ShowFps;
+        CheckMenu(IdShowFps, ShowFps);
+    }
+
+    FrameSkip = FramesCode == 5 ? 2 : 1;
+    FrameSkipSetting = FrameSkip;
+
+    if (PendingCommand.Display == 8) {
+        SetVideoRegion(VideoRegion::NTSC);
+        CheckMenu(IdNtsc, true);
+        CheckMenu(IdPal, false);
+    }
+    if (PendingCommand.Display == 9) {
+        SetVideoRegion(VideoRegion::PAL);
+        CheckMenu(IdPal, true);
+        CheckMenu(IdNtsc, false);
+    }
+    if (PendingCommand.Display == 11) {
+        SpeedCap = !SpeedCap;
+        CheckMenu(IdSpeedCap, SpeedCap);
+    }
+}
+
+void SetupMenusAfterConfiguration() {
+    CheckMenu(IdShowFps, ShowFps);
+    CheckMenu(IdSpeedCap, SpeedCap);
+    CheckMenu(IdFrames50, FramesCode == 5);
+    CheckMenu(IdFrames100, FramesCode == 6);
+    EnableMenu(IdSpeedCap, true);
+    EnableMenu(IdDiskNoise, true);
+    EnableMenu(IdSound, true);
+    CheckMenu(IdDiskNoise, DiskNoise);
+    CheckMenu(IdSound, SoundOn);
+    SetEmulationMode(EmulationMode);
+    CheckMenu(IdMaintainAspect, MaintainAspect);
+    CheckMenu(IdHideOverscan, HideOverscan);
+    CheckMenu(IdConsoleSpeaker, ConsoleSpeaker);
+    CheckMenu(IdNtsc, Region == VideoRegion::NTSC);
+    CheckMenu(IdPal, Region == VideoRegion::PAL);
+    CheckMenu(IdStartTracing, false);
+    CheckMenu(IdStopTracing, true);
+    SetTopCaption(MenuRom, "ROM [-]");
+}

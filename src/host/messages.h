@@ -1,0 +1,15 @@
+// The two message-box forms every part of the system uses, owned by the main window. Before the box a
+// hidden cursor is shown; afterwards the main window is repainted at once.
+#pragma once
+#include "platform/window.h"
+
+inline constexpr const char *AbortCaption = "Vantrel: Abort Message";
+inline constexpr const char *WarningCaption = "Vantrel: Warning Message";
+
+// "\r\r" in a text shows as a blank line.
+void AbortMessage(const char *text);
+void WarningMessage(const char *text);
+// The modified-disk questions: warning caption, question icon.
+MessageAnswer QuestionMessage(const char *text, MessageButtons buttons);
+// "File: %s cannot be opened. File may be in use or read only."
+void CannotOpenMessage(const char *path);

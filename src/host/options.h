@@ -1,0 +1,25 @@
+// What the command line asked for beyond the normal start: media, limits, automation. Filled by the
+// command-line parser (src/app), acted on by the host at the points below.
+#pragma once
+#include <cstdint>
+#include <string>
+
+struct StartOptionsData {
+    bool Headless = false;
+    bool Bench = false;
+    int Device = 0;  // 1-4 as the DEVICE setting, 0 as configured
+    int Region = -1; // 0 NTSC, 1 PAL, -1 as configured
+    std::string Cartridge, SuperRom, Disk1, Disk2;
+    std::string Screenshot; // PNG written at exit
+    std::string DumpFolder; // memory dumps written at exit
+    std::string TypeText;
+    int TypeFrom = 180;
+};
+inline StartOptionsData StartOptions{};
+
+// After the configuration lines are read, before the OS files are loaded: device and region overrides.
+void ApplyOptionsAfterConfiguration();
+// At the end of the first frame: the media named on the command line and the typing script.
+void ApplyStartupMedia();
+// After the emulation loop: screenshot, dumps, the benchmark figure. Returns false when a file failed.
+bool FinishOptions(uint32_t elapsedMs);

@@ -1,0 +1,107 @@
+#include "host/startup.h"
+#include "core/machine.h"
+#include "core/run_control.h"
+#include "host/config.h"
+#include "host/menus.h"
+#include "host/messages.h"
+#include "host/options.h"
+#include "host/paths.h"
+#include "host/window.h"
+#include "input/joystick.h"
+#include "input/keyboard.h"
+#include "platform/clock.h"
+#include "platform/window.h"
+#include "sound/sound.h"
+#include "sound/sound_tables.h"
+#include "video/dma_maps.h"
+#include "video/palette.h"
+#include <climits>
+#include <unistd.h>
+
+static const char *const GraphicsMessage = "There are problems setting up Vantrel's graphics.";
+
+static void RememberStartupDirectory() {
+    char here[PATH_MAX];
+    if (getcwd(here, sizeof here)) StartupDirectory = here;
+}
+
+void SetupHostAfterConfiguration() {
+    AppliedWindowSize = WindowSizeSetting;
+    ApplyWindowSize(WindowSizeSetting);
+    FrameSkipSetting = FramesCode == 5 ? 2 : 1;
+    FrameSkip = FrameSkipSetting;
+    CheatMode = 0;
+    CheckMenu(IdCheatMode, false);
+    CheckMenu(IdDisableCollisions, false);
+    EmulationMode = ConfiguredJoystickMode;
+    SetupMenusAfterConfiguration();
+    DetectJoysticks();
+    if (StartOptions.Headless) SpeedCap = 0; // headless runs unthrottled
+    CheckMenu(IdSpeedCap, SpeedCap);
+}
+
+void HostFrameEnd() {
+    if (!StartupMediaApplied) {
+        StartupMediaApplied = 1;
+        ApplyStartupMedia();
+    }
+    FullScreenSwitch();
+    CursorCheck(PlatformMilliseconds());
+}
+
+int RunVantrel() {
+    QuitPosted = 0;
+    QuitExitCode = 0;
+    StartupMediaApplied = 0;
+    RememberStartupDirectory();
+
+    // The large buffers are static and zero at program start; the tables are built once.
+    BuildKeyTables();
+    BuildPalette();
+    BuildSoundTables();
+    ClearFrameBuffers();
+
+    if (!PlatformWindow.CreateWindows || !PlatformWindow.CreateWindows(WindowTitle)) {
+        AbortMessage(GraphicsMessage);
+        return 1;
+    }
+    ShowFps = 0;
+    FrameSkipSetting = 1;
+    WindowSizeSetting = 2;
+    SpeedCap = 1;
+    SoundOn = 1;
+    MainWindow = WindowId::Normal;
+    BuildMenus();
+
+    // The normal window starts with a 448-row client area until the configured size is applied.
+    PlatformWindow.PlaceWindow(WindowId::Normal, 20, 20, 646, 480);
+    int clientW, clientH;
+    PlatformWindow.GetClientSize(WindowId::Normal, &clientW, &clientH);
+    if (clientH != 448) PlatformWindow.PlaceWindow(WindowId::Normal, 20, 20, 646, 480 + 448 - clientH);
+
+    if (PlatformWindow.ScreenColourDepth() < 8) {
+        AbortMessage("Vantrel requires 256 colours or better.");
+        PlatformWindow.DestroyWindows();
+        return 1;
+    }
+    int screenW, screenH;
+    PlatformWindow.GetScreenSize(&screenW, &screenH);
+    ScreenWidth = screenW;
+    ScreenHeight = screenH;
+
+    BuildNzTable();
+
+    SoundAvailable = 1;
+    if (!LoadSoundFile() || !InitSound()) {
+        SoundAvailable = 0;
+        WarningMessage("There are problems initializing sound support.\r\rVantrel will run without sound.");
+    }
+    BuildDisplayBitmapInfo();
+    BuildDmaMaps();
+
+    EmulationLoop();
+
+    ShutdownSound();
+    PlatformWindow.DestroyWindows();
+    return QuitExitCode;
+}

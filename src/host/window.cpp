@@ -1,0 +1,263 @@
+#include "host/window.h"
+#include "host/menus.h"
+#include "input/joystick.h"
+#include "platform/clock.h"
+#include "sound/sound.h"
+#include "video/palette.h"
+#include <cstdio>
+#include <cstring>
+
+static bool Has(auto op) {
+    return op != nullptr;
+}
+
+void ResetWindowState() {
+    MainWindow = WindowId::Normal;
+    WindowSizeSetting = 2;
+    AppliedWindowSize = 0;
+    MaintainAspect = 1;
+    HideOverscan = 1;
+    ClearRequest = 1;
+    FullScreenToggleRequest = 0;
+    CursorHidden = 0;
+    ShowFps = 0;
+    ShownDisplayHeight = 480;
+    PaintedRows = 480;
+    WindowState = {};
+}
+
+static bool NormalState(WindowId window) {
+    return !PlatformWindow.IsMaximized(window) && !PlatformWindow.IsMinimized(window);
+}
+
+void FitWindow() {
+    if (!Has(PlatformWindow.PlaceWindow) || MainWindow != WindowId::Normal) return;
+    if (PlatformWindow.IsMaximized(WindowId::Normal)) return;
+    bool large = WindowSizeSetting == 3;
+    int outerW = large ? 1062 : 710, outerH = large ? 720 : 480;
+    int clientH = large ? 720 : 480;
+    ClearRequest = 1;
+    PlatformWindow.PlaceWindow(WindowId::Normal, 20, 20, outerW, outerH);
+    PlatformWindow.ShowWindow(WindowId::Normal, true);
+    int w, h;
+    PlatformWindow.GetClientSize(WindowId::Normal, &w, &h);
+    if (h != clientH) PlatformWindow.PlaceWindow(WindowId::Normal, 20, 20, outerW, outerH + clientH - h);
+    PlatformWindow.Invalidate(WindowId::Normal);
+}
+
+void ApplyWindowSize(uint8_t setting) {
+    CheckMenu(IdSize640, false);
+    CheckMenu(IdSize960, false);
+    CheckMenu(setting == 3 ? IdSize960 : IdSize640, true);
+    if (!Has(PlatformWindow.IsMaximized)) return;
+    if (MainWindow == WindowId::Normal && NormalState(MainWindow)) {
+        FitWindow();
+        ShownDisplayHeight = 480;
+        PaintedRows = 480;
+    }
+}
+
+// Colour table of the picture as 0xRRGGBB, from the bitmap header's 256 entries.
+static uint32_t PaintColours[256];
+
+static void FillClient(int w, int h) {
+    PlatformWindow.FillRect(0, 0, w, h, BackgroundColour);
+}
+
+static void DrawOverlays(int clientW, int clientH) {
+    int y = clientH - 16;
+    if (ShowJoystickInputs) {
+        char first[120], second[120], line[260];
+        JoystickInputText(0, first, sizeof first);
+        JoystickInputText(1, second, sizeof second);
+        snprintf(line, sizeof line, "%s%s", first, second);
+        PlatformWindow.DrawText(0, y, line);
+    }
+    if (ShowFps) {
+        char text[64];
+        FormatFpsText(text, sizeof text);
+        PlatformWindow.DrawText(clientW - 86, y, text);
+    }
+    if (ScanlineRuler) {
+        char text[64];
+        FormatRulerText(text, sizeof text);
+        PlatformWindow.DrawText(0, y, text);
+    }
+}
+
+void PaintWindow(WindowId window) {
+    if (window != MainWindow || !Has(PlatformWindow.FillRect)) {
+        if (window == MainWindow) FramePaintPending = 0;
+        return;
+    }
+    int clientW, clientH;
+    PlatformWindow.GetClientSize(window, &clientW, &clientH);
+    if (ClearRequest) {
+        FillClient(clientW, clientH);
+        ClearRequest = 0;
+    }
+    bool normal = NormalState(window);
+    EnableMenu(IdSize640, normal);
+    EnableMenu(IdSize960, normal);
+    if (clientW != WindowState.LastClientW || clientH != WindowState.LastClientH) {
+        WindowState.LastClientW = clientW;
+        WindowState.LastClientH = clientH;
+        FillClient(clientW, clientH);
+    }
+    for (int i = 0; i < 256; i++) {
+        const RgbQuad &c = DisplayBitmapInfo.Colours[i];
+        PaintColours[i] = uint32_t(c.Red) << 16 | uint32_t(c.Green) << 8 | c.Blue;
+    }
+    const uint8_t *picture = DisplayBuffer + PictureFirstRow * DisplayWidth;
+    bool wide = window == WindowId::FullScreen || PlatformWindow.IsMaximized(window);
+    if (window == WindowId::Normal && clientW < 750) {
+        PaintedRows = 480;
+        WindowState.PicX = 0, WindowState.PicY = 0, WindowState.PicW = 704, WindowState.PicH = 480;
+        PlatformWindow.BlitIndexed(picture, 704, 480, DisplayWidth, PaintColours, 0, 0, 704, 480);
+    } else {
+        int sourceH = ShownDisplayHeight;
+        const uint8_t *source = picture;
+        if (HideOverscan && wide) {
+            source += 32 * DisplayWidth;
+            sourceH = ShownDisplayHeight - 64;
+        }
+        PaintedRows = sourceH;
+        int sourceW = DisplayWidth;
+        int x = 0, y = 0, w = clientW, h = clientH;
+        if (MaintainAspect && wide) {
+            double aspect = double(sourceH) / sourceW;
+            if (aspect != WindowState.LastAspect) {
+                FillClient(clientW, clientH);
+                WindowState.LastAspect = aspect;
+            }
+            // Compare sourceW / sourceH with clientW / clientH without rounding.
+            if (int64_t(sourceW) * clientH <= int64_t(clientW) * sourceH) {
+                h = clientH;
+                w = int(int64_t(sourceW) * clientH / sourceH);
+                x = (clientW - w) / 2;
+            } else {
+                w = clientW;
+                h = int(int64_t(sourceH) * clientW / sourceW);
+                y = (clientH - h) / 2;
+            }
+        }
+        WindowState.PicX = x, WindowState.PicY = y, WindowState.PicW = w, WindowState.PicH = h;
+        PlatformWindow.BlitIndexed(source, sourceW, sourceH, DisplayWidth, PaintColours, x, y, w, h);
+    }
+    DrawOverlays(clientW, clientH);
+    FramePaintPending = 0;
+}
+
+void FullScreenSwitch() {
+    if (!FullScreenToggleRequest || !Has(PlatformWindow.ShowWindow)) return;
+    PlatformWindow.ShowWindow(MainWindow, false);
+    FullScreenToggleRequest = 0;
+    if (MainWindow == WindowId::Normal) {
+        PlatformWindow.AttachMenu(WindowId::FullScreen, true);
+        MainWindow = WindowId::FullScreen;
+        ClearRequest = 1;
+    } else if (PlatformWindow.HasMenu(WindowId::FullScreen)) {
+        PlatformWindow.AttachMenu(WindowId::FullScreen, false);
+        ClearRequest = 1;
+    } else {
+        PlatformWindow.AttachMenu(WindowId::Normal, true);
+        MainWindow = WindowId::Normal;
+        FitWindow();
+    }
+    PlatformWindow.ShowWindow(MainWindow, true);
+    PlatformWindow.Invalidate(MainWindow);
+}
+
+void WindowDisplay() {
+    FullScreenToggleRequest = 0;
+    if (!Has(PlatformWindow.ShowWindow) || MainWindow != WindowId::FullScreen) return;
+    PlatformWindow.ShowWindow(WindowId::FullScreen, false);
+    PlatformWindow.AttachMenu(WindowId::Normal, true);
+    MainWindow = WindowId::Normal;
+    ClearRequest = 1;
+    FitWindow();
+    PlatformWindow.ShowWindow(WindowId::Normal, true);
+}
+
+void ShowHostCursor() {
+    if (!CursorHidden) return;
+    CursorHidden = 0;
+    if (Has(PlatformWindow.ShowCursor)) PlatformWindow.ShowCursor(true);
+}
+
+void HideHostCursor() {
+    if (CursorHidden) return;
+    CursorHidden = 1;
+    if (Has(PlatformWindow.ShowCursor)) PlatformWindow.ShowCursor(false);
+}
+
+void CursorCheck(uint32_t nowMs) {
+    if (!Has(PlatformWindow.GetMousePosition)) return;
+    int mx, my;
+    PlatformWindow.GetMousePosition(&mx, &my);
+    if (mx != WindowState.LastMouseX || my != WindowState.LastMouseY) {
+        WindowState.LastMouseX = mx;
+        WindowState.LastMouseY = my;
+        WindowState.LastMouseMoveTime = nowMs;
+        ShowHostCursor();
+    }
+    if (CursorHidden || HoldEmulation || nowMs - WindowState.LastMouseMoveTime < 3000) return;
+    int x, y, w, h;
+    PlatformWindow.GetWindowRect(MainWindow, &x, &y, &w, &h);
+    if (mx > x && mx < x + w && my > y + 43 && my < y + h) HideHostCursor();
+}
+
+void WindowSized(WindowId) {
+    ClearRequest = 1;
+}
+
+void WindowActivated(WindowId window, bool active) {
+    if (!active) {
+        HoldEmulation = !RunInBackground;
+        return;
+    }
+    HoldEmulation = 0;
+    if (Has(PlatformWindow.BringToForeground)) {
+        PlatformWindow.BringToForeground(window);
+        PlatformWindow.Invalidate(window);
+    }
+    ResumeSound();
+}
+
+void WindowClicked(WindowId window, bool inClient, int screenY) {
+    HoldEmulation = 0;
+    if (Has(PlatformWindow.BringToForeground)) PlatformWindow.BringToForeground(window);
+    // The top 20 pixels are left for reaching the menu bar without toggling it.
+    if (window == WindowId::FullScreen && inClient && screenY > 20 && Has(PlatformWindow.AttachMenu)) {
+        PlatformWindow.AttachMenu(WindowId::FullScreen, !PlatformWindow.HasMenu(WindowId::FullScreen));
+        ClearRequest = 1;
+        PlatformWindow.Invalidate(window);
+    }
+}
+
+void MenuLoopEntered() {
+    ShowHostCursor();
+    StopAllSound();
+    SoundPaused = 1;
+    HoldEmulation = 1;
+}
+
+void MenuLoopLeft() {
+    ShowHostCursor();
+    if (Has(PlatformWindow.Invalidate)) PlatformWindow.Invalidate(MainWindow);
+    HoldEmulation = 0;
+}
+
+void WindowCommand(int id) {
+    CommandPending = 1;
+    HandleCommand(id & 0xFFFF);
+}
+
+void WindowClosed() {
+    QuitPosted = 1;
+    QuitExitCode = 0;
+}
+
+void FileDropped(const std::string &path) {
+    if (FileDropHandler) FileDropHandler(path);
+}

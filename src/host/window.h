@@ -1,0 +1,60 @@
+// The window side of the host: which window shows the picture, how it is fitted and painted, the cursor,
+// and the window events the backends hand in.
+#pragma once
+#include "core/run_control.h"
+#include "platform/window.h"
+#include <cstdint>
+
+inline WindowId MainWindow = WindowId::Normal;
+inline uint8_t WindowSizeSetting = 2; // 2 "640 x 480", 3 "960 x 720"
+inline uint8_t AppliedWindowSize = 0; // the setting the size command last applied
+inline uint8_t MaintainAspect = 1;
+inline uint8_t HideOverscan = 1;
+inline uint8_t ClearRequest = 1;
+inline uint8_t FullScreenToggleRequest = 0;
+inline uint8_t CursorHidden = 0;
+inline uint8_t ShowFps = 0;
+// Rows of the picture shown (480), and the header height the last paint used.
+inline int ShownDisplayHeight = 480;
+inline int PaintedRows = 480;
+constexpr uint32_t BackgroundColour = 0x141414;
+constexpr int PictureFirstRow = 16; // the picture starts 16 rows into DisplayBuffer
+
+struct WindowStateData {
+    int LastClientW, LastClientH;
+    double LastAspect;
+    int LastMouseX, LastMouseY;
+    uint32_t LastMouseMoveTime;
+    int PicX, PicY, PicW, PicH; // where the last paint put the picture
+};
+inline WindowStateData WindowState{};
+
+// Called by the size commands and at start; shows the normal window at the size of WindowSizeSetting.
+void FitWindow();
+// The size command for setting 2 or 3.
+void ApplyWindowSize(uint8_t setting);
+// Performs a pending full-screen switch (the loop calls it at the end of a frame).
+void FullScreenSwitch();
+// "Window Display": back to the normal window at once.
+void WindowDisplay();
+// End-of-frame cursor check: show on movement, hide after 3 s at rest over the picture.
+void CursorCheck(uint32_t nowMs);
+void ShowHostCursor();
+void HideHostCursor();
+
+// Events from the backends.
+void PaintWindow(WindowId window);
+void WindowSized(WindowId window);
+void WindowActivated(WindowId window, bool active);
+// A mouse button went down; inClient is false for the frame; screenY is the mouse's screen row.
+void WindowClicked(WindowId window, bool inClient, int screenY);
+void MenuLoopEntered();
+void MenuLoopLeft();
+void WindowCommand(int id);
+void WindowClosed();
+// A file dropped on the window: opened by its kind.
+void FileDropped(const std::string &path);
+inline void (*FileDropHandler)(const std::string &path) = nullptr;
+
+// Program-start state of the window logic.
+void ResetWindowState();
