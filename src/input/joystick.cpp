@@ -8,6 +8,7 @@
 #include "memory/registers.h"
 #include "platform/joystick.h"
 #include "platform/keys.h"
+#include "platform/window.h"
 
 namespace {
 
@@ -143,7 +144,7 @@ uint8_t ReadPot(int n) {
         return 228;
     }
     int x = 0, y = 0;
-    if (HostJoysticks.CursorPosition) HostJoysticks.CursorPosition(&x, &y);
+    if (PlatformWindow.GetMousePosition) PlatformWindow.GetMousePosition(&x, &y);
     double size = n == 0 ? ScreenWidth : ScreenHeight;
     int v = size > 0 ? int(double(n == 0 ? x : y) / size * 228) : 0;
     if (!Is5200()) v = 228 - v;
@@ -185,6 +186,22 @@ void SetEmulationMode(uint8_t mode) {
     default: return;
     }
     EmulationMode = mode;
+    if (PlatformWindow.CheckMenuItem) {
+        PlatformWindow.CheckMenuItem(1713, mode == 0);
+        PlatformWindow.CheckMenuItem(1714, mode == 1);
+        PlatformWindow.CheckMenuItem(1715, mode == 2);
+        PlatformWindow.CheckMenuItem(1717, mode == 4);
+    }
+}
+
+void ToggleShareJoystick() {
+    ShareJoystick = !ShareJoystick;
+    if (PlatformWindow.CheckMenuItem) PlatformWindow.CheckMenuItem(1718, ShareJoystick);
+}
+
+void ToggleShowJoystickInputs() {
+    ShowJoystickInputs = !ShowJoystickInputs;
+    if (PlatformWindow.CheckMenuItem) PlatformWindow.CheckMenuItem(1716, ShowJoystickInputs);
 }
 
 void JoystickInputText(int n, char *text, size_t size) {
@@ -197,6 +214,15 @@ void JoystickInputText(int n, char *text, size_t size) {
         std::snprintf(text, size, "%sJoystick %d: Error reading.", lead, n);
     else
         std::snprintf(text, size, "%sJoystick %d: X: %5u Y: %5u Buttons: %4u", lead, n, r.X, r.Y, r.Buttons);
+}
+
+void TakeScreenSize() {
+    int w = 0, h = 0;
+    if (PlatformWindow.GetScreenSize) PlatformWindow.GetScreenSize(&w, &h);
+    if (w > 0 && h > 0) {
+        ScreenWidth = w;
+        ScreenHeight = h;
+    }
 }
 
 void ResetJoystickState() {

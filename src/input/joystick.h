@@ -23,17 +23,24 @@ inline uint8_t PaddleMode = 0;
 inline uint8_t ShareJoystick = 0;      // "Share Joystick 0 with Player 2"
 inline uint8_t ShowJoystickInputs = 0; // "Show Joystick Inputs"
 
-// Host screen size in pixels, taken at start-up, for the mouse paddle.
+// Host screen size in pixels, taken at start-up (TakeScreenSize), for the mouse paddle.
 inline double ScreenWidth = 1024;
 inline double ScreenHeight = 768;
+void TakeScreenSize();
 
+// Records the first two host joystick ids that answer (of 0-15).
 void DetectJoysticks();
+// Refreshes positions and buttons; a joystick that fails to answer is absent from then on.
 void PollJoysticks();
 uint8_t ReadTrigger(int n); // 0 pressed, 1 released
 uint8_t ReadSticks();       // PORTA input bits, 0 = active
 uint8_t ReadPot(int n);     // POT0 (n = 0) or POT1
 uint8_t ReadConsoleKeys();  // bit 0 START, 1 SELECT, 2 OPTION, 0 = pressed
+// Applies a mode (0, 1, 2 or 4) and sets the menu check marks; other values change nothing.
 void SetEmulationMode(uint8_t mode);
+// Menu commands 1718 and 1716: flip the flag and its check mark.
+void ToggleShareJoystick();
+void ToggleShowJoystickInputs();
 
 // The show-inputs overlay text of emulated joystick n, read afresh from the host.
 void JoystickInputText(int n, char *text, size_t size);

@@ -10,7 +10,5 @@ struct JoystickReading {
 struct JoystickOps {
     int (*Count)();                                 // controllers attached now
     bool (*Read)(int id, JoystickReading *reading); // false when the id does not answer
-    // The mouse cursor in screen pixels, for the paddle.
-    void (*CursorPosition)(int *x, int *y);
 };
 inline JoystickOps HostJoysticks{};
