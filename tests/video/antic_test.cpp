@@ -1,0 +1,485 @@
+// The display-list processor: instructions, counters, scrolling, the DMACTL latch, DLIs, the DMA map and
+// counts of each scanline, and the display-trace lines.
+#include "video_fixture.h"
+
+namespace {
+
+constexpr uint8_t DmaOn = 0x20, Narrow = 1, Normal = 2, Wide = 3, Players = 0x08, Missiles = 0x04;
+
+// A map with letters overlaid at single cycles.
+std::string Overlay(std::string map, std::initializer_list<std::pair<int, char>> marks) {
+    for (auto [cycle, letter] : marks)
+        map[cycle] = letter;
+    return map;
+}
+
+} // namespace
+
+class AnticTest : public VideoTest {};
+
+TEST_F(AnticTest, BlankInstructionsLastTheirCountAndRaiseTheDliOnTheLastScanline) {
+    struct Case {
+        uint8_t instruction;
+        int lines;
+    };
+    for (Case c : {Case{0x00, 1}, Case{0x70, 8}, Case{0x30, 4}, Case{0x80, 1}, Case{0xF0, 8}}) {
+        SCOPED_TRACE(c.instruction);
+        SetUp();
+        DmactlPending = DmaOn | Normal;
+        SetDisplayList({c.instruction, 0x41, 0x00, 0x06});
+        RunFrame();
+        int next = 8 + c.lines; // the scanline that fetches the JVB
+        for (int s = 8; s < next; s++) {
+            EXPECT_EQ(Prepared[s].Map[0], s == 8 ? 'I' : '.') << s;
+            EXPECT_EQ(bool(Prepared[s].Dli), (c.instruction & 0x80) && s == next - 1) << s;
+        }
+        EXPECT_EQ(Prepared[next].Map.substr(0, 7), "I....AA");
+        EXPECT_EQ(FrameStatistics.DlisDue, uint32_t(c.instruction >> 7));
+    }
+}
+
+TEST_F(AnticTest, JumpLoadsTheCounterAndMayRequestADli) {
+    DmactlPending = DmaOn | Normal;
+    SetDisplayList({0x81, 0x00, 0x07});
+    Poke(0x0700, {0x70});
+    RunLine(8);
+    EXPECT_EQ(Prepared[8].Dli, 1);
+    EXPECT_EQ(AnticState.DisplayListCounter, 0x0700);
+    EXPECT_EQ(AnticState.WaitForVblank, 0);
+    RunLine(9);
+    EXPECT_EQ(AnticState.InstructionAddress, 0x0700);
+    EXPECT_EQ(Prepared[9].Dli, 0);
+}
+
+TEST_F(AnticTest, DisplayListCounterWrapsInsideItsKilobyte) {
+    DmactlPending = DmaOn | Normal;
+    AnticState.DisplayListCounter = 0x07FF;
+    MainMemory[0x07FF] = 0x42; // mode 2 with LMS; its operands come from $0400 and $0401
+    Poke(0x0400, {0x34, 0x12});
+    MainMemory[0x0800] = 0x99;
+    RunLine(8);
+    EXPECT_EQ(AnticState.InternalMode, 2);
+    EXPECT_EQ(ScreenCaptureAddress, 0x1234);
+    EXPECT_EQ(AnticState.DisplayListCounter, 0x0402);
+}
+
+TEST_F(AnticTest, PreparationPassLeavesTheDisplayListAsItWas) {
+    DmactlPending = DmaOn | Normal;
+    SetDisplayList({0x42, 0x00, 0x20, 0x02});
+    Scanline = 8;
+    LatchDmactl();
+    AnticStateData before = AnticState;
+    PrepareScanline();
+    EXPECT_EQ(0, std::memcmp(&before, &AnticState, sizeof before));
+    EXPECT_EQ(ScreenCaptureAddress, 0x2000);
+    RenderScanline();
+    EXPECT_EQ(AnticState.DisplayListCounter, DisplayList + 3);
+    EXPECT_EQ(AnticState.LinesLeft, 7);
+}
+
+TEST_F(AnticTest, JvbBlanksTheRestOfThePictureAndStopsTheDisplayList) {
+    DmactlPending = DmaOn | Normal | Players;
+    ColBk = 0x36;
+    std::memset(FrameBuffer, 0xAA, sizeof FrameBuffer);
+    // 92 blank scanlines (8-99), then the JVB on scanline 100.
+    SetDisplayList(
+        {0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x30, 0x41, 0x00, 0x06});
+    ResetAnticFrame();
+    RunLines(0, 100);
+    EXPECT_EQ(AnticState.WaitForVblank, 1);
+    EXPECT_EQ(AnticState.DisplayListCounter, DisplayList);
+    EXPECT_TRUE(Span(247, 0, 351, 0x36));
+    EXPECT_TRUE(Span(248, 0, 351, 0xAA));
+    EXPECT_TRUE(Span(7, 0, 351, 0xAA));
+    RunLines(101, 261);
+    for (int s = 101; s <= 247; s++) {
+        EXPECT_EQ(Prepared[s].Map,
+                  Overlay(RefreshOnlyMap, {{1, 'P'}, {2, 'P'}, {3, 'P'}, {4, 'P'}, {113, 'M'}}))
+            << s;
+    }
+    EXPECT_TRUE(Span(200, 0, 351, 0x36));
+    // After the frame reset the display list starts again at the JVB's operand.
+    RunFrame();
+    EXPECT_EQ(Prepared[8].Map[0], 'I');
+}
+
+TEST_F(AnticTest, DmactlTakesEffectFromTheNextScanline) {
+    DmactlPending = DmaOn | Normal;
+    SetDisplayList({0x0E, 0x0E, 0x0E});
+    RunLine(8);
+    Scanline = 9;
+    LatchDmactl();
+    PrepareScanline();
+    DmactlPending = DmaOn | Wide; // written during the scanline
+    RenderScanline();
+    EXPECT_EQ(PlayfieldWidth, Normal);
+    EXPECT_STREQ(LineDmaMap, DmaMapTable[Normal][4][0]);
+    EXPECT_EQ(MainMemory[DMACTL], DmaOn | Normal);
+    RunLine(10);
+    EXPECT_EQ(PlayfieldWidth, Wide);
+    EXPECT_EQ(Prepared[10].Map, std::string(DmaMapTable[Wide][4][0]));
+    EXPECT_EQ(MainMemory[DMACTL], DmaOn | Wide);
+}
+
+TEST_F(AnticTest, LatchSetsTheGeometryAndKeepsItWhenTheWidthIsZero) {
+    struct Case {
+        uint8_t dmactl;
+        PlayfieldGeometryData geometry;
+    };
+    for (Case c : {Case{DmaOn | Narrow, {48, 32, 40, 32, 32}}, Case{DmaOn | Normal, {16, 40, 48, 24, 40}},
+                   Case{DmaOn | Wide, {0, 44, 48, 16, 48}}, Case{DmaOn, {0, 44, 48, 16, 48}}}) {
+        DmactlPending = c.dmactl;
+        LatchDmactl();
+        EXPECT_EQ(PlayfieldGeometry.LeftBorderPixels, c.geometry.LeftBorderPixels) << int(c.dmactl);
+        EXPECT_EQ(PlayfieldGeometry.DrawBytes, c.geometry.DrawBytes);
+        EXPECT_EQ(PlayfieldGeometry.ScrolledFetchBytes, c.geometry.ScrolledFetchBytes);
+        EXPECT_EQ(PlayfieldGeometry.SampleStartCycle, c.geometry.SampleStartCycle);
+        EXPECT_EQ(PlayfieldGeometry.FetchBytes, c.geometry.FetchBytes);
+        EXPECT_EQ(PlayfieldOff, (c.dmactl & 3) == 0);
+    }
+    DmactlPending = 0x1C;
+    LatchDmactl();
+    EXPECT_EQ(DisplayListDma, 0);
+    EXPECT_EQ(SingleLineResolution, 1);
+    EXPECT_EQ(PlayerDma, 1);
+    EXPECT_EQ(MissileDma, 1);
+}
+
+TEST_F(AnticTest, MemoryScanCounterWrapsInsideItsFourKilobytes) {
+    struct Case {
+        uint8_t dmactl, instruction;
+        uint16_t start, after;
+    };
+    for (Case c : {Case{DmaOn | Normal, 0x42, 0x1FE0, 0x1008}, Case{DmaOn | Normal, 0x52, 0x1FE0, 0x1010},
+                   Case{DmaOn | Narrow, 0x48, 0x2FFC, 0x2004}, Case{DmaOn | Wide, 0x46, 0x2000, 0x2018},
+                   Case{DmaOn | Normal, 0x4F, 0x2000, 0x2028}}) {
+        SetUp();
+        DmactlPending = c.dmactl;
+        SetDisplayList({c.instruction, uint8_t(c.start), uint8_t(c.start >> 8), 0x02});
+        // Run the scanlines of the first mode line, then the one that starts the next.
+        int s = 8;
+        do
+            RunLine(s++);
+        while (AnticState.LinesLeft != 0);
+        RunLine(s);
+        EXPECT_EQ(ScreenCaptureAddress, c.after) << int(c.instruction);
+    }
+}
+
+// Character rows shown: each row of character 0 has a single lit pixel at its row's position.
+class VscrollTest : public AnticTest {
+  protected:
+    void SetUp() override {
+        AnticTest::SetUp();
+        SetColours(0x00, 0x00, 0x0F, 0x00, 0x00);
+        SetChbase(0xE0);
+        for (int r = 0; r < 8; r++)
+            MainMemory[0xE000 + r] = uint8_t(0x80 >> r);
+    }
+    int ShownRow(int line) {
+        for (int bit = 0; bit < 8; bit++)
+            if (Pixel(line, 16 + bit) == 0x0F) return bit;
+        return -1;
+    }
+    std::vector<int> Rows(int from, int to) {
+        std::vector<int> rows;
+        for (int s = from; s <= to; s++)
+            rows.push_back(ShownRow(s));
+        return rows;
+    }
+};
+
+TEST_F(VscrollTest, ScrolledRegionStartsAtVscrolAndEndsAtIt) {
+    struct Case {
+        uint8_t vscrol;
+        std::vector<int> first, last;
+    };
+    std::vector<int> seven{1, 2, 3, 4, 5, 6, 7}, all{0, 1, 2, 3, 4, 5, 6, 7};
+    std::vector<int> fifteen(seven);
+    fifteen.insert(fifteen.end(), all.begin(), all.end());
+    for (const Case &c : {Case{3, {3, 4, 5, 6, 7}, {0, 1, 2, 3}},
+                          Case{9, fifteen, {0, 1, 2, 3, 4, 5, 6, 7, 0, 1}}, Case{0, all, {0}}}) {
+        SCOPED_TRACE(int(c.vscrol));
+        SetUp();
+        DmactlPending = DmaOn | Normal;
+        Vscrol = c.vscrol;
+        // Scroll start, one middle line, scroll end (mode 2 without the VSCROL bit), then JVB.
+        SetDisplayList({0x62, 0x00, 0x30, 0x22, 0x02, 0x41, 0x00, 0x06});
+        RunFrame();
+        int firstEnd = 8 + int(c.first.size()) - 1;
+        int middleEnd = firstEnd + 8;
+        int lastEnd = middleEnd + int(c.last.size());
+        EXPECT_EQ(Rows(8, firstEnd), c.first);
+        EXPECT_EQ(Rows(firstEnd + 1, middleEnd), all);
+        EXPECT_EQ(Rows(middleEnd + 1, lastEnd), c.last);
+        EXPECT_EQ(Prepared[lastEnd + 1].Map.substr(0, 7), "I....AA");
+    }
+}
+
+TEST_F(VscrollTest, BitmapScrollStartCountsVscrolPlusOneScanlines) {
+    DmactlPending = DmaOn | Normal;
+    Vscrol = 0x12; // only the low four bits count: 3 scanlines
+    SetDisplayList({0x6A, 0x00, 0x30, 0x0A, 0x41, 0x00, 0x06});
+    RunFrame();
+    EXPECT_EQ(Prepared[11].Map[0], 'I');
+    EXPECT_EQ(Prepared[9].Map[0], '.');
+    // The scroll-end line: 4 scanlines would end at row 3, but a VSCROL of 18 is never reached by the
+    // 4-bit row counter, so the line goes on to the end of the frame.
+    for (int s = 12; s <= 247; s++)
+        ASSERT_EQ(Prepared[s].Map[0], '.') << s;
+}
+
+TEST_F(AnticTest, ZeroWidthStillWalksTheDisplayListButShowsOnlyBackground) {
+    DmactlPending = DmaOn | Normal;
+    LatchDmactl();
+    DmactlPending = DmaOn;
+    ColBk = 0x46;
+    std::memset(FrameBuffer, 0xAA, sizeof FrameBuffer);
+    SetDisplayList({0x42, 0x00, 0x20, 0x02, 0x41, 0x00, 0x06});
+    Poke(0x2000, {0xFF, 0xFF, 0xFF, 0xFF});
+    RunFrame();
+    EXPECT_EQ(Prepared[8].Map, std::string(InstructionFetchMap)); // no table map and no A marks
+    EXPECT_EQ(Prepared[16].Map[0], 'I');
+    EXPECT_EQ(ScreenCaptureAddress, 0x2028);
+    EXPECT_EQ(Prepared[24].Map.substr(0, 7), "I....AA");
+    EXPECT_EQ(Prepared[8].Counts.FirstLineFetches, 0);
+    for (int s = 8; s <= 247; s++)
+        ASSERT_TRUE(Span(s, 0, 351, 0x46)) << s;
+}
+
+TEST_F(AnticTest, DisplayListDmaOffFillsRowsAndRaisesNoDli) {
+    DmactlPending = Normal | Missiles;
+    ColBk = 0x94;
+    SetDisplayList({0xF0});
+    RunFrame();
+    for (int s = 8; s <= 247; s++) {
+        ASSERT_EQ(Prepared[s].Dli, 0);
+        ASSERT_EQ(Prepared[s].Map, Overlay(RefreshOnlyMap, {{113, 'M'}}));
+    }
+    EXPECT_TRUE(Span(100, 0, 351, 0x94));
+    EXPECT_EQ(AnticState.DisplayListCounter, DisplayList);
+}
+
+TEST_F(AnticTest, BlankColourIsZeroUnderGtiaModes) {
+    DmactlPending = DmaOn | Normal;
+    ColBk = 0x46;
+    SetGtiaMode(0x40);
+    SetDisplayList({0x70});
+    RunLine(8);
+    EXPECT_TRUE(Span(8, 0, 351, 0x00));
+}
+
+TEST_F(AnticTest, The130XeAnticViewReadsTheSelectedBank) {
+    Model = DeviceModel::Atari130XE;
+    AnticViewDiffers = 1;
+    AnticBankBit = 0;
+    SelectedBankBuffer = ExtendedRam + 2 * 16384;
+    DmactlPending = DmaOn | Normal;
+    AnticState.DisplayListCounter = 0x4000;
+    MainMemory[0x4000] = 0x70; // what the CPU sees
+    uint8_t *bank = SelectedBankBuffer;
+    bank[0] = 0x42; // what ANTIC sees
+    bank[1] = 0x00;
+    bank[2] = 0x50;
+    RunLine(8);
+    EXPECT_EQ(AnticState.InternalMode, 2);
+    EXPECT_EQ(ScreenCaptureAddress, 0x5000);
+    // With bit 5 set ANTIC sees main RAM that the CPU has banked out.
+    SetUp();
+    Model = DeviceModel::Atari130XE;
+    AnticViewDiffers = 1;
+    AnticBankBit = 1;
+    DmactlPending = DmaOn | Normal;
+    AnticState.DisplayListCounter = 0x4000;
+    MainMemory[0x4000] = 0x42;
+    MainBankSave[0] = 0x30;
+    RunLine(8);
+    EXPECT_EQ(AnticState.InternalMode, 0);
+    EXPECT_EQ(AnticState.LinesLeft, 3);
+}
+
+// DMA maps and counts of single scanlines.
+TEST_F(AnticTest, BlankLineStealsTheFetchAndTheRefreshCycles) {
+    DmactlPending = DmaOn | Normal;
+    SetDisplayList({0x70});
+    RunLines(8, 9);
+    EXPECT_EQ(Prepared[8].Map, std::string(InstructionFetchMap));
+    EXPECT_EQ(Prepared[8].Counts.LineDma, 10);
+    EXPECT_EQ(Prepared[9].Map, std::string(RefreshOnlyMap));
+    EXPECT_EQ(Prepared[9].Counts.LineDma, 9);
+}
+
+TEST_F(AnticTest, Mode2FirstScanlineWithLmsAndPlayerMissileDma) {
+    DmactlPending = DmaOn | Normal | Players | Missiles;
+    SetDisplayList({0x42, 0x00, 0x20});
+    RunLines(8, 9);
+    std::string expected = Overlay(DmaMapTable[Normal][0][0],
+                                   {{1, 'P'}, {2, 'P'}, {3, 'P'}, {4, 'P'}, {5, 'A'}, {6, 'A'}, {113, 'M'}});
+    EXPECT_EQ(Prepared[8].Map, expected);
+    const LineDmaCountsData &n = Prepared[8].Counts;
+    EXPECT_EQ(n.InstructionFetches, 3);
+    EXPECT_EQ(n.PlayerFetches, 4);
+    EXPECT_EQ(n.MissileFetches, 1);
+    EXPECT_EQ(n.RefreshCycles, 1);
+    EXPECT_EQ(n.FirstLineFetches, 40);
+    EXPECT_EQ(n.CharacterDataFetches, 40);
+    EXPECT_EQ(n.LineDma, 89);
+    const LineDmaCountsData &o = Prepared[9].Counts;
+    EXPECT_EQ(o.LineDma, 4 + 1 + 9 + 40);
+    EXPECT_EQ(Prepared[9].Map,
+              Overlay(DmaMapTable[Normal][0][1], {{1, 'P'}, {2, 'P'}, {3, 'P'}, {4, 'P'}, {113, 'M'}}));
+}
+
+TEST_F(AnticTest, CountsFollowModeAndWidth) {
+    struct Case {
+        uint8_t width, instruction;
+        int firstLine, character, refresh;
+    };
+    for (Case c : {Case{Narrow, 0x06, 16, 16, 9}, Case{Wide, 0x07, 24, 24, 9}, Case{Normal, 0x08, 10, 0, 9},
+                   Case{Wide, 0x0B, 24, 0, 9}, Case{Narrow, 0x0E, 32, 0, 9}, Case{Wide, 0x02, 48, 48, 1},
+                   Case{Normal, 0x09, 10, 0, 9}, Case{Normal, 0x0C, 20, 0, 9}}) {
+        SetUp();
+        DmactlPending = DmaOn | c.width;
+        SetDisplayList({c.instruction});
+        RunLine(8);
+        SCOPED_TRACE(int(c.instruction));
+        EXPECT_EQ(Prepared[8].Counts.FirstLineFetches, c.firstLine);
+        EXPECT_EQ(Prepared[8].Counts.CharacterDataFetches, c.character);
+        EXPECT_EQ(Prepared[8].Counts.RefreshCycles, c.refresh);
+        EXPECT_EQ(Prepared[8].Counts.LineDma, 1 + c.firstLine + c.character + c.refresh);
+        EXPECT_EQ(Prepared[8].Map, std::string(DmaMapTable[c.width][FetchClassOf[c.instruction]][0]));
+    }
+}
+
+TEST_F(AnticTest, HscrolSelectsTheMapEvenWithoutTheScrollBit) {
+    DmactlPending = DmaOn | Normal;
+    SetHscrol(13);
+    SetDisplayList({0x02});
+    RunLines(8, 9);
+    EXPECT_EQ(Prepared[8].Map, std::string(DmaMapTable[Normal][0][12]));
+    EXPECT_EQ(Prepared[9].Map, std::string(DmaMapTable[Normal][0][13]));
+}
+
+TEST_F(AnticTest, NarrowMapsIgnoreHscrol) {
+    for (int h = 0; h < 16; h++) {
+        SetUp();
+        DmactlPending = DmaOn | Narrow;
+        SetHscrol(uint8_t(h));
+        SetDisplayList({0x1D});
+        RunLine(8);
+        EXPECT_EQ(Prepared[8].Map, std::string(DmaMapTable[Narrow][4][0])) << h;
+    }
+}
+
+TEST_F(AnticTest, Modes5And7FetchNothingOnOddScanlines) {
+    DmactlPending = DmaOn | Normal | Players | Missiles;
+    // 43 blank scanlines (8-50), so the mode 5 line starts on scanline 51.
+    SetDisplayList({0x70, 0x70, 0x70, 0x70, 0x70, 0x20, 0x45, 0x00, 0x20});
+    RunLines(8, 53);
+    std::string pm = Overlay(RefreshOnlyMap, {{1, 'P'}, {2, 'P'}, {3, 'P'}, {4, 'P'}, {113, 'M'}});
+    EXPECT_EQ(Prepared[51].Map, pm);
+    EXPECT_EQ(Prepared[51].Counts.CharacterDataFetches, 0);
+    EXPECT_EQ(Prepared[52].Map,
+              Overlay(DmaMapTable[Normal][0][1], {{1, 'P'}, {2, 'P'}, {3, 'P'}, {4, 'P'}, {113, 'M'}}));
+    EXPECT_EQ(Prepared[52].Counts.CharacterDataFetches, 40);
+    EXPECT_EQ(Prepared[53].Map, pm);
+}
+
+TEST_F(AnticTest, DisabledStealingKeepsTheMarksAndZeroesTheCounts) {
+    DisableDmaStealing = 1;
+    DmactlPending = DmaOn | Normal | Players;
+    SetDisplayList({0x42, 0x00, 0x20});
+    RunLine(8);
+    EXPECT_EQ(Prepared[8].Map[0], 'I');
+    EXPECT_EQ(Prepared[8].Map[1], 'P');
+    EXPECT_EQ(Prepared[8].Map[18], 'C');
+    EXPECT_EQ(Prepared[8].Counts.LineDma, 0);
+    EXPECT_EQ(Prepared[8].Counts.InstructionFetches, 0);
+    DisableDmaStealing = 0;
+}
+
+TEST_F(AnticTest, WideLateFetchesAreMarkedV) {
+    DmactlPending = DmaOn | Wide;
+    SetHscrol(14);
+    SetDisplayList({0x0D});
+    RunLine(8);
+    for (int c : {107, 109, 111})
+        EXPECT_EQ(Prepared[8].Map[c], 'V') << c;
+}
+
+TEST_F(AnticTest, LineModelTotalIsAddedEveryScanlineAndDlisAreCounted) {
+    DmactlPending = DmaOn | Normal;
+    SetDisplayList({0xF0, 0x41, 0x00, 0x06});
+    RunFrame();
+    // Lines 0-7 add the zero left by the reset; 8: I + 9 R; 9-15: 9 R; 16 (JVB): I + A + A + 9 R;
+    // 17-247 and 248-261 (the last map again): 9 R each.
+    EXPECT_EQ(FrameStatistics.LineModelDmaCycles, 10u + 7 * 9 + 12 + (262 - 9 - 8) * 9);
+    EXPECT_EQ(FrameStatistics.DlisDue, 1u);
+}
+
+TEST_F(AnticTest, CurrentRowAdvancesEveryScanlineAndStaysOffTheBufferInVblank) {
+    DmactlPending = DmaOn | Normal;
+    SetDisplayList({0x41, 0x00, 0x06});
+    ResetAnticFrame();
+    RunLines(0, 9);
+    EXPECT_EQ(CurrentRow, FrameBuffer + 10 * FrameWidth);
+    RunLines(10, 255);
+    EXPECT_TRUE(CurrentRow < FrameBuffer || CurrentRow >= FrameBuffer + sizeof FrameBuffer);
+    ScanlineRuler = 1;
+    RulerLine = 258;
+    RunLines(256, 261); // a ruler in vertical blank writes nowhere
+    ScanlineRuler = 0;
+    ResetAnticFrame();
+    EXPECT_EQ(CurrentRow, FrameBuffer);
+}
+
+// Display trace lines.
+TEST_F(AnticTest, DisplayTraceShowsTheScanlineAndTheRegisters) {
+    TraceDisplay = 1;
+    DmactlPending = DmaOn | Normal;
+    SetDisplayList({0x42, 0x00, 0x20, 0x70, 0x4F, 0x00, 0x30});
+    MainMemory[0xD01D] = 3;
+    MainMemory[0xD404] = 0x0C;
+    Chbase = 0xE0;
+    HposPlayer[2] = 0x80;
+    HposMissile[3] = 0x2A;
+    RunLine(8);
+    EXPECT_STREQ(DisplayTraceLines[0],
+                 "DRAW SCANLINE: 8 DL Opcode: $42 DL pc: $ 600 MSR: $2000 Delta: $0 [vmode "
+                 "(internal): 2 Index (internal): 8]");
+    EXPECT_STREQ(DisplayTraceLines[1],
+                 "         Dmactl: $22 Gractl: $3 Prior: $0 Chactl: $0 Hscrol: $c VScrol: $0 "
+                 "Pmbase: $0 Chbase: $e0");
+    EXPECT_STREQ(DisplayTraceLines[2], "         HposP0: $0 HposP1: $0 HposP2: $80 HposP3: $0");
+    EXPECT_STREQ(DisplayTraceLines[3], "         HposM0: $0 HposM1: $0 HposM2: $0 HposM3: $2a");
+    RunLines(9, 16);
+    // The blank line keeps Delta and Index of the mode line's last scanline.
+    EXPECT_STREQ(DisplayTraceLines[0],
+                 "DRAW SCANLINE: 16 DL Opcode: $70 DL pc: $ 603 MSR: $2000 Delta: $7 [vmode "
+                 "(internal): 0 Index (internal): 1]");
+    RunLines(17, 23);
+    SetGtiaMode(0x40);
+    RunLine(24);
+    EXPECT_STREQ(DisplayTraceLines[0],
+                 "DRAW SCANLINE: 24 DL Opcode: $4f DL pc: $ 604 MSR: $3000 Delta: $0 [vmode "
+                 "(internal): 16 Index (internal): 1]");
+    // Outside the processed scanlines the lines repeat the last state.
+    RunLines(25, 247);
+    std::string registers = DisplayTraceLines[1];
+    RunLine(250);
+    EXPECT_EQ(std::string(DisplayTraceLines[0]).substr(0, 34), "DRAW SCANLINE: 250 DL Opcode: $ 0 ");
+    EXPECT_EQ(DisplayTraceLines[1], registers);
+}
+
+TEST_F(AnticTest, DliDueIsTracedWhileInterruptTracingIsOn) {
+    TraceStore.Count = 0;
+    Tracing = 1;
+    TraceInterrupts = 1;
+    DmactlPending = DmaOn | Normal;
+    SetDisplayList({0x80, 0x00});
+    RunLines(8, 9);
+    Tracing = TraceInterrupts = 0;
+    ASSERT_EQ(TraceStore.Count, 1);
+    EXPECT_STREQ(TraceStore.Lines[0], "  8.  0  DLI due");
+    TraceStore.Count = 0;
+}
