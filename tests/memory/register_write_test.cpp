@@ -1,0 +1,323 @@
+// What each register write does to the chip state, and what it leaves in MainMemory.
+#include <string>
+
+#include "core/cycle_loop.h"
+#include "memory_fixture.h"
+#include "platform/clock.h"
+
+namespace {
+
+using RegisterWrites = MemoryTest;
+
+// Registers whose value goes to chip state only, not into MainMemory.
+TEST_F(RegisterWrites, GtiaRegistersSetTheirState) {
+    struct Case {
+        uint16_t address;
+        uint8_t *state;
+    } cases[] = {
+        {0xD000, &HposPlayer[0]},  {0xD003, &HposPlayer[3]}, {0xD004, &HposMissile[0]},
+        {0xD007, &HposMissile[3]}, {0xD00D, &GrafPlayer[0]}, {0xD010, &GrafPlayer[3]},
+        {0xD011, &GrafMissile},    {0xD012, &ColPm[0]},      {0xD015, &ColPm[3]},
+        {0xD016, &ColPf[0]},       {0xD019, &ColPf[3]},      {0xD01A, &ColBk},
+    };
+    uint8_t value = 0x11;
+    for (const Case &c : cases) {
+        value = static_cast<uint8_t>(value + 0x13);
+        Store(c.address, value);
+        EXPECT_EQ(*c.state, value) << std::hex << c.address;
+        EXPECT_EQ(MainMemory[c.address], 0) << std::hex << c.address;
+    }
+}
+
+TEST_F(RegisterWrites, PlayerWidthCodeTwoMeansSingle) {
+    const uint8_t written[] = {0, 1, 2, 3, 0xFE, 0xFD, 0xFF};
+    const uint8_t code[] = {0, 1, 0, 3, 0, 1, 3};
+    for (int i = 0; i < 7; i++) {
+        Store(0xD00A, written[i]);
+        EXPECT_EQ(SizePlayer[2], code[i]) << int(written[i]);
+    }
+}
+
+TEST_F(RegisterWrites, MissileWidthsKeepCodeTwo) {
+    Store(0xD00C, 0xAA);
+    for (int n = 0; n < 4; n++)
+        EXPECT_EQ(SizeMissile[n], 2);
+    Store(0xD00C, 0xE4); // fields 3, 2, 1, 0 from the top
+    EXPECT_EQ(SizeMissile[0], 0);
+    EXPECT_EQ(SizeMissile[1], 1);
+    EXPECT_EQ(SizeMissile[2], 2);
+    EXPECT_EQ(SizeMissile[3], 3);
+}
+
+TEST_F(RegisterWrites, PriorVdelayGractlAreStoredAndTakeEffect) {
+    Store(0xD01B, 0x31);
+    EXPECT_EQ(MainMemory[0xD01B], 0x31);
+    EXPECT_EQ(FifthPlayer, 0x10);
+    EXPECT_EQ(MultiColourPlayers, 0x20);
+    EXPECT_EQ(GtiaMode, 0);
+    EXPECT_EQ(PriorityValues[0], 1); // PRIOR bit 0: players above the playfield
+    EXPECT_EQ(PriorityValues[4], 3);
+    Store(0xD01C, 0x21);
+    EXPECT_EQ(Vdelay, 0x21);
+    EXPECT_EQ(MainMemory[0xD01C], 0x21);
+    Store(0xD01D, 0x03);
+    EXPECT_EQ(Gractl, 0x03);
+    EXPECT_EQ(MainMemory[0xD01D], 0x03);
+}
+
+TEST_F(RegisterWrites, HitclrClearsAllCollisions) {
+    for (uint8_t &b : CollisionBytes)
+        b = 0x0F;
+    Store(0xD01E, 0);
+    for (uint8_t b : CollisionBytes)
+        EXPECT_EQ(b, 0);
+}
+
+// Registers the renderer samples per cycle log their value at the current LineCycle.
+TEST_F(RegisterWrites, MidLineRegistersGoIntoTheLineLog) {
+    struct Case {
+        uint16_t address;
+        RegisterLogIndex log;
+        bool stored;
+    } cases[] = {
+        {0xD011, LogGrafm, false},  {0xD016, LogColpf0, false}, {0xD017, LogColpf1, false},
+        {0xD018, LogColpf2, false}, {0xD019, LogColpf3, false}, {0xD401, LogChactl, true},
+        {0xD409, LogChbase, false},
+    };
+    LineCycle = 57;
+    for (const Case &c : cases) {
+        Store(c.address, 0x9C);
+        EXPECT_EQ(LineRegisterLog[c.log][57], 0x9C) << std::hex << c.address;
+        EXPECT_EQ(MainMemory[c.address], c.stored ? 0x9C : 0) << std::hex << c.address;
+    }
+    EXPECT_EQ(Chbase, 0x9C);
+}
+
+TEST_F(RegisterWrites, AudfZeroAndOneAreSilentOnEveryClock) {
+    for (uint8_t audctl : {0x00, 0x01, 0x40, 0x51, 0x79}) {
+        Store(0xD208, audctl);
+        for (uint8_t f : {0, 1}) {
+            Store(0xD200, f);
+            EXPECT_EQ(VoiceTargetRate[0], 0) << int(audctl) << " " << int(f);
+        }
+    }
+}
+
+// Which rate table each voice takes its rate from, by AUDCTL.
+TEST_F(RegisterWrites, AudctlChoosesEachVoicesClock) {
+    enum { K64, K15, Fast };
+    struct Case {
+        uint8_t audctl;
+        int table[4];
+    } cases[] = {
+        {0x00, {K64, K64, K64, K64}},   {0x01, {K15, K15, K15, K15}},     {0x40, {Fast, K64, K64, K64}},
+        {0x10, {K64, Fast, K64, K64}},  {0x20, {K64, K64, Fast, K64}},    {0x08, {K64, K64, K64, Fast}},
+        {0x51, {Fast, Fast, K15, K15}}, {0x79, {Fast, Fast, Fast, Fast}}, {0x86, {K64, K64, K64, K64}},
+    };
+    const uint8_t audf[4] = {10, 100, 30, 255};
+    for (int v = 0; v < 4; v++)
+        Store(static_cast<uint16_t>(0xD200 + 2 * v), audf[v]);
+    for (const Case &c : cases) {
+        Store(0xD208, c.audctl);
+        for (int v = 0; v < 4; v++) {
+            const int32_t *table = c.table[v] == K64   ? RateTable64k
+                                   : c.table[v] == K15 ? RateTable15k
+                                                       : RateTableFast;
+            EXPECT_EQ(VoiceTargetRate[v], table[audf[v]])
+                << "AUDCTL " << std::hex << int(c.audctl) << " voice " << v;
+        }
+    }
+    EXPECT_EQ(Audctl, 0x86);
+    EXPECT_EQ(MainMemory[0xD208], 0);
+}
+
+TEST_F(RegisterWrites, AudfWriteUsesTheAudctlInForce) {
+    Store(0xD208, 0x01);
+    Store(0xD202, 100);
+    EXPECT_EQ(Audf[1], 100);
+    EXPECT_EQ(VoiceTargetRate[1], RateTable15k[100]);
+    EXPECT_EQ(MainMemory[0xD202], 0);
+}
+
+TEST_F(RegisterWrites, AudcGivesVolumeAndDistortion) {
+    struct Case {
+        uint16_t address;
+        uint8_t value;
+        int voice;
+        int32_t volume, distortion;
+    } cases[] = {
+        {0xD201, 0xAF, 0, -50, 5},   {0xD203, 0x00, 1, 0, 0},    {0xD205, 0xE3, 2, -1300, 7},
+        {0xD207, 0x11, 3, -1500, 0}, {0xD201, 0x5A, 0, -500, 2},
+    };
+    for (const Case &c : cases) {
+        Store(c.address, c.value);
+        EXPECT_EQ(Audc[c.voice], c.value);
+        EXPECT_EQ(VoiceTargetVolume[c.voice], c.volume) << std::hex << int(c.value);
+        EXPECT_EQ(VoiceTargetDistortion[c.voice], c.distortion) << std::hex << int(c.value);
+        EXPECT_EQ(MainMemory[c.address], 0);
+    }
+}
+
+TEST_F(RegisterWrites, IrqenSetsDisabledStatusBitsExceptBit3) {
+    struct Case {
+        uint8_t irqst, irqen, after;
+    } cases[] = {
+        {0x00, 0x00, 0xF7}, {0x00, 0xC0, 0x37}, {0x00, 0xFF, 0x00}, {0x08, 0x08, 0xFF}, {0x3F, 0x01, 0xFF}};
+    for (const Case &c : cases) {
+        MainMemory[IRQST] = c.irqst;
+        Store(0xD20E, c.irqen);
+        EXPECT_EQ(IrqEnableMask, c.irqen);
+        EXPECT_EQ(MainMemory[IRQST], c.after) << std::hex << int(c.irqst) << " " << int(c.irqen);
+    }
+}
+
+TEST_F(RegisterWrites, SkresClearsSerialErrorsAndReady) {
+    MainMemory[0xD20F] = 0x0F;
+    SerialInputReady = 1;
+    Store(0xD20A, 0x00);
+    EXPECT_EQ(MainMemory[0xD20F], 0xEF);
+    EXPECT_EQ(SerialInputReady, 0);
+}
+
+TEST_F(RegisterWrites, PlainPokeyBytesAreKept) {
+    Store(0xD20B, 0x12);
+    Store(0xD20C, 0x34);
+    Store(0xD20F, 0x03); // SKCTL: kept, but not what SKSTAT shows
+    EXPECT_EQ(Load(0xD20B), 0x12);
+    EXPECT_EQ(Load(0xD20C), 0x34);
+    EXPECT_EQ(MainMemory[0xD20F], 0x03);
+    EXPECT_EQ(Load(0xD20F), 0xFF);
+}
+
+TEST_F(RegisterWrites, PortaGoesToDirectionOrOutputByPactl) {
+    MainMemory[0xD302] = 0x30;
+    Store(0xD300, 0xF0);
+    EXPECT_EQ(DDRA, 0xF0);
+    EXPECT_EQ(MainMemory[0xD300], 0);
+    MainMemory[0xD302] = 0x34;
+    Store(0xD300, 0x5A);
+    EXPECT_EQ(DDRA, 0xF0);
+    EXPECT_EQ(MainMemory[0xD300], 0x5A);
+}
+
+TEST_F(RegisterWrites, PortbOnTheComputerWithoutBanking) {
+    MainMemory[0xD303] = 0x30;
+    Store(0xD301, 0xC3);
+    EXPECT_EQ(DDRB, 0xC3);
+    EXPECT_EQ(MainMemory[0xD301], 0xC3);
+    MainMemory[0xD303] = 0x34;
+    Store(0xD301, 0x11);
+    EXPECT_EQ(DDRB, 0xC3);
+    EXPECT_EQ(MainMemory[0xD301], 0x11);
+}
+
+TEST_F(RegisterWrites, PiaTraceLines) {
+    Tracing = 1;
+    TracePia = 1;
+    MainMemory[0xD303] = 0x30;
+    Store(0xD302, 0x30);
+    Store(0xD300, 0xFF);
+    Store(0xD301, 0x3C);
+    ASSERT_EQ(TraceStore.Count, 3);
+    EXPECT_EQ(std::string(TraceStore.Lines[0]), "  0.  0  PIA: PACTL poked with: $30");
+    EXPECT_EQ(std::string(TraceStore.Lines[1]), "  0.  0  PIA: PORTA poked with: $ff PACTL: $30 DCR: $ff");
+    EXPECT_EQ(std::string(TraceStore.Lines[2]), "  0.  0  PIA: PORTB poked with: $3c PBCTL: $30 DCR: $3c");
+
+    PowerUp(DeviceModel::Atari800XL); // PORTB banks there, without a line
+    Tracing = 1;
+    TracePia = 1;
+    Store(0xD301, 0xFF);
+    EXPECT_EQ(TraceStore.Count, 0);
+    TracePia = 0;
+    Store(0xD302, 0x34);
+    EXPECT_EQ(TraceStore.Count, 0);
+    Tracing = 0;
+}
+
+TEST_F(RegisterWrites, AnticRegisters) {
+    AnticState.DisplayListCounter = 0xABCD;
+    Store(0xD402, 0x34);
+    EXPECT_EQ(AnticState.DisplayListCounter, 0xAB34);
+    Store(0xD403, 0x12);
+    EXPECT_EQ(AnticState.DisplayListCounter, 0x1234);
+    Store(0xD400, 0x3E);
+    EXPECT_EQ(DmactlPending, 0x3E);
+    EXPECT_EQ(MainMemory[0xD400], 0);
+    Store(0xD404, 0x1B);
+    EXPECT_EQ(HscrollSkipClocks, 16 - 0x0B);
+    EXPECT_EQ(HscrollMapColumn, 5);
+    EXPECT_EQ(MainMemory[0xD404], 0x1B);
+    Store(0xD405, 0xF7);
+    EXPECT_EQ(Vscrol, 0xF7);
+    Store(0xD407, 0x38);
+    EXPECT_EQ(Pmbase, 0x38);
+    EXPECT_EQ(MainMemory[0xD407], 0x38);
+    for (uint16_t address : {0xD406, 0xD408, 0xD40B, 0xD40C, 0xD40D, 0xD40E}) {
+        Store(address, 0x66);
+        EXPECT_EQ(MainMemory[address], 0x66) << std::hex << address;
+    }
+    MainMemory[NMIST] = 0x40;
+    Store(0xD40F, 0xFF);
+    EXPECT_EQ(MainMemory[NMIST], 0);
+}
+
+TEST_F(RegisterWrites, WsyncHaltsAtTheCurrentCycle) {
+    FrameStatistics.WsyncWrites = 0;
+    LineCycle = 50;
+    Store(0xD40A, 0);
+    EXPECT_EQ(WsyncHaltCycle, 50);
+    LineCycle = 114; // an instruction finishing past the line end
+    Store(0xD40A, 0);
+    EXPECT_EQ(WsyncHaltCycle, 0);
+    EXPECT_EQ(FrameStatistics.WsyncWrites, 2u);
+    EXPECT_EQ(MainMemory[0xD40A], 0);
+    WsyncHaltCycle = 0xFF;
+    LineCycle = 0;
+}
+
+TEST_F(RegisterWrites, OnlyThreeCartridgeControlAddressesKeepTheByte) {
+    for (uint16_t address = 0xD500; address <= 0xD509; address++) {
+        Store(address, 0x77);
+        bool kept = address == 0xD502 || address == 0xD505 || address == 0xD506;
+        EXPECT_EQ(MainMemory[address], kept ? 0x77 : 0) << std::hex << address;
+    }
+}
+
+class ConsoleSpeakerTest : public MemoryTest {
+  protected:
+    static inline uint32_t Now = 0;
+    static uint32_t FakeClock() { return Now; }
+    void SetUp() override {
+        MemoryTest::SetUp();
+        ClockOverride = FakeClock;
+    }
+    void TearDown() override { ClockOverride = nullptr; }
+};
+
+TEST_F(ConsoleSpeakerTest, ClicksAtMostEvery100Ms) {
+    Now = 5000;
+    Store(0xD01F, 0x00);
+    EXPECT_EQ(ConsoleClickDeadline, 5100u);
+    Now = 5099;
+    Store(0xD01F, 0x00);
+    EXPECT_EQ(ConsoleClickDeadline, 5100u);
+    Now = 5100;
+    Store(0xD01F, 0x00);
+    EXPECT_EQ(ConsoleClickDeadline, 5200u);
+    EXPECT_EQ(ConsolWritten, 0x00);
+    EXPECT_EQ(MainMemory[0xD01F], 0);
+}
+
+TEST_F(ConsoleSpeakerTest, SpeakerBitSetOrThe5200NeverClicks) {
+    Now = 5000;
+    Store(0xD01F, 0x08);
+    EXPECT_EQ(ConsoleClickDeadline, 0u);
+    EXPECT_EQ(ConsolWritten, 0x08);
+    PowerUp(DeviceModel::Atari5200);
+    Store(0xC01F, 0x00);
+    EXPECT_EQ(ConsoleClickDeadline, 0u);
+    Store(0xC01F, 0x04);
+    EXPECT_EQ(ConsolWritten, 0x04); // remembered for the 5200 paddles
+}
+
+} // namespace
