@@ -35,13 +35,15 @@ void FitWindow() {
     if (PlatformWindow.IsMaximized(WindowId::Normal)) return;
     bool large = WindowSizeSetting == 3;
     int outerW = large ? 1062 : 710, outerH = large ? 720 : 480;
-    int clientH = large ? 720 : 480;
+    int clientW = large ? 1056 : 704, clientH = large ? 720 : 480;
     ClearRequest = 1;
     PlatformWindow.PlaceWindow(WindowId::Normal, 20, 20, outerW, outerH);
     PlatformWindow.ShowWindow(WindowId::Normal, true);
     int w, h;
     PlatformWindow.GetClientSize(WindowId::Normal, &w, &h);
-    if (h != clientH) PlatformWindow.PlaceWindow(WindowId::Normal, 20, 20, outerW, outerH + clientH - h);
+    // Frames differ between desktops (none at all without a window manager): correct both ways.
+    if (h != clientH || w != clientW)
+        PlatformWindow.PlaceWindow(WindowId::Normal, 20, 20, outerW + clientW - w, outerH + clientH - h);
     PlatformWindow.Invalidate(WindowId::Normal);
 }
 

@@ -1,6 +1,479 @@
+// The Qt widgets desktop: the normal and the full-screen window, each a menu-bar slot over a canvas; the
+// one menu bar moves between them. Painting goes through a QPainter on the canvas being painted.
+#include "platform/qt/qt_window.h"
+#include "host/menus.h"
+#include "host/window.h"
+#include "platform/keys.h"
+#include "platform/qt/qt_keymap.h"
 #include "platform/window.h"
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QDialog>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPainter>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <map>
+#include <vector>
 
-// Replaced by the Qt widgets backend; until then the desktop program runs without a window.
+namespace {
+
+class Canvas;
+class HostWindow;
+
+HostWindow *Windows[2] = {nullptr, nullptr};
+QMenuBar *MenuBar = nullptr;
+std::vector<QMenu *> TopMenus;
+struct ItemData {
+    QAction *Action;
+    bool Checked;
+};
+std::map<int, ItemData> Items;
+QPainter *ActivePainter = nullptr;
+QVector<QRgb> ColourTable(256);
+bool CursorBlank = false, CursorWait = false;
+
+WindowId IdOf(const QWidget *w);
+void ApplyCursor();
+
+class Canvas : public QWidget {
+  public:
+    explicit Canvas(QWidget *parent) : QWidget(parent) {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+        setMouseTracking(true);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter painter(this);
+        QPainter *previous = ActivePainter;
+        ActivePainter = &painter;
+        PaintWindow(IdOf(window()));
+        ActivePainter = previous;
+    }
+    void resizeEvent(QResizeEvent *) override { WindowSized(IdOf(window())); }
+    void mousePressEvent(QMouseEvent *event) override {
+        WindowClicked(IdOf(window()), true, int(event->globalPosition().y()));
+    }
+};
+
+class HostWindow : public QWidget {
+  public:
+    explicit HostWindow(const char *title) {
+        setWindowTitle(QString::fromUtf8(title));
+        setWindowIcon(VantrelIcon());
+        layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        canvas = new Canvas(this);
+        layout->addWidget(canvas, 1);
+        setFocusPolicy(Qt::StrongFocus);
+        setAcceptDrops(true);
+        setMinimumSize(160, 120);
+    }
+    QVBoxLayout *layout;
+    Canvas *canvas;
+
+  protected:
+    void keyPressEvent(QKeyEvent *event) override {
+        if ((event->modifiers() & Qt::AltModifier) && !event->isAutoRepeat()) {
+            uint8_t vk = QtVirtualKey(event->nativeScanCode(), event->key());
+            if (int id = AcceleratorCommand(vk)) {
+                WindowCommand(id);
+                return;
+            }
+        }
+        QtKeyEvent(event, true);
+    }
+    void keyReleaseEvent(QKeyEvent *event) override { QtKeyEvent(event, false); }
+    void changeEvent(QEvent *event) override {
+        if (event->type() == QEvent::ActivationChange) {
+            bool active = isActiveWindow();
+            QtWindowActivation(active);
+            WindowActivated(IdOf(this), active);
+        }
+        QWidget::changeEvent(event);
+    }
+    void closeEvent(QCloseEvent *event) override {
+        event->ignore(); // the loop ends the program once it sees the quit message
+        WindowClosed();
+    }
+    void mousePressEvent(QMouseEvent *event) override {
+        WindowClicked(IdOf(this), false, int(event->globalPosition().y()));
+    }
+    void dragEnterEvent(QDragEnterEvent *event) override {
+        if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+    }
+    void dropEvent(QDropEvent *event) override {
+        for (const QUrl &url : event->mimeData()->urls())
+            if (url.isLocalFile()) FileDropped(url.toLocalFile().toStdString());
+        event->acceptProposedAction();
+    }
+};
+
+WindowId IdOf(const QWidget *w) {
+    return w == Windows[1] ? WindowId::FullScreen : WindowId::Normal;
+}
+HostWindow *Win(WindowId w) {
+    return Windows[static_cast<int>(w)];
+}
+
+void ApplyCursor() {
+    Qt::CursorShape shape = CursorBlank ? Qt::BlankCursor : CursorWait ? Qt::WaitCursor : Qt::ArrowCursor;
+    for (auto *w : Windows)
+        if (w) w->setCursor(shape);
+}
+
+QRect ScreenRect() {
+    QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+}
+
+bool CreateWindows(const char *title) {
+    Windows[0] = new HostWindow(title);
+    Windows[1] = new HostWindow(title);
+    Windows[1]->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    Windows[1]->setGeometry(ScreenRect());
+    Windows[0]->resize(646, 480);
+    return true;
+}
+void DestroyWindows() {
+    if (MenuBar) MenuBar->setParent(nullptr);
+    delete MenuBar;
+    MenuBar = nullptr;
+    TopMenus.clear();
+    Items.clear();
+    for (auto *&w : Windows) {
+        delete w;
+        w = nullptr;
+    }
+}
+void ShowWindow(WindowId window, bool show) {
+    HostWindow *w = Win(window);
+    if (!w) return;
+    if (!show) {
+        w->hide();
+    } else if (window == WindowId::FullScreen) {
+        w->setGeometry(ScreenRect());
+        w->showFullScreen();
+        w->raise();
+        w->activateWindow();
+    } else {
+        w->show();
+    }
+}
+void PlaceWindow(WindowId window, int x, int y, int w, int h) {
+    HostWindow *win = Win(window);
+    if (!win || win->isMaximized() || win->isFullScreen()) return;
+    QSize frame = win->frameGeometry().size() - win->geometry().size();
+    win->move(x, y);
+    win->resize(std::max(1, w - frame.width()), std::max(1, h - frame.height()));
+    // Let the layout give the canvas its new size before anyone asks.
+    win->layout->activate();
+}
+void GetClientSize(WindowId window, int *w, int *h) {
+    HostWindow *win = Win(window);
+    *w = win ? win->canvas->width() : 0;
+    *h = win ? win->canvas->height() : 0;
+}
+void GetOuterSize(WindowId window, int *w, int *h) {
+    HostWindow *win = Win(window);
+    *w = win ? win->frameGeometry().width() : 0;
+    *h = win ? win->frameGeometry().height() : 0;
+}
+void GetWindowRect(WindowId window, int *x, int *y, int *w, int *h) {
+    HostWindow *win = Win(window);
+    QRect r = win ? win->frameGeometry() : QRect();
+    *x = r.x(), *y = r.y(), *w = r.width(), *h = r.height();
+}
+bool IsMaximized(WindowId window) {
+    return Win(window) && Win(window)->isMaximized();
+}
+bool IsMinimized(WindowId window) {
+    return Win(window) && Win(window)->isMinimized();
+}
+bool IsVisible(WindowId window) {
+    return Win(window) && Win(window)->isVisible();
+}
+void SetFullScreen(WindowId window, bool on) {
+    if (HostWindow *w = Win(window)) on ? w->showFullScreen() : w->showNormal();
+}
+void BringToForeground(WindowId window) {
+    if (HostWindow *w = Win(window)) {
+        w->raise();
+        w->activateWindow();
+        w->setFocus();
+    }
+}
+void Invalidate(WindowId window) {
+    if (HostWindow *w = Win(window)) w->canvas->update();
+}
+void RepaintNow(WindowId window) {
+    if (HostWindow *w = Win(window); w && w->isVisible()) w->canvas->repaint();
+}
+
+void FillRect(int x, int y, int w, int h, uint32_t rgb) {
+    if (ActivePainter) ActivePainter->fillRect(x, y, w, h, QColor::fromRgb(rgb));
+}
+void BlitIndexed(const uint8_t *pixels, int srcW, int srcH, int stride, const uint32_t *colours, int dstX,
+                 int dstY, int dstW, int dstH) {
+    if (!ActivePainter || srcW <= 0 || srcH <= 0) return;
+    for (int i = 0; i < 256; i++)
+        ColourTable[i] = 0xFF000000u | colours[i];
+    QImage image(pixels, srcW, srcH, stride, QImage::Format_Indexed8);
+    image.setColorTable(ColourTable);
+    ActivePainter->setRenderHint(QPainter::SmoothPixmapTransform, false);
+    if (dstW == srcW && dstH == srcH)
+        ActivePainter->drawImage(dstX, dstY, image);
+    else
+        ActivePainter->drawImage(QRect(dstX, dstY, dstW, dstH), image);
+}
+void DrawText(int x, int y, const char *text) {
+    if (!ActivePainter) return;
+    QFont font("DejaVu Sans");
+    font.setPixelSize(14);
+    ActivePainter->setFont(font);
+    QFontMetrics metrics(font);
+    QString shown = QString::fromLatin1(text);
+    QRect box(x, y, metrics.horizontalAdvance(shown), metrics.height());
+    ActivePainter->fillRect(box, Qt::white);
+    ActivePainter->setPen(Qt::black);
+    ActivePainter->drawText(x, y + metrics.ascent(), shown);
+}
+
+void AttachMenu(WindowId window, bool attach);
+void BuildMenuBar(const char *const *topCaptions, int topCount, const MenuEntry *entries, int count) {
+    MenuBar = new QMenuBar();
+    MenuBar->setNativeMenuBar(false);
+    for (int p = 0; p < topCount; p++) {
+        QMenu *menu = MenuBar->addMenu(QString::fromLatin1(topCaptions[p]));
+        QObject::connect(menu, &QMenu::aboutToShow, [] { MenuLoopEntered(); });
+        QObject::connect(menu, &QMenu::aboutToHide, [] { MenuLoopLeft(); });
+        TopMenus.push_back(menu);
+    }
+    for (int i = 0; i < count; i++) {
+        const MenuEntry &e = entries[i];
+        if (e.Position < 0 || e.Position >= topCount) continue;
+        if (e.Id == 0) {
+            TopMenus[e.Position]->addSeparator();
+            continue;
+        }
+        QAction *action = TopMenus[e.Position]->addAction(QString::fromLatin1(e.Text));
+        int id = e.Id;
+        Items[id] = {action, false};
+        // Check marks belong to the host: undo Qt's own toggling before the command sees it.
+        QObject::connect(action, &QAction::triggered, [id] {
+            if (auto it = Items.find(id); it != Items.end())
+                it->second.Action->setChecked(it->second.Checked);
+            WindowCommand(id);
+        });
+    }
+}
+void AttachMenu(WindowId window, bool attach) {
+    HostWindow *w = Win(window);
+    if (!MenuBar || !w) return;
+    if (attach) {
+        if (MenuBar->parentWidget() != w) {
+            if (MenuBar->parentWidget())
+                static_cast<HostWindow *>(MenuBar->parentWidget())->layout->removeWidget(MenuBar);
+            MenuBar->setParent(w);
+            w->layout->insertWidget(0, MenuBar);
+        }
+        MenuBar->show();
+    } else if (MenuBar->parentWidget() == w) {
+        w->layout->removeWidget(MenuBar);
+        MenuBar->hide();
+        MenuBar->setParent(nullptr);
+    }
+    w->layout->activate();
+}
+bool HasMenu(WindowId window) {
+    return MenuBar && Win(window) && MenuBar->parentWidget() == Win(window);
+}
+void CheckMenuItem(int id, bool checked) {
+    auto it = Items.find(id);
+    if (it == Items.end()) return;
+    it->second.Checked = checked;
+    if (checked) it->second.Action->setCheckable(true);
+    it->second.Action->setChecked(checked);
+}
+void EnableMenuItem(int id, bool enabled) {
+    if (auto it = Items.find(id); it != Items.end()) it->second.Action->setEnabled(enabled);
+}
+void SetMenuItemText(int id, const char *text) {
+    if (auto it = Items.find(id); it != Items.end()) it->second.Action->setText(QString::fromLatin1(text));
+}
+bool MenuItemChecked(int id) {
+    auto it = Items.find(id);
+    return it != Items.end() && it->second.Checked;
+}
+bool MenuItemEnabled(int id) {
+    auto it = Items.find(id);
+    return it != Items.end() && it->second.Action->isEnabled();
+}
+std::string MenuItemText(int id) {
+    auto it = Items.find(id);
+    return it == Items.end() ? std::string() : it->second.Action->text().toStdString();
+}
+void SetTopMenuCaption(int position, const char *caption) {
+    if (position >= 0 && position < int(TopMenus.size()))
+        TopMenus[position]->setTitle(QString::fromLatin1(caption));
+}
+std::string TopMenuCaption(int position) {
+    if (position < 0 || position >= int(TopMenus.size())) return {};
+    return TopMenus[position]->title().toStdString();
+}
+void RemoveTopMenu(int position) {
+    if (position < 0 || position >= int(TopMenus.size())) return;
+    QMenu *menu = TopMenus[position];
+    const QList<QAction *> actions = menu->actions();
+    for (auto it = Items.begin(); it != Items.end();)
+        it = actions.contains(it->second.Action) ? Items.erase(it) : std::next(it);
+    MenuBar->removeAction(menu->menuAction());
+    TopMenus.erase(TopMenus.begin() + position);
+    menu->deleteLater();
+}
+int TopMenuCount() {
+    return int(TopMenus.size());
+}
+
+MessageAnswer MessageBox(const char *text, const char *caption, MessageIcon icon, MessageButtons buttons) {
+    QString shown = QString::fromLatin1(text).replace('\r', '\n');
+    QMessageBox box(Win(MainWindow) && Win(MainWindow)->isVisible() ? Win(MainWindow) : nullptr);
+    box.setWindowTitle(QString::fromLatin1(caption));
+    box.setText(shown);
+    box.setIcon(icon == MessageIcon::Error      ? QMessageBox::Critical
+                : icon == MessageIcon::Warning  ? QMessageBox::Warning
+                : icon == MessageIcon::Question ? QMessageBox::Question
+                                                : QMessageBox::Information);
+    switch (buttons) {
+    case MessageButtons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
+    case MessageButtons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+    case MessageButtons::YesNoCancel:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        break;
+    }
+    box.raise();
+    box.activateWindow();
+    switch (box.exec()) {
+    case QMessageBox::Yes: return MessageAnswer::Yes;
+    case QMessageBox::No: return MessageAnswer::No;
+    case QMessageBox::Cancel: return MessageAnswer::Cancel;
+    default: return buttons == MessageButtons::Ok ? MessageAnswer::Ok : MessageAnswer::Cancel;
+    }
+}
+
+// "*.*" becomes "*" so that names without a dot show too; the dialog matches patterns in either case.
+QString DialogFilters(const char *filters) {
+    return QString::fromLatin1(filters).replace("(*.*)", "(*)");
+}
+
+bool RunFileDialog(QFileDialog &dialog, std::string *path) {
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setFilter(QDir::AllEntries | QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    *path = dialog.selectedFiles().first().toStdString();
+    return true;
+}
+bool OpenFileDialog(const char *title, const char *filters, std::string *path) {
+    QFileDialog dialog(Win(MainWindow), QString::fromLatin1(title), QString(), DialogFilters(filters));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    return RunFileDialog(dialog, path);
+}
+bool SaveFileDialog(const char *title, const char *filters, const char *suggested, std::string *path) {
+    QFileDialog dialog(Win(MainWindow), QString::fromLatin1(title), QString(), DialogFilters(filters));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    if (suggested && *suggested) dialog.selectFile(QString::fromLocal8Bit(suggested));
+    return RunFileDialog(dialog, path);
+}
+
+class AboutDialog : public QDialog {
+  public:
+    explicit AboutDialog(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
+        QPixmap picture = AboutPicture();
+        auto *label = new QLabel(this);
+        label->setPixmap(picture);
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(label);
+        setFixedSize(picture.size());
+    }
+
+  protected:
+    void mousePressEvent(QMouseEvent *event) override {
+        if (event->button() == Qt::LeftButton) accept();
+    }
+    void keyPressEvent(QKeyEvent *) override {} // only a click closes it
+};
+void ShowAboutBox() {
+    AboutDialog dialog(Win(MainWindow));
+    dialog.exec();
+}
+
+void ShowCursor(bool shown) {
+    CursorBlank = !shown;
+    ApplyCursor();
+}
+void SetWaitCursor(bool wait) {
+    CursorWait = wait;
+    ApplyCursor();
+}
+void GetMousePosition(int *x, int *y) {
+    QPoint p = QCursor::pos();
+    *x = p.x(), *y = p.y();
+}
+void GetScreenSize(int *w, int *h) {
+    QRect r = ScreenRect();
+    *w = r.width(), *h = r.height();
+}
+int ScreenColourDepth() {
+    QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? screen->depth() : 0;
+}
+
+void ProcessMessages() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+void WaitMessage() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
+} // namespace
+
 void UseQtWindow() {
-    UseHeadlessWindow();
+    PlatformWindow = PlatformWindowOps{
+        CreateWindows, DestroyWindows,    ShowWindow,      PlaceWindow,       GetClientSize,
+        GetOuterSize,  GetWindowRect,     IsMaximized,     IsMinimized,       IsVisible,
+        SetFullScreen, BringToForeground, Invalidate,      RepaintNow,        FillRect,
+        BlitIndexed,   DrawText,          BuildMenuBar,    AttachMenu,        HasMenu,
+        CheckMenuItem, EnableMenuItem,    SetMenuItemText, MenuItemChecked,   MenuItemEnabled,
+        MenuItemText,  SetTopMenuCaption, TopMenuCaption,  RemoveTopMenu,     TopMenuCount,
+        MessageBox,    OpenFileDialog,    SaveFileDialog,  ShowAboutBox,      ShowCursor,
+        SetWaitCursor, GetMousePosition,  GetScreenSize,   ScreenColourDepth, ProcessMessages,
+        WaitMessage,
+    };
+}
+
+QWidget *QtMainWidget() {
+    return Win(MainWindow);
+}
+QWidget *QtWindowWidget(int window) {
+    return window == 1 ? Windows[1] : Windows[0];
+}
+QMenuBar *QtMenuBar() {
+    return MenuBar;
 }

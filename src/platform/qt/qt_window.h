@@ -1,0 +1,17 @@
+// The Qt backend's pictures of our own and its widgets, for the program and the window tests.
+#pragma once
+#include <QIcon>
+#include <QPixmap>
+
+class QWidget;
+class QMenuBar;
+
+// The window icon: drawn here, no image files.
+QIcon VantrelIcon();
+// The About box picture (368 x 228).
+QPixmap AboutPicture();
+
+// The window now showing the picture, and the shared menu bar (tests send clicks and keys to them).
+QWidget *QtMainWidget();
+QWidget *QtWindowWidget(int window); // 0 normal, 1 full screen
+QMenuBar *QtMenuBar();
