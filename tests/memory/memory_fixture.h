@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "core/interrupts.h"
 #include "core/machine.h"
 #include "host/trace.h"
 #include "input/joystick.h"
@@ -39,8 +40,10 @@ class MemoryTest : public ::testing::Test {
         ResetKeyboardState();
         ResetJoystickState();
         std::memset(HostKeyDown, 0, sizeof HostKeyDown);
+        ResetSioState();
+        ResetRomState();
+        ResetInterruptState();
         BuildSoundTables();
-        CartridgePresent = 0;
         Tracing = 0;
         TracePia = 0;
         TraceStore.Count = 0;

@@ -283,6 +283,44 @@ TEST_F(RegisterWrites, OnlyThreeCartridgeControlAddressesKeepTheByte) {
     }
 }
 
+TEST_F(RegisterWrites, StimerReloadsTheTimersFromTheAudfBytes) {
+    Store(0xD208, 0x00);
+    Store(0xD200, 100);
+    Store(0xD202, 4);
+    Store(0xD206, 255);
+    EXPECT_EQ(PokeyTimerReload[0], 0); // AUDF/AUDCTL alone do not touch the timers
+    Store(0xD209, 0);
+    EXPECT_EQ(PokeyTimerReload[0], 49);
+    EXPECT_EQ(PokeyTimerCount[0], 49);
+    EXPECT_EQ(PokeyTimerReload[1], 2);
+    EXPECT_EQ(PokeyTimerReload[2], 125);
+    EXPECT_EQ(MainMemory[0xD209], 0);
+}
+
+TEST_F(RegisterWrites, PbctlIsStoredBeforeTheCommandLineSeesIt) {
+    Store(0xD303, 0x3C);
+    EXPECT_EQ(CommandFrameMode, 0);
+    Store(0xD303, 0x34); // bit 3 falls: a command frame begins
+    EXPECT_EQ(MainMemory[0xD303], 0x34);
+    EXPECT_EQ(CommandFrameMode, 1);
+    Store(0xD20D, 0x31); // SEROUT goes to the bus, not into memory
+    EXPECT_EQ(SioQueue[0], 0x31);
+    EXPECT_EQ(MainMemory[0xD20D], 0);
+}
+
+TEST_F(RegisterWrites, SuperRomBankSelectIsNotMirrored) {
+    SuperRomActive = 1;
+    SuperRomBanks[0][0] = 0x61;
+    SuperRomBanks[2][0] = 0x63;
+    Store(0xD500, 0);
+    EXPECT_EQ(MainMemory[0xA000], 0x61);
+    Store(0xD511, 0x5A); // a plain byte, not $D501
+    EXPECT_EQ(MainMemory[0xA000], 0x61);
+    EXPECT_EQ(MainMemory[0xD511], 0x5A);
+    Store(0xD501, 0);
+    EXPECT_EQ(MainMemory[0xA000], 0x63);
+}
+
 class ConsoleSpeakerTest : public MemoryTest {
   protected:
     static inline uint32_t Now = 0;
