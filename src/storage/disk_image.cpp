@@ -28,7 +28,9 @@ constexpr DriveMenuIds DriveMenus[3] = {
 };
 constexpr int AtrFileSize810 = DiskImageSize810 + AtrHeaderSize; // 92176
 
-int DriveMenuPosition(int d) { return d + 3; }
+int DriveMenuPosition(int d) {
+    return d + 3;
+}
 
 std::string FileTitle(const std::string &path) {
     size_t slash = path.rfind('/');
@@ -84,7 +86,8 @@ int LoadDiskFile(int d, const std::string &path) {
         return 0;
     }
     bool atr = IsAtrName(path);
-    if (atr && (size < AtrHeaderSize || LoadBuffer[0] != 0x96 || LoadBuffer[1] != 0x02 || LoadBuffer[4] != 0x80)) {
+    if (atr &&
+        (size < AtrHeaderSize || LoadBuffer[0] != 0x96 || LoadBuffer[1] != 0x02 || LoadBuffer[4] != 0x80)) {
         WarningMessage("ATR file header not found, or sector size is not 0x80 bytes.");
         return 0;
     }
@@ -128,8 +131,8 @@ bool WriteAll(int fd, const uint8_t *bytes, size_t count) {
 
 // Writes the whole file beside the old one and renames it over it only once it is complete and on the
 // disk, so a failed save never leaves a damaged image behind.
-bool WriteImageFile(const std::string &requested, const uint8_t *header, size_t headerSize, const uint8_t *data,
-                    size_t dataSize) {
+bool WriteImageFile(const std::string &requested, const uint8_t *header, size_t headerSize,
+                    const uint8_t *data, size_t dataSize) {
     if (requested.empty()) return false;
     std::string path = requested;
     mode_t mode = 0666;
@@ -250,16 +253,20 @@ void ToggleAutoBoot() {
 }
 
 void OfferSaveOnExit() {
-    for (int d = 1; d <= 2; d++) AskToSave(d, MessageButtons::YesNo);
+    for (int d = 1; d <= 2; d++)
+        AskToSave(d, MessageButtons::YesNo);
 }
 
 void MarkDriveCaption(int d, bool on) {
     int position = DriveMenuPosition(d);
-    std::string caption = PlatformWindow.TopMenuCaption ? PlatformWindow.TopMenuCaption(position) : std::string();
+    std::string caption =
+        PlatformWindow.TopMenuCaption ? PlatformWindow.TopMenuCaption(position) : std::string();
     size_t close = caption.find(']');
     if (on) {
-        if (close == std::string::npos) caption += "*]";
-        else if (close == 0 || caption[close - 1] != '*') caption.insert(close, "*");
+        if (close == std::string::npos)
+            caption += "*]";
+        else if (close == 0 || caption[close - 1] != '*')
+            caption.insert(close, "*");
     } else if (close != std::string::npos && close > 0 && caption[close - 1] == '*') {
         caption.erase(close - 1, 1);
     }
@@ -280,8 +287,10 @@ void ResetDrives() {
         CheckMenu(ids.Type810, true);
         CheckMenu(ids.Type1050, false);
         CheckMenu(ids.WriteProtect, false);
-        for (int id : {ids.Remove, ids.SaveAs, ids.Save, ids.WriteProtect}) EnableMenu(id, false);
-        for (int id : {ids.Insert, ids.Type810, ids.Type1050}) EnableMenu(id, !Is5200());
+        for (int id : {ids.Remove, ids.SaveAs, ids.Save, ids.WriteProtect})
+            EnableMenu(id, false);
+        for (int id : {ids.Insert, ids.Type810, ids.Type1050})
+            EnableMenu(id, !Is5200());
     }
     EnableMenu(IdImportFile, false);
     EnableMenu(IdExportFile, false);

@@ -24,7 +24,9 @@ constexpr int LoadBufferSize = MaxDiskFileSize;
 inline uint8_t LoadBuffer[LoadBufferSize];
 
 // Bytes of the image that count for the drive's type.
-inline int DriveImageBytes(int d) { return DriveIs1050[d] ? DiskImageSize : DiskImageSize810; }
+inline int DriveImageBytes(int d) {
+    return DriveIs1050[d] ? DiskImageSize : DiskImageSize810;
+}
 
 // ".ATR" or ".atr" at the end of the name; every other name is a raw image.
 bool IsAtrName(const std::string &path);

@@ -1,9 +1,242 @@
 #include "storage/dos_files.h"
 
-std::vector<DosFile> CollectDosFiles(const uint8_t *, const DosLayout &) { return {}; }
-DosImportResult ImportDosData(uint8_t *, const DosLayout &, const std::string &, const uint8_t *, size_t) {
-    return DosImportResult::TooLarge;
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+
+#include "host/messages.h"
+#include "host/window.h"
+#include "storage/disk_image.h"
+
+namespace {
+
+constexpr int DirectoryOffset = (DirectorySector - 1) * SectorSize; // 46080
+constexpr int HighestLinkedSector = 1023;                           // ten bits of link
+
+uint8_t *SectorAt(uint8_t *image, int sector) {
+    return image + (sector - 1) * SectorSize;
 }
-void ExportDosFiles() {}
-void ImportDosFile() {}
-void ImportDosFileFrom(const std::string &) {}
+const uint8_t *SectorAt(const uint8_t *image, int sector) {
+    return image + (sector - 1) * SectorSize;
+}
+int Word(const uint8_t *p) {
+    return p[0] | p[1] << 8;
+}
+void PutWord(uint8_t *p, int value) {
+    p[0] = static_cast<uint8_t>(value & 0xFF);
+    p[1] = static_cast<uint8_t>((value >> 8) & 0xFF);
+}
+
+bool EntryQualifies(uint8_t flags, const DosLayout &layout) {
+    return (flags & 0xC1) == 0x40 || (layout.Enhanced && flags == 0x03);
+}
+
+// The name a host folder can take as it stands: no path separator, no control bytes, never "." or "..".
+std::string HostNameOf(const uint8_t *entry) {
+    std::string name;
+    for (int i = 5; i < 16; i++) {
+        if (i == 13) name += '.';
+        char c = static_cast<char>(entry[i]);
+        if (c == ' ') continue;
+        unsigned char u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u >= 0x7F || c == '/' || c == '\\') c = '_';
+        name += c;
+    }
+    if (name.find_first_not_of('.') == std::string::npos) name.assign(name.size(), '_');
+    return name;
+}
+
+// The DOS name and extension positions filled from a host title.
+void DosNameOf(const std::string &title, uint8_t out[11]) {
+    std::memset(out, ' ', 11);
+    int position = 0;
+    for (char c : title) {
+        if (position >= 11) break;
+        if (c == '.') {
+            position = 8;
+            continue;
+        }
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        out[position++] = static_cast<uint8_t>(c);
+    }
+}
+
+std::string FileTitle(const std::string &path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+const DosLayout &CurrentLayout() {
+    return DriveIs1050[1] ? Dos1050 : Dos810;
+}
+
+bool WriteHostFile(const std::string &path, const std::vector<uint8_t> &data) {
+    FILE *file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    bool good = data.empty() || std::fwrite(data.data(), 1, data.size(), file) == data.size();
+    good = std::fclose(file) == 0 && good;
+    return good;
+}
+
+} // namespace
+
+std::vector<DosFile> CollectDosFiles(const uint8_t *image, const DosLayout &layout) {
+    std::vector<DosFile> files;
+    for (int i = 0; i < DirectoryEntries; i++) {
+        const uint8_t *entry = image + DirectoryOffset + 16 * i;
+        if (!EntryQualifies(entry[0], layout)) continue;
+        int count = Word(entry + 1), first = Word(entry + 3);
+        if (count > layout.HighestSector || first > layout.HighestSector) continue;
+
+        DosFile file{i, HostNameOf(entry), {}};
+        int walked = 0;
+        // A looping chain ends once it is longer than the entry says; such a file never qualifies.
+        for (int sector = first; sector != 0 && walked <= count;) {
+            const uint8_t *data = SectorAt(image, sector);
+            file.Data.insert(file.Data.end(), data, data + (data[127] & 0x7F));
+            walked++;
+            if (static_cast<int>(file.Data.size()) >= layout.ExportByteLimit) break;
+            sector = (data[125] & 0x03) << 8 | data[126];
+        }
+        if (walked != count || walked > layout.ExportSectorLimit) continue;
+        files.push_back(std::move(file));
+    }
+    return files;
+}
+
+DosImportResult ImportDosData(uint8_t *image, const DosLayout &layout, const std::string &title,
+                              const uint8_t *data, size_t size) {
+    // An empty file would need an entry without a sector; it is refused like a file that does not fit.
+    if (size == 0 || size > static_cast<size_t>(layout.ImportByteLimit)) return DosImportResult::TooLarge;
+    int needed = static_cast<int>(size / DosDataBytes + (size % DosDataBytes ? 1 : 0));
+
+    uint8_t *vtoc = SectorAt(image, VtocSector);
+    uint8_t *vtoc2 = SectorAt(image, Vtoc2Sector);
+    uint8_t bitmap[90], bitmap2[38];
+    std::memcpy(bitmap, vtoc + 10, sizeof bitmap);
+    std::memcpy(bitmap2, vtoc2 + 84, sizeof bitmap2);
+
+    std::vector<int> taken;
+    int freeFound = 0;
+    auto consider = [&](uint8_t *map, int index, int sector) {
+        uint8_t bit = static_cast<uint8_t>(0x80 >> (index & 7));
+        // Sector 0 does not exist, whatever a damaged bitmap says.
+        if (!(map[index >> 3] & bit) || sector == 0) return;
+        freeFound++;
+        if (static_cast<int>(taken.size()) < needed) {
+            taken.push_back(sector);
+            map[index >> 3] &= static_cast<uint8_t>(~bit);
+        }
+    };
+    for (int s = 0; s < 720; s++)
+        consider(bitmap, s, s);
+    if (layout.Enhanced) {
+        for (int s = 720; s <= HighestLinkedSector; s++)
+            consider(bitmap2, s - 720, s);
+    }
+    if (static_cast<int>(taken.size()) < needed) return DosImportResult::TooLarge;
+
+    int entryNumber = -1;
+    for (int i = 0; i < DirectoryEntries; i++) {
+        uint8_t flags = image[DirectoryOffset + 16 * i];
+        if (flags == 0x00 || flags == 0x80) {
+            entryNumber = i;
+            break;
+        }
+    }
+    if (entryNumber < 0) return DosImportResult::TooLarge;
+
+    int takenLow = 0, takenHigh = 0;
+    for (int s : taken)
+        (s < 720 ? takenLow : takenHigh)++;
+    std::memcpy(vtoc + 10, bitmap, sizeof bitmap);
+    if (layout.Enhanced) {
+        std::memcpy(vtoc2 + 84, bitmap2, sizeof bitmap2);
+        std::memcpy(vtoc2, vtoc + 16, 84);
+    }
+
+    uint8_t *entry = image + DirectoryOffset + 16 * entryNumber;
+    entry[0] = layout.Enhanced && takenHigh > 0 ? 0x03 : 0x42;
+    PutWord(entry + 1, needed);
+    PutWord(entry + 3, taken[0]);
+    DosNameOf(title, entry + 5);
+
+    for (int k = 0; k < needed; k++) {
+        uint8_t *sector = SectorAt(image, taken[k]);
+        size_t start = static_cast<size_t>(k) * DosDataBytes;
+        size_t bytes = std::min<size_t>(DosDataBytes, size - start);
+        int next = k + 1 < needed ? taken[k + 1] : 0;
+        std::memset(sector, 0, DosDataBytes);
+        std::memcpy(sector, data + start, bytes);
+        sector[125] = static_cast<uint8_t>(entryNumber << 2 | (next >> 8 & 0x03));
+        sector[126] = static_cast<uint8_t>(next & 0xFF);
+        sector[127] = static_cast<uint8_t>(bytes);
+    }
+
+    if (layout.Enhanced) {
+        PutWord(vtoc + 3, Word(vtoc + 3) - takenLow);
+        PutWord(vtoc2 + 122, Word(vtoc2 + 122) - takenHigh);
+    } else {
+        PutWord(vtoc + 3, freeFound - needed);
+    }
+    return DosImportResult::Done;
+}
+
+void ExportDosFiles() {
+    ShowHostCursor();
+    std::vector<DosFile> files = CollectDosFiles(DiskImage[1], CurrentLayout());
+    if (files.empty()) {
+        WarningMessage("No suitable DOS files to export.");
+        return;
+    }
+    for (const DosFile &file : files) {
+        std::string path;
+        if (!PlatformWindow.SaveFileDialog ||
+            !PlatformWindow.SaveFileDialog("Exporting file...", "All files (*.*)", file.HostName.c_str(),
+                                           &path))
+            continue;
+        if (!WriteHostFile(path, file.Data)) {
+            WarningMessage("File could not be saved/written.");
+            return;
+        }
+    }
+}
+
+void ImportDosFileFrom(const std::string &path) {
+    const DosLayout &layout = CurrentLayout();
+    FILE *file = std::fopen(path.c_str(), "rb");
+    struct stat info {};
+    if (!file || fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
+        if (file) std::fclose(file);
+        WarningMessage("File could not be opened/read.");
+        return;
+    }
+    if (info.st_size > layout.ImportByteLimit) {
+        std::fclose(file);
+        WarningMessage("File not suitable or may be too large.");
+        return;
+    }
+    size_t size = static_cast<size_t>(info.st_size);
+    std::vector<uint8_t> data(size);
+    size_t got = size ? std::fread(data.data(), 1, size, file) : 0;
+    std::fclose(file);
+    if (got != size) {
+        WarningMessage("File could not be opened/read.");
+        return;
+    }
+    if (ImportDosData(DiskImage[1], layout, FileTitle(path), data.data(), size) != DosImportResult::Done) {
+        WarningMessage("File not suitable or may be too large.");
+        return;
+    }
+    SetDriveModified(1);
+}
+
+void ImportDosFile() {
+    ShowHostCursor();
+    std::string path;
+    if (!PlatformWindow.OpenFileDialog ||
+        !PlatformWindow.OpenFileDialog("Import file", "All files (*.*)", &path))
+        return;
+    ImportDosFileFrom(path);
+}

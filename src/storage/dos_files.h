@@ -9,7 +9,7 @@ constexpr int VtocSector = 360, Vtoc2Sector = 1024, DirectorySector = 361, Direc
 constexpr int DosDataBytes = 125;
 
 struct DosLayout {
-    int HighestSector;  // largest count or first sector an entry may hold
+    int HighestSector;   // largest count or first sector an entry may hold
     int ExportByteLimit; // the chain walk stops once this many bytes are gathered
     int ExportSectorLimit;
     int ImportByteLimit;

@@ -100,7 +100,8 @@ void LoadCartridgeFile(CartridgeKind kind, const std::string &path) {
         CartridgeLoadResult = 1;
         break;
     case CartridgeKind::SuperRom:
-        for (int bank = 0; bank < 3; bank++) std::memcpy(SuperRomBanks[bank], LoadBuffer + bank * 4096, 4096);
+        for (int bank = 0; bank < 3; bank++)
+            std::memcpy(SuperRomBanks[bank], LoadBuffer + bank * 4096, 4096);
         std::memcpy(MainMemory + 0xB000, LoadBuffer + 12288, 4096);
         CartridgeLoadResult = 1;
         break;
@@ -151,7 +152,8 @@ bool FinishInsertSuperRom() {
 } // namespace
 
 int LoadOsRomFiles() {
-    for (int id : {Id400800, Id800XL, Id130XE, Id5200}) EnableMenu(id, false);
+    for (int id : {Id400800, Id800XL, Id130XE, Id5200})
+        EnableMenu(id, false);
     Os800Available = OsXlAvailable = Os5200Available = 0;
     if (ReadOsFile(Os800FileName, Os800Image, sizeof Os800Image)) {
         Os800Available = 1;
@@ -169,13 +171,20 @@ int LoadOsRomFiles() {
         EnableMenu(Id5200, true);
     }
 
-    if (ConfiguredDevice == 1 && Os800Available) Model = DeviceModel::Atari800;
-    else if (ConfiguredDevice == 2 && OsXlAvailable) Model = DeviceModel::Atari800XL;
-    else if (ConfiguredDevice == 3 && OsXlAvailable) Model = DeviceModel::Atari130XE;
-    else if (ConfiguredDevice == 4 && Os5200Available) Model = DeviceModel::Atari5200;
-    else if (Os800Available) Model = DeviceModel::Atari800;
-    else if (OsXlAvailable) Model = DeviceModel::Atari800XL;
-    else if (Os5200Available) Model = DeviceModel::Atari5200;
+    if (ConfiguredDevice == 1 && Os800Available)
+        Model = DeviceModel::Atari800;
+    else if (ConfiguredDevice == 2 && OsXlAvailable)
+        Model = DeviceModel::Atari800XL;
+    else if (ConfiguredDevice == 3 && OsXlAvailable)
+        Model = DeviceModel::Atari130XE;
+    else if (ConfiguredDevice == 4 && Os5200Available)
+        Model = DeviceModel::Atari5200;
+    else if (Os800Available)
+        Model = DeviceModel::Atari800;
+    else if (OsXlAvailable)
+        Model = DeviceModel::Atari800XL;
+    else if (Os5200Available)
+        Model = DeviceModel::Atari5200;
     else {
         AbortMessage("Cannot find any operating system ROM files.");
         return 0;
@@ -190,12 +199,16 @@ void InstallOsRom() {
     const char *missing = nullptr;
     switch (Model) {
     case DeviceModel::Atari800:
-        if (!Os800Available) missing = "Cannot open OS file for 400/800.";
-        else std::memcpy(MainMemory + 0xD800, Os800Image, sizeof Os800Image);
+        if (!Os800Available)
+            missing = "Cannot open OS file for 400/800.";
+        else
+            std::memcpy(MainMemory + 0xD800, Os800Image, sizeof Os800Image);
         break;
     case DeviceModel::Atari5200:
-        if (!Os5200Available) missing = "Cannot open OS file for 5200.";
-        else std::memcpy(MainMemory + 0xF800, Os5200Image, sizeof Os5200Image);
+        if (!Os5200Available)
+            missing = "Cannot open OS file for 5200.";
+        else
+            std::memcpy(MainMemory + 0xF800, Os5200Image, sizeof Os5200Image);
         break;
     case DeviceModel::Atari800XL:
     case DeviceModel::Atari130XE:
@@ -215,7 +228,8 @@ void InstallOsRom() {
         return;
     }
     EnableMenu(IdInsertSuperRom, true);
-    for (int id : {Id400800, Id800XL, Id130XE, Id5200}) CheckMenu(id, false);
+    for (int id : {Id400800, Id800XL, Id130XE, Id5200})
+        CheckMenu(id, false);
     switch (Model) {
     case DeviceModel::Atari5200:
         CheckMenu(Id5200, true);
@@ -227,18 +241,32 @@ void InstallOsRom() {
     }
 }
 
-void InsertCartridge() { RunLoaderDialog(CartridgeKind::Computer, true); }
-void Insert5200Cartridge() { RunLoaderDialog(CartridgeKind::Console, true); }
-void InsertSuperRom() { RunLoaderDialog(CartridgeKind::SuperRom, false); }
-void InsertCartridgeFromPath(const std::string &path) { LoadCartridgeFile(CartridgeKind::Computer, path); }
-void Insert5200CartridgeFromPath(const std::string &path) { LoadCartridgeFile(CartridgeKind::Console, path); }
-void InsertSuperRomFromPath(const std::string &path) { LoadCartridgeFile(CartridgeKind::SuperRom, path); }
+void InsertCartridge() {
+    RunLoaderDialog(CartridgeKind::Computer, true);
+}
+void Insert5200Cartridge() {
+    RunLoaderDialog(CartridgeKind::Console, true);
+}
+void InsertSuperRom() {
+    RunLoaderDialog(CartridgeKind::SuperRom, false);
+}
+void InsertCartridgeFromPath(const std::string &path) {
+    LoadCartridgeFile(CartridgeKind::Computer, path);
+}
+void Insert5200CartridgeFromPath(const std::string &path) {
+    LoadCartridgeFile(CartridgeKind::Console, path);
+}
+void InsertSuperRomFromPath(const std::string &path) {
+    LoadCartridgeFile(CartridgeKind::SuperRom, path);
+}
 
 void InsertRomCommand() {
     CartridgeLoadResult = 0;
     StopAllSound();
-    if (Is5200()) Insert5200Cartridge();
-    else InsertCartridge();
+    if (Is5200())
+        Insert5200Cartridge();
+    else
+        InsertCartridge();
     ResumeSound();
     FinishInsertRom();
 }
@@ -251,8 +279,10 @@ void InsertSuperRomCommand() {
 
 bool InsertCartridgeFile(const std::string &path) {
     CartridgeLoadResult = 0;
-    if (Is5200()) Insert5200CartridgeFromPath(path);
-    else InsertCartridgeFromPath(path);
+    if (Is5200())
+        Insert5200CartridgeFromPath(path);
+    else
+        InsertCartridgeFromPath(path);
     return FinishInsertRom();
 }
 
@@ -295,8 +325,9 @@ void SelectSuperRomBank(uint16_t address) {
 
 void Write5200EmptySlotHeader() {
     if (!Is5200() || CartridgePresent) return;
-    static const uint8_t Header[24] = {0x40, 0x40, 0x40, 0x40, 0x15, 0x12, 0x10, 0x10, 0x40, 0x23, 0x2F, 0x2E,
-                                       0x33, 0x2F, 0x2C, 0x25, 0x40, 0x40, 0x40, 0x40, 0x59, 0x56, 0x92, 0xFE};
+    static const uint8_t Header[24] = {0x40, 0x40, 0x40, 0x40, 0x15, 0x12, 0x10, 0x10,
+                                       0x40, 0x23, 0x2F, 0x2E, 0x33, 0x2F, 0x2C, 0x25,
+                                       0x40, 0x40, 0x40, 0x40, 0x59, 0x56, 0x92, 0xFE};
     std::memcpy(MainMemory + 0xBFE8, Header, sizeof Header);
     RomBase = 0x4000;
 }

@@ -37,9 +37,12 @@ static void BeginResponse() {
     SioDelay = 0;
     SioQueueLength = 0;
 }
-static void Respond(uint16_t entry) { SioQueue[SioQueueLength++] = entry; }
+static void Respond(uint16_t entry) {
+    SioQueue[SioQueueLength++] = entry;
+}
 static void RespondData(const uint8_t *bytes, int count) {
-    for (int i = 0; i < count; i++) Respond(bytes[i]);
+    for (int i = 0; i < count; i++)
+        Respond(bytes[i]);
     Respond(SioChecksum(bytes, count));
 }
 
@@ -56,7 +59,8 @@ void SioCommandLine(uint8_t value) {
 
 static void CompleteDataFrame() {
     uint8_t sector[SectorSize];
-    for (int i = 0; i < SectorSize; i++) sector[i] = static_cast<uint8_t>(SioQueue[i]);
+    for (int i = 0; i < SectorSize; i++)
+        sector[i] = static_cast<uint8_t>(SioQueue[i]);
     bool checksumGood = SioChecksum(sector, SectorSize) == SioQueue[SectorSize];
     // A frame with no accepted Put or Write before it has nowhere inside the image to go.
     bool placeGood = CurrentDiskImage && WriteSector >= 1 && WriteSector <= DiskImageSize / SectorSize;
@@ -121,9 +125,9 @@ static void TraceReadData(const uint8_t *data) {
     for (int row = 0; row < 8; row++) {
         const uint8_t *b = data + row * 16;
         FormatText(line, sizeof line,
-                   "SIO: Data Read %3d-%3d: %2x %2x %2x %2x %2x %2x %2x %2x %2x %2x %2x %2x %2x %2x %2x %2x", row * 16,
-                   row * 16 + 15, b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12],
-                   b[13], b[14], b[15]);
+                   "SIO: Data Read %3d-%3d: %2x %2x %2x %2x %2x %2x %2x %2x %2x %2x %2x %2x %2x %2x %2x %2x",
+                   row * 16, row * 16 + 15, b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10],
+                   b[11], b[12], b[13], b[14], b[15]);
         TraceLine(line);
     }
 }
@@ -160,8 +164,9 @@ void ProcessCommandFrame() {
 
     switch (command) {
     case 'S': {
-        uint8_t status[4] = {static_cast<uint8_t>((DriveIs1050[d] ? 0x80 : 0) | (DriveWriteProtect[d] ? 0x08 : 0)),
-                             0x00, 0x80, 0x00};
+        uint8_t status[4] = {
+            static_cast<uint8_t>((DriveIs1050[d] ? 0x80 : 0) | (DriveWriteProtect[d] ? 0x08 : 0)), 0x00, 0x80,
+            0x00};
         BeginResponse();
         Respond(SioAck);
         Respond(SioComplete);

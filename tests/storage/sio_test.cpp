@@ -1,0 +1,306 @@
+#include <cstring>
+
+#include "storage_fixture.h"
+
+namespace {
+
+struct Delivery {
+    int Line; // scanline tick, counted from 1 after the command
+    uint8_t Byte;
+};
+
+class SioTest : public StorageTest {
+  protected:
+    void SetUp() override {
+        StorageTest::SetUp();
+        IrqEnableMask = 0x38;
+        SioCommandLine(0x3C); // command line high
+    }
+
+    static void SendCommand(uint8_t device, uint8_t command, int sector, uint8_t checksum = 0) {
+        SioCommandLine(0x34); // falls: a command frame begins
+        for (uint8_t b : {device, command, static_cast<uint8_t>(sector & 0xFF),
+                          static_cast<uint8_t>(sector >> 8), checksum})
+            SioSerOutWrite(b);
+        SioCommandLine(0x3C);
+    }
+    static void SendDataFrame(const uint8_t *data, uint8_t checksum) {
+        for (int i = 0; i < 128; i++)
+            SioSerOutWrite(data[i]);
+        SioSerOutWrite(checksum);
+    }
+    // Runs scanline ticks and records each byte that reached SERIN (with its interrupt).
+    static std::vector<Delivery> Run(int lines) {
+        std::vector<Delivery> got;
+        for (int line = 1; line <= lines; line++) {
+            SioScanlineTick();
+            if (SerialInputReady) {
+                EXPECT_EQ(MainMemory[IRQST] & 0x20, 0) << "input interrupt with the byte at line " << line;
+                got.push_back({line, SerinValue});
+                SerialInputReady = 0;
+                MainMemory[IRQST] |= 0x20;
+            }
+        }
+        return got;
+    }
+    static std::vector<uint8_t> Bytes(const std::vector<Delivery> &got) {
+        std::vector<uint8_t> bytes;
+        for (const auto &d : got)
+            bytes.push_back(d.Byte);
+        return bytes;
+    }
+    static std::vector<uint8_t> Response(std::initializer_list<uint8_t> head, const uint8_t *data = nullptr,
+                                         int count = 0) {
+        std::vector<uint8_t> bytes(head);
+        if (data) {
+            bytes.insert(bytes.end(), data, data + count);
+            bytes.push_back(SioChecksum(data, count));
+        }
+        return bytes;
+    }
+};
+
+TEST_F(SioTest, ChecksumAddsWithEndAroundCarry) {
+    const uint8_t a[] = {0xFF, 0xFF};
+    const uint8_t b[] = {0x80, 0x80, 0x01};
+    const uint8_t c[] = {0x88, 0x00, 0x80, 0x00};
+    EXPECT_EQ(SioChecksum(a, 2), 0xFF);
+    EXPECT_EQ(SioChecksum(b, 3), 0x02);
+    EXPECT_EQ(SioChecksum(c, 4), 0x09);
+    EXPECT_EQ(SioChecksum(a, 0), 0x00);
+}
+
+struct CommandCase {
+    const char *Name;
+    uint8_t Is1050, WriteProtect, D1On;
+    uint8_t Device, Command;
+    int Sector;
+    std::vector<uint8_t> Expected; // a trailing 'D' means: then sector `Sector` of D1 with its checksum
+    uint8_t Turbo;
+};
+
+TEST_F(SioTest, CommandsAnswerAsTheDriveDoes) {
+    const std::vector<CommandCase> cases = {
+        {"status 810", 0, 0, 1, 0x31, 'S', 0, {'A', 'C', 0x00, 0x00, 0x80, 0x00, 0x80}, 0},
+        {"status 810 protected", 0, 1, 1, 0x31, 'S', 0, {'A', 'C', 0x08, 0x00, 0x80, 0x00, 0x88}, 0},
+        {"status 1050", 1, 0, 1, 0x31, 'S', 0, {'A', 'C', 0x80, 0x00, 0x80, 0x00, 0x01}, 0},
+        {"status 1050 protected", 1, 1, 1, 0x31, 'S', 0, {'A', 'C', 0x88, 0x00, 0x80, 0x00, 0x09}, 0},
+        {"read sector 1", 0, 0, 1, 0x31, 'R', 1, {'A', 'C', 'D'}, 1},
+        {"read sector 720", 0, 0, 1, 0x31, 'R', 720, {'A', 'C', 'D'}, 1},
+        {"read 721 on 810", 0, 0, 1, 0x31, 'R', 721, {'E'}, 1},
+        {"read 721 on 1050", 1, 0, 1, 0x31, 'R', 721, {'A', 'C', 'D'}, 1},
+        {"read 1040 on 1050", 1, 0, 1, 0x31, 'R', 1040, {'A', 'C', 'D'}, 1},
+        {"read 1041 on 1050", 1, 0, 1, 0x31, 'R', 1041, {'E'}, 1},
+        {"read sector 0", 0, 0, 1, 0x31, 'R', 0, {'E'}, 1},
+        {"put", 0, 0, 1, 0x31, 'P', 5, {'A'}, 1},
+        {"write", 0, 0, 1, 0x31, 'W', 5, {'A'}, 1},
+        {"write protected", 0, 1, 1, 0x31, 'W', 5, {'E'}, 1},
+        {"put protected", 0, 1, 1, 0x31, 'P', 5, {'E'}, 1},
+        {"write out of range", 0, 0, 1, 0x31, 'W', 721, {'E'}, 1},
+        {"format protected", 0, 1, 1, 0x31, '!', 0, {'N'}, 1},
+        {"format enhanced protected", 0, 1, 1, 0x31, '"', 0, {'E'}, 1},
+        {"unknown command", 0, 0, 1, 0x31, 'X', 1, {}, 0},
+        {"drive off", 0, 0, 0, 0x31, 'R', 1, {}, 0},
+        {"other device", 0, 0, 1, 0x33, 'R', 1, {}, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        ResetSioState();
+        ResetDiskState();
+        SioCommandLine(0x3C);
+        DiskTurbo = 0;
+        std::memcpy(DiskImage[1], PatternBytes(DiskImageSize).data(), DiskImageSize);
+        DriveOn[1] = c.D1On;
+        DriveIs1050[1] = c.Is1050;
+        DriveWriteProtect[1] = c.WriteProtect;
+        SendCommand(c.Device, c.Command, c.Sector, 0x5A); // the frame checksum is never checked
+        std::vector<uint8_t> expected = c.Expected;
+        if (!expected.empty() && expected.back() == 'D') {
+            expected.pop_back();
+            const uint8_t *sector = DiskImage[1] + (c.Sector - 1) * 128;
+            expected = Response({expected[0], expected[1]}, sector, 128);
+        }
+        EXPECT_EQ(Bytes(Run(1300)), expected);
+        EXPECT_EQ(DiskTurbo, c.Turbo);
+    }
+}
+
+TEST_F(SioTest, SecondDriveAnswersOnItsOwnDevice) {
+    std::memcpy(DiskImage[2], PatternBytes(DiskImageSize, 3).data(), DiskImageSize);
+    SendCommand(0x32, 'R', 2);
+    EXPECT_EQ(Bytes(Run(1300)), Response({'A', 'C'}, DiskImage[2] + 128, 128));
+    EXPECT_EQ(DiskTurbo, 2);
+    EXPECT_EQ(CurrentDiskImage, DiskImage[2]);
+}
+
+TEST_F(SioTest, SectorReadArrivesAtItsScanlines) {
+    DriveOn[1] = 1;
+    SendCommand(0x31, 'R', 1);
+    auto got = Run(1300);
+    ASSERT_EQ(got.size(), 131u);
+    EXPECT_EQ(got[0].Line, 200);
+    EXPECT_EQ(got[1].Line, 400);
+    for (int i = 2; i < 131; i++)
+        EXPECT_EQ(got[i].Line, 400 + 6 * (i - 1)) << "entry " << i;
+    EXPECT_EQ(got.back().Line, 1174);
+    EXPECT_EQ(DriveBusy, 1);
+}
+
+TEST_F(SioTest, InputInterruptFollowsItsEnableBit) {
+    DriveOn[1] = 1;
+    IrqEnableMask = 0x18;
+    SendCommand(0x31, 'S', 0);
+    for (int line = 0; line < 200; line++)
+        SioScanlineTick();
+    EXPECT_EQ(SerinValue, 'A');
+    EXPECT_EQ(SerialInputReady, 1);
+    EXPECT_EQ(MainMemory[IRQST] & 0x20, 0x20);
+}
+
+TEST_F(SioTest, OutputInterruptsComeOnTheThirdAndHundredSecondLine) {
+    SioCommandLine(0x34);
+    SioSerOutWrite(0x31);
+    MainMemory[IRQST] = 0xF7; // a stale transmission-done request
+    std::vector<int> neededAt, doneAt;
+    for (int line = 1; line <= 150; line++) {
+        SioScanlineTick();
+        if (line < 3) {
+            EXPECT_EQ(MainMemory[IRQST] & 0x08, 0x08) << "done request held off while sending";
+        }
+        if (!(MainMemory[IRQST] & 0x10)) {
+            neededAt.push_back(line);
+            MainMemory[IRQST] |= 0x10;
+        }
+        if (!(MainMemory[IRQST] & 0x08)) {
+            doneAt.push_back(line);
+            MainMemory[IRQST] |= 0x08;
+        }
+    }
+    EXPECT_EQ(neededAt, std::vector<int>{3});
+    EXPECT_EQ(doneAt, std::vector<int>{102});
+}
+
+TEST_F(SioTest, WrittenSectorLandsAndMarksTheDrive) {
+    DriveOn[1] = 1;
+    SetMenuCaptionFromFile(4, "Drive: 1 [%s]", "GAME.ATR");
+    SendCommand(0x31, 'W', 9);
+    EXPECT_EQ(Bytes(Run(300)), std::vector<uint8_t>{'A'});
+    auto data = PatternBytes(128, 5);
+    SendDataFrame(data.data(), SioChecksum(data.data(), 128));
+    EXPECT_EQ(Bytes(Run(500)), (std::vector<uint8_t>{'A', 'C'}));
+    EXPECT_EQ(std::memcmp(DiskImage[1] + 8 * 128, data.data(), 128), 0);
+    EXPECT_EQ(DriveModified[1], 1);
+    EXPECT_EQ(Caption(4), "Drive: 1 [GAME*]");
+    // A second write keeps one mark.
+    SendCommand(0x31, 'P', 10);
+    Run(300);
+    SendDataFrame(data.data(), SioChecksum(data.data(), 128));
+    Run(500);
+    EXPECT_EQ(Caption(4), "Drive: 1 [GAME*]");
+}
+
+TEST_F(SioTest, RefusedDataFramesWriteNothing) {
+    struct Case {
+        const char *Name;
+        bool SendWrite; // an accepted Write command first
+        bool GoodChecksum;
+    };
+    for (const Case &c : {Case{"bad checksum", true, false}, Case{"no write command before", false, true}}) {
+        SCOPED_TRACE(c.Name);
+        ResetSioState();
+        ResetDiskState();
+        SioCommandLine(0x3C);
+        DriveOn[1] = 1;
+        if (c.SendWrite) {
+            SendCommand(0x31, 'W', 3);
+            Run(300);
+        }
+        auto data = PatternBytes(128, 9);
+        uint8_t sum = SioChecksum(data.data(), 128);
+        SendDataFrame(data.data(), c.GoodChecksum ? sum : static_cast<uint8_t>(sum + 1));
+        EXPECT_EQ(Bytes(Run(300)), std::vector<uint8_t>{'N'});
+        for (int i = 0; i < DiskImageSize; i++)
+            ASSERT_EQ(DiskImage[1][i], 0) << "byte " << i;
+        EXPECT_EQ(DriveModified[1], 0);
+    }
+}
+
+TEST_F(SioTest, FormatClearsTheImageAndEnablesTheSaveItems) {
+    DriveOn[1] = 1;
+    std::memset(DiskImage[1], 0xAA, DiskImageSize);
+    SendCommand(0x31, '!', 0);
+    uint8_t frame[128] = {0xFF, 0xFF};
+    EXPECT_EQ(Bytes(Run(1300)), Response({'A', 'C'}, frame, 128));
+    for (int i = 0; i < DiskImageSize; i++)
+        ASSERT_EQ(DiskImage[1][i], 0) << "byte " << i;
+    for (int id : {IdD1SaveAs, IdD1WriteProtect, IdImportFile, IdExportFile})
+        EXPECT_TRUE(Enabled(id)) << id;
+    EXPECT_EQ(DriveModified[1], 0);
+
+    // The enhanced format clears too, but leaves the menus alone.
+    ResetDrives();
+    std::memset(DiskImage[2], 0xAA, DiskImageSize);
+    SendCommand(0x32, '"', 0);
+    EXPECT_EQ(Bytes(Run(1300)), Response({'A', 'C'}, frame, 128));
+    EXPECT_EQ(DiskImage[2][DiskImageSize - 1], 0);
+    EXPECT_FALSE(Enabled(IdD2SaveAs));
+}
+
+TEST_F(SioTest, SeroutWriteDropsTheRestOfAResponse) {
+    DriveOn[1] = 1;
+    SendCommand(0x31, 'R', 1);
+    auto first = Run(405);
+    EXPECT_EQ(Bytes(first), (std::vector<uint8_t>{'A', 'C'}));
+    SioSerOutWrite(0x00); // taken as a data byte, and the response stops
+    EXPECT_TRUE(Run(1000).empty());
+}
+
+TEST_F(SioTest, OnlyAFallingCommandLineStartsACommandFrame) {
+    DriveOn[1] = 1;
+    SioCommandLine(0x34); // falls
+    SioCommandLine(0x34); // stays low: command-frame mode ends
+    EXPECT_EQ(CommandFrameMode, 0);
+    for (uint8_t b : {0x31, 0x53, 0x00, 0x00, 0x00})
+        SioSerOutWrite(b);
+    EXPECT_TRUE(Run(500).empty());
+    EXPECT_EQ(DataFrameIndex, 5);
+}
+
+TEST_F(SioTest, EndlessCommandFrameEndsTheProgram) {
+    SioCommandLine(0x34);
+    for (int i = 0; i < 200; i++)
+        SioSerOutWrite(0x00);
+    EXPECT_TRUE(Messages().empty());
+    SioSerOutWrite(0x00);
+    SioSerOutWrite(0x00);
+    ASSERT_EQ(Messages(), std::vector<std::string>{"SIO/checksum error! (shouldn't ever happen."});
+    EXPECT_EQ(HeadlessMessages()[0].Caption, "Vantrel: Abort Message");
+    EXPECT_EQ(QuitPosted, 1);
+}
+
+TEST_F(SioTest, TraceShowsTheExchange) {
+    Tracing = 1;
+    TraceSio = 1;
+    DriveOn[1] = 1;
+    for (int i = 0; i < 128; i++)
+        DiskImage[1][128 + i] = static_cast<uint8_t>(i);
+    SendCommand(0x31, 'R', 2);
+    Run(420);
+    std::vector<std::string> lines(TraceStore.Lines, TraceStore.Lines + TraceStore.Count);
+    auto has = [&](const std::string &text) {
+        return std::find(lines.begin(), lines.end(), text) != lines.end();
+    };
+    EXPECT_TRUE(has("SIO: Reading Disk Sector: 2 ($2)"));
+    EXPECT_TRUE(has("SIO: Data Read   0- 15:  0  1  2  3  4  5  6  7  8  9  a  b  c  d  e  f"));
+    EXPECT_TRUE(has("SIO: Data Read 112-127: 70 71 72 73 74 75 76 77 78 79 7a 7b 7c 7d 7e 7f"));
+    EXPECT_TRUE(has("SIO: Data: ACK"));
+    EXPECT_TRUE(has("SIO: Data: COMPLETE"));
+    EXPECT_TRUE(has("SIO: Data: SERIN loaded with: $ 0"));
+    bool seroutEvent = false;
+    for (const auto &l : lines)
+        seroutEvent |= l.find("SIO: SEROUT poked with: $31") != std::string::npos;
+    EXPECT_TRUE(seroutEvent);
+    Tracing = 0;
+}
+
+} // namespace
