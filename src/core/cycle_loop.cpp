@@ -1,7 +1,459 @@
 #include "core/cycle_loop.h"
 
-void StepCycle() {}
-LoopExit RunCycles(int64_t) { return LoopExitReason; }
-LoopExit RunMachine() { return LoopExitReason; }
-void CatchUpRegisterLog() {}
-void ResetCycleLoopState() {}
+#include <cstring>
+
+#include "core/cpu.h"
+#include "core/interrupts.h"
+#include "core/machine.h"
+#include "core/run_control.h"
+#include "host/trace.h"
+#include "memory/memory_map.h"
+#include "memory/registers.h"
+#include "sound/sound.h"
+#include "video/antic.h"
+#include "video/dma_maps.h"
+#include "video/players.h"
+
+namespace {
+
+constexpr int LastLineCycle = CyclesPerLine - 1;
+constexpr int FirstPreparedLine = 8, LastPreparedLine = 247, VblankLine = 248, SoundLine = 50;
+constexpr uint8_t NoLetter = 0xFF;
+
+// Map character to its DmaLetter, NoLetter for free cycles.
+struct LetterTable {
+    uint8_t Of[256];
+    constexpr LetterTable() : Of() {
+        for (auto &v : Of)
+            v = NoLetter;
+        Of['I'] = DmaI, Of['A'] = DmaA, Of['P'] = DmaP, Of['M'] = DmaM;
+        Of['R'] = DmaR, Of['C'] = DmaC, Of['G'] = DmaG;
+    }
+};
+constexpr LetterTable Letters;
+constexpr char LetterNames[DmaLetterKinds + 1] = "IAPMRCG";
+
+// Register log entries 0..LogFilledTo of the current line hold their values; later ones are stale.
+int LogFilledTo = 0;
+// Map cycles below AnticDoneTo have had their letters counted (the captures run separately).
+int AnticDoneTo = 0;
+// OpcodesExecuted when the frame began.
+uint32_t FrameOpcodeBase = 0;
+// Set when a pass ran work that may have rewritten LineDmaMap (line start, render).
+bool MapMayHaveChanged = true;
+
+// What the fast path needs to know of a map: where the CPU runs and where the letters are.
+struct MapInfo {
+    char Map[DmaMapLength];
+    uint8_t Stealing;                      // DisableDmaStealing clear when built
+    uint8_t FreeBefore[CyclesPerLine + 1]; // CPU cycles in [0, k)
+    uint8_t FreeAt[CyclesPerLine];         // cycle of the n-th CPU cycle
+    uint8_t GBefore[CyclesPerLine + 1];    // G letters in [0, k)
+    uint8_t LettersBefore[DmaLetterKinds][CyclesPerLine + 1];
+};
+constexpr int MapCacheSize = 16;
+MapInfo MapCache[MapCacheSize];
+int MapCacheUsed = 0, MapCacheNext = 0;
+const MapInfo *CurrentMap = nullptr;
+
+void BuildMapInfo(MapInfo &info) {
+    std::memcpy(info.Map, LineDmaMap, DmaMapLength);
+    info.Stealing = !DisableDmaStealing;
+    int free = 0, g = 0;
+    int letters[DmaLetterKinds] = {};
+    for (int k = 0; k < CyclesPerLine; k++) {
+        info.FreeBefore[k] = static_cast<uint8_t>(free);
+        info.GBefore[k] = static_cast<uint8_t>(g);
+        for (int l = 0; l < DmaLetterKinds; l++)
+            info.LettersBefore[l][k] = static_cast<uint8_t>(letters[l]);
+        uint8_t letter = Letters.Of[static_cast<uint8_t>(info.Map[k])];
+        if (letter != NoLetter) {
+            letters[letter]++;
+            if (letter == DmaG) g++;
+        }
+        if (letter == NoLetter || !info.Stealing) info.FreeAt[free++] = static_cast<uint8_t>(k);
+    }
+    info.FreeBefore[CyclesPerLine] = static_cast<uint8_t>(free);
+    info.GBefore[CyclesPerLine] = static_cast<uint8_t>(g);
+    for (int l = 0; l < DmaLetterKinds; l++)
+        info.LettersBefore[l][CyclesPerLine] = static_cast<uint8_t>(letters[l]);
+}
+
+const MapInfo *LookUpMap() {
+    uint8_t stealing = !DisableDmaStealing;
+    if (CurrentMap && CurrentMap->Stealing == stealing &&
+        std::memcmp(CurrentMap->Map, LineDmaMap, DmaMapLength) == 0)
+        return CurrentMap;
+    for (int i = 0; i < MapCacheUsed; i++) {
+        const MapInfo &info = MapCache[i];
+        if (info.Stealing == stealing && std::memcmp(info.Map, LineDmaMap, DmaMapLength) == 0) return &info;
+    }
+    MapInfo &slot = MapCache[MapCacheNext];
+    MapCacheNext = (MapCacheNext + 1) % MapCacheSize;
+    if (MapCacheUsed < MapCacheSize) MapCacheUsed++;
+    BuildMapInfo(slot);
+    return &slot;
+}
+
+inline void CaptureScreenByte() {
+    LineScreenCapture[ScreenCaptureIndex] = MainMemory[(ScreenCaptureAddress + ScreenCaptureIndex) & 0xFFFF];
+    ScreenCaptureIndex++;
+}
+
+// Carries the register log forward to entry `to` of the current line.
+inline void FillRegisterLog(int to) {
+    if (LogFilledTo >= to) return;
+    for (int r = 0; r < RegisterLogCount; r++) {
+        uint8_t *log = LineRegisterLog[r];
+        std::memset(log + LogFilledTo + 1, log[LogFilledTo], to - LogFilledTo);
+    }
+    // Entry 0 is OR-ed in at the pass that starts the line, before the flag is cleared: skip it.
+    if (LineRegisterLog[LogGrafm][LogFilledTo] && to >= 1)
+        GrafmInLine |= LineRegisterLog[LogGrafm][LogFilledTo];
+    LogFilledTo = to;
+}
+
+// Counts the letters of the map cycles below `to` not yet counted.
+inline void CountLettersTo(int to) {
+    if (AnticDoneTo >= to) return;
+    for (int l = 0; l < DmaLetterKinds; l++)
+        LineDmaLetterCounts[l] +=
+            CurrentMap->LettersBefore[l][to] - CurrentMap->LettersBefore[l][AnticDoneTo];
+    AnticDoneTo = to;
+}
+
+// Takes the screen bytes of the G cycles below `to` not yet taken.
+inline void CaptureTo(int to) {
+    unsigned due = CurrentMap->GBefore[to];
+    while (ScreenCaptureIndex < due && ScreenCaptureIndex < ScreenCaptureSize)
+        CaptureScreenByte();
+}
+
+void TraceLineSummary() {
+    char text[TraceSlotSize];
+    for (const char *line : DisplayTraceLines)
+        if (line[0]) TraceLine(line);
+    FormatText(text, sizeof text, "         DMA Timing: [%s]", LineDmaMap);
+    TraceLine(text);
+    uint32_t sum = 0;
+    for (uint32_t c : LineDmaLetterCounts)
+        sum += c;
+    FormatText(text, sizeof text, "         DMA Summary: I:%d A:%d P:%d M:%d R:%d C:%d G:%d  TOTAL: %d (%d)",
+               LineDmaLetterCounts[DmaI], LineDmaLetterCounts[DmaA], LineDmaLetterCounts[DmaP],
+               LineDmaLetterCounts[DmaM], LineDmaLetterCounts[DmaR], LineDmaLetterCounts[DmaC],
+               LineDmaLetterCounts[DmaG], sum, LineDmaCounts.LineDma);
+    TraceLine(text);
+}
+
+void TraceFrameSummary() {
+    char text[TraceSlotSize];
+    FormatText(
+        text, sizeof text,
+        "FRAME SUMMARY: Cycles per frame: %d DMA cycles stolen: %d (%d) Num opcodes: %d Num DLIs due: %d "
+        "Num DLIs serviced: %d Num WSYNC: %d",
+        CyclesPerFrame, FrameStatistics.DmaCyclesStolen, FrameStatistics.LineModelDmaCycles,
+        FrameStatistics.OpcodesExecuted, FrameStatistics.DlisDue, FrameStatistics.DlisServiced,
+        FrameStatistics.WsyncWrites);
+    TraceLine(text);
+}
+
+// Steps 3 to 15 of a pass at cycle k, after the DMA check and the CPU.
+void PassEvents(int k) {
+    // WSYNC halt: a write in this pass set the halt cycle to k.
+    if (WsyncHaltCycle != 0xFF && k >= WsyncHaltCycle) {
+        WsyncHaltCycle = 0xFF;
+        CpuHalted = 1;
+        if (TraceDisplay) TraceEvent("WSYNC - 6502 halted");
+    }
+    if (!LineEvents.WsyncReleased && k >= WsyncReleaseCycle) {
+        LineEvents.WsyncReleased = 1;
+        if (CpuHalted && TraceDisplay) TraceEvent("WSYNC - 6502 ready");
+        CpuHalted = 0;
+    }
+    if (!LineEvents.VcountAdvanced && k >= VcountCycle) {
+        LineEvents.VcountAdvanced = 1;
+        if (++VcountLine >= static_cast<int32_t>(LinesPerFrame)) VcountLine = 0;
+        VcountValue = static_cast<uint8_t>(VcountLine / 2);
+        if (TraceDisplay) {
+            char text[40];
+            FormatText(text, sizeof text, "VCOUNT updated to: %d", VcountValue);
+            TraceEvent(text);
+        }
+    }
+    if (!LineEvents.DliRaised && k >= DliCycle && DliRequest && !DisableDlis) {
+        LineEvents.DliRaised = 1;
+        MainMemory[NMIST] = NmiDli;
+        if (MainMemory[NMIEN] & 0x80) NmiPending = 1;
+    }
+    if (!LineEvents.Rendered && k >= RenderCycle) {
+        LineEvents.Rendered = 1;
+        while (ScreenCaptureIndex < ScreenCaptureSize)
+            CaptureScreenByte();
+        FillRegisterLog(k);
+        RenderScanline();
+        MapMayHaveChanged = true;
+    }
+
+    // Advance.
+    FrameCycle++;
+    LineCycle = FrameCycle % CyclesPerLine;
+    if (LineCycle == 0) {
+        FillRegisterLog(LastLineCycle);
+        for (auto &log : LineRegisterLog)
+            log[0] = log[LastLineCycle];
+    } else {
+        FillRegisterLog(LineCycle);
+    }
+    LogFilledTo = LineCycle;
+    Scanline = FrameCycle / CyclesPerLine;
+
+    // Frame end.
+    if (FrameCycle >= CyclesPerFrame) {
+        FrameCycle = 0;
+        Scanline = 0;
+        ResetAnticFrame();
+        VcountLine = 0;
+        VcountValue = 0;
+        FrameStatistics.OpcodesExecuted = OpcodesExecuted - FrameOpcodeBase;
+        if (TraceDisplay) TraceFrameSummary();
+        FrameStatistics = {};
+        FrameOpcodeBase = OpcodesExecuted;
+    }
+
+    // Line start.
+    NewLine = LineCycle == 0;
+    if (NewLine) {
+        LatchDmactl();
+        ScreenCaptureIndex = 0;
+        LineEvents = {};
+        GrafmInLine = 0;
+        if (Scanline == 0) VblankDone = 0;
+        uint32_t sum = 0;
+        for (uint32_t c : LineDmaLetterCounts)
+            sum += c;
+        FrameStatistics.DmaCyclesStolen += sum;
+        if (TraceDisplay) TraceLineSummary();
+        std::memset(LineDmaLetterCounts, 0, sizeof LineDmaLetterCounts);
+        if (TraceDisplay) TraceLine("---");
+        AnticDoneTo = 0;
+        if (Scanline >= FirstPreparedLine && Scanline <= LastPreparedLine) PrepareScanline();
+        MapMayHaveChanged = true;
+    }
+
+    // VBLANK point: the frame work may leave the loop.
+    if (!VblankDone && Scanline == VblankLine) {
+        VblankDone = 1;
+        LoopExit exit = FrameWork();
+        if (exit != LoopExit::None) {
+            LoopExitReason = exit;
+            return;
+        }
+    }
+
+    if (NewLine) {
+        if (KeyboardTickCounter == 0) {
+            KeyboardTickCounter = 117;
+            KeyboardInterruptTick();
+        } else {
+            KeyboardTickCounter--;
+        }
+    }
+
+    InterruptCheck();
+
+    if (NewLine) {
+        // TODO: SioScanlineTick() once the SIO module provides it.
+        PokeyTimerTick();
+    }
+
+    if (Scanline == SoundLine) UpdateSound();
+}
+
+// Step 2 at cycle k: the count-down with its deferred store, or the next instruction.
+inline void PassCpu() {
+    if (CyclesLeft > 0) {
+        if (--CyclesLeft == 0 && DeferredWrite.Pending) {
+            DeferredWrite.Pending = 0;
+            HardwareWrite(DeferredWrite.Address, DeferredWrite.Value);
+        }
+    } else if (!CpuHalted) {
+        CpuStep();
+        if (CpuCrashed) LoopExitReason = LoopExit::Crash;
+    }
+}
+
+// Whether passes can run without their event steps: nothing pending that the per-pass checks act on.
+inline bool Quiet() {
+    return WsyncHaltCycle == 0xFF && !NmiPending && !NmiLatched && !IrqDue();
+}
+
+// The first cycle >= k at which a fixed line event is due (the last cycle always is: it starts the
+// next line).
+inline int NextEventCycle(int k) {
+    int e = LastLineCycle;
+    if (!LineEvents.VcountAdvanced) e = VcountCycle;
+    if (!LineEvents.Rendered) e = RenderCycle;
+    if (!LineEvents.WsyncReleased) e = WsyncReleaseCycle;
+    if (!LineEvents.DliRaised && DliRequest && !DisableDlis) e = DliCycle;
+    return e < k ? k : e;
+}
+
+} // namespace
+
+void CatchUpRegisterLog() {
+    FillRegisterLog(LineCycle);
+}
+
+void StepCycle() {
+    int k = LineCycle;
+    LastHardwareRead.Valid = 0;
+    RegisterReadFlag = 0;
+    if (MapMayHaveChanged) {
+        CurrentMap = LookUpMap();
+        MapMayHaveChanged = false;
+    }
+    // Letters and captures the fast path left behind are taken first, in cycle order.
+    CountLettersTo(k);
+    CaptureTo(k);
+    bool cpuRuns = true;
+    char c = LineDmaMap[k];
+    uint8_t letter = Letters.Of[static_cast<uint8_t>(c)];
+    if (letter != NoLetter) {
+        LineDmaLetterCounts[letter]++;
+        if (letter == DmaG && ScreenCaptureIndex < ScreenCaptureSize) CaptureScreenByte();
+        if (TraceDmaStolen) {
+            char text[16];
+            FormatText(text, sizeof text, "  DMA: %c", LetterNames[letter]);
+            TraceEvent(text);
+        }
+        if (!DisableDmaStealing) cpuRuns = false;
+    }
+    AnticDoneTo = k + 1;
+    if (cpuRuns) {
+        FillRegisterLog(k);
+        PassCpu();
+        if (LoopExitReason == LoopExit::Crash) return;
+    }
+    PassEvents(k);
+}
+
+LoopExit RunCycles(int64_t cycles) {
+    LoopExitReason = LoopExit::None;
+    while (cycles > 0) {
+        if (MapMayHaveChanged || CurrentMap->Stealing == DisableDmaStealing) {
+            CurrentMap = LookUpMap();
+            MapMayHaveChanged = false;
+        }
+        int k = LineCycle;
+        if (Tracing || Scanline == SoundLine || !Quiet()) {
+            StepCycle();
+            cycles--;
+            if (LoopExitReason != LoopExit::None) return LoopExitReason;
+            continue;
+        }
+        // Passes k .. e-1 only run the CPU; pass e has line work and runs in full.
+        int e = NextEventCycle(k);
+        bool stopsShort = e - k >= cycles;
+        int end = stopsShort ? k + static_cast<int>(cycles) : e;
+        const MapInfo &map = *CurrentMap;
+        int32_t lineBase = FrameCycle - k;
+        int j = k;
+        bool eventful = false;
+        while (j < end) {
+            int freeIndex = map.FreeBefore[j];
+            int freeLeft = map.FreeBefore[end] - freeIndex;
+            if (freeLeft == 0) {
+                j = end;
+                break;
+            }
+            if (CyclesLeft > 0) {
+                if (CyclesLeft > freeLeft) {
+                    CyclesLeft -= freeLeft;
+                    j = end;
+                    break;
+                }
+                int at = map.FreeAt[freeIndex + CyclesLeft - 1];
+                CyclesLeft = 0;
+                if (DeferredWrite.Pending) {
+                    LineCycle = at;
+                    FrameCycle = lineBase + at;
+                    CaptureTo(at + 1);
+                    FillRegisterLog(at);
+                    DeferredWrite.Pending = 0;
+                    HardwareWrite(DeferredWrite.Address, DeferredWrite.Value);
+                    if (!Quiet()) {
+                        j = at;
+                        eventful = true;
+                        break;
+                    }
+                }
+                j = at + 1;
+            } else if (!CpuHalted) {
+                int at = map.FreeAt[freeIndex];
+                LineCycle = at;
+                FrameCycle = lineBase + at;
+                CaptureTo(at + 1);
+                FillRegisterLog(at);
+                LastHardwareRead.Valid = 0;
+                RegisterReadFlag = 0;
+                CpuStep();
+                if (CpuCrashed) {
+                    CountLettersTo(at + 1);
+                    AnticDoneTo = at + 1;
+                    LoopExitReason = LoopExit::Crash;
+                    return LoopExitReason;
+                }
+                if (!Quiet()) {
+                    j = at;
+                    eventful = true;
+                    break;
+                }
+                j = at + 1;
+            } else {
+                j = end;
+                break;
+            }
+        }
+        if (eventful) {
+            // The CPU acted at cycle j and left something for this pass's checks.
+            cycles -= j - k + 1;
+            CountLettersTo(j + 1);
+            NewLine = 0;
+            PassEvents(j);
+            if (LoopExitReason != LoopExit::None) return LoopExitReason;
+            continue;
+        }
+        LineCycle = j;
+        FrameCycle = lineBase + j;
+        NewLine = 0;
+        cycles -= j - k;
+        if (stopsShort) break;
+        StepCycle();
+        cycles--;
+        if (LoopExitReason != LoopExit::None) return LoopExitReason;
+    }
+    return LoopExitReason;
+}
+
+LoopExit RunMachine() {
+    for (;;) {
+        LoopExit exit = RunCycles(1 << 30);
+        if (exit != LoopExit::None) return exit;
+    }
+}
+
+void ResetCycleLoopState() {
+    VcountValue = 0;
+    VblankDone = 0;
+    NewLine = 0;
+    GrafmInLine = 0;
+    std::memset(LineDmaLetterCounts, 0, sizeof LineDmaLetterCounts);
+    LineEvents = {};
+    KeyboardTickCounter = 75;
+    LogFilledTo = 0;
+    AnticDoneTo = 0;
+    FrameOpcodeBase = OpcodesExecuted;
+    MapMayHaveChanged = true;
+    CurrentMap = nullptr;
+    LoopExitReason = LoopExit::None;
+}

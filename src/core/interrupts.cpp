@@ -1,10 +1,112 @@
 #include "core/interrupts.h"
 
-void InterruptCheck() {}
-void KeyboardInterruptTick() {}
-void PokeyTimerTick() {}
-void ReloadPokeyTimers() {}
-void RaiseVbi() {}
-bool RaiseResetKey() { return false; }
-bool IrqDue() { return false; }
-void ResetInterruptState() {}
+#include <cstdint>
+
+#include "core/cpu.h"
+#include "core/machine.h"
+#include "core/run_control.h"
+#include "host/trace.h"
+#include "input/joystick.h"
+#include "input/keyboard.h"
+#include "memory/registers.h"
+#include "platform/keys.h"
+#include "sound/sound_tables.h"
+#include "video/antic.h"
+
+namespace {
+
+constexpr uint8_t BreakKeyCode = 0x5C; // SHIFT+Escape
+
+// A source signals by clearing its IRQST bit, and only while IRQEN enables it.
+inline void SignalIrq(uint8_t bit) {
+    if (IrqEnableMask & bit) MainMemory[IRQST] &= static_cast<uint8_t>(~bit);
+}
+
+} // namespace
+
+void InterruptCheck() {
+    if (NmiLatched) {
+        if (TraceInterrupts) {
+            char text[48];
+            FormatText(text, sizeof text, "NMI event - NMIST: $%2x +%d", MainMemory[NMIST], 7);
+            TraceEvent(text);
+        }
+        if (MainMemory[NMIST] & NmiDli) FrameStatistics.DlisServiced++;
+        NmiLatched = 0;
+        EnterInterrupt(0xFFFA);
+        return;
+    }
+    NmiLatched = NmiPending;
+    NmiPending = 0;
+    if (IrqDue()) {
+        if (TraceInterrupts) {
+            char text[48];
+            FormatText(text, sizeof text, "IRQ event IRQST: %2x IRQEN: %2x +%d", MainMemory[IRQST],
+                       IrqEnableMask, 7);
+            TraceEvent(text);
+        }
+        EnterInterrupt(0xFFFE);
+    }
+}
+
+void KeyboardInterruptTick() {
+    uint8_t code = ScanKeyboard();
+    if (!KeyHeld && code != 0xFF) {
+        uint8_t bit = code == BreakKeyCode ? IrqBreakKey : IrqKeyboard;
+        if (Is5200() && (code & 0x40)) bit = IrqBreakKey;
+        SignalIrq(bit);
+    }
+    DriveCursorTick();
+    PollJoysticks();
+}
+
+void PokeyTimerTick() {
+    for (int i = 0; i < 3; i++) {
+        // A timer with reload 0 counts below zero for good; stop before the count would wrap.
+        if (PokeyTimerCount[i] == INT32_MIN) continue;
+        if (--PokeyTimerCount[i] != 0) continue;
+        PokeyTimerCount[i] = PokeyTimerReload[i];
+        uint8_t bit = static_cast<uint8_t>(1 << i);
+        if (!(IrqEnableMask & bit)) continue;
+        MainMemory[IRQST] &= static_cast<uint8_t>(~bit);
+        if (TraceInterrupts) {
+            char text[64];
+            FormatText(text, sizeof text, "POKEY interrupt event: Timer: %d Reload Value: %d", i + 1,
+                       PokeyTimerReload[i]);
+            TraceEvent(text);
+        }
+    }
+}
+
+void ReloadPokeyTimers() {
+    bool clock15k = Audctl & 0x01;
+    int32_t timer1 = clock15k ? TimerLines15k[Audf[0]] : TimerLines64k[Audf[0]];
+    if (Audctl & 0x40) timer1 = TimerLinesFast[Audf[1]]; // 1.79 MHz joined count: AUDF2 is the high byte
+    int32_t timer2 = clock15k ? TimerLines15k[Audf[1]] : TimerLines64k[Audf[1]];
+    int32_t timer4 = clock15k ? TimerLines15k[Audf[3]] : TimerLines64k[Audf[3]];
+    PokeyTimerReload[0] = PokeyTimerCount[0] = timer1;
+    PokeyTimerReload[1] = PokeyTimerCount[1] = timer2;
+    PokeyTimerReload[2] = PokeyTimerCount[2] = timer4;
+}
+
+void RaiseVbi() {
+    MainMemory[NMIST] = NmiVbi;
+    if (MainMemory[NMIEN] & 0x40) NmiPending = 1;
+}
+
+bool RaiseResetKey() {
+    if (!HostKeyDown[VK_F12]) return false;
+    if (IsXlFamily()) return true;
+    MainMemory[NMIST] = NmiReset;
+    if (MainMemory[NMIEN] & 0x20) NmiPending = 1;
+    return false;
+}
+
+void ResetInterruptState() {
+    NmiPending = 0;
+    NmiLatched = 0;
+    DliRequest = 0;
+    IrqEnableMask = 0;
+    for (int i = 0; i < 3; i++)
+        PokeyTimerCount[i] = PokeyTimerReload[i] = 0;
+}

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "core/machine.h"
+
 // IRQST bits (active low).
 constexpr uint8_t IrqBreakKey = 0x80, IrqKeyboard = 0x40, IrqSerialInput = 0x20, IrqSerialOutput = 0x10,
                   IrqSerialDone = 0x08, IrqTimer4 = 0x04, IrqTimer2 = 0x02, IrqTimer1 = 0x01;
@@ -23,7 +25,9 @@ void RaiseVbi();
 // (XL/XE family); on the 400/800 and 5200 it raises the RESET NMI instead.
 bool RaiseResetKey();
 // True while an IRQ is due and I is clear (the loop's cheap test before calling InterruptCheck).
-bool IrqDue();
+inline bool IrqDue() {
+    return !(Cpu.OtherFlags & FlagI) && (IrqEnableMask & static_cast<uint8_t>(~MainMemory[IRQST]));
+}
 
 // Program-start state: timers zero, no interrupt pending.
 void ResetInterruptState();

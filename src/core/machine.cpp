@@ -1,5 +1,32 @@
 #include "core/machine.h"
 
+#include <cstdlib>
+#include <cstring>
+
+#include "core/cpu.h"
+#include "core/cycle_loop.h"
+#include "core/interrupts.h"
+#include "core/run_control.h"
+#include "host/config.h"
+#include "host/dump.h"
+#include "host/menus.h"
+#include "host/messages.h"
+#include "host/startup.h"
+#include "host/trace.h"
+#include "host/window.h"
+#include "input/keyboard.h"
+#include "memory/memory_map.h"
+#include "memory/registers.h"
+#include "platform/clock.h"
+#include "platform/keys.h"
+#include "sound/sound.h"
+#include "storage/disk_image.h"
+#include "storage/roms.h"
+#include "storage/sio.h"
+#include "video/antic.h"
+#include "video/dma_maps.h"
+#include "video/palette.h"
+
 void SetVideoRegion(VideoRegion region) {
     Region = region;
     bool pal = region == VideoRegion::PAL;
@@ -11,13 +38,184 @@ void SetVideoRegion(VideoRegion region) {
 }
 
 void BuildNzTable() {
-    for (int v = 0; v < 256; v++) NzTable[v] = v == 0 ? FlagZ : (v & 0x80) ? FlagN : 0;
+    for (int v = 0; v < 256; v++)
+        NzTable[v] = v == 0 ? FlagZ : (v & 0x80) ? FlagN : 0;
 }
 
-void EmulationLoop() {}
-bool ProgramStart() { return true; }
-void SelectModel() {}
-bool PowerUp() { return true; }
-void WarmReset() {}
-void ResetMachineCore() {}
-void ResetMachineState() {}
+namespace {
+
+constexpr int RomMenuPosition = MenuRom;
+constexpr const char *EmptyRomCaption = "ROM [-]";
+
+// The idle line: refresh cycles only, every fourth from 25.
+void SetIdleLineMap() {
+    std::memset(LineDmaMap, '.', CyclesPerLine);
+    for (int k = 25; k <= 57; k += 4)
+        LineDmaMap[k] = 'R';
+    LineDmaMap[CyclesPerLine] = 0;
+}
+
+void CheckDeviceMenu() {
+    CheckMenu(Id400800, Model == DeviceModel::Atari800);
+    CheckMenu(Id800XL, Model == DeviceModel::Atari800XL);
+    CheckMenu(Id130XE, Model == DeviceModel::Atari130XE);
+    CheckMenu(Id5200, Model == DeviceModel::Atari5200);
+}
+
+// The unimplemented opcode: trace line, dumps, the message, then a power-up (media removed when Ctrl
+// is held as the box closes).
+void CrashRecovery() {
+    if (Tracing) {
+        TraceCpuCrash();
+        StopTracingCommand();
+    }
+    DumpMemory();
+    WarningMessage("Atari Computer crashed!\r\rKeep CTRL pressed to remove ROMs and disks.");
+    if (HostKeyDown[VK_CONTROL]) RemoveMediaOnPowerUp = 1;
+    HoldEmulation = 0;
+}
+
+} // namespace
+
+bool ProgramStart() {
+    if (!ReadConfiguration()) {
+        AbortMessage("Problems found with Vantrel.config file.");
+        return false;
+    }
+    srand(PlatformMilliseconds());
+    SetupHostAfterConfiguration();
+    return true;
+}
+
+void SelectModel() {
+    StopTracingCommand();
+    RemoveCartridgeOnModelChange();
+    FitWindow();
+    std::memset(MainMemory, 0, sizeof MainMemory);
+    RemoveMediaOnPowerUp = 1;
+    EnableMenu(IdInsertSuperRom, true);
+    CheckDeviceMenu();
+}
+
+bool PowerUp() {
+    QuitRequested = 0;
+    InstallOsRom();
+    if (QuitRequested) return false;
+    if (Is5200()) RomBase = 0x4000;
+    if (RemoveMediaOnPowerUp) {
+        SetMenuCaption(RomMenuPosition, EmptyRomCaption);
+        CartridgePresent = 0;
+        FitWindow();
+    }
+    if (Is5200() && !CartridgePresent) Write5200EmptySlotHeader();
+    std::memset(MainMemory, 0, static_cast<size_t>(RomBase));
+    PowerUpBanking();
+    return true;
+}
+
+void WarmReset() {
+    DriveBusy = 0;
+    SuperRomBank = 0;
+    PowerUpRequest = 0;
+    ResetXlBanking();
+    if (RemoveMediaOnPowerUp) {
+        OfferSaveOnExit();
+        RemoveCartridgeOnPowerUp();
+        ResetDrives();
+        // TODO: menu enabling per model once the command module offers it.
+        RomBase = Is5200() ? 0x4000 : 0xC000;
+        std::memset(MainMemory, 0, static_cast<size_t>(RomBase));
+    }
+    ResetRunControlTicks();
+    ResetSioPowerUp();
+    ResetSoundVoices();
+    ResetMachineCore();
+    StopAllSound();
+    FitWindow();
+}
+
+void ResetMachineCore() {
+    // The register area, and the 5200's whole register and ROM window below the OS.
+    std::memset(MainMemory + 0xD000, 0, 0x800);
+    if (Is5200()) std::memset(MainMemory + 0xC000, 0, 0x3800);
+    KeyboardTickCounter = 75;
+    LastKeyCode = 0xFF;
+    ResetAnticFrame();
+    DisplayListDma = PlayerDma = MissileDma = 0;
+    Scanline = 0;
+    PowerUpRegisters();
+    // A key already held at power-up must not raise a keyboard interrupt later.
+    ScanKeyboard();
+    MainMemory[NMIST] = 0x00;
+    MainMemory[IRQST] = 0xFF;
+    Cpu.PC = static_cast<uint16_t>(MainMemory[0xFFFC] | MainMemory[0xFFFD] << 8);
+    Cpu.OtherFlags = FlagI;
+    NmiLatched = 0;
+    NmiPending = 0;
+    IrqEnableMask = 0;
+    DiskTurbo = 0;
+    FramePaintPending = 0;
+    WindowInactiveStop = 0;
+    SetVideoRegion(Region);
+    CpuCrashed = 0;
+    ModelChangeRequest = 0;
+    ResetCycleLoopState();
+    FrameCycle = 0;
+    LineCycle = 0;
+    WsyncHaltCycle = 0xFF;
+    PacingDeadline = PlatformMilliseconds();
+    MicroOpQueue[0] = 0;
+    MainMemory[PORTA] = 0;
+    SetIdleLineMap();
+}
+
+void EmulationLoop() {
+    if (!ProgramStart()) return;
+    LoopExit entry = LoopExit::ModelChange;
+    for (;;) {
+        switch (entry) {
+        case LoopExit::ModelChange: SelectModel(); [[fallthrough]];
+        case LoopExit::PowerUp:
+        case LoopExit::Crash:
+            if (!PowerUp()) return;
+            [[fallthrough]];
+        case LoopExit::WarmReset: WarmReset(); break;
+        default: break;
+        }
+        entry = RunMachine();
+        if (entry == LoopExit::Quit || entry == LoopExit::Limit) return;
+        if (entry == LoopExit::Crash) CrashRecovery();
+    }
+}
+
+void ResetMachineState() {
+    Model = DeviceModel::Atari800;
+    SetVideoRegion(VideoRegion::NTSC);
+    Cpu = {};
+    std::memset(MainMemory, 0, sizeof MainMemory);
+    RomBase = 0xC000;
+    FrameCycle = LineCycle = Scanline = 0;
+    CyclesLeft = 0;
+    DeferredWrite = {};
+    std::memset(MicroOpQueue, 0, sizeof MicroOpQueue);
+    CpuHalted = 0;
+    WsyncHaltCycle = 0xFF;
+    VcountLine = 0;
+    SetIdleLineMap();
+    NmiPending = NmiLatched = DliRequest = IrqEnableMask = 0;
+    FrameSkip = FrameSkipSetting = 1;
+    DiskTurbo = 0;
+    SpeedCap = 1;
+    BulletTime = 0;
+    ScanlineRuler = 0;
+    RulerLine = 0;
+    FramePaintPending = 0;
+    PowerUpRequest = 0;
+    RemoveMediaOnPowerUp = 0;
+    ModelChangeRequest = 0;
+    QuitRequested = 0;
+    CpuCrashed = 0;
+    CheatMode = 0;
+    WindowInactiveStop = 0;
+    LoopExitReason = LoopExit::None;
+}

@@ -22,8 +22,12 @@ void SetVideoRegion(VideoRegion region);
 enum class LoopExit : uint8_t { None, Crash, ModelChange, PowerUp, WarmReset, Quit, Limit };
 inline LoopExit LoopExitReason = LoopExit::None;
 
-inline bool IsXlFamily() { return Model == DeviceModel::Atari800XL || Model == DeviceModel::Atari130XE; }
-inline bool Is5200() { return Model == DeviceModel::Atari5200; }
+inline bool IsXlFamily() {
+    return Model == DeviceModel::Atari800XL || Model == DeviceModel::Atari130XE;
+}
+inline bool Is5200() {
+    return Model == DeviceModel::Atari5200;
+}
 
 struct CpuRegisters {
     uint8_t A, X, Y, SP;
@@ -67,7 +71,7 @@ inline uint8_t NmiPending = 0;
 inline uint8_t NmiLatched = 0;
 inline uint8_t DliRequest = 0;
 inline uint8_t IrqEnableMask = 0;
-inline int32_t PokeyTimerCount[3];  // timers 1, 2 and 4
+inline int32_t PokeyTimerCount[3]; // timers 1, 2 and 4
 inline int32_t PokeyTimerReload[3];
 
 // Run-control state.

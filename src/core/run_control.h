@@ -20,6 +20,10 @@ inline int32_t FrameTick = 5;
 inline int32_t LongTick = 10;
 inline uint8_t DriveCursorShown = 0; // the hourglass was set at the previous keyboard tick
 
+// Tests and benchmarks without a window: a shown frame counts as painted at once, the commands are
+// looked at once per frame, and the host's end-of-frame work is skipped.
+inline uint8_t RunWithoutWindow = 0;
+
 // Automation: stop after this many emulated frames (0 = run on). Set by the command line.
 inline uint32_t QuitAfterFrames = 0;
 inline uint32_t FramesRun = 0; // frames since program start, for QuitAfterFrames
