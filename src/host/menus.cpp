@@ -7,6 +7,10 @@
 #include "input/joystick.h"
 #include "platform/keys.h"
 #include "sound/sound.h"
+#include "storage/disk_image.h"
+#include "storage/dos_files.h"
+#include "storage/roms.h"
+#include "storage/sio.h"
 #include "video/players.h"
 
 const char *const TopMenuCaptions[MenuPositions] = {"System",      "Display",     "Device [-]", "ROM [-]",
@@ -191,6 +195,22 @@ void HandleCommand(int id) {
     case IdInsertRom: PendingCommand.Rom = 9; break;
     case IdRemoveRom: PendingCommand.Rom = 10; break;
     case IdInsertSuperRom: PendingCommand.Rom = 12; break;
+    case IdImportFile: PendingCommand.System = 1; break;
+    case IdExportFile: PendingCommand.System = 3; break;
+    case IdD1Insert:
+    case IdD1Remove:
+    case IdD1SaveAs:
+    case IdD1Save:
+    case IdD1Type810:
+    case IdD1Type1050:
+    case IdD1WriteProtect: PendingCommand.Drive1 = static_cast<uint8_t>(id - 150); break;
+    case IdD2Insert:
+    case IdD2Remove:
+    case IdD2SaveAs:
+    case IdD2Save:
+    case IdD2Type810:
+    case IdD2Type1050:
+    case IdD2WriteProtect: PendingCommand.Drive2 = static_cast<uint8_t>(id - 160); break;
 
     // At once.
     case IdSound:
@@ -200,7 +220,12 @@ void HandleCommand(int id) {
         else
             StopVoices();
         break;
+    case IdDiskNoise:
+        Toggle(DiskNoise, IdDiskNoise);
+        DriveBusy = 0; // with the drive idle the sound update stops the noise
+        break;
     case IdConsoleSpeaker: Toggle(ConsoleSpeaker, IdConsoleSpeaker); break;
+    case IdAutoBoot: ToggleAutoBoot(); break;
     case IdPause:
         Toggle(Paused, IdPause);
         ShowHostCursor();
@@ -265,8 +290,7 @@ void HandleCommand(int id) {
         if (PlatformWindow.Invalidate) PlatformWindow.Invalidate(MainWindow);
         break;
     default:
-        // Ids no menu lists, and the disk, noise and file-transfer commands whose handlers are not
-        // part of this program yet, run no dispatcher pass.
+        // An id no menu lists runs no dispatcher pass.
         CommandPending = 0;
         break;
     }
@@ -278,14 +302,60 @@ void DispatchCommands() {
         PowerUpRequest = 1;
         return;
     }
+    if (PendingCommand.System == 1) ImportDosFile();
+    if (PendingCommand.System == 3) ExportDosFiles();
     if (PendingCommand.System == 7) WindowSizeSetting = 2;
     if (PendingCommand.System == 8) WindowSizeSetting = 3;
+
+    const uint8_t driveCodes[3] = {0, PendingCommand.Drive1, PendingCommand.Drive2};
+    for (int d = 1; d <= 2; d++) {
+        switch (driveCodes[d]) {
+        case 1:
+            StopAllSound();
+            if (InsertDisk(d) && d == 1 && AutoBoot) {
+                RemoveMediaOnPowerUp = 0;
+                PowerUpRequest = 1;
+            }
+            ResumeSound();
+            break;
+        case 2: RemoveDisk(d); break;
+        case 3:
+            StopAllSound();
+            SaveDiskAs(d);
+            ResumeSound();
+            break;
+        case 4:
+            StopAllSound();
+            SaveDisk(d);
+            ResumeSound();
+            break;
+        }
+    }
+    for (int d = 1; d <= 2; d++) {
+        if (driveCodes[d] == 5) SelectDriveType(d, false);
+        if (driveCodes[d] == 6) SelectDriveType(d, true);
+    }
+
+    if (PendingCommand.Rom == 9) {
+        InsertRomCommand();
+        if (CartridgeLoadResult) return;
+    }
+    if (PendingCommand.Rom == 10) {
+        RemoveRomCommand();
+        return;
+    }
+    if (PendingCommand.Rom == 12) {
+        InsertSuperRomCommand();
+        if (CartridgeLoadResult) return;
+    }
 
     if (WindowSizeSetting != AppliedWindowSize) {
         ApplyWindowSize(WindowSizeSetting);
         AppliedWindowSize = WindowSizeSetting;
     }
 
+    for (int d = 1; d <= 2; d++)
+        if (driveCodes[d] == 8) ToggleWriteProtect(d);
     if (PendingCommand.System == 9) {
         CheatMode = !CheatMode;
         CheckMenu(IdCheatMode, CheatMode);
@@ -329,6 +399,7 @@ void SetupMenusAfterConfiguration() {
     CheckMenu(IdMaintainAspect, MaintainAspect);
     CheckMenu(IdHideOverscan, HideOverscan);
     CheckMenu(IdConsoleSpeaker, ConsoleSpeaker);
+    CheckMenu(IdAutoBoot, AutoBoot);
     CheckMenu(IdNtsc, Region == VideoRegion::NTSC);
     CheckMenu(IdPal, Region == VideoRegion::PAL);
     CheckMenu(IdStartTracing, false);
