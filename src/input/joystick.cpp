@@ -194,16 +194,6 @@ void SetEmulationMode(uint8_t mode) {
     }
 }
 
-void ToggleShareJoystick() {
-    ShareJoystick = !ShareJoystick;
-    if (PlatformWindow.CheckMenuItem) PlatformWindow.CheckMenuItem(1718, ShareJoystick);
-}
-
-void ToggleShowJoystickInputs() {
-    ShowJoystickInputs = !ShowJoystickInputs;
-    if (PlatformWindow.CheckMenuItem) PlatformWindow.CheckMenuItem(1716, ShowJoystickInputs);
-}
-
 void JoystickInputText(int n, char *text, size_t size) {
     n &= 1;
     const char *lead = n == 0 ? "" : "   ";

@@ -38,9 +38,6 @@ uint8_t ReadPot(int n);     // POT0 (n = 0) or POT1
 uint8_t ReadConsoleKeys();  // bit 0 START, 1 SELECT, 2 OPTION, 0 = pressed
 // Applies a mode (0, 1, 2 or 4) and sets the menu check marks; other values change nothing.
 void SetEmulationMode(uint8_t mode);
-// Menu commands 1718 and 1716: flip the flag and its check mark.
-void ToggleShareJoystick();
-void ToggleShowJoystickInputs();
 
 // The show-inputs overlay text of emulated joystick n, read afresh from the host.
 void JoystickInputText(int n, char *text, size_t size);

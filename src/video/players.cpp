@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/cycle_loop.h"
 #include "core/machine.h"
 #include "memory/memory_map.h"
 #include "memory/registers.h"
@@ -187,15 +188,15 @@ void DrawPlayersAndMissiles(uint8_t *row, const uint8_t *playfieldCodes, int sca
             GrafMissile = FetchMissiles(scanline);
             if (GrafMissile) {
                 // DMA data replaces what the CPU wrote into the line's GRAFM log.
-                if (GrafmSeen) {
+                if (GrafmInLine) {
                     std::memset(LineRegisterLog[LogGrafm], 0, sizeof LineRegisterLog[LogGrafm]);
-                    GrafmSeen = 0;
+                    GrafmInLine = 0;
                 }
                 missiles = true;
                 for (int n = 0; n < 4; n++)
                     missileBits[n] = (GrafMissile >> (2 * n)) & 3;
             }
-        } else if (GrafmSeen) {
+        } else if (GrafmInLine) {
             // CPU-written GRAFM: each missile takes the value in force where the beam reaches it.
             missiles = true;
             for (int n = 0; n < 4; n++) {
@@ -241,7 +242,6 @@ void ResetPlayerState() {
     GrafMissile = 0;
     std::memset(ColPm, 0, sizeof ColPm);
     Vdelay = Gractl = Pmbase = 0;
-    GrafmSeen = 0;
     // A GTIA that was never written behaves as PRIOR = 0.
     BuildPriorityTables(0);
     ClearCollisions();

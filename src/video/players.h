@@ -16,10 +16,6 @@ inline uint8_t Vdelay;         // VDELAY: bit n missile n, bit 4 + n player n
 inline uint8_t Gractl;         // GRACTL: bit 1 players, bit 0 missiles
 inline uint8_t Pmbase;         // PMBASE
 
-// Set by the cycle loop while any GRAFM entry of the scanline's register log is nonzero; cleared at
-// LineCycle 0. Without missile DMA the missiles draw from the log only while it is set.
-inline uint8_t GrafmSeen;
-
 // Derived from PRIOR by BuildPriorityTables.
 inline uint8_t Prior;
 inline uint8_t FifthPlayer;        // PRIOR AND $10
