@@ -5,6 +5,8 @@
 #include "host/startup.h"
 #include "platform/clock.h"
 #include "platform/window.h"
+#include "platform/headless/headless_input.h"
+#include "platform/qt/qt_joystick.h"
 #include <QApplication>
 #include <cerrno>
 #include <cstdio>
@@ -169,11 +171,13 @@ int main(int argc, char **argv) {
     std::unique_ptr<QApplication> app;
     if (StartOptions.Headless) {
         UseHeadlessWindow();
+        UseHeadlessJoysticks();
         HeadlessPrintMessages = true;
     } else {
         app = std::make_unique<QApplication>(argc, argv);
         QApplication::setApplicationName("Vantrel");
         UseQtWindow();
+        UseSdlJoysticks();
     }
     uint32_t started = PlatformMilliseconds();
     int status = RunVantrel();
