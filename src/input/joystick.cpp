@@ -52,6 +52,7 @@ uint8_t StickFromKeys() {
 } // namespace
 
 void DetectJoysticks() {
+    TakeScreenSize(); // once, with the joysticks, at the start of the emulation
     int found = 0;
     JoystickReading r;
     for (int id = 0; id < 16 && found < 2; id++)
