@@ -6,26 +6,650 @@
 #include "host/trace.h"
 #include "memory/memory_map.h"
 
-// Placeholder until the instruction handlers land: every opcode is treated as unimplemented.
-void CpuStep() {
+namespace {
+using M = AddressMode;
+using Handler = void (*)(uint8_t opcode);
+
+constexpr InstructionRecordState &Rec = InstructionRecord;
+
+// Data reads in the register window get the chip's answer instead of the stored byte.
+inline uint8_t ReadData(uint16_t address) {
+    uint8_t value = MainMemory[address];
+    if (address >= HardwareReadLow && address <= HardwareReadHigh) [[unlikely]]
+        value = HardwareRead(address);
+    return value;
+}
+
+// Stores at or above RomBase reach the write handler in the instruction's last cycle.
+inline void WriteData(uint16_t address, uint8_t value) {
+    if (address < RomBase) [[likely]] {
+        MainMemory[address] = value;
+    } else {
+        DeferredWrite.Pending = 1;
+        DeferredWrite.Address = address;
+        DeferredWrite.Value = value;
+    }
+}
+
+inline void Push(uint8_t value) {
+    MainMemory[0x100 + Cpu.SP] = value;
+    Cpu.SP--;
+}
+inline uint8_t Pull() {
+    Cpu.SP++;
+    return MainMemory[0x100 + Cpu.SP];
+}
+inline void SetNz(uint8_t value) {
+    Cpu.NzFlags = NzTable[value];
+}
+inline void SetCarry(bool carry) {
+    Cpu.OtherFlags = uint8_t((Cpu.OtherFlags & ~FlagC) | (carry ? FlagC : 0));
+}
+inline unsigned Carry() {
+    return Cpu.OtherFlags & FlagC;
+}
+inline uint8_t StatusByte() {
+    return uint8_t(Cpu.NzFlags | Cpu.OtherFlags);
+}
+inline void PullStatus() {
+    uint8_t p = Pull();
+    Cpu.NzFlags = p & 0x82;
+    Cpu.OtherFlags = p & 0x7D;
+}
+
+constexpr bool IsZeroPageMode(M mode) {
+    return mode == M::ZeroPage || mode == M::ZeroPageX || mode == M::ZeroPageY;
+}
+
+// Effective address of the instruction's operand; Penalty adds the page-crossing cycle of the
+// indexed reading modes.
+template <M Mode, bool Penalty> inline uint16_t Address() {
+    uint16_t address;
+    if constexpr (Mode == M::ZeroPage) {
+        address = Rec.Operand8;
+    } else if constexpr (Mode == M::ZeroPageX) {
+        address = uint8_t(Rec.Operand8 + Cpu.X);
+    } else if constexpr (Mode == M::ZeroPageY) {
+        address = uint8_t(Rec.Operand8 + Cpu.Y);
+    } else if constexpr (Mode == M::Absolute) {
+        address = Rec.Operand16;
+    } else if constexpr (Mode == M::AbsoluteX || Mode == M::AbsoluteY) {
+        uint16_t base = Rec.Operand16;
+        address = uint16_t(base + (Mode == M::AbsoluteX ? Cpu.X : Cpu.Y));
+        if (Penalty && ((address ^ base) & 0xFF00)) CyclesLeft++;
+    } else if constexpr (Mode == M::IndirectX) {
+        uint8_t pointer = uint8_t(Rec.Operand8 + Cpu.X);
+        address = uint16_t(MainMemory[pointer] | MainMemory[uint8_t(pointer + 1)] << 8);
+    } else {
+        static_assert(Mode == M::IndirectY);
+        uint16_t base = uint16_t(MainMemory[Rec.Operand8] | MainMemory[uint8_t(Rec.Operand8 + 1)] << 8);
+        address = uint16_t(base + Cpu.Y);
+        if (Penalty && ((address ^ base) & 0xFF00)) CyclesLeft++;
+    }
+    Rec.EffectiveAddress = address;
+    return address;
+}
+
+template <M Mode, bool Penalty> inline uint8_t Load() {
+    if constexpr (Mode == M::Immediate) {
+        return Rec.Operand8;
+    } else {
+        uint16_t address = Address<Mode, Penalty>();
+        if constexpr (IsZeroPageMode(Mode))
+            return MainMemory[address];
+        else
+            return ReadData(address);
+    }
+}
+
+template <M Mode> inline void Store(uint16_t address, uint8_t value) {
+    if constexpr (IsZeroPageMode(Mode))
+        MainMemory[address] = value;
+    else
+        WriteData(address, value);
+}
+
+// ---- arithmetic ----
+
+inline void AddWithCarry(uint8_t operand) {
+    unsigned a = Cpu.A, m = operand, c = Carry();
+    unsigned sum = a + m + c;
+    // Overflow when both inputs have one sign and the sum the other.
+    bool overflow = (~(a ^ m) & (a ^ sum) & 0x80) != 0;
+    if (!(Cpu.OtherFlags & FlagD)) {
+        SetCarry(sum > 0xFF);
+        Cpu.A = uint8_t(sum);
+        SetNz(Cpu.A);
+    } else {
+        SetNz(uint8_t(sum));
+        unsigned lo = (a & 0x0F) + (m & 0x0F) + c, carry1 = 0;
+        if (lo > 9) {
+            lo = (lo - 10) & 0xFF;
+            carry1 = 1;
+        }
+        unsigned hi = (a >> 4) + (m >> 4) + carry1;
+        bool carry = hi > 9;
+        if (carry) hi = (hi - 10) & 0xFF;
+        SetCarry(carry);
+        // A non-decimal operand can leave lo above 15; it is OR-ed into the high nibble.
+        Cpu.A = uint8_t(((hi << 4) & 0xFF) | lo);
+    }
+    Cpu.OtherFlags = uint8_t((Cpu.OtherFlags & ~FlagV) | (overflow ? FlagV : 0));
+}
+
+inline void SubtractWithBorrow(uint8_t operand) {
+    int a = Cpu.A, m = operand, c = int(Carry());
+    int diff = a - m - (1 - c);
+    // Overflow when the inputs differ in sign and the result has the subtrahend's sign.
+    bool overflow = ((a ^ m) & (a ^ diff) & 0x80) != 0;
+    if (!(Cpu.OtherFlags & FlagD)) {
+        SetCarry(diff >= 0);
+        Cpu.A = uint8_t(diff);
+        SetNz(Cpu.A);
+    } else {
+        SetNz(uint8_t(diff));
+        int lo = int8_t((a & 0x0F) - (m & 0x0F) + c - 1), borrow1 = 1;
+        if (lo < 0) {
+            lo = (lo + 10) & 0xFF;
+            borrow1 = 0;
+        }
+        int hi = int8_t((a >> 4) - (m >> 4) + borrow1 - 1);
+        bool carry = hi >= 0;
+        if (!carry) hi = (hi + 10) & 0xFF;
+        SetCarry(carry);
+        Cpu.A = uint8_t(((hi << 4) & 0xFF) | lo);
+    }
+    Cpu.OtherFlags = uint8_t((Cpu.OtherFlags & ~FlagV) | (overflow ? FlagV : 0));
+}
+
+inline void Compare(uint8_t reg, uint8_t operand) {
+    SetCarry(reg >= operand);
+    SetNz(uint8_t(reg - operand));
+}
+
+// ---- read-modify-write operations (flags set here) ----
+
+inline uint8_t ShiftLeft(uint8_t v) {
+    SetCarry(v & 0x80);
+    v = uint8_t(v << 1);
+    SetNz(v);
+    return v;
+}
+inline uint8_t ShiftRight(uint8_t v) {
+    SetCarry(v & 0x01);
+    v >>= 1;
+    SetNz(v);
+    return v;
+}
+inline uint8_t RotateLeft(uint8_t v) {
+    unsigned c = Carry();
+    SetCarry(v & 0x80);
+    v = uint8_t(v << 1 | c);
+    SetNz(v);
+    return v;
+}
+inline uint8_t RotateRight(uint8_t v) {
+    unsigned c = Carry();
+    SetCarry(v & 0x01);
+    v = uint8_t(v >> 1 | c << 7);
+    SetNz(v);
+    return v;
+}
+inline uint8_t Increment(uint8_t v) {
+    v++;
+    SetNz(v);
+    return v;
+}
+inline uint8_t Decrement(uint8_t v) {
+    v--;
+    SetNz(v);
+    return v;
+}
+
+// ---- handlers ----
+
+// ORA, AND and EOR share one handler per mode: bit 5 of the opcode selects AND, else bit 6 EOR.
+template <M Mode> void Logical(uint8_t op) {
+    uint8_t v = Load<Mode, true>();
+    if (op & 0x20)
+        Cpu.A &= v;
+    else if (op & 0x40)
+        Cpu.A ^= v;
+    else
+        Cpu.A |= v;
+    SetNz(Cpu.A);
+}
+
+// ADC and SBC share one handler per mode: bit 7 of the opcode selects SBC.
+template <M Mode> void AddSubtract(uint8_t op) {
+    uint8_t v = Load<Mode, true>();
+    if (op & 0x80)
+        SubtractWithBorrow(v);
+    else
+        AddWithCarry(v);
+}
+
+template <M Mode> void CompareA(uint8_t) {
+    Compare(Cpu.A, Load<Mode, true>());
+}
+template <M Mode> void CompareX(uint8_t) {
+    Compare(Cpu.X, Load<Mode, false>());
+}
+template <M Mode> void CompareY(uint8_t) {
+    Compare(Cpu.Y, Load<Mode, false>());
+}
+
+template <M Mode> void LoadA(uint8_t) {
+    SetNz(Cpu.A = Load<Mode, true>());
+}
+template <M Mode> void LoadX(uint8_t) {
+    SetNz(Cpu.X = Load<Mode, true>());
+}
+template <M Mode> void LoadY(uint8_t) {
+    SetNz(Cpu.Y = Load<Mode, true>());
+}
+
+template <M Mode> void StoreA(uint8_t) {
+    Store<Mode>(Address<Mode, false>(), Cpu.A);
+}
+template <M Mode> void StoreX(uint8_t) {
+    Store<Mode>(Address<Mode, false>(), Cpu.X);
+}
+template <M Mode> void StoreY(uint8_t) {
+    Store<Mode>(Address<Mode, false>(), Cpu.Y);
+}
+
+template <M Mode> void BitTest(uint8_t) {
+    uint8_t v = Load<Mode, false>();
+    Cpu.NzFlags = uint8_t((v & 0x80) | ((Cpu.A & v) == 0 ? FlagZ : 0));
+    Cpu.OtherFlags = uint8_t((Cpu.OtherFlags & ~FlagV) | (v & 0x40));
+}
+
+template <M Mode, uint8_t (*Operation)(uint8_t)> void Modify(uint8_t) {
+    uint16_t address = Address<Mode, false>();
+    uint8_t v = IsZeroPageMode(Mode) ? MainMemory[address] : ReadData(address);
+    Store<Mode>(address, Operation(v));
+}
+
+template <uint8_t (*Operation)(uint8_t)> void ModifyA(uint8_t) {
+    Cpu.A = Operation(Cpu.A);
+}
+
+// Branch conditions: the flag tested, in NzFlags or OtherFlags, and the value that takes the branch.
+template <uint8_t Flag, bool InNz, bool WhenSet> void Branch(uint8_t) {
+    bool set = ((InNz ? Cpu.NzFlags : Cpu.OtherFlags) & Flag) != 0;
+    uint16_t next = uint16_t(Rec.Address + 2);
+    if (set == WhenSet) {
+        uint16_t target = Rec.BranchTarget;
+        CyclesLeft += ((target ^ next) & 0xFF00) ? 2 : 1;
+        Rec.EffectiveAddress = target;
+        Cpu.PC = uint16_t(target - 2); // the length is added afterwards
+    } else {
+        Rec.EffectiveAddress = next;
+    }
+}
+
+template <uint8_t Flag, bool Set> void SetFlag(uint8_t) {
+    Cpu.OtherFlags = uint8_t(Set ? (Cpu.OtherFlags | Flag) : (Cpu.OtherFlags & ~Flag));
+}
+
+void Tax(uint8_t) {
+    SetNz(Cpu.X = Cpu.A);
+}
+void Tay(uint8_t) {
+    SetNz(Cpu.Y = Cpu.A);
+}
+void Txa(uint8_t) {
+    SetNz(Cpu.A = Cpu.X);
+}
+void Tya(uint8_t) {
+    SetNz(Cpu.A = Cpu.Y);
+}
+void Tsx(uint8_t) {
+    SetNz(Cpu.X = Cpu.SP);
+}
+void Txs(uint8_t) {
+    Cpu.SP = Cpu.X;
+}
+void Inx(uint8_t) {
+    SetNz(++Cpu.X);
+}
+void Iny(uint8_t) {
+    SetNz(++Cpu.Y);
+}
+void Dex(uint8_t) {
+    SetNz(--Cpu.X);
+}
+void Dey(uint8_t) {
+    SetNz(--Cpu.Y);
+}
+void Pha(uint8_t) {
+    Push(Cpu.A);
+}
+void Php(uint8_t) {
+    Push(StatusByte() | 0x30);
+}
+void Pla(uint8_t) {
+    SetNz(Cpu.A = Pull());
+}
+void Plp(uint8_t) {
+    PullStatus();
+}
+void Nop(uint8_t) {}
+
+void Jsr(uint8_t) {
+    uint16_t last = uint16_t(Rec.Address + 2); // the instruction's last byte
+    Push(uint8_t(last >> 8));
+    Push(uint8_t(last));
+    Cpu.PC = Rec.EffectiveAddress = Rec.Operand16;
+}
+void Rts(uint8_t) {
+    uint8_t lo = Pull();
+    uint8_t hi = Pull();
+    Cpu.PC = Rec.EffectiveAddress = uint16_t((lo | hi << 8) + 1);
+}
+void Rti(uint8_t) {
+    PullStatus();
+    uint8_t lo = Pull();
+    uint8_t hi = Pull();
+    Cpu.PC = uint16_t(lo | hi << 8);
+}
+void JmpAbsolute(uint8_t) {
+    Cpu.PC = Rec.EffectiveAddress = Rec.Operand16;
+}
+void JmpIndirect(uint8_t) {
+    // The pointer's high byte comes from the same page as its low byte.
+    uint16_t pointer = Rec.Operand16;
+    uint16_t high = uint16_t((pointer & 0xFF00) | ((pointer + 1) & 0xFF));
+    Cpu.PC = Rec.EffectiveAddress = uint16_t(MainMemory[pointer] | MainMemory[high] << 8);
+}
+void Brk(uint8_t) {
+    uint16_t ret = uint16_t(Rec.Address + 2);
+    Push(uint8_t(ret >> 8));
+    Push(uint8_t(ret));
+    Push(StatusByte() | 0x30);
+    Cpu.OtherFlags |= FlagI;
+    Cpu.PC = Rec.EffectiveAddress = uint16_t(MainMemory[0xFFFE] | MainMemory[0xFFFF] << 8);
+}
+
+// ---- undocumented ----
+
+void QueueSteps(uint8_t op) {
+    static_assert(sizeof MicroOpQueue > MaxOpcodeSteps);
+    memset(MicroOpQueue, 0, sizeof MicroOpQueue);
+    memcpy(MicroOpQueue, OpcodeTable[op].Steps, MaxOpcodeSteps);
+}
+
+void Anc(uint8_t) {
+    Cpu.A &= Rec.Operand8;
+    SetNz(Cpu.A);
+    SetCarry(Cpu.A & 0x80);
+}
+
+void SaxIndirectX(uint8_t) {
+    uint16_t address = Address<M::IndirectX, false>();
+    uint8_t v = Cpu.A & Cpu.X;
+    SetNz(v);
+    // Stored at once, not in the last cycle; ROM below $8000 (the 5200's cartridge) stays protected.
+    if (address >= 0x8000 || address >= RomBase)
+        HardwareWrite(address, v);
+    else
+        MainMemory[address] = v;
+}
+
+void SaxZeroPageY(uint8_t) {
+    uint16_t address = Address<M::ZeroPageY, false>();
+    uint8_t v = Cpu.A & Cpu.X;
+    MainMemory[address] = v;
+    SetNz(v);
+}
+
+void ShyAbsoluteX(uint8_t) {
+    // Zero at the unindexed address, under the usual store rule so that ROM is not overwritten.
+    uint16_t address = Rec.EffectiveAddress = Rec.Operand16;
+    WriteData(address, 0);
+}
+
+void Crash(uint8_t) {
     CpuCrashed = 1;
 }
 
+Handler Handlers[256];
+
+void BuildHandlers() {
+    for (int op = 0; op < 256; op++) {
+        switch (OpcodeTable[op].Kind) {
+        case OpcodeKind::Sequence: Handlers[op] = QueueSteps; break;
+        case OpcodeKind::NoOperation: Handlers[op] = Nop; break;
+        default: Handlers[op] = Crash; break; // documented and direct ones are set below
+        }
+    }
+    Handler *h = Handlers;
+
+#define OPERAND_GROUP(base, F)                                                                               \
+    h[(base) + 0x01] = F<M::IndirectX>;                                                                      \
+    h[(base) + 0x05] = F<M::ZeroPage>;                                                                       \
+    h[(base) + 0x0D] = F<M::Absolute>;                                                                       \
+    h[(base) + 0x11] = F<M::IndirectY>;                                                                      \
+    h[(base) + 0x15] = F<M::ZeroPageX>;                                                                      \
+    h[(base) + 0x19] = F<M::AbsoluteY>;                                                                      \
+    h[(base) + 0x1D] = F<M::AbsoluteX>;
+    OPERAND_GROUP(0x00, Logical)
+    OPERAND_GROUP(0x20, Logical)
+    OPERAND_GROUP(0x40, Logical)
+    OPERAND_GROUP(0x60, AddSubtract)
+    OPERAND_GROUP(0x80, StoreA)
+    OPERAND_GROUP(0xA0, LoadA)
+    OPERAND_GROUP(0xC0, CompareA)
+    OPERAND_GROUP(0xE0, AddSubtract)
+#undef OPERAND_GROUP
+    h[0x09] = h[0x29] = h[0x49] = Logical<M::Immediate>;
+    h[0x69] = h[0xE9] = AddSubtract<M::Immediate>;
+    h[0xA9] = LoadA<M::Immediate>;
+    h[0xC9] = CompareA<M::Immediate>;
+
+#define MODIFY_GROUP(base, F)                                                                                \
+    h[(base) + 0x06] = Modify<M::ZeroPage, F>;                                                               \
+    h[(base) + 0x0E] = Modify<M::Absolute, F>;                                                               \
+    h[(base) + 0x16] = Modify<M::ZeroPageX, F>;                                                              \
+    h[(base) + 0x1E] = Modify<M::AbsoluteX, F>;
+    MODIFY_GROUP(0x00, ShiftLeft)
+    MODIFY_GROUP(0x20, RotateLeft)
+    MODIFY_GROUP(0x40, ShiftRight)
+    MODIFY_GROUP(0x60, RotateRight)
+    MODIFY_GROUP(0xC0, Decrement)
+    MODIFY_GROUP(0xE0, Increment)
+#undef MODIFY_GROUP
+    h[0x0A] = ModifyA<ShiftLeft>;
+    h[0x2A] = ModifyA<RotateLeft>;
+    h[0x4A] = ModifyA<ShiftRight>;
+    h[0x6A] = ModifyA<RotateRight>;
+
+    h[0xA2] = LoadX<M::Immediate>;
+    h[0xA6] = LoadX<M::ZeroPage>;
+    h[0xB6] = LoadX<M::ZeroPageY>;
+    h[0xAE] = LoadX<M::Absolute>;
+    h[0xBE] = LoadX<M::AbsoluteY>;
+    h[0xA0] = LoadY<M::Immediate>;
+    h[0xA4] = LoadY<M::ZeroPage>;
+    h[0xB4] = LoadY<M::ZeroPageX>;
+    h[0xAC] = LoadY<M::Absolute>;
+    h[0xBC] = LoadY<M::AbsoluteX>;
+    h[0x86] = StoreX<M::ZeroPage>;
+    h[0x96] = StoreX<M::ZeroPageY>;
+    h[0x8E] = StoreX<M::Absolute>;
+    h[0x84] = StoreY<M::ZeroPage>;
+    h[0x94] = StoreY<M::ZeroPageX>;
+    h[0x8C] = StoreY<M::Absolute>;
+    h[0xE0] = CompareX<M::Immediate>;
+    h[0xE4] = CompareX<M::ZeroPage>;
+    h[0xEC] = CompareX<M::Absolute>;
+    h[0xC0] = CompareY<M::Immediate>;
+    h[0xC4] = CompareY<M::ZeroPage>;
+    h[0xCC] = CompareY<M::Absolute>;
+    h[0x24] = BitTest<M::ZeroPage>;
+    h[0x2C] = BitTest<M::Absolute>;
+
+    h[0x10] = Branch<FlagN, true, false>;  // BPL
+    h[0x30] = Branch<FlagN, true, true>;   // BMI
+    h[0x50] = Branch<FlagV, false, false>; // BVC
+    h[0x70] = Branch<FlagV, false, true>;  // BVS
+    h[0x90] = Branch<FlagC, false, false>; // BCC
+    h[0xB0] = Branch<FlagC, false, true>;  // BCS
+    h[0xD0] = Branch<FlagZ, true, false>;  // BNE
+    h[0xF0] = Branch<FlagZ, true, true>;   // BEQ
+
+    h[0x18] = SetFlag<FlagC, false>;
+    h[0x38] = SetFlag<FlagC, true>;
+    h[0x58] = SetFlag<FlagI, false>;
+    h[0x78] = SetFlag<FlagI, true>;
+    h[0xB8] = SetFlag<FlagV, false>;
+    h[0xD8] = SetFlag<FlagD, false>;
+    h[0xF8] = SetFlag<FlagD, true>;
+
+    h[0xAA] = Tax;
+    h[0xA8] = Tay;
+    h[0x8A] = Txa;
+    h[0x98] = Tya;
+    h[0xBA] = Tsx;
+    h[0x9A] = Txs;
+    h[0xE8] = Inx;
+    h[0xC8] = Iny;
+    h[0xCA] = Dex;
+    h[0x88] = Dey;
+    h[0x48] = Pha;
+    h[0x08] = Php;
+    h[0x68] = Pla;
+    h[0x28] = Plp;
+    h[0xEA] = Nop;
+
+    h[0x00] = Brk;
+    h[0x20] = Jsr;
+    h[0x40] = Rti;
+    h[0x60] = Rts;
+    h[0x4C] = JmpAbsolute;
+    h[0x6C] = JmpIndirect;
+
+    h[0x0B] = h[0x2B] = Anc;
+    h[0x83] = SaxIndirectX;
+    h[0x97] = SaxZeroPageY;
+    h[0x9C] = ShyAbsoluteX;
+}
+
+const bool HandlersBuilt = (BuildHandlers(), true);
+
+// The queued steps of an undocumented opcode run in the same cycle as the opcode itself.
+void RunQueuedSteps() {
+    while (MicroOpQueue[0] && !CpuCrashed) {
+        uint8_t op = MicroOpQueue[0];
+        memmove(MicroOpQueue, MicroOpQueue + 1, sizeof MicroOpQueue - 1);
+        MicroOpQueue[sizeof MicroOpQueue - 1] = 0;
+        OpcodesExecuted++;
+        Handlers[op](op);
+    }
+}
+
+char *AppendText(char *p, const char *text) {
+    while (*text)
+        *p++ = *text++;
+    return p;
+}
+
+char *AppendDecimal(char *p, int value) {
+    char digits[12];
+    int n = 0;
+    unsigned magnitude = value < 0 ? 0u - unsigned(value) : unsigned(value);
+    do {
+        digits[n++] = char('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude);
+    if (value < 0) *p++ = '-';
+    while (n)
+        *p++ = digits[--n];
+    return p;
+}
+
+// "%4x %s  [%4x:%2x] A:%2x X:%2x Y:%2x SP:%2x P:%s +%d", built by hand: it runs per instruction.
+void TraceInstruction() {
+    if (!Tracing) return;
+    if (TraceCpuRamOnly && Rec.Address >= 0xC000) return;
+    uint8_t shown = LastHardwareRead.Valid ? LastHardwareRead.Value : MainMemory[Rec.EffectiveAddress];
+    char line[96];
+    char *p = AppendHex(line, Rec.Address, 4);
+    *p++ = ' ';
+    p = AppendText(p, DisassemblyText);
+    p = AppendText(p, "  [");
+    p = AppendHex(p, Rec.EffectiveAddress, 4);
+    *p++ = ':';
+    p = AppendHex(p, shown, 2);
+    p = AppendText(p, "] A:");
+    p = AppendHex(p, Cpu.A, 2);
+    p = AppendText(p, " X:");
+    p = AppendHex(p, Cpu.X, 2);
+    p = AppendText(p, " Y:");
+    p = AppendHex(p, Cpu.Y, 2);
+    p = AppendText(p, " SP:");
+    p = AppendHex(p, Cpu.SP, 2);
+    p = AppendText(p, " P:");
+    uint8_t status = StatusByte();
+    for (int bit = 7; bit >= 0; bit--)
+        *p++ = (status >> bit) & 1 ? '1' : '0';
+    p = AppendText(p, " +");
+    p = AppendDecimal(p, CyclesLeft + 1);
+    *p = 0;
+    TraceEvent(line);
+}
+} // namespace
+
+void CpuStep() {
+    uint16_t pc = Cpu.PC;
+    uint8_t op = MainMemory[pc];
+    uint8_t operand1 = MainMemory[uint16_t(pc + 1)];
+    uint8_t operand2 = MainMemory[uint16_t(pc + 2)];
+    const OpcodeInfo &info = OpcodeTable[op];
+    Rec.Address = pc;
+    Rec.Opcode = op;
+    Rec.Operand8 = operand1;
+    Rec.Operand16 = uint16_t(operand1 | operand2 << 8);
+    Rec.BranchTarget = uint16_t(pc + 2 + int8_t(operand1));
+    Rec.Length = info.Length;
+    Rec.BaseCycles = info.Cycles;
+    Rec.EffectiveAddress = 0;
+    DeferredWrite.Pending = 0;
+    if (info.Cycles) [[likely]]
+        CyclesLeft = info.Cycles - 1; // this cycle is the instruction's first
+    if (TraceCpu) [[unlikely]] {
+        DisassembleInstruction(pc, op, operand1, operand2, DisassemblyText, DisassemblyTextSize);
+    }
+    Handlers[op](op);
+    OpcodesExecuted++;
+    if (MicroOpQueue[0]) [[unlikely]]
+        RunQueuedSteps();
+    if (TraceCpu) [[unlikely]]
+        TraceInstruction();
+    Cpu.PC = uint16_t(Cpu.PC + Rec.Length);
+}
+
 void EnterInterrupt(uint16_t vector) {
-    MainMemory[0x100 + Cpu.SP] = uint8_t(Cpu.PC >> 8);
-    Cpu.SP--;
-    MainMemory[0x100 + Cpu.SP] = uint8_t(Cpu.PC);
-    Cpu.SP--;
-    MainMemory[0x100 + Cpu.SP] = uint8_t(((Cpu.NzFlags | Cpu.OtherFlags) & ~FlagB) | 0x20);
-    Cpu.SP--;
+    Push(uint8_t(Cpu.PC >> 8));
+    Push(uint8_t(Cpu.PC));
+    Push(uint8_t((StatusByte() & ~FlagB) | 0x20));
     Cpu.OtherFlags |= FlagI;
     CyclesLeft += 7;
     Cpu.PC = uint16_t(MainMemory[vector] | MainMemory[uint16_t(vector + 1)] << 8);
 }
 
-void TraceCpuCrash() {}
+void TraceCpuCrash() {
+    if (!Tracing) return;
+    char line[TraceSlotSize];
+    FormatText(line, sizeof line,
+               "6502 CRASH =====> CPU Trace: PC: 0x%4x OpCode: 0x%2x A: 0x%2x X: 0x%2x Y: 0x%2x SP: 0x%2x",
+               Cpu.PC, Rec.Opcode, Cpu.A, Cpu.X, Cpu.Y, Cpu.SP);
+    TraceEvent(line);
+}
 
 void ResetCpuState() {
+    (void)HandlersBuilt;
     Cpu = CpuRegisters{};
     CyclesLeft = 0;
     DeferredWrite = PendingStore{};

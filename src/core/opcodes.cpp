@@ -300,9 +300,7 @@ const OpcodeInfo OpcodeTable[256] = {
     /* FF */ {"__ISC $%4x, X", M::AbsoluteX, 3, 7, K::Sequence, {0xFE, 0xFD}},
 };
 
-namespace {
-// Lower-case hexadecimal right-aligned in width columns, padded with blanks.
-char *PutHex(char *p, unsigned value, int width) {
+char *AppendHex(char *p, unsigned value, int width) {
     char digits[4];
     int n = 0;
     do {
@@ -315,7 +313,6 @@ char *PutHex(char *p, unsigned value, int width) {
         *p++ = digits[--n];
     return p;
 }
-} // namespace
 
 int DisassembleInstruction(uint16_t address, uint8_t opcode, uint8_t operand1, uint8_t operand2, char *out,
                            int size) {
@@ -333,7 +330,7 @@ int DisassembleInstruction(uint16_t address, uint8_t opcode, uint8_t operand1, u
             value = info.Mode == AddressMode::Relative ? uint16_t(address + 2 + int8_t(operand1))
                                                        : unsigned(operand1 | operand2 << 8);
         }
-        p = PutHex(p, value, width);
+        p = AppendHex(p, value, width);
         f += 2; // the width digit and the 'x'
     }
     while (p - text < 16)

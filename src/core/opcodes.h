@@ -41,6 +41,10 @@ struct OpcodeInfo {
 
 extern const OpcodeInfo OpcodeTable[256];
 
+// Appends value in lower-case hexadecimal, right-aligned in width columns and padded with blanks (the
+// trace's "%2x" and "%4x"); returns the position after it.
+char *AppendHex(char *out, unsigned value, int width);
+
 // Writes the disassembly of an instruction (opcode and its two following bytes at address) into
 // out, padded with blanks to at least 16 characters. Returns the text length.
 int DisassembleInstruction(uint16_t address, uint8_t opcode, uint8_t operand1, uint8_t operand2, char *out,

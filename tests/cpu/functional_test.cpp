@@ -1,0 +1,35 @@
+// The public 6502 functional test image over plain RAM: every documented instruction, flag and
+// addressing mode, decimal mode for valid operands included.
+#include <cstdio>
+
+#include "cpu_fixture.h"
+
+namespace {
+constexpr uint16_t SuccessLoop = 0x3469;
+
+bool LoadImage() {
+    FILE *file = fopen(VANTREL_TESTDATA_DIR "/6502-functional-test/6502_functional_test.bin", "rb");
+    if (!file) return false;
+    size_t n = fread(MainMemory, 1, sizeof MainMemory, file);
+    fclose(file);
+    return n == sizeof MainMemory;
+}
+} // namespace
+
+TEST_F(CpuTest, FunctionalTestImageReachesItsSuccessLoop) {
+    ASSERT_TRUE(LoadImage());
+    RomBase = 0x10000;                                   // no store is deferred
+    HardwareReadLow = 0xFFFF, HardwareReadHigh = 0x0000; // and no read leaves RAM
+    Cpu.PC = 0x0400;
+    uint16_t trapped = 0;
+    for (long i = 0; i < 200'000'000 && !trapped; i++) {
+        uint16_t pc = Cpu.PC;
+        Step();
+        ASSERT_FALSE(CpuCrashed) << "unimplemented opcode at $" << std::hex << pc;
+        if (Cpu.PC == pc) trapped = pc; // jumps or branches to itself
+    }
+    ASSERT_NE(trapped, 0) << "no loop reached";
+    EXPECT_EQ(trapped, SuccessLoop) << "failure trap at $" << std::hex << trapped << ", test number $"
+                                    << int(MainMemory[0x0200]);
+    EXPECT_EQ(MainMemory[0x0200], 0xF0);
+}

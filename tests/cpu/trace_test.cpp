@@ -1,0 +1,172 @@
+// The CPU trace: disassembly text and the per-instruction line, as they appear in the trace store.
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "core/opcodes.h"
+#include "cpu_fixture.h"
+
+namespace {
+class CpuTraceTest : public CpuTest {
+  protected:
+    void SetUp() override {
+        CpuTest::SetUp();
+        Tracing = TraceCpu = 1;
+    }
+    static std::string LastLine() { return TraceStore.Count ? TraceStore.Lines[TraceStore.Count - 1] : ""; }
+};
+} // namespace
+
+TEST_F(CpuTraceTest, LdaImmediateLine) {
+    Cpu.OtherFlags = FlagI;
+    Run(0x0600, {0xA9, 0x05});
+    ASSERT_EQ(TraceStore.Count, 1);
+    EXPECT_EQ(LastLine(), "  0.  0   600 LDA #$ 5          [   0: 0] A: 5 X: 0 Y: 0 SP:ff P:00000100 +2");
+    EXPECT_STREQ(DisassemblyText, "LDA #$ 5        ");
+}
+
+TEST_F(CpuTraceTest, TakenBranchAcrossAPageLine) {
+    Scanline = 12;
+    LineCycle = 34;
+    Cpu.A = 0xFF, Cpu.X = 0x0A, Cpu.Y = 0x00, Cpu.SP = 0xF0;
+    Cpu.NzFlags = 0;
+    Cpu.OtherFlags = 0x30 | FlagC;
+    MainMemory[0x1101] = 0xA9;
+    Run(0x10FD, {0xD0, 0x02});
+    EXPECT_EQ(LastLine(), " 12. 34  10fd BNE $1101         [1101:a9] A:ff X: a Y: 0 SP:f0 P:00110001 +4");
+}
+
+TEST_F(CpuTraceTest, LineShowsWhatTheInstructionSaw) {
+    struct Case {
+        const char *what;
+        std::initializer_list<uint8_t> code;
+        const char *expected;
+    };
+    MainMemory[0xD01A] = 0x33;
+    MainMemory[0x0080] = 0x44;
+    MainMemory[0x10FF] = 0x11;
+    Cpu.A = 0x5E;
+    Cpu.NzFlags = 0;
+    Cpu.OtherFlags = 0;
+    const Case cases[] = {
+        // The store above RomBase is still pending: the old byte shows.
+        {"deferred store",
+         {0x8D, 0x1A, 0xD0},
+         "1000 STA $d01a         [d01a:33] A:5e X: 0 Y: 0 SP:ff P:00000000 +4"},
+        {"zero page", {0xC6, 0x80}, "1000 DEC $80           [  80:43] A:5e X: 0 Y: 0 SP:ff P:00000000 +5"},
+        {"branch not taken",
+         {0xF0, 0x7F},
+         "1000 BEQ $1081         [1002: 0] A:5e X: 0 Y: 0 SP:ff P:00000000 +2"},
+        {"backwards target",
+         {0xD0, 0xFD},
+         "1000 BNE $ fff         [ fff: 0] A:5e X: 0 Y: 0 SP:ff P:00000000 +4"},
+        {"indexed through a pointer",
+         {0x11, 0x7F},
+         "1000 ORA ($7f), Y      [4300: 0] A:5e X: 0 Y: 0 SP:ff P:00000000 +5"},
+        {"jump", {0x4C, 0xFF, 0x10}, "1000 JMP $10ff         [10ff:11] A:5e X: 0 Y: 0 SP:ff P:00000000 +3"},
+    };
+    for (const Case &c : cases) {
+        TraceStore.Count = 0;
+        Poke(0x1000, {0, 0, 0});
+        Run(0x1000, c.code);
+        EXPECT_EQ(LastLine(), std::string("  0.  0  ") + c.expected) << c.what;
+    }
+}
+
+TEST_F(CpuTraceTest, RegisterReadsShowTheHandlersValue) {
+    MainMemory[0xD20A] = 0x00;
+    LastHardwareRead = {1, 0x9C}; // as a read handler leaves it
+    Run(0x0600, {0xAD, 0x0A, 0xD2});
+    ASSERT_TRUE(LastHardwareRead.Valid);
+    char shown[16];
+    FormatText(shown, sizeof shown, "[d20a:%2x]", LastHardwareRead.Value);
+    EXPECT_NE(LastLine().find(shown), std::string::npos) << LastLine();
+}
+
+TEST_F(CpuTraceTest, SwitchesDecideWhichInstructionsAreTraced) {
+    struct Case {
+        const char *what;
+        uint8_t tracing, cpu, ramOnly;
+        uint16_t at;
+        bool traced;
+    };
+    const Case cases[] = {
+        {"tracing off", 0, 1, 0, 0x0600, false},       {"CPU not included", 1, 0, 0, 0x0600, false},
+        {"RAM only, OS ROM", 1, 1, 1, 0xC000, false},  {"RAM only, below $C000", 1, 1, 1, 0xBFFE, true},
+        {"everything, OS ROM", 1, 1, 0, 0xE477, true},
+    };
+    for (const Case &c : cases) {
+        TraceStore.Count = 0;
+        Tracing = c.tracing, TraceCpu = c.cpu, TraceCpuRamOnly = c.ramOnly;
+        Run(c.at, {0xEA});
+        EXPECT_EQ(TraceStore.Count, c.traced ? 1 : 0) << c.what;
+    }
+}
+
+TEST_F(CpuTraceTest, UndocumentedSequenceGivesOneLineAfterItsLastStep) {
+    MainMemory[0x10] = 0x41;
+    Cpu.A = 0x40;
+    Cpu.OtherFlags = 0;
+    Run(0x0600, {0xC7, 0x10}); // __DCP zp
+    ASSERT_EQ(TraceStore.Count, 1);
+    EXPECT_EQ(LastLine(), "  0.  0   600 __DCP $10         [  10:40] A:40 X: 0 Y: 0 SP:ff P:00000011 +5");
+}
+
+TEST_F(CpuTraceTest, CrashLineFollowsTheCrashingInstruction) {
+    Cpu.A = 0x01, Cpu.X = 0x02, Cpu.Y = 0x03, Cpu.SP = 0xFD;
+    Poke(0x0600, {0x02});
+    Cpu.PC = 0x0600;
+    CpuStep();
+    ASSERT_TRUE(CpuCrashed);
+    TraceCpuCrash();
+    ASSERT_EQ(TraceStore.Count, 2);
+    EXPECT_EQ(std::string(TraceStore.Lines[0]).substr(0, 26), "  0.  0   600 __HALT      ");
+    EXPECT_EQ(
+        LastLine(),
+        "  0.  0  6502 CRASH =====> CPU Trace: PC: 0x 600 OpCode: 0x 2 A: 0x 1 X: 0x 2 Y: 0x 3 SP: 0xfd");
+
+    TraceStore.Count = 0;
+    Run(0x0700, {0xCB, 0x00}); // PC has moved past a two-byte unimplemented opcode
+    TraceCpuCrash();
+    EXPECT_NE(LastLine().find("PC: 0x 702 OpCode: 0xcb"), std::string::npos) << LastLine();
+
+    Tracing = 0;
+    TraceStore.Count = 0;
+    TraceCpuCrash();
+    EXPECT_EQ(TraceStore.Count, 0);
+}
+
+// The hand-built texts must equal what the trace formats give through FormatText.
+TEST_F(CpuTraceTest, TextsMatchTheirFormats) {
+    const uint8_t operands[][2] = {{0x00, 0x00}, {0x05, 0x00}, {0x7F, 0x12}, {0x80, 0xFF}, {0xFE, 0x0A}};
+    for (int op = 0; op < 256; op++) {
+        for (const auto &operand : operands) {
+            const OpcodeInfo &info = OpcodeTable[op];
+            uint16_t at = 0x20F0;
+            unsigned value = operand[0];
+            if (std::string(info.Format).find("%4x") != std::string::npos) {
+                value = info.Mode == AddressMode::Relative ? uint16_t(at + 2 + int8_t(operand[0]))
+                                                           : unsigned(operand[0] | operand[1] << 8);
+            }
+            char formatted[40];
+            FormatText(formatted, sizeof formatted, info.Format, value);
+            std::string want =
+                std::string(formatted) + std::string(16 - std::min<size_t>(16, strlen(formatted)), ' ');
+            char got[40];
+            DisassembleInstruction(at, uint8_t(op), operand[0], operand[1], got, sizeof got);
+            EXPECT_EQ(std::string(got), want) << std::hex << op;
+        }
+    }
+
+    // A whole line against the format, for a state with every field wide.
+    Cpu.A = 0xAB, Cpu.X = 0x0C, Cpu.Y = 0xFF, Cpu.SP = 0x01;
+    Cpu.NzFlags = FlagN, Cpu.OtherFlags = FlagV | FlagD | FlagC;
+    MainMemory[0x1234] = 0x07;
+    Scanline = 261, LineCycle = 113;
+    TraceStore.Count = 0;
+    Run(0xBEEF, {0x2C, 0x34, 0x12}); // BIT $1234
+    char expected[200];
+    FormatText(expected, sizeof expected, "%3d.%3d  %4x %s  [%4x:%2x] A:%2x X:%2x Y:%2x SP:%2x P:%s +%d", 261,
+               113, 0xBEEF, "BIT $1234       ", 0x1234, 0x07, Cpu.A, Cpu.X, Cpu.Y, Cpu.SP, "00001001", 4);
+    EXPECT_EQ(LastLine(), expected);
+}
