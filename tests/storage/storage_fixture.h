@@ -96,13 +96,13 @@ inline std::vector<uint8_t> PatternBytes(int count, int salt = 0) {
 }
 // An ATR file: the header for the given paragraph count and sector size byte, then the sectors.
 inline std::vector<uint8_t> AtrFile(const std::vector<uint8_t> &sectors, uint8_t sectorSizeByte = 0x80) {
-    std::vector<uint8_t> file(16, 0);
+    std::vector<uint8_t> file(16 + sectors.size(), 0);
+    std::copy(sectors.begin(), sectors.end(), file.begin() + 16);
     file[0] = 0x96;
     file[1] = 0x02;
     size_t paragraphs = sectors.size() / 16;
     file[2] = static_cast<uint8_t>(paragraphs & 0xFF);
     file[3] = static_cast<uint8_t>(paragraphs >> 8);
     file[4] = sectorSizeByte;
-    file.insert(file.end(), sectors.begin(), sectors.end());
     return file;
 }
