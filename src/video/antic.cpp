@@ -22,11 +22,10 @@ constexpr int FrameBufferRow248 = 248 * FrameWidth;
 
 // Rows past the bottom of the FrameBuffer (vertical blank) point here, so nothing writes outside it.
 uint8_t OffscreenRow[FrameWidth];
-int CurrentRowIndex = 0;
 
-void SetCurrentRow(int index) {
-    CurrentRowIndex = index;
-    CurrentRow = index < FrameHeight ? FrameBuffer + index * FrameWidth : OffscreenRow;
+void AdvanceCurrentRow() {
+    bool inBuffer = CurrentRow >= FrameBuffer && CurrentRow < FrameBuffer + (FrameHeight - 1) * FrameWidth;
+    CurrentRow = inBuffer ? CurrentRow + FrameWidth : OffscreenRow;
 }
 
 // The display list counts in its low 10 bits: it wraps inside its 1 KB block.
@@ -299,7 +298,7 @@ void RenderScanline() {
             CurrentRow[x] = static_cast<uint8_t>(PlatformMilliseconds());
     }
     if (TraceDisplay) BuildDisplayTrace();
-    SetCurrentRow(CurrentRowIndex + 1);
+    AdvanceCurrentRow();
 }
 
 void ResetAnticFrame() {
@@ -307,7 +306,7 @@ void ResetAnticFrame() {
     AnticState.InternalMode = 0;
     AnticState.WaitForVblank = 0;
     AnticState.VscrollLine = 0;
-    SetCurrentRow(0);
+    CurrentRow = FrameBuffer;
     std::memset(PlayfieldCodes, 0, sizeof PlayfieldCodes);
 }
 
@@ -329,5 +328,5 @@ void ResetAnticState() {
     std::memset(PlayfieldCodes, 0, sizeof PlayfieldCodes);
     std::memset(CharacterNames, 0, sizeof CharacterNames);
     std::memcpy(LineDmaMap, RefreshOnlyMap, DmaMapLength + 1);
-    SetCurrentRow(0);
+    CurrentRow = FrameBuffer;
 }

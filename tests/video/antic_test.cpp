@@ -265,6 +265,8 @@ TEST_F(AnticTest, BlankColourIsZeroUnderGtiaModes) {
     ColBk = 0x46;
     SetGtiaMode(0x40);
     SetDisplayList({0x70});
+    std::memset(FrameBuffer, 0xAA, sizeof FrameBuffer);
+    StartAt(8);
     RunLine(8);
     EXPECT_TRUE(Span(8, 0, 351, 0x00));
 }

@@ -97,6 +97,11 @@ class VideoTest : public ::testing::Test {
         for (int s = from; s <= to; s++)
             RunLine(s);
     }
+    // Runs the scanlines before `line`, so CurrentRow stands at its row.
+    void StartAt(int line) {
+        ResetAnticFrame();
+        RunLines(0, line - 1);
+    }
     void RunFrame() {
         ResetAnticFrame();
         RunLines(0, 261);

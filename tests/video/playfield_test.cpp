@@ -1,0 +1,367 @@
+// Playfield rows: borders, every mode's pixels and colours, horizontal scrolling, mid-line register
+// changes through the register log, and the playfield codes the players read.
+#include "video_fixture.h"
+
+namespace {
+
+constexpr uint8_t Narrow = 0x21, Normal = 0x22, Wide = 0x23;
+constexpr uint16_t Charset = 0xE000;
+using Bytes = std::vector<uint8_t>;
+
+Bytes Repeat(uint8_t value, int count) {
+    return Bytes(count, value);
+}
+Bytes Concat(std::initializer_list<Bytes> parts) {
+    Bytes all;
+    for (const Bytes &p : parts)
+        all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+} // namespace
+
+class PlayfieldTest : public VideoTest {
+  protected:
+    void SetUp() override {
+        VideoTest::SetUp();
+        SetChbase(Charset >> 8);
+        SetColours(0x10, 0x22, 0x0A, 0x94, 0x46);
+    }
+    // One mode line with LMS at Screen, starting on scanline 8; runs `lines` scanlines of it.
+    void Draw(uint8_t dmactl, uint8_t instruction, int lines = 1) {
+        DmactlPending = dmactl;
+        SetDisplayList(
+            {uint8_t(instruction | 0x40), uint8_t(Screen), uint8_t(Screen >> 8), 0x41, 0x00, 0x06});
+        StartAt(8);
+        RunLines(8, 7 + lines);
+    }
+    void ScreenBytes(const Bytes &bytes, int at = 0) {
+        for (size_t i = 0; i < bytes.size(); i++)
+            MainMemory[Screen + at + i] = bytes[i];
+    }
+    void Shape(uint8_t code, std::initializer_list<uint8_t> rows, uint16_t set = Charset) {
+        uint16_t a = uint16_t(set + code * 8);
+        for (uint8_t r : rows)
+            MainMemory[a++] = r;
+    }
+    // The shape byte shown by a hi-res character at pixel x (modes 2 and 3): lit pixels set the bits.
+    uint8_t ShapeAt(int line, int x) {
+        uint8_t lit = (ColPf[2] & 0xF0) | (ColPf[1] & 0x0F), byte = 0;
+        for (int b = 0; b < 8; b++)
+            byte = uint8_t(byte << 1 | (Pixel(line, x + b) == lit));
+        return byte;
+    }
+    Bytes Codes(int from, int count) { return Bytes(PlayfieldCodes + from, PlayfieldCodes + from + count); }
+};
+
+TEST_F(PlayfieldTest, NormalMode2HasSixteenPixelBorders) {
+    Shape(1, {0xF0});
+    ScreenBytes({1});
+    ScreenBytes({1}, 39);
+    Draw(Normal, 0x02);
+    uint8_t lit = 0x9A; // COLPF2 hue, COLPF1 luminance
+    EXPECT_TRUE(Span(8, 0, 15, 0x10));
+    EXPECT_EQ(Pixels(8, 16, 8), Bytes({lit, lit, lit, lit, 0x94, 0x94, 0x94, 0x94}));
+    EXPECT_TRUE(Span(8, 24, 327, 0x94));
+    EXPECT_EQ(Pixels(8, 328, 8), Bytes({lit, lit, lit, lit, 0x94, 0x94, 0x94, 0x94}));
+    EXPECT_TRUE(Span(8, 336, 351, 0x10));
+    EXPECT_EQ(Codes(12, 8), Bytes({0, 0, 0, 0, 15, 15, 15, 15}));
+    EXPECT_EQ(Codes(332, 8), Bytes({4, 4, 4, 4, 0, 0, 0, 0}));
+}
+
+TEST_F(PlayfieldTest, BordersFollowThePlayfieldWidth) {
+    struct Case {
+        uint8_t dmactl;
+        int left;
+    };
+    for (Case c : {Case{Narrow, 48}, Case{Normal, 16}, Case{Wide, 0}}) {
+        SetUp();
+        Draw(c.dmactl, 0x0F); // mode 15 of zero bytes: all COLPF2
+        EXPECT_TRUE(Span(8, 0, c.left - 1, 0x10)) << c.left;
+        EXPECT_TRUE(Span(8, c.left, 351 - c.left, 0x94)) << c.left;
+        EXPECT_TRUE(Span(8, 352 - c.left, 351, 0x10)) << c.left;
+    }
+}
+
+TEST_F(PlayfieldTest, WideMode13ShowsBytesTwoToFortyFive) {
+    Bytes screen = Repeat(0xFF, 48);
+    screen[2] = 0x1B;  // background, PF0, PF1, PF2
+    screen[45] = 0xE4; // PF2, PF1, PF0, background
+    ScreenBytes(screen);
+    Draw(Wide, 0x0D);
+    EXPECT_EQ(Pixels(8, 0, 8), Bytes({0x10, 0x10, 0x22, 0x22, 0x0A, 0x0A, 0x94, 0x94}));
+    EXPECT_EQ(Pixels(8, 344, 8), Bytes({0x94, 0x94, 0x0A, 0x0A, 0x22, 0x22, 0x10, 0x10}));
+    EXPECT_EQ(Codes(0, 8), Bytes({0, 0, 1, 1, 2, 2, 4, 4}));
+    EXPECT_TRUE(Span(8, 8, 343, 0x94));
+}
+
+TEST_F(PlayfieldTest, HscrolDiscardsColourClocksAndShiftsTheRow) {
+    // Character 1 lights colour clock 2 (hi-res pixels 4 and 5) of its cell.
+    Shape(1, {0x0C});
+    ScreenBytes({0, 0, 0, 1, 1});
+    SetHscrol(2);
+    Draw(Normal, 0x12);
+    uint8_t lit = 0x9A;
+    EXPECT_EQ(Pixels(8, 14, 8), Bytes({0x10, 0x10, lit, lit, 0x94, 0x94, 0x94, 0x94}));
+    EXPECT_EQ(Pixels(8, 24, 4), Bytes({lit, lit, 0x94, 0x94})); // byte 4 starts at pixel 20
+    EXPECT_TRUE(Span(8, 336, 351, 0x10));
+    // HSCROL 0 with the scroll bit shows bytes 4-43 of the 44 drawn.
+    SetUp();
+    Shape(1, {0x80});
+    ScreenBytes({1, 1, 1, 0, 1});
+    Draw(Normal, 0x12);
+    EXPECT_EQ(Pixel(8, 16), 0x9A);
+    EXPECT_TRUE(Span(8, 17, 23, 0x94));
+}
+
+TEST_F(PlayfieldTest, WideScrolledRowStartsTwoBytesBeforeTheCounter) {
+    Shape(1, {0xFF});
+    MainMemory[Screen - 2] = 1;
+    SetHscrol(15); // one colour clock discarded: byte -2 shows from its second clock
+    Draw(Wide, 0x12);
+    EXPECT_TRUE(Span(8, 0, 5, 0x9A));
+    EXPECT_TRUE(Span(8, 6, 351, 0x94));
+}
+
+TEST_F(PlayfieldTest, ColourChangeMidLineReachesTheLaterCharacters) {
+    Shape(1, {0xFF});
+    ScreenBytes(Repeat(1, 20));
+    Log(LogColpf0, 0x22);
+    Log(LogColpf0, 0x44, 40);
+    Draw(Normal, 0x06);
+    EXPECT_TRUE(Span(8, 16, 79, 0x22));  // characters 0-3 sample cycles 24-36
+    EXPECT_TRUE(Span(8, 80, 335, 0x44)); // character 4 samples cycle 40
+    EXPECT_EQ(PlayfieldCodes[100], 1);
+}
+
+TEST_F(PlayfieldTest, CharacterSetChangeMidLine) {
+    Shape(1, {0xFF});
+    Shape(1, {0x00}, 0xA000);
+    ScreenBytes(Repeat(1, 40));
+    Log(LogChbase, 0xA0, 24 + 2 * 10);
+    Draw(Normal, 0x02);
+    EXPECT_EQ(ShapeAt(8, 16 + 9 * 8), 0xFF);
+    EXPECT_EQ(ShapeAt(8, 16 + 10 * 8), 0x00);
+}
+
+TEST_F(PlayfieldTest, Mode2InverseFollowsChactl) {
+    struct Case {
+        uint8_t chactl, name, shown;
+    };
+    for (Case c : {Case{0, 0x81, 0x3C}, Case{1, 0x81, 0x00}, Case{2, 0x81, 0xC3}, Case{3, 0x81, 0xFF},
+                   Case{3, 0x01, 0x3C}, Case{4, 0x01, 0x42}}) {
+        SetUp();
+        Shape(1, {0x3C, 0, 0, 0, 0, 0, 0, 0x42});
+        SetChactl(c.chactl);
+        ScreenBytes({c.name});
+        Draw(Normal, 0x02);
+        EXPECT_EQ(ShapeAt(8, 16), c.shown) << int(c.chactl) << " " << int(c.name);
+    }
+}
+
+TEST_F(PlayfieldTest, Mode3DescendersAndInverse) {
+    struct Case {
+        uint8_t chactl, name;
+        Bytes rows; // shape shown on the ten scanlines
+    };
+    Bytes descender{0, 0, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01, 0x80, 0x40};
+    Bytes inverted;
+    for (uint8_t b : descender)
+        inverted.push_back(uint8_t(~b));
+    Bytes ordinary{0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01, 0, 0};
+    for (const Case &c : {Case{0, 0xE0, descender}, Case{2, 0xE0, inverted}, Case{0, 0x41, ordinary}}) {
+        SetUp();
+        for (uint8_t code : {0x60, 0x41})
+            Shape(code, {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01});
+        SetChactl(c.chactl);
+        ScreenBytes({c.name});
+        Draw(Normal, 0x03, 10);
+        Bytes shown;
+        for (int s = 8; s < 18; s++)
+            shown.push_back(ShapeAt(s, 16));
+        EXPECT_EQ(shown, c.rows) << int(c.chactl) << " " << int(c.name);
+    }
+}
+
+TEST_F(PlayfieldTest, Mode4And5FourColourCharacters) {
+    // Row r of character 1 holds pixel values 0, 1, 2, 3; the inverse name makes 3 show COLPF3.
+    Shape(1, {0x1B, 0x1B, 0x1B, 0x1B, 0x1B, 0x1B, 0x1B, 0x1B});
+    ScreenBytes({0x01, 0x81});
+    Draw(Normal, 0x04);
+    EXPECT_EQ(Pixels(8, 16, 16), Bytes({0x10, 0x10, 0x22, 0x22, 0x0A, 0x0A, 0x94, 0x94, 0x10, 0x10, 0x22,
+                                        0x22, 0x0A, 0x0A, 0x46, 0x46}));
+    EXPECT_EQ(Codes(16, 16), Bytes({0, 0, 1, 1, 2, 2, 4, 4, 0, 0, 1, 1, 2, 2, 8, 8}));
+}
+
+TEST_F(PlayfieldTest, Mode5RowsAreDoubledAndCanBeUpsideDown) {
+    struct Case {
+        uint8_t chactl;
+        Bytes rows;
+    };
+    for (const Case &c : {Case{0, {0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7}},
+                          Case{4, {7, 7, 6, 6, 5, 5, 4, 4, 3, 3, 2, 2, 1, 1, 0, 0}}}) {
+        SetUp();
+        SetColours(0x00, 0x02, 0x04, 0x06, 0x08);
+        Shape(0, {0, 1, 2, 3, 4, 5, 6, 7});
+        MainMemory[0xD401] = c.chactl; // modes 4-7 read CHACTL as last written
+        Draw(Normal, 0x05, 16);
+        Bytes shown;
+        for (int s = 8; s < 24; s++) {
+            uint8_t byte = 0;
+            for (int p = 0; p < 4; p++)
+                byte = uint8_t(byte << 2 | Pixel(s, 16 + 2 * p) / 2);
+            shown.push_back(byte);
+        }
+        EXPECT_EQ(shown, c.rows) << int(c.chactl);
+    }
+}
+
+TEST_F(PlayfieldTest, Mode6And7ColourFromNameBits) {
+    Shape(1, {0x80});
+    ScreenBytes({0x01, 0x41, 0x81, 0xC1});
+    Draw(Normal, 0x06);
+    EXPECT_EQ(Pixels(8, 16, 4), Bytes({0x22, 0x22, 0x10, 0x10}));
+    EXPECT_EQ(Pixel(8, 32), 0x0A);
+    EXPECT_EQ(Pixel(8, 48), 0x94);
+    EXPECT_EQ(Pixel(8, 64), 0x46);
+    EXPECT_EQ(Codes(16, 1)[0], 1);
+    EXPECT_EQ(Codes(64, 1)[0], 8);
+    // Mode 6 uses CHBASE with only bit 0 cleared.
+    SetUp();
+    SetChbase(0xE1);
+    Shape(1, {0x80}, 0xE000);
+    ScreenBytes({0x01});
+    Draw(Normal, 0x07);
+    EXPECT_EQ(Pixel(8, 16), 0x22);
+}
+
+TEST_F(PlayfieldTest, BitmapModePixelWidths) {
+    struct Case {
+        uint8_t mode, byte;
+        Bytes pixels; // the first pixels of the playfield, one entry per FrameBuffer pixel
+    };
+    uint8_t k = 0x10, a = 0x22, b = 0x0A, c = 0x94;
+    for (const Case &t : {
+             Case{0x08, 0x1B, Concat({Repeat(k, 8), Repeat(a, 8), Repeat(b, 8), Repeat(c, 8)})},
+             Case{0x09, 0xA0, Concat({Repeat(a, 4), Repeat(k, 4), Repeat(a, 4), Repeat(k, 4)})},
+             Case{0x0A, 0x1B, Concat({Repeat(k, 4), Repeat(a, 4), Repeat(b, 4), Repeat(c, 4)})},
+             Case{0x0B, 0xA0, Concat({Repeat(a, 2), Repeat(k, 2), Repeat(a, 2), Repeat(k, 2)})},
+             Case{0x0E, 0x1B, Concat({Repeat(k, 2), Repeat(a, 2), Repeat(b, 2), Repeat(c, 2)})},
+         }) {
+        SetUp();
+        ScreenBytes({t.byte});
+        Draw(Normal, t.mode);
+        EXPECT_EQ(Pixels(8, 16, int(t.pixels.size())), t.pixels) << int(t.mode);
+    }
+}
+
+TEST_F(PlayfieldTest, BitmapModesReadMemoryOnEveryScanline) {
+    ScreenBytes({0xFF});
+    DmactlPending = Normal;
+    SetDisplayList({0x48, uint8_t(Screen), uint8_t(Screen >> 8)});
+    StartAt(8);
+    RunLine(8);
+    MainMemory[Screen] = 0x00;
+    RunLine(9);
+    EXPECT_EQ(Pixel(8, 16), 0x94);
+    EXPECT_EQ(Pixel(9, 16), 0x10);
+}
+
+TEST_F(PlayfieldTest, Mode12DrawsTheCapturedBytesWithLoggedColour) {
+    Log(LogColpf0, 0x22);
+    Log(LogColpf0, 0x36, 24 + 4 * 2);
+    Bytes captured = Repeat(0x80, 20);
+    ScreenBytes(captured);
+    Draw(Normal, 0x0C);
+    EXPECT_EQ(Pixels(8, 16, 4), Bytes({0x22, 0x22, 0x10, 0x10}));
+    EXPECT_EQ(Pixel(8, 32), 0x22);
+    EXPECT_EQ(Pixel(8, 48), 0x36); // byte 2 samples cycle 32
+    // The bytes come from the capture buffer, not from memory at drawing time.
+    SetUp();
+    ScreenBytes({0xFF});
+    DmactlPending = Normal;
+    SetDisplayList({0x4C, uint8_t(Screen), uint8_t(Screen >> 8)});
+    StartAt(8);
+    Scanline = 8;
+    LatchDmactl();
+    PrepareScanline();
+    std::memset(LineScreenCapture, 0, sizeof LineScreenCapture);
+    RenderScanline();
+    EXPECT_EQ(Pixel(8, 16), 0x10);
+}
+
+TEST_F(PlayfieldTest, Mode15PairsGiveTwoHighResolutionPixels) {
+    SetColours(0x10, 0x22, 0xCA, 0x94, 0x46);
+    ScreenBytes({0x40, 0x80, 0xC0});
+    Draw(Normal, 0x0F);
+    EXPECT_EQ(Pixels(8, 16, 2), Bytes({0x94, 0xCA}));
+    EXPECT_EQ(Pixels(8, 24, 2), Bytes({0xAA, 0x94}));
+    EXPECT_EQ(Pixels(8, 32, 2), Bytes({0x0F, 0x0F}));
+    EXPECT_EQ(Codes(16, 2), Bytes({4, 15}));
+    EXPECT_TRUE(Span(8, 18, 23, 0x94));
+}
+
+TEST_F(PlayfieldTest, GtiaModes) {
+    struct Case {
+        uint8_t prior, byte;
+        uint8_t high, low; // colours of the two 4-pixel-wide halves of the byte
+        uint8_t highCode, lowCode;
+    };
+    for (Case c : {Case{0x40, 0x3F, 0x83, 0x8F, 0, 0}, Case{0xC0, 0x3F, 0x36, 0xF6, 0, 0},
+                   Case{0x80, 0x05, 0x52, 0x0A, 0, 2}, Case{0x80, 0x9C, 0x86, 0x22, 0, 1},
+                   Case{0x80, 0x7F, 0x46, 0x46, 8, 8}}) {
+        SetUp();
+        SetColours(0x86, 0x22, 0x0A, 0x94, 0x46);
+        ColPm[0] = 0x52;
+        SetGtiaMode(c.prior);
+        ScreenBytes({c.byte});
+        Draw(Normal, 0x0F);
+        SCOPED_TRACE(int(c.prior));
+        EXPECT_EQ(AnticState.InternalMode, 15 + (c.prior >> 6));
+        EXPECT_TRUE(Span(8, 0, 15, 0x00)); // borders are colour 0
+        EXPECT_TRUE(Span(8, 16, 19, c.high));
+        EXPECT_TRUE(Span(8, 20, 23, c.low));
+        EXPECT_EQ(PlayfieldCodes[16], c.highCode);
+        EXPECT_EQ(PlayfieldCodes[20], c.lowCode);
+        EXPECT_TRUE(Span(8, 336, 351, 0x00));
+    }
+}
+
+TEST_F(PlayfieldTest, OtherModesIgnoreGtiaModeBits) {
+    SetGtiaMode(0x40);
+    ScreenBytes({0xC0});
+    Draw(Normal, 0x0E);
+    EXPECT_EQ(Pixels(8, 14, 4), Bytes({0x10, 0x10, 0x94, 0x94}));
+}
+
+TEST_F(PlayfieldTest, CharacterShapesComeFromThe130XeAnticBank) {
+    Model = DeviceModel::Atari130XE;
+    AnticViewDiffers = 1;
+    AnticBankBit = 0;
+    SelectedBankBuffer = ExtendedRam + 16384;
+    SetChbase(0x40);
+    MainMemory[0x4008] = 0x00;       // what the CPU sees
+    SelectedBankBuffer[0x08] = 0xFF; // character 1, row 0, as ANTIC sees it
+    ScreenBytes({1});
+    Draw(Normal, 0x02);
+    EXPECT_EQ(ShapeAt(8, 16), 0xFF);
+}
+
+TEST_F(PlayfieldTest, Mode2And3NamesWrapInsideTheirBlockModes4To7DoNot) {
+    struct Case {
+        uint8_t instruction;
+        uint16_t fortyFirst; // where the 41st name of a line starting at $2FD8 comes from
+    };
+    for (Case c : {Case{0x52, 0x2000}, Case{0x53, 0x2000}, Case{0x54, 0x3000}}) {
+        SetUp();
+        Shape(1, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
+        MainMemory[c.fortyFirst] = 1;
+        SetHscrol(0); // 16 colour clocks discarded: drawn byte 40 shows as character 36
+        DmactlPending = Normal;
+        SetDisplayList({c.instruction, 0xD8, 0x2F});
+        StartAt(8);
+        RunLine(8);
+        EXPECT_EQ(Pixel(8, 16 + 36 * 8), c.instruction == 0x54 ? 0x94 : 0x9A) << int(c.instruction);
+        EXPECT_EQ(Pixel(8, 16 + 35 * 8), c.instruction == 0x54 ? 0x10 : 0x94) << int(c.instruction);
+    }
+}
