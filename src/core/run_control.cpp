@@ -8,6 +8,7 @@
 #include "host/trace.h"
 #include "host/window.h"
 #include "input/joystick.h"
+#include "input/typing.h"
 #include "platform/clock.h"
 #include "platform/keys.h"
 #include "platform/window.h"
@@ -119,6 +120,7 @@ LoopExit FrameWork() {
     Pace();
     SampleFps();
     MoveRuler();
+    TypingFrameTick();
 
     if (FramePaintPending) {
         // Without a window the frame counts as painted; the commands are still looked at once.
