@@ -1,0 +1,2 @@
+XL = 0
+        .include "os.inc"

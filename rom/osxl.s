@@ -1,0 +1,2 @@
+XL = 1
+        .include "os.inc"
