@@ -1,0 +1,178 @@
+// The configuration reader: every key, comments, file names with spaces, and the limits of its buffers.
+#include "host_fixture.h"
+
+#include <functional>
+
+#include "core/machine.h"
+#include "input/joystick.h"
+#include "sound/sound.h"
+#include "storage/disk_image.h"
+#include "storage/roms.h"
+
+class ConfigTest : public HostTest {
+  protected:
+    int Read(const std::string &text) {
+        WriteFile("vantrel.config", text);
+        return ReadConfiguration();
+    }
+};
+
+struct ConfigCase {
+    const char *Name;
+    std::string Text;
+    std::function<void()> Check;
+};
+
+TEST_F(ConfigTest, EachLineSetsItsSetting) {
+    const std::string longLine = "//" + std::string(253, ' ') + "DISPLAY SIZE 1\n";
+    const ConfigCase cases[] = {
+        {"defaults without lines", "",
+         [] {
+             EXPECT_EQ(SoundOn, 1);
+             EXPECT_EQ(DiskNoise, 0);
+             EXPECT_EQ(WindowSizeSetting, 2);
+             EXPECT_EQ(FramesCode, 6);
+             EXPECT_EQ(Region, VideoRegion::NTSC);
+             EXPECT_EQ(AutoBoot, 1);
+             EXPECT_EQ(ConfiguredDevice, 0);
+             EXPECT_EQ(ConfiguredJoystickMode, 0);
+             EXPECT_EQ(PlatformWindow.TopMenuCount(), 10);
+         }},
+        {"OS name keeps its spaces", "OS 400/800 C:\\Roms\\atari osb.rom\r\n",
+         [] {
+             EXPECT_EQ(Os800FileName, "C:\\Roms\\atari osb.rom");
+             EXPECT_EQ(WindowSizeSetting, 2);
+         }},
+        {"OS names, leading blanks skipped; a line without a name is ignored",
+         "OS XL/XE \t xl os.rom\nOS BASIC basic.rom\nOS 5200 /roms/5200.rom\nOS 400/800 \n",
+         [] {
+             EXPECT_EQ(OsXlFileName, "xl os.rom");
+             EXPECT_EQ(BasicFileName, "basic.rom");
+             EXPECT_EQ(Os5200FileName, "/roms/5200.rom");
+             EXPECT_EQ(Os800FileName, "");
+         }},
+        {"OS line of another kind is ignored", "OS 1200XL some.rom\n",
+         [] { EXPECT_EQ(Os800FileName + OsXlFileName + BasicFileName + Os5200FileName, ""); }},
+        {"sound, noise, size, frames, region, auto boot",
+         "SYSTEM SOUND 0\nSYSTEM DISKNOISE 1\nDISPLAY SIZE 1\nDISPLAY FRAMES 0\nDISPLAY REGION 1\nDRIVE0 "
+         "AUTOBOOT 0\n",
+         [] {
+             EXPECT_EQ(SoundOn, 0);
+             EXPECT_EQ(DiskNoise, 1);
+             EXPECT_EQ(WindowSizeSetting, 3);
+             EXPECT_EQ(FramesCode, 5);
+             EXPECT_EQ(Region, VideoRegion::PAL);
+             EXPECT_EQ(LinesPerFrame, 312);
+             EXPECT_EQ(AutoBoot, 0);
+         }},
+        {"a value other than 1 is off", "DISPLAY SIZE yes\nDISPLAY REGION 11\nSYSTEM DISKNOISE on\n",
+         [] {
+             EXPECT_EQ(WindowSizeSetting, 2);
+             EXPECT_EQ(Region, VideoRegion::NTSC);
+             EXPECT_EQ(DiskNoise, 0);
+         }},
+        {"a later line wins", "DISPLAY SIZE 1\nDISPLAY SIZE 0\nDEVICE 3 a\nDEVICE 4 b\n",
+         [] {
+             EXPECT_EQ(WindowSizeSetting, 2);
+             EXPECT_EQ(ConfiguredDevice, 4);
+         }},
+        {"DEVICE needs a third word", "DEVICE 2\n", [] { EXPECT_EQ(ConfiguredDevice, 0); }},
+        {"DEVICE takes the second word", "DEVICE 2 XL\n", [] { EXPECT_EQ(ConfiguredDevice, 2); }},
+        {"DEVICE outside 1-4 leaves it", "DEVICE 3 x\nDEVICE 5 x\nDEVICE 0 x\nDEVICE 22 x\n",
+         [] { EXPECT_EQ(ConfiguredDevice, 3); }},
+        {"joystick modes 0-3 give 0, 1, 2, 4", "INPUT EMULATEJOYSTICK 3\n",
+         [] { EXPECT_EQ(ConfiguredJoystickMode, 4); }},
+        {"joystick mode outside 0-3 leaves it", "INPUT EMULATEJOYSTICK 1\nINPUT EMULATEJOYSTICK 4\n",
+         [] { EXPECT_EQ(ConfiguredJoystickMode, 1); }},
+        {"comment block hides valid lines",
+         "/* a block\nDISPLAY SIZE 1\nDEVICE 4 x\n*/ end\nDISPLAY FRAMES 0\n",
+         [] {
+             EXPECT_EQ(WindowSizeSetting, 2);
+             EXPECT_EQ(ConfiguredDevice, 0);
+             EXPECT_EQ(FramesCode, 5);
+         }},
+        {"blocks do not nest", "/*\n/*\n*/\nDISPLAY SIZE 1\n*/\n", [] { EXPECT_EQ(WindowSizeSetting, 3); }},
+        {"slashes joined to a word are no comment, and no section", "//OS 400/800 x.rom\n// DISPLAY SIZE 1\n",
+         [] {
+             EXPECT_EQ(Os800FileName, "");
+             EXPECT_EQ(WindowSizeSetting, 2);
+         }},
+        {"words are case-sensitive", "display size 1\nDISPLAY Size 1\n",
+         [] { EXPECT_EQ(WindowSizeSetting, 2); }},
+        {"TOOLSTRACE other than 1 removes Tools and Trace", "TOOLSTRACE 0 x\n",
+         [] {
+             EXPECT_EQ(PlatformWindow.TopMenuCount(), 8);
+             EXPECT_EQ(PlatformWindow.TopMenuCaption(7), "Help");
+             EXPECT_EQ(PlatformWindow.MenuItemText(IdStartTracing), "");
+         }},
+        {"TOOLSTRACE 1 keeps them", "TOOLSTRACE 1 x\n", [] { EXPECT_EQ(PlatformWindow.TopMenuCount(), 10); }},
+        {"a line past 255 characters goes on as the next line", longLine,
+         [] { EXPECT_EQ(WindowSizeSetting, 3); }},
+        {"overlong words are cut, the line still counts",
+         "DEVICE 2 " + std::string(400, 'x') + "\n" + std::string(200, 'A') + " B C\n",
+         [] { EXPECT_EQ(ConfiguredDevice, 2); }},
+        {"an overlong OS name is kept up to the line limit", "OS 5200 " + std::string(300, 'n') + "\n",
+         [] { EXPECT_EQ(Os5200FileName, std::string(255 - 8, 'n')); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        HeadlessReset();
+        BuildMenus();
+        EXPECT_EQ(Read(c.Text), 1);
+        c.Check();
+    }
+}
+
+TEST_F(ConfigTest, SoundOnStaysOffWithoutSound) {
+    SoundAvailable = 0;
+    Read("SYSTEM SOUND 1\n");
+    EXPECT_EQ(SoundOn, 0);
+    // Any SYSTEM line forces it off, also the noise line.
+    SoundAvailable = 0;
+    Read("SYSTEM DISKNOISE 1\n");
+    EXPECT_EQ(SoundOn, 0);
+    EXPECT_EQ(DiskNoise, 1);
+}
+
+TEST_F(ConfigTest, NamedOsFilesAreLoaded) {
+    std::string os(10240, '\0');
+    for (size_t i = 0; i < os.size(); i++)
+        os[i] = static_cast<char>(i * 7);
+    WriteFile("my os.rom", os);
+    Read("OS 400/800 " + (Scratch / "my os.rom").string() + "\n");
+    EXPECT_EQ(Os800Available, 1);
+    EXPECT_EQ(0, memcmp(Os800Image, os.data(), os.size()));
+    EXPECT_EQ(Model, DeviceModel::Atari800);
+    EXPECT_EQ(PlatformWindow.TopMenuCaption(MenuDevice), "Device [400/800]");
+}
+
+TEST_F(ConfigTest, MissingFileGivesItsMessageAndChangesNothing) {
+    WindowSizeSetting = 3;
+    FramesCode = 5;
+    EXPECT_EQ(ReadConfiguration(), 0);
+    ASSERT_EQ(HeadlessMessages().size(), 1u);
+    EXPECT_EQ(HeadlessMessages()[0].Text,
+              "File: vantrel.config cannot be opened. File may be in use or read only.");
+    EXPECT_EQ(WindowSizeSetting, 3);
+    EXPECT_EQ(FramesCode, 5);
+}
+
+TEST_F(ConfigTest, ConfigOptionReadsAnotherFile) {
+    WriteFile("vantrel.config", "DISPLAY SIZE 1\n");
+    ConfigFileOverride = WriteFile("other.cfg", "DISPLAY FRAMES 0\n");
+    EXPECT_EQ(ReadConfiguration(), 1);
+    EXPECT_EQ(WindowSizeSetting, 2);
+    EXPECT_EQ(FramesCode, 5);
+
+    ConfigFileOverride = (Scratch / "absent.cfg").string();
+    EXPECT_EQ(ReadConfiguration(), 0);
+    EXPECT_NE(HeadlessMessages().back().Text.find("absent.cfg cannot be opened"), std::string::npos);
+}
+
+TEST_F(ConfigTest, CommandLineDeviceAndRegionOverrideTheFile) {
+    StartOptions.Device = 4;
+    StartOptions.Region = 1;
+    Read("DEVICE 1 x\nDISPLAY REGION 0\n");
+    EXPECT_EQ(ConfiguredDevice, 4);
+    EXPECT_EQ(Region, VideoRegion::PAL);
+}

@@ -1,0 +1,60 @@
+#include "host_fixture.h"
+
+#include <fstream>
+#include <unistd.h>
+
+#include "core/machine.h"
+#include "core/run_control.h"
+#include "host/trace.h"
+#include "input/joystick.h"
+#include "sound/sound.h"
+#include "storage/disk_image.h"
+#include "storage/roms.h"
+
+void HostTest::SetUp() {
+    char name[] = "/tmp/vantrel-host-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    Scratch = name;
+    std::filesystem::create_directory(Scratch / "Trace");
+    StartupDirectory = Scratch.string();
+
+    UseHeadlessWindow();
+    HeadlessReset();
+    HeadlessScreenWidth = 1920, HeadlessScreenHeight = 1080, HeadlessColourDepth = 32;
+    HeadlessMouseX = HeadlessMouseY = 0;
+    QuitPosted = 0;
+    ResetWindowState();
+    ResetMenuState();
+    ResetRomState();
+    ResetJoystickState();
+    ResetRunControlState();
+    ConfigFileOverride.clear();
+    StartOptions = StartOptionsData{};
+    Tracing = 0;
+    TraceStore.Count = 0;
+    SoundAvailable = 1;
+    Model = DeviceModel::Atari800;
+    SetVideoRegion(VideoRegion::NTSC);
+    CheatMode = 0;
+    BuildMenus();
+}
+
+void HostTest::TearDown() {
+    std::error_code ignored;
+    std::filesystem::remove_all(Scratch, ignored);
+    StartupDirectory = ".";
+}
+
+std::string HostTest::WriteFile(const std::string &name, const std::string &text) {
+    std::filesystem::path path = Scratch / name;
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+    return path.string();
+}
+
+std::vector<std::string> HostTest::MessageTexts() const {
+    std::vector<std::string> texts;
+    for (const auto &m : HeadlessMessages())
+        texts.push_back(m.Text);
+    return texts;
+}
