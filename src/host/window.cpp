@@ -48,6 +48,7 @@ void FitWindow() {
 }
 
 void ApplyWindowSize(uint8_t setting) {
+    WindowSizeSetting = setting;
     CheckMenu(IdSize640, false);
     CheckMenu(IdSize960, false);
     CheckMenu(setting == 3 ? IdSize960 : IdSize640, true);

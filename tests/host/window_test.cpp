@@ -1,0 +1,299 @@
+// Window logic on the headless desktop: sizes, where the picture is painted and from which rows, the
+// full-screen cycle, clicks, the cursor and the message forms.
+#include "host_fixture.h"
+
+#include "core/run_control.h"
+#include "host/messages.h"
+#include "video/palette.h"
+
+class WindowTest : public HostTest {
+  protected:
+    // The one blit of the last paint.
+    HeadlessDrawOp Blit() {
+        HeadlessDrawOp found{};
+        int blits = 0;
+        for (const auto &op : HeadlessDrawOps())
+            if (op.Kind == 'B') found = op, blits++;
+        EXPECT_EQ(blits, 1);
+        return found;
+    }
+    int SourceRow(const HeadlessDrawOp &op) { return int(op.Source - DisplayBuffer) / DisplayWidth; }
+    void Paint() { PlatformWindow.RepaintNow(MainWindow); }
+    void ClientSize(int *w, int *h) { PlatformWindow.GetClientSize(MainWindow, w, h); }
+    // Normal window to full screen without its menu.
+    void GoFullScreenWithoutMenu() {
+        FullScreenToggleRequest = 1;
+        FullScreenSwitch();
+        FullScreenToggleRequest = 1;
+        FullScreenSwitch();
+    }
+};
+
+TEST_F(WindowTest, SizeSettingsGiveTheirClientAreas) {
+    struct {
+        uint8_t Setting;
+        int W, H;
+        int FrameW, FrameH; // outer minus client on this desktop
+    } cases[] = {{2, 704, 480, 6, 32}, {3, 1056, 720, 6, 32}, {2, 704, 480, 0, 19}, {3, 1056, 720, 10, 60}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "setting " << int(c.Setting) << " frame " << c.FrameW << "x" << c.FrameH);
+        HeadlessFrameWidth = c.FrameW, HeadlessFrameHeight = c.FrameH;
+        ApplyWindowSize(c.Setting);
+        int w, h;
+        ClientSize(&w, &h);
+        EXPECT_EQ(w, c.W);
+        EXPECT_EQ(h, c.H);
+        EXPECT_TRUE(PlatformWindow.IsVisible(WindowId::Normal));
+        EXPECT_EQ(PlatformWindow.MenuItemChecked(IdSize640), c.Setting == 2);
+        EXPECT_EQ(PlatformWindow.MenuItemChecked(IdSize960), c.Setting == 3);
+    }
+    HeadlessFrameWidth = 6, HeadlessFrameHeight = 32;
+}
+
+TEST_F(WindowTest, NormalWindowPaintsThePicture) {
+    ApplyWindowSize(2);
+    Paint();
+    HeadlessDrawOp op = Blit();
+    EXPECT_EQ(SourceRow(op), 16);
+    EXPECT_EQ(op.SrcW, 704);
+    EXPECT_EQ(op.SrcH, 480);
+    EXPECT_EQ(op.X, 0);
+    EXPECT_EQ(op.Y, 0);
+    EXPECT_EQ(op.W, 704); // 1:1, no stretch
+    EXPECT_EQ(op.H, 480);
+
+    ApplyWindowSize(3);
+    Paint();
+    op = Blit();
+    EXPECT_EQ(op.SrcW, 704);
+    EXPECT_EQ(op.SrcH, 480);
+    EXPECT_EQ(op.W, 1056); // 1.5 times
+    EXPECT_EQ(op.H, 720);
+}
+
+TEST_F(WindowTest, FullScreenPictureKeepsItsAspect) {
+    struct {
+        int ScreenW, ScreenH;
+        uint8_t Aspect, Overscan;
+        int FirstRow, Rows, X, Y, W, H;
+    } cases[] = {
+        {1920, 1080, 1, 1, 48, 416, 46, 0, 1827, 1080}, {1024, 768, 1, 1, 48, 416, 0, 81, 1024, 605},
+        {1920, 1080, 0, 1, 48, 416, 0, 0, 1920, 1080},  {1920, 1080, 1, 0, 16, 480, 168, 0, 1584, 1080},
+        {1280, 1024, 0, 0, 16, 480, 0, 0, 1280, 1024},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.ScreenW << "x" << c.ScreenH << " aspect " << int(c.Aspect)
+                                        << " overscan " << int(c.Overscan));
+        HeadlessScreenWidth = c.ScreenW, HeadlessScreenHeight = c.ScreenH;
+        ResetWindowState();
+        HeadlessReset();
+        BuildMenus();
+        MaintainAspect = c.Aspect;
+        HideOverscan = c.Overscan;
+        FitWindow();
+        GoFullScreenWithoutMenu();
+        ASSERT_EQ(MainWindow, WindowId::FullScreen);
+        ASSERT_FALSE(PlatformWindow.HasMenu(WindowId::FullScreen));
+        Paint();
+        HeadlessDrawOp op = Blit();
+        EXPECT_EQ(SourceRow(op), c.FirstRow);
+        EXPECT_EQ(op.SrcH, c.Rows);
+        EXPECT_EQ(op.X, c.X);
+        EXPECT_EQ(op.Y, c.Y);
+        EXPECT_EQ(op.W, c.W);
+        EXPECT_EQ(op.H, c.H);
+    }
+}
+
+TEST_F(WindowTest, MaximizedWindowStretchesAndGreysTheSizes) {
+    FitWindow();
+    HeadlessSetMaximized(WindowId::Normal, true);
+    Paint();
+    HeadlessDrawOp op = Blit();
+    EXPECT_EQ(op.SrcH, 416); // overscan hidden when maximized
+    EXPECT_FALSE(PlatformWindow.MenuItemEnabled(IdSize640));
+    EXPECT_FALSE(PlatformWindow.MenuItemEnabled(IdSize960));
+    HeadlessSetMaximized(WindowId::Normal, false);
+    Paint();
+    EXPECT_TRUE(PlatformWindow.MenuItemEnabled(IdSize640));
+    EXPECT_TRUE(PlatformWindow.MenuItemEnabled(IdSize960));
+}
+
+TEST_F(WindowTest, PaintClearsOnRequestAndReleasesTheFrame) {
+    FitWindow();
+    Paint(); // first paint clears: the request and the new client size
+    FramePaintPending = 1;
+    ClearRequest = 0;
+    Paint();
+    EXPECT_EQ(FramePaintPending, 0);
+    for (const auto &op : HeadlessDrawOps())
+        EXPECT_NE(op.Kind, 'F') << "cleared without a reason";
+    ClearRequest = 1;
+    Paint();
+    ASSERT_FALSE(HeadlessDrawOps().empty());
+    const auto &fill = HeadlessDrawOps().front();
+    EXPECT_EQ(fill.Kind, 'F');
+    EXPECT_EQ(fill.Rgb, 0x141414u);
+    EXPECT_EQ(fill.W, 704);
+    EXPECT_EQ(ClearRequest, 0);
+}
+
+TEST_F(WindowTest, OverlaysSitAtTheBottom) {
+    FitWindow();
+    ShowFps = 1;
+    ScanlineRuler = 1;
+    RulerLine = 100;
+    Paint();
+    std::vector<HeadlessDrawOp> texts;
+    for (const auto &op : HeadlessDrawOps())
+        if (op.Kind == 'T') texts.push_back(op);
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0].X, 704 - 86);
+    EXPECT_EQ(texts[0].Y, 480 - 16);
+    EXPECT_NE(texts[0].Text.find("fps"), std::string::npos);
+    EXPECT_EQ(texts[1].X, 0);
+    EXPECT_EQ(texts[1].Y, 480 - 16);
+    EXPECT_EQ(texts[1].Text, "Scanline ruler: 100 ($64)");
+    ScanlineRuler = 0;
+}
+
+TEST_F(WindowTest, FullScreenCycleAndWindowDisplay) {
+    FitWindow();
+    struct {
+        WindowId Shown;
+        bool FullScreenMenu, NormalMenu;
+    } steps[] = {{WindowId::FullScreen, true, false},
+                 {WindowId::FullScreen, false, false},
+                 {WindowId::Normal, false, true}};
+    for (const auto &s : steps) {
+        HandleCommand(IdToggleFullScreen);
+        EXPECT_EQ(FullScreenToggleRequest, 1);
+        FullScreenSwitch();
+        EXPECT_EQ(FullScreenToggleRequest, 0);
+        EXPECT_EQ(MainWindow, s.Shown);
+        EXPECT_TRUE(PlatformWindow.IsVisible(s.Shown));
+        EXPECT_FALSE(
+            PlatformWindow.IsVisible(s.Shown == WindowId::Normal ? WindowId::FullScreen : WindowId::Normal));
+        EXPECT_EQ(PlatformWindow.HasMenu(WindowId::FullScreen), s.FullScreenMenu);
+        EXPECT_EQ(PlatformWindow.HasMenu(WindowId::Normal), s.NormalMenu);
+    }
+    int w, h;
+    ClientSize(&w, &h);
+    EXPECT_EQ(w, 704);
+    EXPECT_EQ(h, 480);
+
+    // "Window Display" comes back at once from either full-screen state and cancels a pending toggle.
+    for (int toggles : {1, 2}) {
+        for (int i = 0; i < toggles; i++) {
+            FullScreenToggleRequest = 1;
+            FullScreenSwitch();
+        }
+        FullScreenToggleRequest = 1;
+        HandleCommand(IdWindowDisplay);
+        EXPECT_EQ(MainWindow, WindowId::Normal);
+        EXPECT_TRUE(PlatformWindow.HasMenu(WindowId::Normal));
+        EXPECT_FALSE(PlatformWindow.IsVisible(WindowId::FullScreen));
+        EXPECT_EQ(FullScreenToggleRequest, 0);
+    }
+}
+
+TEST_F(WindowTest, FullScreenClickTogglesTheMenuBelowTheTop) {
+    FitWindow();
+    FullScreenToggleRequest = 1;
+    FullScreenSwitch();
+    ASSERT_TRUE(PlatformWindow.HasMenu(WindowId::FullScreen));
+    HoldEmulation = 1;
+    WindowClicked(WindowId::FullScreen, true, 20);
+    EXPECT_TRUE(PlatformWindow.HasMenu(WindowId::FullScreen)) << "the top 20 pixels never toggle";
+    EXPECT_EQ(HoldEmulation, 0);
+    WindowClicked(WindowId::FullScreen, true, 21);
+    EXPECT_FALSE(PlatformWindow.HasMenu(WindowId::FullScreen));
+    WindowClicked(WindowId::FullScreen, true, 500);
+    EXPECT_TRUE(PlatformWindow.HasMenu(WindowId::FullScreen));
+    // Clicks on the normal window never move the menu.
+    WindowDisplay();
+    WindowClicked(WindowId::Normal, true, 500);
+    EXPECT_TRUE(PlatformWindow.HasMenu(WindowId::Normal));
+}
+
+TEST_F(WindowTest, CursorHidesAfterThreeSecondsAtRestOverThePicture) {
+    FitWindow(); // outer rectangle (20, 20) 710 x 512
+    struct {
+        const char *Name;
+        int X, Y;
+        uint8_t Hold;
+        uint32_t RestMs;
+        bool Hidden;
+    } cases[] = {
+        {"over the picture", 300, 300, 0, 3000, true},
+        {"not yet 3 seconds", 300, 300, 0, 2999, false},
+        {"on the title or menu bar", 300, 20 + 43, 0, 5000, false},
+        {"just below the bars", 300, 20 + 44, 0, 5000, true},
+        {"on the left edge", 20, 300, 0, 5000, false},
+        {"outside below", 300, 20 + 512, 0, 5000, false},
+        {"while a menu is open", 300, 300, 1, 5000, false},
+    };
+    uint32_t now = 100000;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        ShowHostCursor();
+        HeadlessMouseX = c.X, HeadlessMouseY = c.Y;
+        HoldEmulation = 0;
+        CursorCheck(now); // the move
+        EXPECT_EQ(CursorHidden, 0);
+        HoldEmulation = c.Hold;
+        CursorCheck(now + c.RestMs);
+        EXPECT_EQ(CursorHidden, c.Hidden);
+        now += 10000;
+        HeadlessMouseX = HeadlessMouseY = 0;
+        CursorCheck(now); // move away: shown again
+        EXPECT_EQ(CursorHidden, 0);
+    }
+    HoldEmulation = 0;
+}
+
+TEST_F(WindowTest, ActivationHoldsUnlessRunningInBackground) {
+    for (uint8_t background : {0, 1}) {
+        RunInBackground = background;
+        WindowActivated(WindowId::Normal, false);
+        EXPECT_EQ(HoldEmulation, !background);
+        WindowActivated(WindowId::Normal, true);
+        EXPECT_EQ(HoldEmulation, 0);
+    }
+    MenuLoopEntered();
+    EXPECT_EQ(HoldEmulation, 1);
+    MenuLoopLeft();
+    EXPECT_EQ(HoldEmulation, 0);
+    RunInBackground = 0;
+}
+
+TEST_F(WindowTest, MessageFormsShowTheCursorFirst) {
+    FitWindow();
+    HideHostCursor();
+    AbortMessage("broken");
+    EXPECT_EQ(CursorHidden, 0);
+    HideHostCursor();
+    WarningMessage("careful\r\rreally");
+    HeadlessQueueAnswer(MessageAnswer::No);
+    EXPECT_EQ(QuestionMessage("save?", MessageButtons::YesNoCancel), MessageAnswer::No);
+    EXPECT_EQ(QuestionMessage("save?", MessageButtons::YesNo), MessageAnswer::Yes); // default button
+    const auto &m = HeadlessMessages();
+    ASSERT_EQ(m.size(), 4u);
+    EXPECT_EQ(m[0].Caption, "Vantrel: Abort Message");
+    EXPECT_EQ(m[0].Icon, MessageIcon::Error);
+    EXPECT_EQ(m[1].Caption, "Vantrel: Warning Message");
+    EXPECT_EQ(m[1].Icon, MessageIcon::Warning);
+    EXPECT_EQ(m[1].Text, "careful\r\rreally");
+    EXPECT_EQ(m[2].Caption, "Vantrel: Warning Message");
+    EXPECT_EQ(m[2].Icon, MessageIcon::Question);
+}
+
+TEST_F(WindowTest, ClosingPostsTheQuitMessage) {
+    WindowClosed();
+    EXPECT_EQ(QuitPosted, 1);
+    QuitPosted = 0;
+    HandleCommand(IdExit);
+    EXPECT_EQ(QuitPosted, 1);
+    QuitPosted = 0;
+}
