@@ -10,6 +10,7 @@
 #include "memory/memory_map.h"
 #include "memory/registers.h"
 #include "sound/sound.h"
+#include "storage/sio.h"
 #include "video/antic.h"
 #include "video/dma_maps.h"
 #include "video/players.h"
@@ -262,7 +263,7 @@ void PassEvents(int k) {
     InterruptCheck();
 
     if (NewLine) {
-        // TODO: SioScanlineTick() once the SIO module provides it.
+        SioScanlineTick();
         PokeyTimerTick();
     }
 

@@ -1,0 +1,122 @@
+// The fast loop skips over passes in which only the CPU can act; it must leave the machine exactly as
+// the pass-by-pass loop does.
+#include "core/cpu.h"
+#include "core/cycle_loop.h"
+#include "support/machine_fixture.h"
+#include "video/antic.h"
+#include "video/palette.h"
+#include "video/players.h"
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace {
+
+struct Snapshot {
+    std::vector<uint8_t> Memory, Frame;
+    CpuRegisters Registers;
+    int32_t FrameCycle, CyclesLeft, VcountLine;
+    uint8_t CpuHalted, NmiPending, NmiLatched, Vcount, Collisions[16];
+    uint32_t Opcodes, Stolen, DlisServiced, Wsync;
+    uint16_t DisplayListCounter;
+
+    bool operator==(const Snapshot &o) const {
+        return Memory == o.Memory && Frame == o.Frame &&
+               std::memcmp(&Registers, &o.Registers, sizeof Registers) == 0 && FrameCycle == o.FrameCycle &&
+               CyclesLeft == o.CyclesLeft && VcountLine == o.VcountLine && CpuHalted == o.CpuHalted &&
+               NmiPending == o.NmiPending && NmiLatched == o.NmiLatched && Vcount == o.Vcount &&
+               std::memcmp(Collisions, o.Collisions, 16) == 0 && Opcodes == o.Opcodes && Stolen == o.Stolen &&
+               DlisServiced == o.DlisServiced && Wsync == o.Wsync &&
+               DisplayListCounter == o.DisplayListCounter;
+    }
+};
+
+// Checkpoints keep the registers, timing and the first pages; the last one keeps all memory and the picture.
+Snapshot Take(bool full) {
+    Snapshot s{};
+    s.Memory.assign(MainMemory, MainMemory + (full ? sizeof MainMemory : 0x200));
+    if (full) s.Frame.assign(FrameBuffer, FrameBuffer + sizeof FrameBuffer);
+    s.Registers = Cpu;
+    s.FrameCycle = FrameCycle;
+    s.CyclesLeft = CyclesLeft;
+    s.VcountLine = VcountLine;
+    s.CpuHalted = CpuHalted;
+    s.NmiPending = NmiPending;
+    s.NmiLatched = NmiLatched;
+    s.Vcount = VcountValue;
+    std::memcpy(s.Collisions, CollisionBytes, 16);
+    s.Opcodes = OpcodesExecuted;
+    s.Stolen = FrameStatistics.DmaCyclesStolen;
+    s.DlisServiced = FrameStatistics.DlisServiced;
+    s.Wsync = FrameStatistics.WsyncWrites;
+    s.DisplayListCounter = AnticState.DisplayListCounter;
+    return s;
+}
+
+void StartBusyMachine(bool disableStealing) {
+    PowerUpTestMachine(DeviceModel::Atari800, VideoRegion::NTSC, 0x2000, 0x2003, 0x2006);
+    ASSERT_TRUE(LoadTestProgram("busy_frame"));
+    DisableDmaStealing = disableStealing;
+    srand(7); // RANDOM draws from the C library generator
+}
+
+// Checkpoints every `chunk` cycles (or random chunk sizes when chunk is 0) over four frames.
+std::vector<Snapshot> RunBusy(bool fast, int chunk, bool disableStealing) {
+    StartBusyMachine(disableStealing);
+    std::mt19937 sizes(3);
+    std::vector<Snapshot> shots;
+    int64_t total = 4LL * CyclesPerFrame;
+    for (int64_t done = 0; done < total;) {
+        int64_t n = chunk ? chunk : 1 + sizes() % 700;
+        if (fast)
+            EXPECT_EQ(RunTestCycles(n), LoopExit::None);
+        else
+            EXPECT_EQ(StepTestCycles(n), LoopExit::None);
+        done += n;
+        shots.push_back(Take(done >= total));
+    }
+    return shots;
+}
+
+} // namespace
+
+TEST(LoopEquivalence, FastLoopMatchesPassByPassOnABusyMachine) {
+    struct Case {
+        const char *name;
+        int chunk;
+        bool disableStealing;
+    };
+    const Case cases[] = {{"frames", 29868, false},
+                          {"lines", 114, false},
+                          {"odd chunks", 0, false},
+                          {"single passes", 1, false},
+                          {"stealing disabled", 0, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Snapshot> reference = RunBusy(false, c.chunk, c.disableStealing);
+        std::vector<Snapshot> fast = RunBusy(true, c.chunk, c.disableStealing);
+        ASSERT_EQ(reference.size(), fast.size());
+        for (size_t i = 0; i < reference.size(); i++) {
+            if (!(reference[i] == fast[i])) {
+                ADD_FAILURE() << "machines differ at checkpoint " << i << " (frame cycle "
+                              << reference[i].FrameCycle << " vs " << fast[i].FrameCycle << ")";
+                break;
+            }
+        }
+    }
+}
+
+TEST(LoopEquivalence, BusyProgramReallyRunsItsInterrupts) {
+    // The comparison above means little unless the program exercises DLIs, VBIs, IRQs and WSYNC.
+    StartBusyMachine(false);
+    RunTestFrames(2);
+    uint8_t dlis = Peek(0x81), vbis = Peek(0x82), irqs = Peek(0x83);
+    RunToBeam(248, 30);               // past the VBLANK point
+    EXPECT_EQ(Peek(0x81) - dlis, 24); // one DLI per mode line
+    EXPECT_EQ(Peek(0x82) - vbis, 1);
+    EXPECT_GT(Peek(0x83) - irqs, 10); // timer IRQs
+    EXPECT_GT(FrameStatistics.WsyncWrites, 24u);
+}
