@@ -260,10 +260,6 @@ void BuildDisplayTrace() {
 
 } // namespace
 
-uint8_t AnticFetch(uint16_t address) {
-    return AnticRead(address);
-}
-
 void LatchDmactl() {
     if (DmactlPending == MainMemory[DMACTL]) return;
     uint8_t v = DmactlPending;

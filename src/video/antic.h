@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "memory/memory_map.h"
+
 struct AnticStateData {
     uint16_t DisplayListCounter;
     uint8_t Instruction;
@@ -59,7 +61,15 @@ inline void SetHscrol(uint8_t value) {
 
 // Per-cycle values of the registers the renderer samples mid-line. The write handler stores at
 // [register][LineCycle]; the loop copies entry c - 1 into entry c before each cycle.
-enum RegisterLogIndex : uint8_t { LogChbase, LogChactl, LogGrafm, LogColpf0, LogColpf1, LogColpf2, LogColpf3 };
+enum RegisterLogIndex : uint8_t {
+    LogChbase,
+    LogChactl,
+    LogGrafm,
+    LogColpf0,
+    LogColpf1,
+    LogColpf2,
+    LogColpf3
+};
 constexpr int RegisterLogCount = 7;
 inline uint8_t LineRegisterLog[RegisterLogCount][114];
 
@@ -85,7 +95,9 @@ constexpr int DisplayTraceLineSize = 200;
 inline char DisplayTraceLines[4][DisplayTraceLineSize];
 
 // Byte as ANTIC sees it (the 130XE may show it an extended bank at $4000-$7FFF).
-uint8_t AnticFetch(uint16_t address);
+inline uint8_t AnticFetch(uint16_t address) {
+    return AnticRead(address);
+}
 
 void LatchDmactl();
 void PrepareScanline();
