@@ -57,7 +57,7 @@ void PlaceFile(uint8_t *image, int entry, uint8_t flags, const char *name11, con
     for (size_t k = 0; k < sectors.size(); k++) {
         uint8_t *s = Sector(image, sectors[k]);
         size_t bytes = std::min<size_t>(125, data.size() - at);
-        std::memcpy(s, data.data() + at, bytes);
+        if (bytes) std::memcpy(s, data.data() + at, bytes);
         at += bytes;
         int next = k + 1 < sectors.size() ? sectors[k + 1] : 0;
         s[125] = static_cast<uint8_t>(entry << 2 | next >> 8);
