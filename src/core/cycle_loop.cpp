@@ -35,7 +35,13 @@ constexpr LetterTable Letters;
 constexpr char LetterNames[DmaLetterKinds + 1] = "IAPMRCG";
 
 // Register log entries 0..LogFilledTo of the current line hold their values; later ones are stale.
+// The carry of each pass is done lazily: the write handler catches the log up before it stores a value
+// at the current cycle, and the render pass and the line's end catch it up before they read it.
 int LogFilledTo = 0;
+// Every row of the log holds one value across the line (no write in this line or the last): nothing to
+// carry.
+bool LogUniform = false;
+bool LogWrittenThisLine = false;
 // Map cycles below AnticDoneTo have had their letters counted (the captures run separately).
 int AnticDoneTo = 0;
 // OpcodesExecuted when the frame began.
@@ -104,9 +110,16 @@ inline void CaptureScreenByte() {
 // Carries the register log forward to entry `to` of the current line.
 inline void FillRegisterLog(int to) {
     if (LogFilledTo >= to) return;
+    if (LogUniform) {
+        GrafmInLine |= LineRegisterLog[LogGrafm][0];
+        LogFilledTo = to;
+        return;
+    }
     for (int r = 0; r < RegisterLogCount; r++) {
         uint8_t *log = LineRegisterLog[r];
-        std::memset(log + LogFilledTo + 1, log[LogFilledTo], to - LogFilledTo);
+        uint8_t value = log[LogFilledTo];
+        for (int c = LogFilledTo + 1; c <= to; c++)
+            log[c] = value;
     }
     // Entry 0 is OR-ed in at the pass that starts the line, before the flag is cleared: skip it.
     if (LineRegisterLog[LogGrafm][LogFilledTo] && to >= 1)
@@ -331,7 +344,6 @@ void StepCycle() {
     }
     AnticDoneTo = k + 1;
     if (cpuRuns) {
-        FillRegisterLog(k);
         PassCpu();
         if (LoopExitReason == LoopExit::Crash) return;
     }
@@ -379,7 +391,6 @@ LoopExit RunCycles(int64_t cycles) {
                     LineCycle = at;
                     FrameCycle = lineBase + at;
                     CaptureTo(at + 1);
-                    FillRegisterLog(at);
                     DeferredWrite.Pending = 0;
                     HardwareWrite(DeferredWrite.Address, DeferredWrite.Value);
                     if (!Quiet()) {
@@ -394,7 +405,6 @@ LoopExit RunCycles(int64_t cycles) {
                 LineCycle = at;
                 FrameCycle = lineBase + at;
                 CaptureTo(at + 1);
-                FillRegisterLog(at);
                 LastHardwareRead.Valid = 0;
                 RegisterReadFlag = 0;
                 CpuStep();
@@ -452,6 +462,8 @@ void ResetCycleLoopState() {
     LineEvents = {};
     KeyboardTickCounter = 75;
     LogFilledTo = 0;
+    LogUniform = false;
+    LogWrittenThisLine = false;
     AnticDoneTo = 0;
     FrameOpcodeBase = OpcodesExecuted;
     MapMayHaveChanged = true;

@@ -38,7 +38,8 @@ LoopExit RunCycles(int64_t cycles);
 LoopExit RunMachine();
 
 // The register log entries of the current line up to LineCycle, carried forward from the last value
-// set. The write handler calls this before storing a new value, so mid-line writes land in order.
+// set. The write handler must call this before storing a new value at LineCycle: the loop itself
+// carries the log only before the render pass and at the line's end.
 void CatchUpRegisterLog();
 
 // Power-up state of the loop's own counters and flags.
