@@ -4,9 +4,9 @@
 #include "host/options.h"
 #include "host/startup.h"
 #include "platform/clock.h"
-#include "platform/window.h"
 #include "platform/headless/headless_input.h"
 #include "platform/qt/qt_joystick.h"
+#include "platform/window.h"
 #include <QApplication>
 #include <cerrno>
 #include <cstdio>
@@ -181,6 +181,7 @@ int main(int argc, char **argv) {
     }
     uint32_t started = PlatformMilliseconds();
     int status = RunVantrel();
-    if (!FinishOptions(PlatformMilliseconds() - started) && status == 0) status = 1;
+    // After a failed start there is no picture or memory worth writing.
+    if (status == 0 && !FinishOptions(PlatformMilliseconds() - started)) status = 1;
     return status;
 }

@@ -15,6 +15,7 @@ static MessageAnswer ShowMessage(const char *text, const char *caption, MessageI
 }
 
 void AbortMessage(const char *text) {
+    AbortMessageShown = 1;
     ShowMessage(text, AbortCaption, MessageIcon::Error, MessageButtons::Ok);
 }
 

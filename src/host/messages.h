@@ -6,6 +6,9 @@
 inline constexpr const char *AbortCaption = "Vantrel: Abort Message";
 inline constexpr const char *WarningCaption = "Vantrel: Warning Message";
 
+// Set once an abort-form message was shown; a start it ends is reported as failed.
+inline uint8_t AbortMessageShown = 0;
+
 // "\r\r" in a text shows as a blank line.
 void AbortMessage(const char *text);
 void WarningMessage(const char *text);

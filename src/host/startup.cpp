@@ -53,6 +53,8 @@ int RunVantrel() {
     QuitPosted = 0;
     QuitExitCode = 0;
     StartupMediaApplied = 0;
+    AbortMessageShown = 0;
+    FramesRun = 0;
     RememberStartupDirectory();
 
     // The large buffers are static and zero at program start; the tables are built once.
@@ -103,5 +105,6 @@ int RunVantrel() {
 
     ShutdownSound();
     PlatformWindow.DestroyWindows();
-    return QuitExitCode;
+    // A start ended by an abort message (configuration, OS files) is a failed run for the shell too.
+    return AbortMessageShown && FramesRun == 0 ? 1 : QuitExitCode;
 }

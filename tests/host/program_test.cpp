@@ -1,0 +1,233 @@
+// The program as users start it: options, headless runs with a stand-in OS and cartridge, screenshots,
+// dumps, and the messages of a failed start.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "video/palette.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct RunResult {
+    int Status;
+    std::string Out, Err;
+};
+
+std::string Slurp(const fs::path &p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string Quote(const std::string &s) {
+    std::string q = "'";
+    for (char c : s)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+class ProgramTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char name[] = "/tmp/vantrel-program-XXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        Dir = name;
+        fs::create_directory(Dir / "Trace");
+        BuildPalette();
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(Dir, ignored);
+    }
+    RunResult Run(const std::vector<std::string> &args) {
+        std::string cmd =
+            "cd " + Quote(Dir.string()) + " && SDL_AUDIODRIVER=dummy timeout 60 " + Quote(VANTREL_BINARY);
+        for (const auto &a : args)
+            cmd += " " + Quote(a);
+        cmd += " >out.txt 2>err.txt";
+        int raw = std::system(cmd.c_str());
+        RunResult r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(Dir / "out.txt"), Slurp(Dir / "err.txt")};
+        fs::remove(Dir / "out.txt");
+        fs::remove(Dir / "err.txt");
+        return r;
+    }
+    void Write(const std::string &name, const std::string &text) {
+        std::ofstream(Dir / name, std::ios::binary) << text;
+    }
+    // A configuration naming the stand-in OS of the test programs.
+    void WriteStandInConfig() {
+        Write("vantrel.config",
+              "OS 400/800 " + std::string(VANTREL_TEST_ASM_DIR) + "/host_os.bin\nDEVICE 1 x\n");
+    }
+    std::vector<std::string> Files() {
+        std::vector<std::string> names;
+        for (const auto &e : fs::recursive_directory_iterator(Dir))
+            names.push_back(e.path().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    uint32_t Pixel(const QImage &image, int x, int y) { return image.pixel(x, y) & 0xFFFFFF; }
+
+    fs::path Dir;
+};
+
+TEST_F(ProgramTest, HelpAndVersion) {
+    RunResult help = Run({"--help"});
+    EXPECT_EQ(help.Status, 0);
+    for (const char *option :
+         {"--config", "--device", "--pal", "--ntsc", "--cart", "--superrom", "--disk1", "--disk2", "--frames",
+          "--headless", "--screenshot", "--dump-memory", "--type", "--type-from", "--bench"})
+        EXPECT_NE(help.Out.find(option), std::string::npos) << option;
+    RunResult version = Run({"--version"});
+    EXPECT_EQ(version.Status, 0);
+    EXPECT_EQ(version.Out, "vantrel 0.1.0\n");
+}
+
+TEST_F(ProgramTest, BadOptionsSayWhyAndChangeNothing) {
+    WriteStandInConfig();
+    struct {
+        std::vector<std::string> Args;
+        const char *Says;
+    } cases[] = {
+        {{"--bogus"}, "unknown option '--bogus'"},
+        {{"--headless", "--frames"}, "'--frames' needs N"},
+        {{"--frames", "ten"}, "--frames takes a whole number"},
+        {{"--frames", "0"}, "--frames takes a whole number"},
+        {{"--frames", "5x"}, "--frames takes a whole number"},
+        {{"--device", "1200XL"}, "--device takes 400/800, 800XL, 130XE or 5200"},
+        {{"--screenshot", "out.jpg"}, "--screenshot takes a file name ending in .png"},
+        {{"--type-from", "-3"}, "--type-from takes a frame number"},
+        {{"--headless=yes"}, "'--headless' takes no value"},
+        {{"disk.atr", "--headless"}, "unknown option 'disk.atr'"},
+    };
+    std::vector<std::string> before = Files();
+    for (const auto &c : cases) {
+        std::vector<std::string> args = {"--dump-memory", "Trace"};
+        if (c.Args[0] != "--screenshot") args.push_back("--screenshot=shot.png");
+        args.insert(args.end(), c.Args.begin(), c.Args.end());
+        RunResult r = Run(args);
+        EXPECT_EQ(r.Status, 2) << c.Says;
+        EXPECT_NE(r.Err.find(c.Says), std::string::npos) << r.Err;
+        EXPECT_TRUE(r.Out.empty());
+        EXPECT_EQ(Files(), before) << c.Says;
+    }
+}
+
+TEST_F(ProgramTest, CartridgeRunShowsItsPicture) {
+    WriteStandInConfig();
+    RunResult r = Run({"--headless", "--frames", "60", "--cart",
+                       std::string(VANTREL_TEST_ASM_DIR) + "/host_cart.bin", "--screenshot", "out.png"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    QImage image((Dir / "out.png").string().c_str());
+    ASSERT_EQ(image.width(), 704);
+    ASSERT_EQ(image.height(), 480);
+    // Red above scanline 128, green below it (row 2 * (128 - 8) = 240 of the picture).
+    for (int x : {0, 352, 703}) {
+        EXPECT_EQ(Pixel(image, x, 10), ColourRgb(0x34)) << x;
+        EXPECT_EQ(Pixel(image, x, 230), ColourRgb(0x34)) << x;
+        EXPECT_EQ(Pixel(image, x, 250), ColourRgb(0xC6)) << x;
+        EXPECT_EQ(Pixel(image, x, 479), ColourRgb(0xC6)) << x;
+    }
+}
+
+TEST_F(ProgramTest, WithoutCartridgeTheOsPictureShows) {
+    WriteStandInConfig();
+    Write("short.rom", std::string(1000, '\xEA'));
+    for (bool wrongCart : {false, true}) {
+        std::vector<std::string> args = {"--headless", "--frames", "30", "--screenshot", "out.png"};
+        if (wrongCart) args.insert(args.end(), {"--cart", "short.rom"});
+        RunResult r = Run(args);
+        ASSERT_EQ(r.Status, 0) << r.Err;
+        if (wrongCart) {
+            EXPECT_NE(r.Err.find("ROM images need to be 8K or 16K in size."), std::string::npos) << r.Err;
+        }
+        QImage image((Dir / "out.png").string().c_str());
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(Pixel(image, 100, 100), ColourRgb(0x94));
+        EXPECT_EQ(Pixel(image, 600, 400), ColourRgb(0x94));
+    }
+}
+
+TEST_F(ProgramTest, DumpMemoryHoldsTheOsImage) {
+    WriteStandInConfig();
+    fs::create_directory(Dir / "dumps");
+    RunResult r = Run({"--headless", "--frames", "5", "--dump-memory", "dumps"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    std::string full = Slurp(Dir / "dumps" / "Vantrel Memory Dump Full 0000_ffff.bin");
+    std::string partial = Slurp(Dir / "dumps" / "Vantrel Memory Dump Partial 0000_bfff.bin");
+    std::string os = Slurp(std::string(VANTREL_TEST_ASM_DIR) + "/host_os.bin");
+    ASSERT_EQ(full.size(), 65536u);
+    ASSERT_EQ(partial.size(), 49152u);
+    ASSERT_EQ(os.size(), 10240u);
+    EXPECT_EQ(full.substr(65536 - 10240), os);
+    EXPECT_EQ(full.substr(0, 49152), partial);
+
+    RunResult missing = Run({"--headless", "--frames", "5", "--dump-memory", "nowhere"});
+    EXPECT_EQ(missing.Status, 1);
+    EXPECT_NE(missing.Err.find("nowhere/Vantrel Memory Dump Full 0000_ffff.bin cannot be opened"),
+              std::string::npos);
+    EXPECT_NE(missing.Err.find("nowhere/Vantrel Memory Dump Partial 0000_bfff.bin cannot be opened"),
+              std::string::npos);
+}
+
+TEST_F(ProgramTest, BenchPrintsItsFigures) {
+    WriteStandInConfig();
+    RunResult r = Run({"--headless", "--frames", "100", "--bench"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_NE(r.Out.find("100 frames in "), std::string::npos) << r.Out;
+    EXPECT_NE(r.Out.find("frames per second"), std::string::npos) << r.Out;
+    EXPECT_NE(r.Out.find("times real time"), std::string::npos) << r.Out;
+}
+
+TEST_F(ProgramTest, FailedStartsGiveTheirMessages) {
+    struct {
+        const char *Name;
+        const char *Config; // nullptr: no file
+        std::vector<std::string> Says;
+    } cases[] = {
+        {"no configuration file",
+         nullptr,
+         {"Vantrel: Warning Message: File: vantrel.config cannot be opened. File may be in use or read only.",
+          "Vantrel: Abort Message: Problems found with Vantrel.config file."}},
+        {"missing OS file",
+         "OS 400/800 absent.rom\n",
+         {"Vantrel: Abort Message: Cannot find any operating system ROM files.",
+          "Vantrel: Abort Message: Cannot open OS file for 400/800."}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        fs::remove(Dir / "vantrel.config");
+        if (c.Config) Write("vantrel.config", c.Config);
+        std::vector<std::string> before = Files();
+        RunResult r =
+            Run({"--headless", "--frames", "10", "--screenshot", "out.png", "--dump-memory", "Trace"});
+        EXPECT_EQ(r.Status, 1);
+        size_t at = 0;
+        for (const auto &text : c.Says) {
+            size_t found = r.Err.find(text, at);
+            EXPECT_NE(found, std::string::npos) << text << "\nin:\n" << r.Err;
+            if (found != std::string::npos) at = found;
+        }
+        EXPECT_EQ(Files(), before) << "a failed start writes nothing";
+    }
+}
+
+TEST_F(ProgramTest, ConfigOptionNamesTheFile) {
+    Write("mine.cfg", "OS 400/800 " + std::string(VANTREL_TEST_ASM_DIR) + "/host_os.bin\n");
+    RunResult r = Run({"--headless", "--frames", "5", "--config", "mine.cfg"});
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    RunResult missing = Run({"--headless", "--frames", "5", "--config", "other.cfg"});
+    EXPECT_EQ(missing.Status, 1);
+    EXPECT_NE(missing.Err.find("File: other.cfg cannot be opened."), std::string::npos) << missing.Err;
+}
+
+} // namespace
