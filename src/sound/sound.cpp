@@ -1,16 +1,224 @@
-// Placeholder: sample playback is not built yet; these keep the emulator silent.
 #include "sound/sound.h"
+#include "core/machine.h"
+#include "host/messages.h"
+#include "host/paths.h"
+#include "platform/clock.h"
+#include "sound/sound_tables.h"
+#include "storage/sio.h"
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr int32_t NoiseVolume = -200, ClickVolume = -200;
+constexpr uint32_t DriveBusyMs = 200;
+// CPU clocks, for the length of an emulated frame.
+constexpr double NtscCpuHz = 1789773, PalCpuHz = 1773447;
+
+int32_t LastSoundFrameCycle = -1;
+
+// A buffer of one byte less than the sample, filled with all of it but its last byte: the loops of the
+// recordings were cut that way.
+AudioBuffer MakeBuffer(uint32_t start, uint32_t length, uint32_t bytes) {
+    AudioBuffer buffer = AudioCreateBuffer(bytes, SampleRate, nullptr, 0);
+    if (buffer != NoAudioBuffer) AudioFill(buffer, 0, SoundData + start, length - 1);
+    return buffer;
+}
+
+void ReleaseVoiceBuffer(int v) {
+    if (VoiceBuffer[v] != NoAudioBuffer) AudioRelease(VoiceBuffer[v]);
+    VoiceBuffer[v] = NoAudioBuffer;
+    VoiceCreated[v] = 0;
+}
+
+// The emulated time of a frame goes to an output that is not paced by a real device.
+void FrameTimeCheck() {
+    if (!SoundDeviceOpen) return;
+    if (LastSoundFrameCycle < 0 || FrameCycle <= LastSoundFrameCycle ||
+        FrameCycle - LastSoundFrameCycle >= CyclesPerLine)
+        AudioEmulatedTime(CyclesPerFrame / (Region == VideoRegion::PAL ? PalCpuHz : NtscCpuHz));
+    LastSoundFrameCycle = FrameCycle;
+}
+
+void UpdateVoice(int v) {
+    const int32_t volume = VoiceTargetVolume[v], rate = VoiceTargetRate[v];
+    const int32_t distortion = VoiceTargetDistortion[v];
+    if (VoiceVolume[v] == volume && VoiceRate[v] == rate && VoiceDistortion[v] == distortion) return;
+
+    if (VoiceDistortion[v] != distortion) {
+        ReleaseVoiceBuffer(v);
+        const SampleSpan &wave = SampleSet[distortion & 7];
+        VoiceBuffer[v] = MakeBuffer(wave.Start, wave.Length, wave.Length - 1);
+        VoiceCreated[v] = VoiceBuffer[v] != NoAudioBuffer;
+        VoiceVolume[v] = NotApplied;
+        VoiceRate[v] = NotApplied;
+        VoicePlaying[v] = 0;
+        VoiceDistortion[v] = distortion;
+    }
+
+    if ((volume == 0 || rate == 0) && VoicePlaying[v]) {
+        if (VoiceCreated[v]) AudioStopBuffer(VoiceBuffer[v]);
+        VoiceVolume[v] = volume;
+        VoiceRate[v] = rate;
+        VoicePlaying[v] = 0;
+        return;
+    }
+
+    bool volumeSet = false;
+    if (volume != 0 && VoiceVolume[v] != volume) {
+        if (VoiceCreated[v]) AudioSetVolume(VoiceBuffer[v], volume);
+        if (!VoicePlaying[v]) VoiceRate[v] = NotApplied; // so that playback starts below
+        VoiceVolume[v] = volume;
+        volumeSet = true;
+    }
+
+    if (rate != 0 && VoiceRate[v] != rate && VoiceCreated[v]) {
+        AudioSetFrequency(VoiceBuffer[v], static_cast<uint32_t>(rate));
+        VoiceRate[v] = rate;
+        if (!VoicePlaying[v] && volume != 0) {
+            if (!volumeSet) AudioSetVolume(VoiceBuffer[v], volume);
+            VoiceVolume[v] = volume;
+            AudioPlay(VoiceBuffer[v], true);
+            VoicePlaying[v] = 1;
+        }
+    }
+}
+
+void UpdateDiskNoise() {
+    if (SoundPaused) return;
+    if (!DiskNoise) {
+        // Switched off from the menu while the drive was busy.
+        if (NoisePlaying) {
+            AudioStopBuffer(NoiseBuffer);
+            NoisePlaying = 0;
+        }
+        return;
+    }
+    if (DriveBusy && static_cast<int32_t>(PlatformMilliseconds() - DriveBusyDeadline) >= 0) DriveBusy = 0;
+    if (NoisePlaying && !DriveBusy) {
+        AudioStopBuffer(NoiseBuffer);
+        NoisePlaying = 0;
+    }
+    if (DriveBusy && !NoisePlaying) {
+        AudioSetFrequency(NoiseBuffer, SampleRate);
+        AudioSetVolume(NoiseBuffer, NoiseVolume);
+        AudioPlay(NoiseBuffer, true);
+        NoisePlaying = 1;
+    }
+}
+
+} // namespace
 
 bool LoadSoundFile() {
-    return false;
+    SoundDataLoaded = 0;
+    SoundDataReadBytes = 0;
+    FILE *file = std::fopen(StartupPath("Sound/sound.dat").c_str(), "rb");
+    if (!file) {
+        AbortMessage("Cannot open file Sound/SOUND.DAT");
+        return false;
+    }
+    size_t got = std::fread(SoundData, 1, SoundDataBytes, file);
+    std::fclose(file);
+    // What a short file lacks reads as the end-of-file value.
+    if (got < SoundDataBytes) std::memset(SoundData + got, 0xFF, SoundDataBytes - got);
+    SoundDataReadBytes = static_cast<uint32_t>(got);
+    for (int d = 0; d < 8; d++)
+        SampleSet[d] = {DistortionStart[d], DistortionLength[d]};
+    NoiseStart = NoiseSampleStart;
+    ClickStart = ClickSampleStart;
+    SoundDataLoaded = 1;
+    return true;
 }
+
 bool InitSound() {
-    return false;
+    if (!AudioStart()) return false;
+    SoundDeviceOpen = 1;
+    LastSoundFrameCycle = -1;
+    for (int v = 0; v < 4; v++) {
+        VoiceBuffer[v] = NoAudioBuffer;
+        VoiceCreated[v] = 0;
+    }
+    if (!SoundDataLoaded) return false;
+    ScrambleSoundData(SoundData, SoundDataBytes);
+    // A short file could pass the check byte by chance; its samples would still be wrong.
+    if (SoundDataCheck(SoundData, SoundDataBytes) != CheckExpected || SoundDataReadBytes < SoundDataBytes)
+        return false;
+    ClickBuffer = MakeBuffer(ClickStart, ClickSampleLength, ClickSampleLength);
+    NoiseBuffer = MakeBuffer(NoiseStart, NoiseSampleLength, NoiseSampleLength);
+    return ClickBuffer != NoAudioBuffer && NoiseBuffer != NoAudioBuffer;
 }
-void UpdateSound() {}
-void PlayConsoleClick() {}
-void StopVoices() {}
-void StopAllSound() {}
-void ResumeSound() {}
-void ShutdownSound() {}
-void ResetSoundVoices() {}
+
+void UpdateSound() {
+    FrameTimeCheck();
+    if (!SoundAvailable) return;
+    if (SoundOn)
+        for (int v = 0; v < 4; v++)
+            UpdateVoice(v);
+    UpdateDiskNoise();
+}
+
+void PlayConsoleClick() {
+    if (!SoundAvailable || !SoundOn || !ConsoleSpeaker) return;
+    AudioSetFrequency(ClickBuffer, SampleRate);
+    AudioSetVolume(ClickBuffer, ClickVolume);
+    AudioPlay(ClickBuffer, false);
+}
+
+void StopVoices() {
+    for (int v = 0; v < 4; v++)
+        if (VoiceBuffer[v] != NoAudioBuffer) AudioStopBuffer(VoiceBuffer[v]);
+}
+
+void StopAllSound() {
+    StopVoices();
+    if (NoiseBuffer != NoAudioBuffer) AudioStopBuffer(NoiseBuffer);
+}
+
+void ResumeSound() {
+    if (SoundOn)
+        for (int v = 0; v < 4; v++)
+            if (VoiceCreated[v] && VoiceTargetVolume[v] != 0 && VoiceTargetRate[v] != 0)
+                AudioPlay(VoiceBuffer[v], true);
+    if (NoiseBuffer != NoAudioBuffer && DiskNoise && NoisePlaying) AudioPlay(NoiseBuffer, true);
+}
+
+void SoundRestartCheck() {
+    if (!SoundPaused) return;
+    SoundPaused = 0;
+    ResumeSound();
+}
+
+void ShutdownSound() {
+    for (int v = 0; v < 4; v++)
+        ReleaseVoiceBuffer(v);
+    if (ClickBuffer != NoAudioBuffer) AudioRelease(ClickBuffer);
+    if (NoiseBuffer != NoAudioBuffer) AudioRelease(NoiseBuffer);
+    ClickBuffer = NoiseBuffer = NoAudioBuffer;
+    NoisePlaying = 0;
+    if (SoundDeviceOpen) AudioStop();
+    SoundDeviceOpen = 0;
+}
+
+void ResetSoundVoices() {
+    StopAllSound();
+    NoisePlaying = 0;
+    for (int v = 0; v < 4; v++) {
+        ReleaseVoiceBuffer(v);
+        VoicePlaying[v] = 0;
+        VoiceVolume[v] = VoiceRate[v] = VoiceDistortion[v] = NotApplied;
+    }
+}
+
+void ResetSoundState() {
+    ResetSoundVoices();
+    ShutdownSound();
+    MixerReset();
+    SoundAvailable = 0;
+    SoundOn = 1;
+    DiskNoise = 0;
+    ConsoleSpeaker = 1;
+    SoundPaused = 0;
+    SoundDataLoaded = 0;
+    SoundDataReadBytes = 0;
+    LastSoundFrameCycle = -1;
+}

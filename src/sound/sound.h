@@ -1,20 +1,61 @@
-// Sample playback of the four POKEY voices, the disk noise and the console speaker click.
+// Sample playback of the four POKEY voices, the disk noise and the console speaker click. Each voice
+// loops the recorded waveform of its distortion in a host sound buffer retuned to the voice's target
+// rate and volume (sound_tables.h); the buffers are brought in line once per frame, on scanline 50.
 #pragma once
 #include <cstdint>
 
+#include "platform/audio.h"
+#include "sound/sound_data.h"
+
 inline uint8_t SoundAvailable = 0; // sound data loaded and the sound device started
 inline uint8_t SoundOn = 1;
-inline uint8_t DiskNoise = 1;
+inline uint8_t DiskNoise = 0;
 inline uint8_t ConsoleSpeaker = 1;
-inline uint8_t SoundPaused = 0;
+inline uint8_t SoundPaused = 0; // the host menu is open; the emulation loop resumes the sound
 
+// "Never applied": matches no target, so the next update sets everything.
+constexpr int32_t NotApplied = 999;
+
+// Per voice (0-3): its buffer and the values last applied to it.
+inline AudioBuffer VoiceBuffer[4] = {NoAudioBuffer, NoAudioBuffer, NoAudioBuffer, NoAudioBuffer};
+inline uint8_t VoiceCreated[4];
+inline uint8_t VoicePlaying[4];
+inline int32_t VoiceVolume[4] = {NotApplied, NotApplied, NotApplied, NotApplied};
+inline int32_t VoiceRate[4] = {NotApplied, NotApplied, NotApplied, NotApplied};
+inline int32_t VoiceDistortion[4] = {NotApplied, NotApplied, NotApplied, NotApplied};
+
+inline AudioBuffer ClickBuffer = NoAudioBuffer;
+inline AudioBuffer NoiseBuffer = NoAudioBuffer;
+inline uint8_t NoisePlaying = 0;
+inline uint8_t SoundDeviceOpen = 0;
+
+// The loaded (and, once InitSound has run, descrambled) contents of sound.dat.
+inline uint8_t SoundData[SoundDataBytes];
+inline uint8_t SoundDataLoaded = 0;     // the file was opened and read
+inline uint32_t SoundDataReadBytes = 0; // how many bytes it held (up to SoundDataBytes)
+struct SampleSpan {
+    uint32_t Start, Length;
+};
+inline SampleSpan SampleSet[8];
+inline uint32_t NoiseStart = 0, ClickStart = 0;
+
+// Start-up: reads Sound/sound.dat from the start-up directory; false (after its message) when it
+// cannot be opened.
 bool LoadSoundFile();
+// Start-up, after LoadSoundFile: opens the sound device, descrambles and checks the data, makes the
+// click and noise buffers. false on any failure.
 bool InitSound();
+// Scanline 50, every cycle step: applies the voice targets and follows DriveBusy with the disk noise.
 void UpdateSound();
+// The CONSOL speaker bit (the caller keeps clicks at least 100 ms apart).
 void PlayConsoleClick();
 void StopVoices();
-void StopAllSound();
-void ResumeSound();
-void ShutdownSound();
-// Power-up: stop and release the voice buffers, forget the applied settings.
+void StopAllSound();  // the voices and the disk noise
+void ResumeSound();   // restarts what should be sounding
+void ShutdownSound(); // releases every buffer and closes the device
+// End of a frame: sound stopped for the host menu comes back.
+void SoundRestartCheck();
+// Power-up: stop and release the voice buffers, stop the noise, forget the applied settings.
 void ResetSoundVoices();
+// Program-start state: every buffer released, the device closed, the menu flags at their defaults.
+void ResetSoundState();

@@ -1,0 +1,62 @@
+// Host sound buffers: 8-bit unsigned mono samples played at a set rate and attenuation, looping or once.
+// The mixer (mixer.cpp) is shared by both backends; a backend only opens the output and pulls mixed
+// samples from it (the SDL2 callback on the desktop, a WAV file headless). The emulation thread calls the
+// buffer operations; the mixer locks around everything the output side reads.
+#pragma once
+#include <cstdint>
+
+// A buffer handle; a released or never-created buffer is NoAudioBuffer. Handles are not reused, so a
+// recreated buffer has a new one.
+using AudioBuffer = int32_t;
+constexpr AudioBuffer NoAudioBuffer = -1;
+constexpr int AudioBufferSlots = 16;
+constexpr int32_t AudioVolumeMin = -10000, AudioVolumeMax = 0; // hundredths of a decibel
+
+// The output device, filled in by the chosen backend (UseSdlAudio, UseHeadlessAudio).
+struct AudioDeviceOps {
+    bool (*Start)(); // opens the output and starts pulling; false when there is no device
+    void (*Stop)();  // stops pulling and closes the output
+    // Emulated time has advanced by this many seconds: a backend that is not paced by a real device
+    // mixes that much sound now. Empty where the device pulls in real time.
+    void (*EmulatedTime)(double seconds);
+};
+inline AudioDeviceOps AudioDevice{};
+
+// false when no backend is installed or the device cannot be opened.
+bool AudioStart();
+void AudioStop();
+void AudioEmulatedTime(double seconds);
+
+// A buffer of `bytes` samples at `rateHz`, the first `count` (at most `bytes`) copied from `data` and the
+// rest silence (128). NoAudioBuffer when the bytes are 0 or no slot is free.
+AudioBuffer AudioCreateBuffer(uint32_t bytes, uint32_t rateHz, const uint8_t *data, uint32_t count);
+// Copies `count` samples into the buffer from `offset`; false when the buffer is gone or the range is
+// outside it.
+bool AudioFill(AudioBuffer buffer, uint32_t offset, const uint8_t *data, uint32_t count);
+void AudioSetFrequency(AudioBuffer buffer, uint32_t hz);       // 0: the rate the buffer was created with
+void AudioSetVolume(AudioBuffer buffer, int32_t hundredthsDb); // clamped to AudioVolumeMin..Max
+// Plays from the current position; a buffer played once stops at its end and goes back to the start.
+void AudioPlay(AudioBuffer buffer, bool looping);
+void AudioStopBuffer(AudioBuffer buffer); // the position is kept
+void AudioRelease(AudioBuffer buffer);
+
+// What a buffer is doing, for the tests and the benchmark.
+struct AudioBufferState {
+    uint32_t Bytes;
+    uint32_t Frequency;
+    int32_t Volume;
+    bool Playing;
+    bool Looping;
+    double Position; // in samples
+    const uint8_t *Data;
+};
+bool AudioQuery(AudioBuffer buffer, AudioBufferState *state);
+int AudioBuffersInUse();
+
+// The mixer's output side.
+void MixerSetOutputRate(int hz);
+int MixerOutputRate();
+// Mixes `frames` signed 16-bit mono samples of every playing buffer into `out`.
+void MixerRender(int16_t *out, int frames);
+// Releases every buffer (program start and shutdown).
+void MixerReset();

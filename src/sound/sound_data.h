@@ -1,0 +1,36 @@
+// The layout and scrambling of "Sound/sound.dat", shared by the loader and the tool that makes the file.
+#pragma once
+#include <cstdint>
+
+constexpr uint32_t SoundDataBytes = 86737;
+constexpr uint32_t NoiseSampleStart = 0, NoiseSampleLength = 14627;
+constexpr uint32_t ClickSampleStart = 14627, ClickSampleLength = 299;
+// Waveform of each AUDC distortion (bits 7-5); 5 and 7 are the same pure tone and share one.
+constexpr uint32_t DistortionStart[8] = {14926, 31731, 36986, 56559, 64482, 78539, 81004, 78539};
+constexpr uint32_t DistortionLength[8] = {16805, 5255, 19573, 7923, 14057, 2465, 5733, 2465};
+// The rate at which the data is nominally played; the voices retune it by their rate tables.
+constexpr uint32_t SampleRate = 22050;
+// A voice waveform played at this rate sounds at the 440 Hz the rate tables are built around.
+constexpr double ReferencePlaybackRate = 37084, ReferencePitch = 440;
+
+// Multiplicative congruential generator: state := state * multiplier mod modulus, its low 8 bits are
+// XORed into each byte in turn.
+constexpr uint32_t ScrambleSeed = 20261218, ScrambleMultiplier = 48271, ScrambleModulus = 2147483647;
+// XOR of every descrambled byte, starting from CheckStart, must come to CheckExpected.
+constexpr uint8_t CheckStart = 0x5A, CheckExpected = 0xC3;
+
+// Scrambling and descrambling are the same operation.
+inline void ScrambleSoundData(uint8_t *data, uint32_t count) {
+    uint64_t state = ScrambleSeed;
+    for (uint32_t i = 0; i < count; i++) {
+        state = state * ScrambleMultiplier % ScrambleModulus;
+        data[i] ^= static_cast<uint8_t>(state);
+    }
+}
+
+inline uint8_t SoundDataCheck(const uint8_t *data, uint32_t count) {
+    uint8_t check = CheckStart;
+    for (uint32_t i = 0; i < count; i++)
+        check ^= data[i];
+    return check;
+}
