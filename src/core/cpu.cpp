@@ -8,7 +8,8 @@
 
 namespace {
 using M = AddressMode;
-using Handler = void (*)(uint8_t opcode);
+using Handler = void (*)(uint8_t opcode, uint16_t operand);
+Handler Handlers[256];
 
 constexpr InstructionRecordState &Rec = InstructionRecord;
 
@@ -63,26 +64,27 @@ constexpr bool IsZeroPageMode(M mode) {
 
 // Effective address of the instruction's operand; Penalty adds the page-crossing cycle of the
 // indexed reading modes.
-template <M Mode, bool Penalty> inline uint16_t Address() {
+template <M Mode, bool Penalty> inline uint16_t Address(uint16_t operand) {
     uint16_t address;
     if constexpr (Mode == M::ZeroPage) {
-        address = Rec.Operand8;
+        address = uint8_t(operand);
     } else if constexpr (Mode == M::ZeroPageX) {
-        address = uint8_t(Rec.Operand8 + Cpu.X);
+        address = uint8_t(uint8_t(operand) + Cpu.X);
     } else if constexpr (Mode == M::ZeroPageY) {
-        address = uint8_t(Rec.Operand8 + Cpu.Y);
+        address = uint8_t(uint8_t(operand) + Cpu.Y);
     } else if constexpr (Mode == M::Absolute) {
-        address = Rec.Operand16;
+        address = operand;
     } else if constexpr (Mode == M::AbsoluteX || Mode == M::AbsoluteY) {
-        uint16_t base = Rec.Operand16;
+        uint16_t base = operand;
         address = uint16_t(base + (Mode == M::AbsoluteX ? Cpu.X : Cpu.Y));
         if (Penalty && ((address ^ base) & 0xFF00)) CyclesLeft++;
     } else if constexpr (Mode == M::IndirectX) {
-        uint8_t pointer = uint8_t(Rec.Operand8 + Cpu.X);
+        uint8_t pointer = uint8_t(uint8_t(operand) + Cpu.X);
         address = uint16_t(MainMemory[pointer] | MainMemory[uint8_t(pointer + 1)] << 8);
     } else {
         static_assert(Mode == M::IndirectY);
-        uint16_t base = uint16_t(MainMemory[Rec.Operand8] | MainMemory[uint8_t(Rec.Operand8 + 1)] << 8);
+        uint16_t base =
+            uint16_t(MainMemory[uint8_t(operand)] | MainMemory[uint8_t(uint8_t(operand) + 1)] << 8);
         address = uint16_t(base + Cpu.Y);
         if (Penalty && ((address ^ base) & 0xFF00)) CyclesLeft++;
     }
@@ -90,11 +92,11 @@ template <M Mode, bool Penalty> inline uint16_t Address() {
     return address;
 }
 
-template <M Mode, bool Penalty> inline uint8_t Load() {
+template <M Mode, bool Penalty> inline uint8_t Load(uint16_t operand) {
     if constexpr (Mode == M::Immediate) {
-        return Rec.Operand8;
+        return uint8_t(operand);
     } else {
-        uint16_t address = Address<Mode, Penalty>();
+        uint16_t address = Address<Mode, Penalty>(operand);
         if constexpr (IsZeroPageMode(Mode))
             return MainMemory[address];
         else
@@ -209,8 +211,8 @@ inline uint8_t Decrement(uint8_t v) {
 // ---- handlers ----
 
 // ORA, AND and EOR share one handler per mode: bit 5 of the opcode selects AND, else bit 6 EOR.
-template <M Mode> void Logical(uint8_t op) {
-    uint8_t v = Load<Mode, true>();
+template <M Mode> void Logical(uint8_t op, uint16_t operand) {
+    uint8_t v = Load<Mode, true>(operand);
     if (op & 0x20)
         Cpu.A &= v;
     else if (op & 0x40)
@@ -221,149 +223,149 @@ template <M Mode> void Logical(uint8_t op) {
 }
 
 // ADC and SBC share one handler per mode: bit 7 of the opcode selects SBC.
-template <M Mode> void AddSubtract(uint8_t op) {
-    uint8_t v = Load<Mode, true>();
+template <M Mode> void AddSubtract(uint8_t op, uint16_t operand) {
+    uint8_t v = Load<Mode, true>(operand);
     if (op & 0x80)
         SubtractWithBorrow(v);
     else
         AddWithCarry(v);
 }
 
-template <M Mode> void CompareA(uint8_t) {
-    Compare(Cpu.A, Load<Mode, true>());
+template <M Mode> void CompareA(uint8_t, uint16_t operand) {
+    Compare(Cpu.A, Load<Mode, true>(operand));
 }
-template <M Mode> void CompareX(uint8_t) {
-    Compare(Cpu.X, Load<Mode, false>());
+template <M Mode> void CompareX(uint8_t, uint16_t operand) {
+    Compare(Cpu.X, Load<Mode, false>(operand));
 }
-template <M Mode> void CompareY(uint8_t) {
-    Compare(Cpu.Y, Load<Mode, false>());
-}
-
-template <M Mode> void LoadA(uint8_t) {
-    SetNz(Cpu.A = Load<Mode, true>());
-}
-template <M Mode> void LoadX(uint8_t) {
-    SetNz(Cpu.X = Load<Mode, true>());
-}
-template <M Mode> void LoadY(uint8_t) {
-    SetNz(Cpu.Y = Load<Mode, true>());
+template <M Mode> void CompareY(uint8_t, uint16_t operand) {
+    Compare(Cpu.Y, Load<Mode, false>(operand));
 }
 
-template <M Mode> void StoreA(uint8_t) {
-    Store<Mode>(Address<Mode, false>(), Cpu.A);
+template <M Mode> void LoadA(uint8_t, uint16_t operand) {
+    SetNz(Cpu.A = Load<Mode, true>(operand));
 }
-template <M Mode> void StoreX(uint8_t) {
-    Store<Mode>(Address<Mode, false>(), Cpu.X);
+template <M Mode> void LoadX(uint8_t, uint16_t operand) {
+    SetNz(Cpu.X = Load<Mode, true>(operand));
 }
-template <M Mode> void StoreY(uint8_t) {
-    Store<Mode>(Address<Mode, false>(), Cpu.Y);
+template <M Mode> void LoadY(uint8_t, uint16_t operand) {
+    SetNz(Cpu.Y = Load<Mode, true>(operand));
 }
 
-template <M Mode> void BitTest(uint8_t) {
-    uint8_t v = Load<Mode, false>();
+template <M Mode> void StoreA(uint8_t, uint16_t operand) {
+    Store<Mode>(Address<Mode, false>(operand), Cpu.A);
+}
+template <M Mode> void StoreX(uint8_t, uint16_t operand) {
+    Store<Mode>(Address<Mode, false>(operand), Cpu.X);
+}
+template <M Mode> void StoreY(uint8_t, uint16_t operand) {
+    Store<Mode>(Address<Mode, false>(operand), Cpu.Y);
+}
+
+template <M Mode> void BitTest(uint8_t, uint16_t operand) {
+    uint8_t v = Load<Mode, false>(operand);
     Cpu.NzFlags = uint8_t((v & 0x80) | ((Cpu.A & v) == 0 ? FlagZ : 0));
     Cpu.OtherFlags = uint8_t((Cpu.OtherFlags & ~FlagV) | (v & 0x40));
 }
 
-template <M Mode, uint8_t (*Operation)(uint8_t)> void Modify(uint8_t) {
-    uint16_t address = Address<Mode, false>();
+template <M Mode, uint8_t (*Operation)(uint8_t)> void Modify(uint8_t, uint16_t operand) {
+    uint16_t address = Address<Mode, false>(operand);
     uint8_t v = IsZeroPageMode(Mode) ? MainMemory[address] : ReadData(address);
     Store<Mode>(address, Operation(v));
 }
 
-template <uint8_t (*Operation)(uint8_t)> void ModifyA(uint8_t) {
+template <uint8_t (*Operation)(uint8_t)> void ModifyA(uint8_t, uint16_t) {
     Cpu.A = Operation(Cpu.A);
 }
 
 // Branch conditions: the flag tested, in NzFlags or OtherFlags, and the value that takes the branch.
-template <uint8_t Flag, bool InNz, bool WhenSet> void Branch(uint8_t) {
+template <uint8_t Flag, bool InNz, bool WhenSet> void Branch(uint8_t, uint16_t operand) {
     bool set = ((InNz ? Cpu.NzFlags : Cpu.OtherFlags) & Flag) != 0;
-    uint16_t next = uint16_t(Rec.Address + 2);
+    uint16_t next = Cpu.PC; // already past the branch
     if (set == WhenSet) {
-        uint16_t target = Rec.BranchTarget;
+        uint16_t target = uint16_t(next + int8_t(operand));
         CyclesLeft += ((target ^ next) & 0xFF00) ? 2 : 1;
         Rec.EffectiveAddress = target;
-        Cpu.PC = uint16_t(target - 2); // the length is added afterwards
+        Cpu.PC = target;
     } else {
         Rec.EffectiveAddress = next;
     }
 }
 
-template <uint8_t Flag, bool Set> void SetFlag(uint8_t) {
+template <uint8_t Flag, bool Set> void SetFlag(uint8_t, uint16_t) {
     Cpu.OtherFlags = uint8_t(Set ? (Cpu.OtherFlags | Flag) : (Cpu.OtherFlags & ~Flag));
 }
 
-void Tax(uint8_t) {
+void Tax(uint8_t, uint16_t) {
     SetNz(Cpu.X = Cpu.A);
 }
-void Tay(uint8_t) {
+void Tay(uint8_t, uint16_t) {
     SetNz(Cpu.Y = Cpu.A);
 }
-void Txa(uint8_t) {
+void Txa(uint8_t, uint16_t) {
     SetNz(Cpu.A = Cpu.X);
 }
-void Tya(uint8_t) {
+void Tya(uint8_t, uint16_t) {
     SetNz(Cpu.A = Cpu.Y);
 }
-void Tsx(uint8_t) {
+void Tsx(uint8_t, uint16_t) {
     SetNz(Cpu.X = Cpu.SP);
 }
-void Txs(uint8_t) {
+void Txs(uint8_t, uint16_t) {
     Cpu.SP = Cpu.X;
 }
-void Inx(uint8_t) {
+void Inx(uint8_t, uint16_t) {
     SetNz(++Cpu.X);
 }
-void Iny(uint8_t) {
+void Iny(uint8_t, uint16_t) {
     SetNz(++Cpu.Y);
 }
-void Dex(uint8_t) {
+void Dex(uint8_t, uint16_t) {
     SetNz(--Cpu.X);
 }
-void Dey(uint8_t) {
+void Dey(uint8_t, uint16_t) {
     SetNz(--Cpu.Y);
 }
-void Pha(uint8_t) {
+void Pha(uint8_t, uint16_t) {
     Push(Cpu.A);
 }
-void Php(uint8_t) {
+void Php(uint8_t, uint16_t) {
     Push(StatusByte() | 0x30);
 }
-void Pla(uint8_t) {
+void Pla(uint8_t, uint16_t) {
     SetNz(Cpu.A = Pull());
 }
-void Plp(uint8_t) {
+void Plp(uint8_t, uint16_t) {
     PullStatus();
 }
-void Nop(uint8_t) {}
+void Nop(uint8_t, uint16_t) {}
 
-void Jsr(uint8_t) {
+void Jsr(uint8_t, uint16_t operand) {
     uint16_t last = uint16_t(Rec.Address + 2); // the instruction's last byte
     Push(uint8_t(last >> 8));
     Push(uint8_t(last));
-    Cpu.PC = Rec.EffectiveAddress = Rec.Operand16;
+    Cpu.PC = Rec.EffectiveAddress = operand;
 }
-void Rts(uint8_t) {
+void Rts(uint8_t, uint16_t) {
     uint8_t lo = Pull();
     uint8_t hi = Pull();
     Cpu.PC = Rec.EffectiveAddress = uint16_t((lo | hi << 8) + 1);
 }
-void Rti(uint8_t) {
+void Rti(uint8_t, uint16_t) {
     PullStatus();
     uint8_t lo = Pull();
     uint8_t hi = Pull();
     Cpu.PC = uint16_t(lo | hi << 8);
 }
-void JmpAbsolute(uint8_t) {
-    Cpu.PC = Rec.EffectiveAddress = Rec.Operand16;
+void JmpAbsolute(uint8_t, uint16_t operand) {
+    Cpu.PC = Rec.EffectiveAddress = operand;
 }
-void JmpIndirect(uint8_t) {
+void JmpIndirect(uint8_t, uint16_t operand) {
     // The pointer's high byte comes from the same page as its low byte.
-    uint16_t pointer = Rec.Operand16;
+    uint16_t pointer = operand;
     uint16_t high = uint16_t((pointer & 0xFF00) | ((pointer + 1) & 0xFF));
     Cpu.PC = Rec.EffectiveAddress = uint16_t(MainMemory[pointer] | MainMemory[high] << 8);
 }
-void Brk(uint8_t) {
+void Brk(uint8_t, uint16_t) {
     uint16_t ret = uint16_t(Rec.Address + 2);
     Push(uint8_t(ret >> 8));
     Push(uint8_t(ret));
@@ -374,20 +376,28 @@ void Brk(uint8_t) {
 
 // ---- undocumented ----
 
-void QueueSteps(uint8_t op) {
+// The steps of an undocumented opcode run at once, in the same cycle, with its operand bytes.
+void QueueSteps(uint8_t op, uint16_t operand) {
     static_assert(sizeof MicroOpQueue > MaxOpcodeSteps);
     memset(MicroOpQueue, 0, sizeof MicroOpQueue);
     memcpy(MicroOpQueue, OpcodeTable[op].Steps, MaxOpcodeSteps);
+    while (MicroOpQueue[0] && !CpuCrashed) {
+        uint8_t step = MicroOpQueue[0];
+        memmove(MicroOpQueue, MicroOpQueue + 1, sizeof MicroOpQueue - 1);
+        MicroOpQueue[sizeof MicroOpQueue - 1] = 0;
+        OpcodesExecuted++;
+        Handlers[step](step, operand);
+    }
 }
 
-void Anc(uint8_t) {
-    Cpu.A &= Rec.Operand8;
+void Anc(uint8_t, uint16_t operand) {
+    Cpu.A &= uint8_t(operand);
     SetNz(Cpu.A);
     SetCarry(Cpu.A & 0x80);
 }
 
-void SaxIndirectX(uint8_t) {
-    uint16_t address = Address<M::IndirectX, false>();
+void SaxIndirectX(uint8_t, uint16_t operand) {
+    uint16_t address = Address<M::IndirectX, false>(operand);
     uint8_t v = Cpu.A & Cpu.X;
     SetNz(v);
     // Stored at once, not in the last cycle; ROM below $8000 (the 5200's cartridge) stays protected.
@@ -397,24 +407,22 @@ void SaxIndirectX(uint8_t) {
         MainMemory[address] = v;
 }
 
-void SaxZeroPageY(uint8_t) {
-    uint16_t address = Address<M::ZeroPageY, false>();
+void SaxZeroPageY(uint8_t, uint16_t operand) {
+    uint16_t address = Address<M::ZeroPageY, false>(operand);
     uint8_t v = Cpu.A & Cpu.X;
     MainMemory[address] = v;
     SetNz(v);
 }
 
-void ShyAbsoluteX(uint8_t) {
+void ShyAbsoluteX(uint8_t, uint16_t operand) {
     // Zero at the unindexed address, under the usual store rule so that ROM is not overwritten.
-    uint16_t address = Rec.EffectiveAddress = Rec.Operand16;
+    uint16_t address = Rec.EffectiveAddress = operand;
     WriteData(address, 0);
 }
 
-void Crash(uint8_t) {
+void Crash(uint8_t, uint16_t) {
     CpuCrashed = 1;
 }
-
-Handler Handlers[256];
 
 void BuildHandlers() {
     for (int op = 0; op < 256; op++) {
@@ -538,17 +546,6 @@ void BuildHandlers() {
 
 const bool HandlersBuilt = (BuildHandlers(), true);
 
-// The queued steps of an undocumented opcode run in the same cycle as the opcode itself.
-void RunQueuedSteps() {
-    while (MicroOpQueue[0] && !CpuCrashed) {
-        uint8_t op = MicroOpQueue[0];
-        memmove(MicroOpQueue, MicroOpQueue + 1, sizeof MicroOpQueue - 1);
-        MicroOpQueue[sizeof MicroOpQueue - 1] = 0;
-        OpcodesExecuted++;
-        Handlers[op](op);
-    }
-}
-
 char *AppendText(char *p, const char *text) {
     while (*text)
         *p++ = *text++;
@@ -570,7 +567,7 @@ char *AppendDecimal(char *p, int value) {
 }
 
 // "%4x %s  [%4x:%2x] A:%2x X:%2x Y:%2x SP:%2x P:%s +%d", built by hand: it runs per instruction.
-void TraceInstruction() {
+[[gnu::noinline, gnu::cold]] void TraceInstruction() {
     if (!Tracing) return;
     if (TraceCpuRamOnly && Rec.Address >= 0xC000) return;
     uint8_t shown = LastHardwareRead.Valid ? LastHardwareRead.Value : MainMemory[Rec.EffectiveAddress];
@@ -601,33 +598,50 @@ void TraceInstruction() {
 }
 } // namespace
 
-void CpuStep() {
+namespace {
+// Decodes the instruction at PC into the record, moves PC past it (jumps and taken branches overwrite
+// that; nothing inside the step reads PC, and the next fetch need not wait for a reload of the length)
+// and starts its cycle count. Returns the opcode; operand gets its two following bytes.
+[[gnu::always_inline]] inline uint8_t Fetch(uint16_t &operand) {
     uint16_t pc = Cpu.PC;
     uint8_t op = MainMemory[pc];
     uint8_t operand1 = MainMemory[uint16_t(pc + 1)];
     uint8_t operand2 = MainMemory[uint16_t(pc + 2)];
     const OpcodeInfo &info = OpcodeTable[op];
+    operand = uint16_t(operand1 | operand2 << 8);
     Rec.Address = pc;
     Rec.Opcode = op;
     Rec.Operand8 = operand1;
-    Rec.Operand16 = uint16_t(operand1 | operand2 << 8);
+    Rec.Operand16 = operand;
     Rec.BranchTarget = uint16_t(pc + 2 + int8_t(operand1));
     Rec.Length = info.Length;
     Rec.BaseCycles = info.Cycles;
     Rec.EffectiveAddress = 0;
     DeferredWrite.Pending = 0;
+    Cpu.PC = uint16_t(pc + info.Length);
     if (info.Cycles) [[likely]]
         CyclesLeft = info.Cycles - 1; // this cycle is the instruction's first
-    if (TraceCpu) [[unlikely]] {
-        DisassembleInstruction(pc, op, operand1, operand2, DisassemblyText, DisassemblyTextSize);
-    }
-    Handlers[op](op);
+    return op;
+}
+
+[[gnu::noinline, gnu::cold]] void TracedStep() {
+    uint16_t operand;
+    uint8_t op = Fetch(operand);
+    DisassembleInstruction(Rec.Address, op, uint8_t(operand), uint8_t(operand >> 8), DisassemblyText,
+                           DisassemblyTextSize);
     OpcodesExecuted++;
-    if (MicroOpQueue[0]) [[unlikely]]
-        RunQueuedSteps();
+    Handlers[op](op, operand);
+    TraceInstruction();
+}
+} // namespace
+
+void CpuStep() {
     if (TraceCpu) [[unlikely]]
-        TraceInstruction();
-    Cpu.PC = uint16_t(Cpu.PC + Rec.Length);
+        return TracedStep();
+    uint16_t operand;
+    uint8_t op = Fetch(operand);
+    OpcodesExecuted++;
+    Handlers[op](op, operand);
 }
 
 void EnterInterrupt(uint16_t vector) {
