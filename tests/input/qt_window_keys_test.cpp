@@ -1,0 +1,68 @@
+// Real key events pressed into the desktop window reach the emulated keyboard and its interrupt.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <QWidget>
+#include <vector>
+
+#include "input/keyboard.h"
+#include "platform/keys.h"
+#include "platform/window.h"
+#include "support/machine_fixture.h"
+
+namespace {
+
+QApplication &App() {
+    static int argc = 1;
+    static char name[] = "test_input";
+    static char *argv[] = {name, nullptr};
+    static QApplication app(argc, argv);
+    return app;
+}
+
+class QtWindowKeys : public ::testing::Test {
+  protected:
+    QWidget *Window = nullptr;
+
+    void SetUp() override {
+        PowerUpTestMachine(DeviceModel::Atari800XL, VideoRegion::NTSC, 0x2000, TestIdleNmi, 0x2003);
+        ASSERT_TRUE(LoadTestProgram("keyboard_echo"));
+        App();
+        UseQtWindow();
+        ASSERT_TRUE(PlatformWindow.CreateWindows("Vantrel"));
+        PlatformWindow.ShowWindow(WindowId::Normal, true);
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible()) Window = w;
+        ASSERT_NE(Window, nullptr);
+        Window->activateWindow();
+        QApplication::processEvents();
+        HostWindowActive = 1;
+        RunTestFrames(2);
+    }
+    void TearDown() override {
+        PlatformWindow.DestroyWindows();
+        UseHeadlessWindow();
+        ReleaseAllHostKeys();
+    }
+};
+
+TEST_F(QtWindowKeys, KeyPressReachesKbcodeAndTheInterrupt) {
+    QTest::keyPress(Window, Qt::Key_A);
+    EXPECT_EQ(HostKeyDown['A'], 1);
+    RunTestFrames(5);
+    QTest::keyRelease(Window, Qt::Key_A);
+    EXPECT_EQ(HostKeyDown['A'], 0);
+    RunTestFrames(3);
+    QTest::keyPress(Window, Qt::Key_Shift, Qt::ShiftModifier);
+    QTest::keyPress(Window, Qt::Key_At, Qt::ShiftModifier);
+    RunTestFrames(5);
+    QTest::keyRelease(Window, Qt::Key_At, Qt::ShiftModifier);
+    QTest::keyRelease(Window, Qt::Key_Shift);
+    RunTestFrames(3);
+    ASSERT_EQ(Peek(0x80), 2) << "two keyboard interrupts";
+    EXPECT_EQ(Peek(0x0700), 0x3F);
+    EXPECT_EQ(Peek(0x0701), 0x75) << "SHIFT+' types the at sign";
+}
+
+} // namespace
