@@ -4,7 +4,9 @@
 #include "host/options.h"
 #include "host/startup.h"
 #include "platform/clock.h"
+#include "platform/headless/headless_audio.h"
 #include "platform/headless/headless_input.h"
+#include "platform/qt/qt_audio.h"
 #include "platform/qt/qt_joystick.h"
 #include "platform/window.h"
 #include <QApplication>
@@ -107,6 +109,8 @@ const Option Options[] = {
     {"--type", "TEXT", "type TEXT on the emulated keyboard (\\n is Return)",
      [](const char *v) -> const char * { return StartOptions.TypeText = UnescapeText(v), nullptr; }},
     {"--type-from", "N", "start typing at frame N (default 180)", TakeTypeFrom},
+    {"--wav", "FILE.wav", "with --headless, write the sound to a WAV file",
+     [](const char *v) -> const char * { return HeadlessWavPath = v, nullptr; }},
     {"--bench", nullptr, "at exit, print emulated frames per second and the multiple of real time",
      [](const char *) -> const char * { return StartOptions.Bench = true, nullptr; }},
 };
@@ -168,16 +172,22 @@ int main(int argc, char **argv) {
         printf("vantrel %s\n", Version);
         return 0;
     }
+    if (!HeadlessWavPath.empty() && !StartOptions.Headless) {
+        fprintf(stderr, "vantrel: --wav needs --headless\n");
+        return 2;
+    }
     std::unique_ptr<QApplication> app;
     if (StartOptions.Headless) {
         UseHeadlessWindow();
         UseHeadlessJoysticks();
+        UseHeadlessAudio();
         HeadlessPrintMessages = true;
     } else {
         app = std::make_unique<QApplication>(argc, argv);
         QApplication::setApplicationName("Vantrel");
         UseQtWindow();
         UseSdlJoysticks();
+        UseSdlAudio();
     }
     uint32_t started = PlatformMilliseconds();
     int status = RunVantrel();
