@@ -141,7 +141,7 @@ LoopExit FrameWork() {
         } while (FramePaintPending);
     }
 
-    // TODO: the sound-restart request once the sound module offers it.
+    SoundRestartCheck();
     if (!RunWithoutWindow) HostFrameEnd();
     return LoopExit::None;
 }
