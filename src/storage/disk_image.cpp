@@ -41,7 +41,8 @@ void SetLoadedCaption(int d, const std::string &title) {
     SetMenuCaptionFromFile(DriveMenuPosition(d), d == 1 ? "Drive: 1 [%s]" : "Drive: 2 [%s]", title.c_str());
 }
 
-// Yes/No/Cancel (or Yes/No) question about a modified drive; Yes saves first. False on Cancel.
+// Yes/No/Cancel (or Yes/No) question about a modified drive; Yes saves first. False on Cancel, and
+// when the save the user asked for failed: the disk in the drive is then all that holds the changes.
 bool AskToSave(int d, MessageButtons buttons) {
     if (!DriveModified[d]) return true;
     char text[200];
@@ -49,7 +50,7 @@ bool AskToSave(int d, MessageButtons buttons) {
     MessageAnswer answer = QuestionMessage(text, buttons);
     if (answer == MessageAnswer::Cancel) return false;
     if (answer == MessageAnswer::Yes) SaveDisk(d);
-    return true;
+    return !DriveModified[d] || answer != MessageAnswer::Yes;
 }
 
 // A file counts as read-only when this user may not write it or it carries no write permission at all

@@ -280,6 +280,24 @@ TEST_F(DiskImageTest, ModifiedQuestionAnswers) {
     }
 }
 
+TEST_F(DiskImageTest, FailedSaveOnYesKeepsTheModifiedDisk) {
+    std::string first = WriteFile("FIRST.DSK", PatternBytes(92160));
+    ASSERT_EQ(InsertDiskFile(1, first), 1);
+    SetDriveModified(1);
+    DiskFileName[1] = PathOf("gone/FIRST.DSK");
+    HeadlessQueueAnswer(MessageAnswer::Yes);
+    EXPECT_EQ(InsertDiskFile(1, WriteFile("SECOND.DSK", PatternBytes(92160, 1))), 0);
+    EXPECT_EQ(Messages(),
+              (std::vector<std::string>{"The data in Drive: 1 has been modified. Do you wish to save it?",
+                                        "File could not be saved/written."}));
+    EXPECT_EQ(DriveModified[1], 1);
+    EXPECT_EQ(DiskImage[1][0], PatternBytes(1)[0]);
+    HeadlessQueueAnswer(MessageAnswer::Yes);
+    RemoveDisk(1);
+    EXPECT_EQ(DriveOn[1], 1);
+    EXPECT_EQ(Caption(4), "Drive: 1 [FIRST*]");
+}
+
 TEST_F(DiskImageTest, RemoveAsksAndEmptiesTheDrive) {
     std::string path = WriteFile("GAME.ATR", AtrOfSize(92177));
     ASSERT_EQ(InsertDiskFile(1, path), 1);

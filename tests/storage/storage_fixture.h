@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "core/machine.h"
@@ -41,8 +42,8 @@ class StorageTest : public ::testing::Test {
         ResetRomState();
         HeadlessClearMessages();
         const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
-        Dir = std::filesystem::temp_directory_path() /
-              ("vantrel_storage_" + std::string(info->test_suite_name()) + "_" + info->name());
+        Dir = std::filesystem::temp_directory_path() / ("vantrel_storage_" + std::to_string(getpid()) + "_" +
+                                                        info->test_suite_name() + "_" + info->name());
         std::filesystem::remove_all(Dir);
         std::filesystem::create_directories(Dir);
     }
