@@ -162,6 +162,7 @@ void ScanlineStep(bool render) {
         a.InstructionAddress = a.DisplayListCounter;
         a.Instruction = FetchDisplayListByte();
         a.FirstLine = 1;
+        a.BlankLine = 0; // a mode line after blank lines draws from its first scanline
         std::memcpy(LineDmaMap, InstructionFetchMap, DmaMapLength + 1);
         LineDmaCounts.InstructionFetches = 1;
         a.InternalMode = a.Instruction & 0x0F;

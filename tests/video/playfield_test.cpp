@@ -69,6 +69,17 @@ TEST_F(PlayfieldTest, NormalMode2HasSixteenPixelBorders) {
     EXPECT_EQ(Codes(332, 8), Bytes({4, 4, 4, 4, 0, 0, 0, 0}));
 }
 
+TEST_F(PlayfieldTest, ModeLineAfterBlankLinesDrawsFromItsFirstScanline) {
+    Shape(1, {0xFF, 0xFF});
+    ScreenBytes({1});
+    DmactlPending = Normal;
+    SetDisplayList({0x10, 0x42, uint8_t(Screen), uint8_t(Screen >> 8)});
+    RunFrame();
+    EXPECT_TRUE(Span(9, 0, 351, 0x10)); // the second blank scanline
+    EXPECT_EQ(ShapeAt(10, 16), 0xFF);
+    EXPECT_EQ(ShapeAt(11, 16), 0xFF);
+}
+
 TEST_F(PlayfieldTest, BordersFollowThePlayfieldWidth) {
     struct Case {
         uint8_t dmactl;
