@@ -2,6 +2,7 @@
 #include "core/cycle_loop.h"
 #include "core/interrupts.h"
 #include "memory/memory_map.h"
+#include "memory/registers.h"
 #include "support/machine_fixture.h"
 #include "video/antic.h"
 #include "video/players.h"
@@ -56,4 +57,116 @@ TEST(DmaStealing, CpuCyclesPerIdleFrame) {
         int cpuCycles = (Cpu.PC - 0x1000) * 2 - (CyclesLeft > 0 ? CyclesLeft : 0);
         EXPECT_EQ(cpuCycles, disabled ? 29868 : 29868 - 9 * 262);
     }
+}
+
+namespace {
+
+// Starts `program` at $3000 so that its first instruction is fetched at (line, cycle) on an idle line.
+void StartProgramAt(int line, int cycle) {
+    RunToBeam(line, cycle);
+    Cpu.PC = 0x3000;
+    CyclesLeft = 0;
+    DeferredWrite = {};
+}
+
+// Runs pass by pass until the byte at `address` changes; returns the beam position of that pass.
+std::pair<int, int> BeamWhenChanged(uint16_t address, int limit = 1000) {
+    uint8_t before = Peek(address);
+    for (int n = 0; n < limit; n++) {
+        int line = Scanline, cycle = LineCycle;
+        RunTestCycles(1);
+        if (Peek(address) != before) return {line, cycle};
+    }
+    return {-1, -1};
+}
+
+} // namespace
+
+TEST(Wsync, ResumesAtTheFirstFreeCycleAfter105) {
+    struct Case {
+        int lastCycle;   // of the STA WSYNC
+        int line, cycle; // where the next instruction runs
+    };
+    const Case cases[] = {{100, 10, 106}, {104, 10, 106}, {105, 10, 106}, {106, 11, 106}, {107, 11, 106}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "STA WSYNC ending at cycle " << c.lastCycle);
+        PowerUpTestMachine();
+        LoadBytes(0x3000, {0x8D, 0x0A, 0xD4, 0xE6, 0x80, 0x4C, 0x05, 0x30}); // STA WSYNC; INC $80; spin
+        StartProgramAt(10, c.lastCycle - 3);
+        EXPECT_EQ(BeamWhenChanged(0x80), std::make_pair(c.line, c.cycle));
+    }
+}
+
+TEST(Wsync, HaltedCpuFinishesItsCountDown) {
+    // A halt stops fetching, not the cycles an instruction still owes (here the 7 of an interrupt entry).
+    PowerUpTestMachine();
+    LoadBytes(0x3000, {0x8D, 0x0A, 0xD4, 0x4C, 0x03, 0x30});
+    StartProgramAt(10, 60);
+    RunTestCycles(4);
+    ASSERT_TRUE(CpuHalted);
+    CyclesLeft = 5;
+    RunTestCycles(5);
+    EXPECT_EQ(CyclesLeft, 0);
+    EXPECT_TRUE(CpuHalted);
+}
+
+TEST(DmaStealing, DeferredStoreLandsInTheInstructionsLastFreeCycle) {
+    // LDA # (2 cycles) then STA COLBK (4): refresh cycles at 25 and 29 do not count towards either.
+    struct Case {
+        int start, last;
+    };
+    for (Case c : {Case{58, 63}, Case{21, 27}, Case{22, 28}, Case{24, 31}}) {
+        SCOPED_TRACE(testing::Message() << "LDA at cycle " << c.start);
+        PowerUpTestMachine();
+        LoadBytes(0x3000, {0xA9, 0x34, 0x8D, 0x1A, 0xD0, 0x4C, 0x05, 0x30}); // LDA #$34; STA COLBK; spin
+        StartProgramAt(10, c.start);
+        for (int n = 0; n < 200 && ColBk != 0x34; n++) {
+            int cycle = LineCycle;
+            RunTestCycles(1);
+            if (ColBk == 0x34) {
+                EXPECT_EQ(cycle, c.last);
+            }
+        }
+        EXPECT_EQ(ColBk, 0x34);
+    }
+}
+
+TEST(RegisterLog, MidLineWritesLandAtTheirCycle) {
+    PowerUpTestMachine();
+    // LDA #$0E; STA COLPF1 (ends at cycle 70); LDA #$44; STA COLPF1 (ends at 76); spin
+    LoadBytes(0x3000, {0xA9, 0x0E, 0x8D, 0x17, 0xD0, 0xA9, 0x44, 0x8D, 0x17, 0xD0, 0x4C, 0x0A, 0x30});
+    StartProgramAt(40, 65);
+    RunToBeam(40, 109); // past the render point
+    const uint8_t *log = LineRegisterLog[LogColpf1];
+    EXPECT_EQ(log[69], 0);
+    EXPECT_EQ(log[70], 0x0E);
+    EXPECT_EQ(log[75], 0x0E);
+    EXPECT_EQ(log[76], 0x44);
+    EXPECT_EQ(log[108], 0x44);
+    RunToBeam(41, 109);
+    EXPECT_EQ(log[0], 0x44) << "carried into the next line";
+    EXPECT_EQ(log[108], 0x44);
+}
+
+TEST(PowerUp, KeepsRegistersAndTheInstructionInProgress) {
+    PowerUpTestMachine();
+    RunTestCycles(1000);
+    Cpu.A = 0x11, Cpu.X = 0x22, Cpu.Y = 0x33, Cpu.SP = 0x44, Cpu.NzFlags = FlagN;
+    Cpu.OtherFlags = FlagC | FlagD | FlagV;
+    CyclesLeft = 2;
+    DeferredWrite = {1, 0xD01A, 0x56}; // COLBK
+    ResetTestMachine();
+    EXPECT_EQ(Cpu.A, 0x11);
+    EXPECT_EQ(Cpu.X, 0x22);
+    EXPECT_EQ(Cpu.Y, 0x33);
+    EXPECT_EQ(Cpu.SP, 0x44);
+    EXPECT_EQ(Cpu.NzFlags, FlagN);
+    EXPECT_EQ(Cpu.OtherFlags, FlagI);
+    EXPECT_EQ(Cpu.PC, TestResetAddress);
+    EXPECT_EQ(FrameCycle, 0);
+    EXPECT_EQ(MainMemory[IRQST], 0xFF);
+    EXPECT_EQ(ColBk, 0);
+    RunTestCycles(2);
+    EXPECT_EQ(ColBk, 0x56) << "the pending store finishes after the power-up";
+    EXPECT_EQ(DeferredWrite.Pending, 0);
 }
