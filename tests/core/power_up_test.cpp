@@ -1,0 +1,115 @@
+#include "core/cycle_loop.h"
+#include "core/machine.h"
+#include "memory/memory_map.h"
+#include "platform/keys.h"
+#include "storage/roms.h"
+#include "support/machine_fixture.h"
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+constexpr uint16_t OsEntry = 0xE000;
+
+// A made-up OS image whose reset vector points at `OsEntry`, marked with 0xC5 bytes.
+void ProvideOs(DeviceModel model) {
+    auto vectorAt = [](uint8_t *image, size_t size) {
+        std::memset(image, 0xC5, size);
+        image[size - 4] = OsEntry & 0xFF;
+        image[size - 3] = OsEntry >> 8;
+    };
+    switch (model) {
+    case DeviceModel::Atari800: vectorAt(Os800Image, sizeof Os800Image), Os800Available = 1; break;
+    case DeviceModel::Atari5200: vectorAt(Os5200Image, sizeof Os5200Image), Os5200Available = 1; break;
+    default: vectorAt(OsXlImage, sizeof OsXlImage), OsXlAvailable = 1; break;
+    }
+}
+
+bool AllBytes(uint32_t from, uint32_t to, uint8_t value) {
+    for (uint32_t a = from; a < to; a++)
+        if (MainMemory[a] != value) return false;
+    return true;
+}
+
+bool NoByte(uint32_t from, uint32_t to, uint8_t value) {
+    for (uint32_t a = from; a < to; a++)
+        if (MainMemory[a] == value) return false;
+    return true;
+}
+
+// The loop's own sequence after a power-up request: entry C, then D.
+bool PowerUpAndReset() {
+    if (!PowerUp()) return false;
+    WarmReset();
+    return true;
+}
+
+} // namespace
+
+TEST(PowerUpEntries, PowerUpClearsRamBelowRomBaseAndTheRegisters) {
+    PowerUpTestMachine();
+    ProvideOs(DeviceModel::Atari800);
+    std::memset(MainMemory, 0xAA, sizeof MainMemory);
+    ASSERT_TRUE(PowerUpAndReset());
+    EXPECT_TRUE(AllBytes(0x0000, 0xC000, 0x00));
+    EXPECT_TRUE(AllBytes(0xC000, 0xD000, 0xAA)) << "not RAM on the 400/800: left alone";
+    EXPECT_TRUE(NoByte(0xD000, 0xD800, 0xAA)) << "the register area is cleared";
+    EXPECT_EQ(MainMemory[NMIST], 0x00);
+    EXPECT_EQ(MainMemory[IRQST], 0xFF);
+    EXPECT_EQ(MainMemory[0xD800], 0xC5) << "the OS image";
+    EXPECT_EQ(Cpu.PC, OsEntry);
+}
+
+TEST(PowerUpEntries, ModelChangeClearsAllMemory) {
+    PowerUpTestMachine();
+    ProvideOs(DeviceModel::Atari800);
+    std::memset(MainMemory, 0xAA, sizeof MainMemory);
+    SelectModel();
+    EXPECT_EQ(RemoveMediaOnPowerUp, 1);
+    ASSERT_TRUE(PowerUpAndReset());
+    EXPECT_TRUE(AllBytes(0x0000, 0xD000, 0x00));
+    EXPECT_TRUE(NoByte(0x0000, 0x10000, 0xAA));
+    EXPECT_EQ(MainMemory[0xD800], 0xC5);
+}
+
+TEST(PowerUpEntries, MissingOsEndsTheLoop) {
+    PowerUpTestMachine();
+    Os800Available = 0;
+    EXPECT_FALSE(PowerUp());
+    EXPECT_EQ(QuitRequested, 1);
+}
+
+TEST(PowerUpEntries, Empty5200SlotGetsItsPlaceholderHeaderEveryTime) {
+    static const uint8_t header[24] = {0x40, 0x40, 0x40, 0x40, 0x15, 0x12, 0x10, 0x10,
+                                       0x40, 0x23, 0x2F, 0x2E, 0x33, 0x2F, 0x2C, 0x25,
+                                       0x40, 0x40, 0x40, 0x40, 0x59, 0x56, 0x92, 0xFE};
+    PowerUpTestMachine(DeviceModel::Atari5200);
+    ProvideOs(DeviceModel::Atari5200);
+    for (int round = 0; round < 2; round++) {
+        std::memset(MainMemory, 0x55, 0xF800);
+        ASSERT_TRUE(PowerUpAndReset());
+        EXPECT_EQ(RomBase, 0x4000);
+        EXPECT_EQ(std::memcmp(MainMemory + 0xBFE8, header, sizeof header), 0) << "round " << round;
+        EXPECT_TRUE(AllBytes(0x0000, 0x4000, 0x00));
+        EXPECT_TRUE(NoByte(0xC000, 0xF800, 0x55)) << "the 5200 register and ROM window is cleared";
+    }
+}
+
+TEST(PowerUpEntries, XlResetKeyBringsTheOsBackAndKeepsRam) {
+    PowerUpTestMachine(DeviceModel::Atari800XL);
+    ProvideOs(DeviceModel::Atari800XL);
+    ASSERT_TRUE(PowerUpAndReset());
+    HardwareWrite(0xD301, 0xFE); // PORTB bit 0 clear: RAM under the OS
+    ASSERT_EQ(OsRomSwitchedOut, 1);
+    MainMemory[0xC000] = 0x77;
+    MainMemory[0x4000] = 0x99;
+    HostKeyDown[VK_F12] = 1;
+    EXPECT_EQ(RunTestFrames(2), LoopExit::WarmReset);
+    HostKeyDown[VK_F12] = 0;
+    WarmReset();
+    EXPECT_EQ(OsRomSwitchedOut, 0);
+    EXPECT_EQ(MainMemory[0xC000], 0xC5);
+    EXPECT_EQ(MainMemory[0x4000], 0x99);
+    EXPECT_EQ(Cpu.PC, OsEntry);
+}
