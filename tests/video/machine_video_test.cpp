@@ -1,7 +1,13 @@
 // The video path on the running machine: programs that build their display through the register writes
 // and change colours from display-list interrupts, as the emulation loop draws the frames.
+#include "host/trace.h"
 #include "support/machine_fixture.h"
+#include "video/dma_maps.h"
 #include "video/palette.h"
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 TEST(MachineVideo, DliChangesColoursMidLineAndFromTheNextLine) {
     PowerUpTestMachine(DeviceModel::Atari800, VideoRegion::NTSC, 0x2000, 0x2003);
@@ -34,4 +40,41 @@ TEST(MachineVideo, The130XeShowsAnticItsOwnBank) {
         EXPECT_EQ(FramePixel(x, 32), lit) << x;
     EXPECT_EQ(FramePixel(15, 32), 0x00);
     EXPECT_NE(FramePixel(16, 32), unlit);
+}
+
+TEST(MachineVideo, DisplayTraceOfAModeLineScanline) {
+    PowerUpTestMachine(DeviceModel::Atari800, VideoRegion::NTSC, 0x2000, 0x2003);
+    ASSERT_TRUE(LoadTestProgram("video_dli"));
+    RunTestFrames(2);
+    RunToBeam(32, 50);
+    TraceStore.Count = 0;
+    TraceDisplay = 1;
+    Tracing = 1;
+    RunToBeam(33, 20);
+    Tracing = TraceDisplay = 0;
+    std::vector<std::string> lines(TraceStore.Lines, TraceStore.Lines + TraceStore.Count);
+    TraceStore.Count = 0;
+    auto draw = std::find_if(lines.begin(), lines.end(),
+                             [](const std::string &l) { return l.rfind("DRAW SCANLINE: 32 ", 0) == 0; });
+    ASSERT_NE(draw, lines.end());
+    ASSERT_GE(lines.end() - draw, 7);
+    // Mode 6 with LMS, first scanline, normal width: the table map with the two operand fetches.
+    std::string map = DmaMapTable[2][1][0];
+    map[5] = map[6] = 'A';
+    auto count = [&](char c) { return std::count(map.begin(), map.end(), c); };
+    char summary[200];
+    std::snprintf(summary, sizeof summary,
+                  "         DMA Summary: I:%d A:%d P:0 M:0 R:%d C:%d G:%d  TOTAL: %d (52)", int(count('I')),
+                  int(count('A')), int(count('R')), int(count('C')), int(count('G')),
+                  int(count('I') + count('A') + count('R') + count('C') + count('G')));
+    std::vector<std::string> expected{
+        "DRAW SCANLINE: 32 DL Opcode: $c6 DL pc: $3803 MSR: $3400 Delta: $0 [vmode (internal): 6 Index "
+        "(internal): 8]",
+        "         Dmactl: $22 Gractl: $0 Prior: $0 Chactl: $0 Hscrol: $0 VScrol: $0 Pmbase: $0 Chbase: $30",
+        "         HposP0: $0 HposP1: $0 HposP2: $0 HposP3: $0",
+        "         HposM0: $0 HposM1: $0 HposM2: $0 HposM3: $0",
+        "         DMA Timing: [" + map + "]",
+        summary,
+        "---"};
+    EXPECT_EQ(std::vector<std::string>(draw, draw + 7), expected);
 }
