@@ -20,6 +20,7 @@ int32_t LastSoundFrameCycle = -1;
 // A buffer of one byte less than the sample, filled with all of it but its last byte: the loops of the
 // recordings were cut that way.
 AudioBuffer MakeBuffer(uint32_t start, uint32_t length, uint32_t bytes) {
+    if (length < 2 || start + length > SoundDataBytes) return NoAudioBuffer; // no data loaded
     AudioBuffer buffer = AudioCreateBuffer(bytes, SampleRate, nullptr, 0);
     if (buffer != NoAudioBuffer) AudioFill(buffer, 0, SoundData + start, length - 1);
     return buffer;
