@@ -39,6 +39,8 @@ void FitWindow() {
     ClearRequest = 1;
     PlatformWindow.PlaceWindow(WindowId::Normal, 20, 20, outerW, outerH);
     PlatformWindow.ShowWindow(WindowId::Normal, true);
+    // Some desktops know the frame only once the window is shown.
+    PlatformWindow.PlaceWindow(WindowId::Normal, 20, 20, outerW, outerH);
     int w, h;
     PlatformWindow.GetClientSize(WindowId::Normal, &w, &h);
     // Frames differ between desktops (none at all without a window manager): correct both ways.

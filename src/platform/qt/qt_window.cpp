@@ -477,3 +477,7 @@ QWidget *QtWindowWidget(int window) {
 QMenuBar *QtMenuBar() {
     return MenuBar;
 }
+QWidget *QtCanvasWidget(int window) {
+    HostWindow *w = window == 1 ? Windows[1] : Windows[0];
+    return w ? w->canvas : nullptr;
+}

@@ -14,4 +14,5 @@ QPixmap AboutPicture();
 // The window now showing the picture, and the shared menu bar (tests send clicks and keys to them).
 QWidget *QtMainWidget();
 QWidget *QtWindowWidget(int window); // 0 normal, 1 full screen
+QWidget *QtCanvasWidget(int window); // the client area of that window
 QMenuBar *QtMenuBar();

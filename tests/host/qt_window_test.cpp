@@ -1,0 +1,249 @@
+// The real Qt window under the offscreen platform: a program's picture painted into the canvas, the menu
+// bar built from the table, accelerators, check marks, the full-screen window, message boxes, drops.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+
+#include "core/machine.h"
+#include "core/run_control.h"
+#include "host/menus.h"
+#include "host/messages.h"
+#include "host/window.h"
+#include "platform/qt/qt_window.h"
+#include "platform/window.h"
+#include "sound/sound.h"
+#include "support/machine_fixture.h"
+#include "video/palette.h"
+
+namespace {
+
+class QtWindowTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        if (!QApplication::instance()) {
+            static int argc = 1;
+            static char name[] = "test_host";
+            static char *argv[] = {name, nullptr};
+            new QApplication(argc, argv);
+        }
+    }
+    void SetUp() override {
+        PowerUpTestMachine();
+        UseQtWindow();
+        ResetWindowState();
+        ResetMenuState();
+        QuitPosted = 0;
+        ASSERT_TRUE(PlatformWindow.CreateWindows("Vantrel 2.2"));
+        BuildMenus();
+        BuildDisplayBitmapInfo();
+        FitWindow();
+        QApplication::processEvents();
+    }
+    void TearDown() override {
+        PlatformWindow.DestroyWindows();
+        QApplication::processEvents();
+        UseHeadlessWindow();
+    }
+    QImage Canvas(int window = 0) { return QtCanvasWidget(window)->grab().toImage(); }
+    QAction *TopAction(int position) { return QtMenuBar()->actions().at(position); }
+    QAction *Item(int id) {
+        std::string text = PlatformWindow.MenuItemText(id);
+        for (QAction *top : QtMenuBar()->actions())
+            for (QAction *a : top->menu()->actions())
+                if (a->text().toStdString() == text && !text.empty()) return a;
+        return nullptr;
+    }
+};
+
+// Red background above scanline 128, green below: LDA VCOUNT / CMP #64 / BCS / LDA #$34 / STA COLBK ...
+const std::vector<uint8_t> SplitPicture = {0xAD, 0x0B, 0xD4, 0xC9, 0x40, 0xB0, 0x08, 0xA9,
+                                           0x34, 0x8D, 0x1A, 0xD0, 0x4C, 0x00, 0x20, 0xA9,
+                                           0xC6, 0x8D, 0x1A, 0xD0, 0x4C, 0x00, 0x20};
+
+TEST_F(QtWindowTest, PaintsTheProgramsPicture) {
+    LoadBytes(0x2000, SplitPicture);
+    RunTestFrames(3);
+    PresentFrame();
+    QImage image = Canvas();
+    ASSERT_EQ(image.width(), 704);
+    ASSERT_EQ(image.height(), 480);
+    for (int x : {0, 351, 703}) {
+        EXPECT_EQ(image.pixel(x, 20) & 0xFFFFFF, ColourRgb(0x34)) << x;
+        EXPECT_EQ(image.pixel(x, 230) & 0xFFFFFF, ColourRgb(0x34)) << x;
+        EXPECT_EQ(image.pixel(x, 250) & 0xFFFFFF, ColourRgb(0xC6)) << x;
+        EXPECT_EQ(image.pixel(x, 470) & 0xFFFFFF, ColourRgb(0xC6)) << x;
+    }
+    EXPECT_EQ(FramePaintPending, 0);
+
+    // 960 x 720 stretches the same picture by 1.5.
+    ApplyWindowSize(3);
+    QApplication::processEvents();
+    image = Canvas();
+    ASSERT_EQ(image.width(), 1056);
+    ASSERT_EQ(image.height(), 720);
+    EXPECT_EQ(image.pixel(500, 340) & 0xFFFFFF, ColourRgb(0x34));
+    EXPECT_EQ(image.pixel(500, 380) & 0xFFFFFF, ColourRgb(0xC6));
+}
+
+TEST_F(QtWindowTest, OverlayTextIsDrawnOverThePicture) {
+    RunTestFrames(1);
+    PresentFrame();
+    QImage plain = Canvas();
+    ShowFps = 1;
+    QImage withFps = Canvas();
+    ShowFps = 0;
+    int changed = 0;
+    for (int y = 464; y < 480; y++)
+        for (int x = 0; x < 704; x++)
+            if (plain.pixel(x, y) != withFps.pixel(x, y)) {
+                changed++;
+                EXPECT_GE(x, 704 - 86) << "fps text sits at the right";
+            }
+    EXPECT_GT(changed, 0);
+}
+
+TEST_F(QtWindowTest, MenuBarComesFromTheTable) {
+    ASSERT_EQ(QtMenuBar()->actions().size(), 10);
+    EXPECT_EQ(TopAction(0)->text(), "System");
+    EXPECT_EQ(TopAction(2)->text(), "Device [-]");
+    EXPECT_EQ(TopAction(9)->text(), "Help");
+    SetTopCaption(MenuDevice, "Device [800XL]");
+    EXPECT_EQ(TopAction(2)->text(), "Device [800XL]");
+    EXPECT_EQ(PlatformWindow.TopMenuCaption(MenuDevice), "Device [800XL]");
+
+    QAction *power = Item(IdPowerUp);
+    ASSERT_NE(power, nullptr);
+    EXPECT_EQ(power->text(), "Power up\tAlt+Z");
+
+    PlatformWindow.RemoveTopMenu(7);
+    PlatformWindow.RemoveTopMenu(7);
+    ASSERT_EQ(QtMenuBar()->actions().size(), 8);
+    EXPECT_EQ(TopAction(7)->text(), "Help");
+    EXPECT_EQ(PlatformWindow.MenuItemText(IdStartTracing), "");
+}
+
+TEST_F(QtWindowTest, AcceleratorsReachTheCommands) {
+    QWidget *window = QtWindowWidget(0);
+    QTest::keyClick(window, Qt::Key_E, Qt::AltModifier);
+    EXPECT_EQ(CommandPending, 1);
+    EXPECT_EQ(PendingCommand.Display, 11);
+
+    ClearPendingCommands();
+    QTest::keyClick(window, Qt::Key_Space, Qt::AltModifier);
+    EXPECT_EQ(FullScreenToggleRequest, 1);
+
+    ClearPendingCommands();
+    uint8_t aspect = MaintainAspect;
+    QTest::keyClick(window, Qt::Key_A, Qt::AltModifier);
+    EXPECT_EQ(MaintainAspect, !aspect);
+    EXPECT_EQ(Item(IdMaintainAspect)->isChecked(), MaintainAspect == 1);
+
+    // Without Alt the key goes to the emulated keyboard, not to a command.
+    ClearPendingCommands();
+    QTest::keyPress(window, Qt::Key_E);
+    EXPECT_EQ(CommandPending, 0);
+    QTest::keyRelease(window, Qt::Key_E);
+}
+
+TEST_F(QtWindowTest, ChecksBelongToTheHost) {
+    QAction *sound = Item(IdConsoleSpeaker);
+    ASSERT_NE(sound, nullptr);
+    CheckMenu(IdConsoleSpeaker, true);
+    EXPECT_TRUE(sound->isChecked());
+    uint8_t before = ConsoleSpeaker;
+    sound->trigger(); // Qt's own toggle is undone; the command sets the check from the flag
+    EXPECT_EQ(ConsoleSpeaker, !before);
+    EXPECT_EQ(sound->isChecked(), ConsoleSpeaker == 1);
+
+    EnableMenu(IdRemoveRom, false);
+    EXPECT_FALSE(Item(IdRemoveRom)->isEnabled());
+    EXPECT_FALSE(PlatformWindow.MenuItemEnabled(IdRemoveRom));
+
+    QAction *queued = Item(IdPowerUp);
+    queued->trigger(); // not checkable: stays unchecked
+    EXPECT_FALSE(queued->isChecked());
+    EXPECT_EQ(PendingCommand.Power, 1);
+}
+
+TEST_F(QtWindowTest, FullScreenWindowTakesTheMenu) {
+    FullScreenToggleRequest = 1;
+    FullScreenSwitch();
+    QApplication::processEvents();
+    EXPECT_TRUE(QtWindowWidget(1)->isVisible());
+    EXPECT_FALSE(QtWindowWidget(0)->isVisible());
+    EXPECT_TRUE(PlatformWindow.HasMenu(WindowId::FullScreen));
+    EXPECT_EQ(QtMenuBar()->parentWidget(), QtWindowWidget(1));
+    FullScreenToggleRequest = 1;
+    FullScreenSwitch();
+    EXPECT_FALSE(PlatformWindow.HasMenu(WindowId::FullScreen));
+    int w, h, sw, sh;
+    PlatformWindow.GetClientSize(WindowId::FullScreen, &w, &h);
+    PlatformWindow.GetScreenSize(&sw, &sh);
+    EXPECT_EQ(w, sw);
+    EXPECT_EQ(h, sh);
+    HandleCommand(IdWindowDisplay);
+    QApplication::processEvents();
+    EXPECT_TRUE(QtWindowWidget(0)->isVisible());
+    EXPECT_EQ(QtMenuBar()->parentWidget(), QtWindowWidget(0));
+    PlatformWindow.GetClientSize(WindowId::Normal, &w, &h);
+    EXPECT_EQ(w, 704);
+    EXPECT_EQ(h, 480);
+}
+
+TEST_F(QtWindowTest, MessageBoxesHaveTheirFormAndAnswer) {
+    struct Seen {
+        QString Title, Text;
+        QMessageBox::Icon Icon = QMessageBox::NoIcon;
+    } seen;
+    auto answerWith = [&seen](QMessageBox::StandardButton button) {
+        QTimer::singleShot(0, [&seen, button] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            seen = {box->windowTitle(), box->text(), box->icon()};
+            box->button(button)->click();
+        });
+    };
+    answerWith(QMessageBox::No);
+    EXPECT_EQ(QuestionMessage("Save the disk?", MessageButtons::YesNoCancel), MessageAnswer::No);
+    EXPECT_EQ(seen.Title, "Vantrel: Warning Message");
+    EXPECT_EQ(seen.Icon, QMessageBox::Question);
+
+    answerWith(QMessageBox::Ok);
+    AbortMessage("Broken.\r\rReally.");
+    EXPECT_EQ(seen.Title, "Vantrel: Abort Message");
+    EXPECT_EQ(seen.Icon, QMessageBox::Critical);
+    EXPECT_EQ(seen.Text, "Broken.\n\nReally.");
+}
+
+TEST_F(QtWindowTest, DroppedFilesGoToTheHost) {
+    std::vector<std::string> dropped;
+    static std::vector<std::string> *sink;
+    sink = &dropped;
+    FileDropHandler = [](const std::string &path) { sink->push_back(path); };
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile("/tmp/game.atr"), QUrl("https://example.com/x.rom")});
+    QWidget *window = QtWindowWidget(0);
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &drop);
+    FileDropHandler = nullptr;
+    ASSERT_EQ(dropped.size(), 1u); // only local files
+    EXPECT_EQ(dropped[0], "/tmp/game.atr");
+}
+
+TEST_F(QtWindowTest, ClosingTheWindowPostsQuit) {
+    QtWindowWidget(0)->close();
+    EXPECT_EQ(QuitPosted, 1);
+    QuitPosted = 0;
+}
+
+} // namespace
