@@ -216,6 +216,21 @@ TEST_F(VscrollTest, ScrolledRegionStartsAtVscrolAndEndsAtIt) {
     }
 }
 
+TEST_F(VscrollTest, LargeVscrolCountsTheRowCounterOnToTheEndRow) {
+    // Mode 3 with VSCROL 12: 10 - 12 scanlines left in 8 bits (254); the row counter runs 12-15, wraps,
+    // and the line ends after row 9, 14 scanlines later.
+    DmactlPending = DmaOn | Normal;
+    Vscrol = 12;
+    SetDisplayList({0x63, 0x00, 0x30, 0x41, 0x00, 0x06});
+    RunLine(8);
+    EXPECT_EQ(AnticState.LinesLeft, 253);
+    EXPECT_EQ(AnticState.RowCounter, 13);
+    RunLines(9, 22);
+    for (int s = 9; s <= 21; s++)
+        EXPECT_EQ(Prepared[s].Map[0], '.') << s;
+    EXPECT_EQ(Prepared[22].Map.substr(0, 7), "I....AA");
+}
+
 TEST_F(VscrollTest, BitmapScrollStartCountsVscrolPlusOneScanlines) {
     DmactlPending = DmaOn | Normal;
     Vscrol = 0x12; // only the low four bits count: 3 scanlines
