@@ -68,7 +68,7 @@ void Pace() {
 void SampleFps() {
     if (!ShowFps) return;
     uint32_t now = PlatformMilliseconds();
-    if (!Before(FpsSampleTime, now)) return;
+    if (Before(now, FpsSampleTime)) return;
     FpsSampleTime = now + 1000;
     ShownFramesPerSecond = ShownFrames;
     EmulatedFramesPerSecond = EmulatedFrames;
