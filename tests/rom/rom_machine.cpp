@@ -8,6 +8,7 @@
 #include "platform/keys.h"
 #include "storage/disk_image.h"
 #include "storage/roms.h"
+#include "core/cycle_loop.h"
 #include "support/machine_fixture.h"
 
 namespace {
@@ -70,6 +71,13 @@ std::string ModeSixText(uint16_t address, int length) {
     return text;
 }
 
+void PressReset() {
+    HeadlessKey(VK_F12, true);
+    LoopExit exit = RunTestFrames(1);
+    HeadlessKey(VK_F12, false);
+    if (exit == LoopExit::WarmReset) WarmReset();
+}
+
 void TapKey(uint8_t virtualKey, bool shift) {
     if (shift) HeadlessKey(VK_SHIFT, true);
     HeadlessKey(virtualKey, true);
@@ -86,4 +94,68 @@ void InsertTestDisk(int d, const std::vector<uint8_t> &image, bool writeProtect)
     DriveIs1050[d] = 0;
     DriveWriteProtect[d] = writeProtect ? 1 : 0;
     DriveModified[d] = 0;
+}
+
+namespace {
+constexpr uint16_t Stub = 0x3000, StubDone = 0x3011, StubOut = 0x3F00;
+
+void SetIocb(int iocb, uint8_t command, uint16_t buffer, uint16_t length) {
+    uint16_t base = static_cast<uint16_t>(0x0340 + iocb * 16);
+    MainMemory[base + 2] = command;
+    MainMemory[base + 4] = static_cast<uint8_t>(buffer & 0xFF);
+    MainMemory[base + 5] = static_cast<uint8_t>(buffer >> 8);
+    MainMemory[base + 8] = static_cast<uint8_t>(length & 0xFF);
+    MainMemory[base + 9] = static_cast<uint8_t>(length >> 8);
+}
+} // namespace
+
+void StartOsCall(uint16_t address, uint8_t a, uint8_t x, uint8_t y) {
+    constexpr uint16_t Out = StubOut;
+    LoadBytes(Stub, {0x20, static_cast<uint8_t>(address & 0xFF), static_cast<uint8_t>(address >> 8), // JSR
+                     0x08,                                                                          // PHP
+                     0x8D, Out & 0xFF, Out >> 8, 0x8E, (Out + 1) & 0xFF, Out >> 8,                   // STA, STX
+                     0x8C, (Out + 2) & 0xFF, Out >> 8, 0x68, 0x8D, (Out + 3) & 0xFF, Out >> 8,        // STY, PLA, STA
+                     0x4C, StubDone & 0xFF, StubDone >> 8});                                        // JMP *
+    while (CyclesLeft > 0 || CpuHalted)
+        StepCycle();
+    Cpu.PC = Stub;
+    Cpu.A = a;
+    Cpu.X = x;
+    Cpu.Y = y;
+    Cpu.OtherFlags &= static_cast<uint8_t>(~FlagI);
+}
+
+OsResult FinishOsCall(int maxFrames) {
+    bool returned = RunUntilPc(StubDone, static_cast<int64_t>(maxFrames) * CyclesPerFrame);
+    return {returned, Peek(StubOut), Peek(StubOut + 1), Peek(StubOut + 2), Peek(StubOut + 3)};
+}
+
+OsResult CallOs(uint16_t address, uint8_t a, uint8_t x, uint8_t y, int maxFrames) {
+    StartOsCall(address, a, x, y);
+    return FinishOsCall(maxFrames);
+}
+
+void StartCioCall(int iocb, uint8_t command, uint16_t buffer, uint16_t length) {
+    SetIocb(iocb, command, buffer, length);
+    StartOsCall(0xE456, 0, static_cast<uint8_t>(iocb * 16));
+}
+
+OsResult CallCio(int iocb, uint8_t command, uint16_t buffer, uint16_t length, uint8_t aux1, uint8_t aux2) {
+    SetIocb(iocb, command, buffer, length);
+    uint16_t base = static_cast<uint16_t>(0x0340 + iocb * 16);
+    if (command == 3 || command >= 0x0D) { // the others use the IOCB's own AUX bytes
+        MainMemory[base + 10] = aux1;
+        MainMemory[base + 11] = aux2;
+    }
+    return CallOs(0xE456, 0, static_cast<uint8_t>(iocb * 16));
+}
+
+void PutBytes(uint16_t address, const std::string &bytes) {
+    for (char ch : bytes)
+        MainMemory[address++] = static_cast<uint8_t>(ch);
+}
+
+OsResult PrintToScreen(const std::string &text) {
+    PutBytes(ScratchBuffer, text);
+    return CallCio(0, 0x0B, ScratchBuffer, static_cast<uint16_t>(text.size()));
 }

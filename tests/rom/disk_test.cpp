@@ -1,0 +1,158 @@
+// Disk boot and DSKINV against the emulated drives, with our OS.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "rom_machine.h"
+#include "storage/disk_image.h"
+#include "support/machine_fixture.h"
+
+namespace {
+
+constexpr uint16_t Buffer = 0x3400;
+
+std::vector<uint8_t> Sector(const std::string &text, uint8_t fill = 0) {
+    std::vector<uint8_t> s(128, fill);
+    std::copy(text.begin(), text.end(), s.begin());
+    return s;
+}
+
+// An 810 disk image whose sectors 1-2 are the boot program and sector 3 a line of text.
+std::vector<uint8_t> BootDisk() {
+    std::vector<uint8_t> image = ReadTestFile(std::string(VANTREL_TEST_ASM_DIR) + "/rom_bootdisk.bin");
+    image.resize(256);
+    std::vector<uint8_t> third = Sector("READ BY DSKINV FROM SECTOR 3\x9b", ' ');
+    image.insert(image.end(), third.begin(), third.end());
+    image.resize(DiskImageSize810);
+    return image;
+}
+
+// The ATR file of an image: 16-byte header, then the sectors.
+std::string WriteAtr(const std::vector<uint8_t> &image) {
+    std::string path = ::testing::TempDir() + "rom_boot_test.atr";
+    size_t paragraphs = image.size() / 16;
+    uint8_t header[16] = {0x96, 0x02, static_cast<uint8_t>(paragraphs & 0xFF),
+                          static_cast<uint8_t>(paragraphs >> 8), 0x80, 0x00};
+    std::ofstream file(path, std::ios::binary);
+    file.write(reinterpret_cast<const char *>(header), sizeof header);
+    file.write(reinterpret_cast<const char *>(image.data()), static_cast<std::streamsize>(image.size()));
+    return path;
+}
+
+// DSKINV with the DCB filled in; returns the status and how many frames it took.
+struct DiskCall {
+    OsResult Result;
+    int Frames;
+};
+DiskCall Dskinv(int unit, char command, int sector) {
+    MainMemory[0x0301] = static_cast<uint8_t>(unit);
+    MainMemory[0x0302] = static_cast<uint8_t>(command);
+    MainMemory[0x0304] = Buffer & 0xFF;
+    MainMemory[0x0305] = Buffer >> 8;
+    MainMemory[0x030A] = static_cast<uint8_t>(sector & 0xFF);
+    MainMemory[0x030B] = static_cast<uint8_t>(sector >> 8);
+    auto clock = [] { return Peek(0x12) << 16 | Peek(0x13) << 8 | Peek(0x14); }; // RTCLOK, frames
+    int start = clock();
+    OsResult r = CallOs(0xE453, 0, 0, 0, 3000);
+    return {r, clock() - start};
+}
+
+class DiskTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(PowerUpWithOurRoms(DeviceModel::Atari800));
+        RunTestFrames(60);
+    }
+};
+
+} // namespace
+
+TEST(DiskBoot, BootSectorsPrintAndReadThroughDskinv) {
+    for (DeviceModel model : {DeviceModel::Atari800, DeviceModel::Atari800XL}) {
+        ASSERT_TRUE(PowerUpWithOurRoms(model));
+        ASSERT_EQ(InsertDiskFile(1, WriteAtr(BootDisk())), 1);
+        PowerUpAgain();
+        RunTestFrames(150);
+        std::string screen = ScreenText();
+        EXPECT_NE(screen.find("PRINTED BY THE BOOT SECTOR"), std::string::npos) << screen;
+        EXPECT_NE(screen.find("READ BY DSKINV FROM SECTOR 3"), std::string::npos) << screen;
+        EXPECT_EQ(Peek(0x0680), 1);          // DSKINV status
+        EXPECT_EQ(Peek(0x0681), 1);          // DOSINI called once
+        EXPECT_EQ(Peek(0x09) & 1, 1);        // BOOT? disk boot done
+        EXPECT_EQ(PeekWord(0x0C), PeekWord(0x0704)); // DOSINI from the header
+        EXPECT_EQ(PeekWord(0x0242), 0x0700); // BOOTAD
+        EXPECT_EQ(Peek(0x0244), 0);          // COLDST: the cold start finished
+    }
+}
+
+TEST(DiskBoot, ResetCallsDosiniAgainWithoutBooting) {
+    ASSERT_TRUE(PowerUpWithOurRoms(DeviceModel::Atari800));
+    ASSERT_EQ(InsertDiskFile(1, WriteAtr(BootDisk())), 1);
+    PowerUpAgain();
+    RunTestFrames(150);
+    ASSERT_EQ(Peek(0x0681), 1);
+    MainMemory[0x0680] = 0;
+    CallOs(0xE474, 0, 0, 0, 60); // WARMSV does not return: it ends in DOSVEC
+    RunTestFrames(30);
+    EXPECT_EQ(Peek(0x08), 0xFF);   // WARMST
+    EXPECT_EQ(Peek(0x0681), 2);    // DOSINI again
+    EXPECT_EQ(Peek(0x0680), 0);    // the boot code did not run again
+}
+
+TEST_F(DiskTest, DskinvAgainstTheDrives) {
+    std::vector<uint8_t> image(DiskImageSize810, 0);
+    for (int s = 1; s <= 720; s++)
+        std::fill_n(image.begin() + (s - 1) * 128, 128, static_cast<uint8_t>(s));
+    struct Case { const char *what; bool on, protect; char command; int sector; uint8_t status; };
+    const Case cases[] = {
+        {"read", true, false, 'R', 3, 1},
+        {"read past the end of an 810 disk", true, false, 'R', 721, 144},
+        {"write", true, false, 'W', 5, 1},
+        {"put", true, false, 'P', 6, 1},
+        {"write to a protected disk", true, true, 'W', 5, 144},
+        {"status", true, false, 'S', 0, 1},
+        {"read from a drive that is off", false, false, 'R', 1, 138},
+    };
+    for (const Case &c : cases) {
+        InsertTestDisk(1, image, c.protect);
+        DriveOn[1] = c.on ? 1 : 0;
+        std::fill_n(MainMemory + Buffer, 128, 0xA5);
+        DiskCall call = Dskinv(1, c.command, c.sector);
+        ASSERT_TRUE(call.Result.Returned) << c.what;
+        EXPECT_EQ(call.Result.Y, c.status) << c.what;
+        EXPECT_EQ(Peek(0x0303), c.status) << c.what; // DSTATS
+        if (c.command == 'R' && c.status == 1) {
+            EXPECT_EQ(Peek(Buffer + 127), c.sector) << c.what;
+        }
+        bool wrote = (c.command == 'W' || c.command == 'P') && c.status == 1;
+        size_t at = static_cast<size_t>(c.sector ? c.sector - 1 : 0) * 128 + 7;
+        EXPECT_EQ(DiskImage[1][at], wrote ? 0xA5 : at < image.size() ? image[at] : 0) << c.what;
+        EXPECT_EQ(DriveModified[1], wrote ? 1 : 0) << c.what;
+    }
+}
+
+TEST_F(DiskTest, StatusReportsWriteProtection) {
+    InsertTestDisk(1, std::vector<uint8_t>(DiskImageSize810, 0), true);
+    DiskCall call = Dskinv(1, 'S', 0);
+    EXPECT_EQ(call.Result.Y, 1);
+    EXPECT_EQ(Peek(0x02EA), 0x08); // DVSTAT: write protected 810
+    EXPECT_EQ(Peek(0x02EC), 0x80);
+}
+
+TEST_F(DiskTest, ASecondDriveAnswersOnUnitTwo) {
+    std::vector<uint8_t> image(DiskImageSize810, 0);
+    std::fill_n(image.begin(), 128, 0x42);
+    InsertTestDisk(2, image);
+    DiskCall call = Dskinv(2, 'R', 1);
+    EXPECT_EQ(call.Result.Y, 1);
+    EXPECT_EQ(Peek(Buffer), 0x42);
+}
+
+TEST_F(DiskTest, ADriveThatIsOffTimesOutOnlyAfterTheRetries) {
+    DriveOn[1] = 0;
+    DiskCall call = Dskinv(1, 'R', 1);
+    EXPECT_EQ(call.Result.Y, 138);
+    // 14 command frames, twice, each waiting at least two frames for the acknowledge
+    EXPECT_GE(call.Frames, 2 * 14 * 2);
+}
