@@ -24,6 +24,7 @@ struct ConfigCase {
 };
 
 TEST_F(ConfigTest, EachLineSetsItsSetting) {
+    SoundAvailable = 1; // so that SYSTEM lines may leave the sound on; nothing is played
     const std::string longLine = "//" + std::string(253, ' ') + "DISPLAY SIZE 1\n";
     const ConfigCase cases[] = {
         {"defaults without lines", "",
@@ -121,6 +122,7 @@ TEST_F(ConfigTest, EachLineSetsItsSetting) {
         EXPECT_EQ(Read(c.Text), 1);
         c.Check();
     }
+    SoundAvailable = 0;
 }
 
 TEST_F(ConfigTest, SoundOnStaysOffWithoutSound) {

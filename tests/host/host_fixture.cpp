@@ -32,7 +32,7 @@ void HostTest::SetUp() {
     StartOptions = StartOptionsData{};
     Tracing = 0;
     TraceStore.Count = 0;
-    SoundAvailable = 1;
+    SoundAvailable = 0; // no sound device is started here
     Model = DeviceModel::Atari800;
     SetVideoRegion(VideoRegion::NTSC);
     CheatMode = 0;
