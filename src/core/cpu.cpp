@@ -5,6 +5,7 @@
 #include "core/opcodes.h"
 #include "host/trace.h"
 #include "memory/memory_map.h"
+#include "memory/registers.h"
 
 namespace {
 using M = AddressMode;
@@ -570,7 +571,8 @@ char *AppendDecimal(char *p, int value) {
 [[gnu::noinline, gnu::cold]] void TraceInstruction() {
     if (!Tracing) return;
     if (TraceCpuRamOnly && Rec.Address >= 0xC000) return;
-    uint8_t shown = LastHardwareRead.Valid ? LastHardwareRead.Value : MainMemory[Rec.EffectiveAddress];
+    // A register read shows what the read handler returned, not the byte stored at the address.
+    uint8_t shown = RegisterReadFlag ? LastRegisterRead : MainMemory[Rec.EffectiveAddress];
     char line[96];
     char *p = AppendHex(line, Rec.Address, 4);
     *p++ = ' ';
@@ -669,7 +671,6 @@ void ResetCpuState() {
     DeferredWrite = PendingStore{};
     memset(MicroOpQueue, 0, sizeof MicroOpQueue);
     InstructionRecord = InstructionRecordState{};
-    LastHardwareRead = HardwareReadNote{};
     OpcodesExecuted = 0;
     memset(DisassemblyText, 0, sizeof DisassemblyText);
 }

@@ -18,14 +18,6 @@ struct InstructionRecordState {
 };
 inline InstructionRecordState InstructionRecord{};
 
-// Set by HardwareRead with the value it returned; the loop clears it at the start of each cycle,
-// so the CPU trace can show what a register read really gave.
-struct HardwareReadNote {
-    uint8_t Valid;
-    uint8_t Value;
-};
-inline HardwareReadNote LastHardwareRead{};
-
 // Executed opcodes, every step of an undocumented sequence included. Only ever counts up; the loop
 // takes the difference per frame for its statistics.
 inline uint32_t OpcodesExecuted = 0;

@@ -34,6 +34,9 @@ struct LetterTable {
 constexpr LetterTable Letters;
 constexpr char LetterNames[DmaLetterKinds + 1] = "IAPMRCG";
 
+// The trace switches only count while a trace runs.
+inline bool TracingDisplay() { return Tracing && TraceDisplay; }
+
 // Register log entries 0..LogFilledTo of the current line hold their values; later ones are stale.
 // The carry of each pass is done lazily: the write handler catches the log up before it stores a value
 // at the current cycle, and the render pass and the line's end catch it up before they read it.
@@ -177,18 +180,18 @@ void PassEvents(int k) {
     if (WsyncHaltCycle != 0xFF && k >= WsyncHaltCycle) {
         WsyncHaltCycle = 0xFF;
         CpuHalted = 1;
-        if (TraceDisplay) TraceEvent("WSYNC - 6502 halted");
+        if (TracingDisplay()) TraceEvent("WSYNC - 6502 halted");
     }
     if (!LineEvents.WsyncReleased && k >= WsyncReleaseCycle) {
         LineEvents.WsyncReleased = 1;
-        if (CpuHalted && TraceDisplay) TraceEvent("WSYNC - 6502 ready");
+        if (CpuHalted && TracingDisplay()) TraceEvent("WSYNC - 6502 ready");
         CpuHalted = 0;
     }
     if (!LineEvents.VcountAdvanced && k >= VcountCycle) {
         LineEvents.VcountAdvanced = 1;
         if (++VcountLine >= static_cast<int32_t>(LinesPerFrame)) VcountLine = 0;
         VcountValue = static_cast<uint8_t>(VcountLine / 2);
-        if (TraceDisplay) {
+        if (TracingDisplay()) {
             char text[40];
             FormatText(text, sizeof text, "VCOUNT updated to: %d", VcountValue);
             TraceEvent(text);
@@ -229,7 +232,7 @@ void PassEvents(int k) {
         VcountLine = 0;
         VcountValue = 0;
         FrameStatistics.OpcodesExecuted = OpcodesExecuted - FrameOpcodeBase;
-        if (TraceDisplay) TraceFrameSummary();
+        if (TracingDisplay()) TraceFrameSummary();
         FrameStatistics = {};
         FrameOpcodeBase = OpcodesExecuted;
     }
@@ -246,9 +249,9 @@ void PassEvents(int k) {
         for (uint32_t c : LineDmaLetterCounts)
             sum += c;
         FrameStatistics.DmaCyclesStolen += sum;
-        if (TraceDisplay) TraceLineSummary();
+        if (TracingDisplay()) TraceLineSummary();
         std::memset(LineDmaLetterCounts, 0, sizeof LineDmaLetterCounts);
-        if (TraceDisplay) TraceLine("---");
+        if (TracingDisplay()) TraceLine("---");
         AnticDoneTo = 0;
         if (Scanline >= FirstPreparedLine && Scanline <= LastPreparedLine) PrepareScanline();
         MapMayHaveChanged = true;
@@ -320,7 +323,6 @@ void CatchUpRegisterLog() {
 
 void StepCycle() {
     int k = LineCycle;
-    LastHardwareRead.Valid = 0;
     RegisterReadFlag = 0;
     if (MapMayHaveChanged) {
         CurrentMap = LookUpMap();
@@ -335,7 +337,7 @@ void StepCycle() {
     if (letter != NoLetter) {
         LineDmaLetterCounts[letter]++;
         if (letter == DmaG && ScreenCaptureIndex < ScreenCaptureSize) CaptureScreenByte();
-        if (TraceDmaStolen) {
+        if (Tracing && TraceDmaStolen) {
             char text[16];
             FormatText(text, sizeof text, "  DMA: %c", LetterNames[letter]);
             TraceEvent(text);
@@ -405,7 +407,6 @@ LoopExit RunCycles(int64_t cycles) {
                 LineCycle = at;
                 FrameCycle = lineBase + at;
                 CaptureTo(at + 1);
-                LastHardwareRead.Valid = 0;
                 RegisterReadFlag = 0;
                 CpuStep();
                 if (CpuCrashed) {

@@ -2,6 +2,7 @@
 // deferred stores, decimal results for any operands, the undocumented opcodes and interrupt entry.
 #include "core/opcodes.h"
 #include "cpu_fixture.h"
+#include "memory/registers.h"
 
 namespace {
 struct CycleCase {
@@ -94,6 +95,44 @@ TEST_F(CpuTest, ZeroPageAndPointerAddressesWrap) {
         MainMemory[c.effective] = 0;
         MainMemory[0x00FF] = 0x34, MainMemory[0x0000] = 0x12;
     }
+}
+
+TEST_F(CpuTest, DataReadsInTheRegisterWindowGoThroughTheReadHandler) {
+    struct Case {
+        const char *what;
+        DeviceModel model;
+        uint16_t at;
+        std::initializer_list<uint8_t> code;
+        bool handlerRead;
+    };
+    Poke(0x80, {0x0B, 0xD4}); // pointer to VCOUNT
+    Poke(0x90, {0x00, 0x30}); // pointer to RAM
+    const Case cases[] = {
+        {"LDA abs", DeviceModel::Atari800, 0x0600, {0xAD, 0x0A, 0xD2}, true},
+        {"LDA abs,X", DeviceModel::Atari800XL, 0x0600, {0xBD, 0x00, 0xD4}, true},
+        {"LDA (zp),Y", DeviceModel::Atari130XE, 0x0600, {0xB1, 0x80}, true},
+        {"CMP (zp,X)", DeviceModel::Atari800, 0x0600, {0xC1, 0x80}, true},
+        {"BIT abs", DeviceModel::Atari800, 0x0600, {0x2C, 0x1F, 0xD0}, true},
+        {"INC abs reads through it", DeviceModel::Atari800, 0x0600, {0xEE, 0x0E, 0xD2}, true},
+        {"LDA abs below the window", DeviceModel::Atari800, 0x0600, {0xAD, 0xFF, 0xCF}, false},
+        {"LDA abs above the window", DeviceModel::Atari800, 0x0600, {0xAD, 0x00, 0xD8}, false},
+        {"LDA (zp),Y into RAM", DeviceModel::Atari800, 0x0600, {0xB1, 0x90}, false},
+        {"STA abs is no read", DeviceModel::Atari800, 0x0600, {0x8D, 0x0A, 0xD2}, false},
+        {"JMP abs is no read", DeviceModel::Atari800, 0x0600, {0x4C, 0x00, 0xD0}, false},
+        {"instruction fetch in the window", DeviceModel::Atari800, 0xD100, {0xEA}, false},
+        {"5200: LDA abs of POKEY", DeviceModel::Atari5200, 0x0600, {0xAD, 0x0A, 0xE8}, true},
+        {"5200: LDA abs below the window", DeviceModel::Atari5200, 0x0600, {0xAD, 0xFF, 0xBF}, false},
+    };
+    for (const Case &c : cases) {
+        Model = c.model;
+        SetHardwareReadWindow();
+        RomBase = 0x10000; // keep the stores out of the write handler
+        RegisterReadFlag = 0;
+        Run(c.at, c.code);
+        EXPECT_EQ(RegisterReadFlag != 0, c.handlerRead) << c.what;
+    }
+    Model = DeviceModel::Atari800;
+    SetHardwareReadWindow();
 }
 
 TEST_F(CpuTest, JmpIndirectTakesTheHighByteFromTheSamePage) {

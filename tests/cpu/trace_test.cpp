@@ -5,6 +5,7 @@
 
 #include "core/opcodes.h"
 #include "cpu_fixture.h"
+#include "memory/registers.h"
 
 namespace {
 class CpuTraceTest : public CpuTest {
@@ -74,13 +75,24 @@ TEST_F(CpuTraceTest, LineShowsWhatTheInstructionSaw) {
 }
 
 TEST_F(CpuTraceTest, RegisterReadsShowTheHandlersValue) {
+    // RANDOM: whatever the read handler returned is what the instruction loaded and what the line
+    // shows, though MainMemory holds another byte.
     MainMemory[0xD20A] = 0x00;
-    LastHardwareRead = {1, 0x9C}; // as a read handler leaves it
+    RegisterReadFlag = 0;
     Run(0x0600, {0xAD, 0x0A, 0xD2});
-    ASSERT_TRUE(LastHardwareRead.Valid);
+    ASSERT_TRUE(RegisterReadFlag);
+    EXPECT_EQ(Cpu.A, LastRegisterRead);
     char shown[16];
-    FormatText(shown, sizeof shown, "[d20a:%2x]", LastHardwareRead.Value);
+    FormatText(shown, sizeof shown, "[d20a:%2x]", LastRegisterRead);
     EXPECT_NE(LastLine().find(shown), std::string::npos) << LastLine();
+
+    // A read outside the register window leaves the flag clear and shows the memory byte.
+    TraceStore.Count = 0;
+    RegisterReadFlag = 0;
+    MainMemory[0x3000] = 0x21;
+    Run(0x0600, {0xAD, 0x00, 0x30});
+    EXPECT_FALSE(RegisterReadFlag);
+    EXPECT_NE(LastLine().find("[3000:21]"), std::string::npos) << LastLine();
 }
 
 TEST_F(CpuTraceTest, SwitchesDecideWhichInstructionsAreTraced) {
