@@ -35,7 +35,9 @@ constexpr LetterTable Letters;
 constexpr char LetterNames[DmaLetterKinds + 1] = "IAPMRCG";
 
 // The trace switches only count while a trace runs.
-inline bool TracingDisplay() { return Tracing && TraceDisplay; }
+inline bool TracingDisplay() {
+    return Tracing && TraceDisplay;
+}
 
 // Register log entries 0..LogFilledTo of the current line hold their values; later ones are stale.
 // The carry of each pass is done lazily: the write handler catches the log up before it stores a value

@@ -26,7 +26,7 @@ inline void SignalIrq(uint8_t bit) {
 
 void InterruptCheck() {
     if (NmiLatched) {
-        if (TraceInterrupts) {
+        if (Tracing && TraceInterrupts) {
             char text[48];
             FormatText(text, sizeof text, "NMI event - NMIST: $%2x +%d", MainMemory[NMIST], 7);
             TraceEvent(text);
@@ -39,7 +39,7 @@ void InterruptCheck() {
     NmiLatched = NmiPending;
     NmiPending = 0;
     if (IrqDue()) {
-        if (TraceInterrupts) {
+        if (Tracing && TraceInterrupts) {
             char text[48];
             FormatText(text, sizeof text, "IRQ event IRQST: %2x IRQEN: %2x +%d", MainMemory[IRQST],
                        IrqEnableMask, 7);
@@ -69,7 +69,7 @@ void PokeyTimerTick() {
         uint8_t bit = static_cast<uint8_t>(1 << i);
         if (!(IrqEnableMask & bit)) continue;
         MainMemory[IRQST] &= static_cast<uint8_t>(~bit);
-        if (TraceInterrupts) {
+        if (Tracing && TraceInterrupts) {
             char text[64];
             FormatText(text, sizeof text, "POKEY interrupt event: Timer: %d Reload Value: %d", i + 1,
                        PokeyTimerReload[i]);

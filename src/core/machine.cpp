@@ -62,6 +62,8 @@ void CheckDeviceMenu() {
     CheckMenu(Id5200, Model == DeviceModel::Atari5200);
 }
 
+} // namespace
+
 // The unimplemented opcode: trace line, dumps, the message, then a power-up (media removed when Ctrl
 // is held as the box closes).
 void CrashRecovery() {
@@ -74,8 +76,6 @@ void CrashRecovery() {
     if (HostKeyDown[VK_CONTROL]) RemoveMediaOnPowerUp = 1;
     HoldEmulation = 0;
 }
-
-} // namespace
 
 bool ProgramStart() {
     if (!ReadConfiguration()) {

@@ -99,6 +99,9 @@ bool ProgramStart();
 void SelectModel(); // B: after A and on a model change; always removes media
 bool PowerUp();     // C
 void WarmReset();   // D: after C, and the XL/XE RESET key
+// After an unimplemented opcode: the crash trace line, the memory dumps and the message; the loop then
+// powers up (entry C), without media when Ctrl was held as the message closed.
+void CrashRecovery();
 // The machine part of the reset entry that needs no host: registers, timing, interrupt state.
 void ResetMachineCore();
 

@@ -107,7 +107,7 @@ LoopExit FrameWork() {
     EmulatedFrames++;
     FramesRun++;
     VblankDone = 1;
-    if (TraceInterrupts) TraceEvent("VBLANK interrupt due");
+    if (Tracing && TraceInterrupts) TraceEvent("VBLANK interrupt due");
     if (EmulatedFrames % (FrameSkip ? FrameSkip : 1) == 0) {
         ShownFrames++;
         PresentFrame();
