@@ -13,12 +13,13 @@
 
 namespace {
 
+// Made once and never destroyed: tearing it down among the exit handlers crashes inside Qt.
 QApplication &App() {
     static int argc = 1;
     static char name[] = "test_input";
     static char *argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    static QApplication *app = new QApplication(argc, argv);
+    return *app;
 }
 
 class QtWindowKeys : public ::testing::Test {
