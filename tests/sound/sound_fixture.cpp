@@ -6,7 +6,12 @@
 #include "platform/headless/headless_audio.h"
 #include "sound/sound.h"
 
+namespace {
+std::string SavedStartupDirectory;
+}
+
 void SoundTest::SetUp() {
+    SavedStartupDirectory = StartupDirectory;
     PowerUpTestMachine();
     ResetSoundState();
     TestNow = 1000;
@@ -22,7 +27,7 @@ void SoundTest::TearDown() {
     HeadlessWavPath.clear();
     HeadlessAudioFails = false;
     ClockOverride = nullptr;
-    StartupDirectory = ".";
+    StartupDirectory = SavedStartupDirectory;
 }
 
 void SoundTest::StartSound(const std::string &wavPath) {
