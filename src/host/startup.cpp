@@ -94,7 +94,9 @@ int RunVantrel() {
     BuildNzTable();
 
     SoundAvailable = 1;
-    if (!LoadSoundFile() || !InitSound()) {
+    bool soundLoaded = LoadSoundFile();
+    bool soundStarted = InitSound(); // whatever the loading gave
+    if (!soundLoaded || !soundStarted) {
         SoundAvailable = 0;
         WarningMessage("There are problems initializing sound support.\r\rVantrel will run without sound.");
     }
