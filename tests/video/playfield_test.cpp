@@ -376,3 +376,52 @@ TEST_F(PlayfieldTest, Mode2And3NamesWrapInsideTheirBlockModes4To7DoNot) {
         EXPECT_EQ(Pixel(8, 16 + 35 * 8), c.instruction == 0x54 ? 0x10 : 0x94) << int(c.instruction);
     }
 }
+
+// Horizontal scrolling, checked against the unscrolled picture for every mode and width: with HSCROL 0 a
+// scrolled row shows the unscrolled row of data 16 colour clocks further on (wide: the same data), and
+// HSCROL h moves it h colour clocks to the right.
+TEST_F(PlayfieldTest, ScrolledRowsMatchTheUnscrolledPicture) {
+    struct Mode {
+        uint8_t mode, clocksPerByte, prior;
+    };
+    const Mode modes[] = {{2, 4, 0},  {3, 4, 0},  {4, 4, 0},     {5, 4, 0},     {6, 8, 0},    {7, 8, 0},
+                          {8, 16, 0}, {9, 16, 0}, {10, 8, 0},    {11, 8, 0},    {12, 8, 0},   {13, 4, 0},
+                          {14, 4, 0}, {15, 4, 0}, {15, 4, 0x40}, {15, 4, 0x80}, {15, 4, 0xC0}};
+    const uint16_t data = 0x2100;
+    auto drawRow = [&](const Mode &m, uint8_t width, bool scroll, uint8_t hscrol, uint16_t msc) {
+        SetUp();
+        for (int i = 0; i < 256; i++)
+            MainMemory[data - 64 + i] = uint8_t(i * 73 + 11);
+        for (int i = 0; i < 1024; i++)
+            MainMemory[Charset + i] = uint8_t(i * 29 + 3);
+        SetGtiaMode(m.prior);
+        SetHscrol(hscrol);
+        DmactlPending = width;
+        SetDisplayList({uint8_t(0x40 | (scroll ? 0x10 : 0) | m.mode), uint8_t(msc), uint8_t(msc >> 8)});
+        StartAt(8);
+        RunLine(8);
+        return Pixels(8, 0, FrameWidth);
+    };
+    for (const Mode &m : modes) {
+        for (uint8_t width : {Narrow, Normal, Wide}) {
+            SCOPED_TRACE("mode " + std::to_string(m.mode) + " prior " + std::to_string(m.prior) + " width " +
+                         std::to_string(width & 3));
+            int left = width == Narrow ? 48 : width == Normal ? 16 : 0, right = FrameWidth - left;
+            int shift = width == Wide ? 0 : 16 / m.clocksPerByte;
+            Bytes plain = drawRow(m, width, false, 0, data);
+            Bytes scrolled = drawRow(m, width, true, 0, uint16_t(data - shift));
+            EXPECT_EQ(Bytes(scrolled.begin() + left, scrolled.begin() + right),
+                      Bytes(plain.begin() + left, plain.begin() + right));
+            for (uint8_t h : {1, 5, 15}) {
+                Bytes moved = drawRow(m, width, true, h, uint16_t(data - shift));
+                EXPECT_EQ(Bytes(moved.begin() + left + 2 * h, moved.begin() + right),
+                          Bytes(plain.begin() + left, plain.begin() + right - 2 * h))
+                    << "HSCROL " << int(h);
+                EXPECT_EQ(Bytes(moved.begin(), moved.begin() + left),
+                          Bytes(plain.begin(), plain.begin() + left));
+                EXPECT_EQ(Bytes(moved.begin() + right, moved.end()),
+                          Bytes(plain.begin() + right, plain.end()));
+            }
+        }
+    }
+}
