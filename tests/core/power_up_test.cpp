@@ -1,12 +1,18 @@
 #include "core/cycle_loop.h"
 #include "core/machine.h"
+#include "host/paths.h"
+#include "host/trace.h"
 #include "memory/memory_map.h"
 #include "platform/keys.h"
+#include "platform/window.h"
 #include "storage/roms.h"
 #include "support/machine_fixture.h"
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 namespace {
 
@@ -112,4 +118,38 @@ TEST(PowerUpEntries, XlResetKeyBringsTheOsBackAndKeepsRam) {
     EXPECT_EQ(MainMemory[0xC000], 0xC5);
     EXPECT_EQ(MainMemory[0x4000], 0x99);
     EXPECT_EQ(Cpu.PC, OsEntry);
+}
+
+TEST(CrashRecovery, StopsTracingDumpsMemoryTellsTheUserAndCtrlRemovesMedia) {
+    for (bool ctrl : {false, true}) {
+        SCOPED_TRACE(ctrl ? "Ctrl held" : "no Ctrl");
+        std::filesystem::path folder = std::filesystem::temp_directory_path() / "vantrel_loop_crash";
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder / "Trace");
+        std::string savedDirectory = StartupDirectory;
+        StartupDirectory = folder.string();
+
+        PowerUpTestMachine();
+        LoadBytes(TestResetAddress, {0xEA, 0x02}); // NOP, then an opcode that stops the CPU
+        Tracing = 1;
+        EXPECT_EQ(RunTestCycles(100), LoopExit::Crash);
+        HostKeyDown[VK_CONTROL] = ctrl;
+        CrashRecovery();
+        HostKeyDown[VK_CONTROL] = 0;
+        StartupDirectory = savedDirectory;
+
+        EXPECT_EQ(Tracing, 0);
+        ASSERT_FALSE(HeadlessMessages().empty());
+        EXPECT_EQ(HeadlessMessages().back().Text,
+                  "Atari Computer crashed!\r\rKeep CTRL pressed to remove ROMs and disks.");
+        EXPECT_EQ(HeadlessMessages().back().Caption, "Vantrel: Warning Message");
+        EXPECT_TRUE(std::filesystem::exists(folder / "Trace" / "Vantrel Memory Dump Full 0000_ffff.bin"));
+        std::ifstream trace(folder / "Trace" / "Vantrel System Trace.txt");
+        std::string line, last;
+        while (std::getline(trace, line))
+            last = line;
+        EXPECT_NE(last.find("6502 CRASH =====>"), std::string::npos) << last;
+        EXPECT_EQ(RemoveMediaOnPowerUp, ctrl ? 1 : 0);
+        std::filesystem::remove_all(folder);
+    }
 }
