@@ -103,6 +103,8 @@ const Option Options[] = {
     {"--frames", "N", "quit after N emulated frames", TakeFrames},
     {"--headless", nullptr, "no window, unthrottled; messages go to standard error",
      [](const char *) -> const char * { return StartOptions.Headless = true, nullptr; }},
+    {"--no-dialogs", nullptr, "in the window too: print messages and answer them with their default button",
+     [](const char *) -> const char * { return AnswerDialogsByDefault = true, nullptr; }},
     {"--screenshot", "FILE.png", "at exit, write the last picture as a PNG file", TakeScreenshot},
     {"--dump-memory", "DIR", "at exit, write the two memory dump files into DIR",
      [](const char *v) -> const char * { return StartOptions.DumpFolder = v, nullptr; }},

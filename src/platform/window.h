@@ -130,6 +130,9 @@ void HeadlessQueueDialogPath(const std::string &path);
 const std::vector<HeadlessDrawOp> &HeadlessDrawOps();
 // Printing each message box to standard error (the program does; tests need not).
 inline bool HeadlessPrintMessages = false;
+// Window mode for scripted runs (--no-dialogs): message boxes are printed to standard error and answered
+// with their default button, file dialogs are cancelled.
+inline bool AnswerDialogsByDefault = false;
 // The headless desktop: screen size and colour depth, client sizes follow PlaceWindow with this frame.
 inline int HeadlessScreenWidth = 1920, HeadlessScreenHeight = 1080, HeadlessColourDepth = 32;
 inline int HeadlessFrameWidth = 6, HeadlessFrameHeight = 32; // outer minus client (title and menu bars)

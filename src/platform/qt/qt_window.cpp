@@ -23,6 +23,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <cstdio>
 #include <map>
 #include <vector>
 
@@ -351,6 +352,10 @@ int TopMenuCount() {
 
 MessageAnswer MessageBox(const char *text, const char *caption, MessageIcon icon, MessageButtons buttons) {
     QString shown = QString::fromLatin1(text).replace('\r', '\n');
+    if (AnswerDialogsByDefault) {
+        fprintf(stderr, "%s: %s\n", caption, shown.toLocal8Bit().constData());
+        return buttons == MessageButtons::Ok ? MessageAnswer::Ok : MessageAnswer::Yes;
+    }
     QMessageBox box(Win(MainWindow) && Win(MainWindow)->isVisible() ? Win(MainWindow) : nullptr);
     box.setWindowTitle(QString::fromLatin1(caption));
     box.setText(shown);
@@ -381,6 +386,7 @@ QString DialogFilters(const char *filters) {
 }
 
 bool RunFileDialog(QFileDialog &dialog, std::string *path) {
+    if (AnswerDialogsByDefault) return false;
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setFilter(QDir::AllEntries | QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Hidden);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
