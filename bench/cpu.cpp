@@ -2,11 +2,16 @@
 // over plain RAM, repeated a few times. Time is the thread's CPU time, so a busy machine that takes
 // the core away does not count against it; the best run is printed last.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/cpu.h"
 #include "core/machine.h"
+#include "host/paths.h"
 #include "host/trace.h"
 #include "memory/memory_map.h"
 
@@ -38,6 +43,37 @@ long long RunImage(uint16_t &endLoop) {
         }
     }
 }
+// The start of the image with every instruction traced into a scratch Trace folder; returns the rate
+// in million cycles per second, or 0 when no scratch folder can be made.
+double TracedRate(long long instructions) {
+    char folder[] = "/tmp/vantrel-bench-cpu-XXXXXX";
+    if (!mkdtemp(folder)) return 0;
+    std::string traceFolder = std::string(folder) + "/Trace";
+    if (mkdir(traceFolder.c_str(), 0700) != 0) return 0;
+    StartupDirectory = folder;
+    memcpy(MainMemory, Image, sizeof MainMemory);
+    ResetCpuState();
+    Cpu.SP = 0xFF;
+    Cpu.OtherFlags = FlagI;
+    Cpu.PC = 0x0400;
+    TraceStore.Count = 0;
+    Tracing = TraceCpu = 1;
+    long long cycles = 0;
+    double start = ThreadSeconds();
+    for (long long i = 0; i < instructions; i++) {
+        CyclesLeft = 0;
+        CpuStep();
+        cycles += CyclesLeft + 1;
+    }
+    TraceFlush();
+    double seconds = ThreadSeconds() - start;
+    Tracing = TraceCpu = 0;
+    std::string file = traceFolder + "/Vantrel System Trace.txt";
+    unlink(file.c_str());
+    rmdir(traceFolder.c_str());
+    rmdir(folder);
+    return cycles / seconds / 1e6;
+}
 } // namespace
 
 int main() {
@@ -63,6 +99,10 @@ int main() {
                endLoop == 0x3469 ? "success" : "FAILED");
         if (rate > best) best = rate;
     }
+    double traced = TracedRate(2'000'000);
+    if (traced > 0)
+        printf("cpu traced: %.1f million cycles per second (%.0f times the real 1.79 MHz)\n", traced,
+               traced / 1.79);
     printf("cpu: %.1f million cycles per second\n", best);
     return 0;
 }
