@@ -61,7 +61,8 @@ class WavTest : public SoundTest {
   protected:
     void SetUp() override {
         SoundTest::SetUp();
-        Path = ::testing::TempDir() + "vantrel-sound-test.wav";
+        // Tests run in parallel processes: one file each.
+        Path = ::testing::TempDir() + "vantrel-sound-" + std::to_string(getpid()) + ".wav";
     }
     void TearDown() override {
         SoundTest::TearDown();
