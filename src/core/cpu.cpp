@@ -619,7 +619,7 @@ namespace {
     Rec.Length = info.Length;
     Rec.BaseCycles = info.Cycles;
     Rec.EffectiveAddress = 0;
-    DeferredWrite.Pending = 0;
+    if (DeferredWrite.Pending) DeferredWrite.Pending = 0;
     Cpu.PC = uint16_t(pc + info.Length);
     if (info.Cycles) [[likely]]
         CyclesLeft = info.Cycles - 1; // this cycle is the instruction's first
