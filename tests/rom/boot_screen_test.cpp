@@ -8,7 +8,10 @@
 #include "support/machine_fixture.h"
 
 TEST(BootScreen, ComputersShowTheVantrelScreen) {
-    struct Case { DeviceModel model; const char *title; };
+    struct Case {
+        DeviceModel model;
+        const char *title;
+    };
     for (Case c : {Case{DeviceModel::Atari800, "VANTREL  400/800 OPERATING SYSTEM"},
                    Case{DeviceModel::Atari800XL, "VANTREL  XL/XE OPERATING SYSTEM"},
                    Case{DeviceModel::Atari130XE, "VANTREL  XL/XE OPERATING SYSTEM"}}) {
@@ -24,7 +27,8 @@ TEST(BootScreen, TypedTextAppearsOnTheScreen) {
     for (DeviceModel model : {DeviceModel::Atari800, DeviceModel::Atari800XL}) {
         ASSERT_TRUE(PowerUpWithOurRoms(model));
         RunTestFrames(60);
-        for (uint8_t key : {uint8_t('V'), uint8_t('T'), uint8_t('2'), uint8_t(VK_SPACE), uint8_t('O'), uint8_t('K')})
+        for (uint8_t key :
+             {uint8_t('V'), uint8_t('T'), uint8_t('2'), uint8_t(VK_SPACE), uint8_t('O'), uint8_t('K')})
             TapKey(key);
         TapKey(VK_RETURN);
         TapKey('1', true);
@@ -56,7 +60,7 @@ TEST(Vbi, SetvbvStartsATimerThatCallsItsVector) {
     RunTestFrames(60);
     LoadBytes(0x3500, {0xEE, 0x10, 0x35, 0x60}); // INC $3510, RTS
     MainMemory[0x3510] = 0;
-    SetVector(0x0228, 0x3500); // CDTMA2
+    SetVector(0x0228, 0x3500);               // CDTMA2
     OsResult r = CallOs(0xE45C, 2, 0x00, 3); // SETVBV: timer 2, 3 frames
     ASSERT_TRUE(r.Returned);
     EXPECT_EQ(PeekWord(0x021A), 3);

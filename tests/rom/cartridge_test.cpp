@@ -35,13 +35,15 @@ TEST(Cartridge, ComputerCartridgeStartsInsteadOfTheScreen) {
         EXPECT_NE(screen.find("THE TEST CARTRIDGE IS RUNNING"), std::string::npos) << screen;
         EXPECT_EQ(screen.find("VANTREL"), std::string::npos) << screen;
         EXPECT_EQ(screen.find("BASIC"), std::string::npos) << screen; // the cartridge hides BASIC
-        EXPECT_EQ(Peek(0x0682), 1);   // its init ran once
-        EXPECT_EQ(Peek(0x6A), 0xA0);  // RAMTOP stops below it
+        EXPECT_EQ(Peek(0x0682), 1);                                   // its init ran once
+        EXPECT_EQ(Peek(0x6A), 0xA0);                                  // RAMTOP stops below it
     }
 }
 
 TEST(Cartridge, ResetRunsTheInitAgainAndRestartsIt) {
-    struct Case { DeviceModel model; };
+    struct Case {
+        DeviceModel model;
+    };
     for (Case c : {Case{DeviceModel::Atari800}, Case{DeviceModel::Atari800XL}}) {
         ASSERT_TRUE(PowerUpWithOurRoms(c.model));
         ASSERT_TRUE(InsertCartridgeFile(AsmFile("rom_cart.bin")));
@@ -49,14 +51,18 @@ TEST(Cartridge, ResetRunsTheInitAgainAndRestartsIt) {
         RunTestFrames(60);
         PressReset();
         RunTestFrames(60);
-        EXPECT_EQ(Peek(0x08), 0xFF);  // WARMST
+        EXPECT_EQ(Peek(0x08), 0xFF); // WARMST
         EXPECT_EQ(Peek(0x0682), 2);
         EXPECT_NE(ScreenText().find("THE TEST CARTRIDGE IS RUNNING"), std::string::npos);
     }
 }
 
 TEST(Cartridge, XlBasicIsInUnlessOptionIsHeld) {
-    struct Case { bool option; uint8_t ramtop; bool message; };
+    struct Case {
+        bool option;
+        uint8_t ramtop;
+        bool message;
+    };
     for (Case c : {Case{false, 0xA0, true}, Case{true, 0xC0, false}}) {
         ASSERT_TRUE(PowerUpWithOurRoms(DeviceModel::Atari800XL));
         HeadlessKey(VK_F1, c.option);

@@ -31,7 +31,13 @@ class CioTest : public ::testing::Test {
 } // namespace
 
 TEST_F(CioTest, ErrorsComeBackInYAndIcsta) {
-    struct Case { const char *what; int iocb; uint8_t command; const char *device; uint8_t aux1, aux2, status; };
+    struct Case {
+        const char *what;
+        int iocb;
+        uint8_t command;
+        const char *device;
+        uint8_t aux1, aux2, status;
+    };
     const Case cases[] = {
         {"IOCB 0 is open already", 0, Open, "E:", 12, 0, 129},
         {"no such device", 2, Open, "Q:", 4, 0, 130},
@@ -64,19 +70,44 @@ TEST_F(CioTest, ReadOnlyAndWriteOnlyIocbs) {
 }
 
 TEST_F(CioTest, ScreenEditorControlCharacters) {
-    struct Case { const char *what; std::string input; const char *row0, *row1; int column; };
+    struct Case {
+        const char *what;
+        std::string input;
+        const char *row0, *row1;
+        int column;
+    };
     const Case cases[] = {
         {"plain text", "HELLO", "HELLO", "", 7},
         {"lower case and digits", "abc 123", "abc 123", "", 9},
         {"backspace", "ABC\x7e", "AB", "", 4},
         {"cursor left twice, delete character", "ABC\x1e\x1e\xfe", "AC", "", 3},
         {"cursor left twice, insert character", "ABC\x1e\x1e\xff", "A BC", "", 3},
-        {"tab", "A\x7f" "B", "A     B", "", 9},
-        {"end of line", "AB\x9b" "CD", "AB", "CD", 4},
-        {"cursor down, then up and overwrite", "AB\x1d" "C\x1c" "D", "AB D", "  C", 6},
-        {"delete line", "AB\x9b" "CD\x1c\x9c", "CD", "", 2},
-        {"insert line", "AB\x9d" "X", "X", "AB", 3},
-        {"clear screen", "AB\x9b" "CD\x7d" "E", "E", "", 3},
+        {"tab",
+         "A\x7f"
+         "B",
+         "A     B", "", 9},
+        {"end of line",
+         "AB\x9b"
+         "CD",
+         "AB", "CD", 4},
+        {"cursor down, then up and overwrite",
+         "AB\x1d"
+         "C\x1c"
+         "D",
+         "AB D", "  C", 6},
+        {"delete line",
+         "AB\x9b"
+         "CD\x1c\x9c",
+         "CD", "", 2},
+        {"insert line",
+         "AB\x9d"
+         "X",
+         "X", "AB", 3},
+        {"clear screen",
+         "AB\x9b"
+         "CD\x7d"
+         "E",
+         "E", "", 3},
     };
     for (const Case &c : cases) {
         PrintToScreen("\x7d" + c.input);
@@ -87,14 +118,16 @@ TEST_F(CioTest, ScreenEditorControlCharacters) {
 }
 
 TEST_F(CioTest, EscapeShowsTheNextControlCharacter) {
-    PrintToScreen("\x7d" "\x1b\x1c");
+    PrintToScreen("\x7d"
+                  "\x1b\x1c");
     EXPECT_EQ(Peek(PeekWord(0x58) + 2), 0x5C); // the up-arrow glyph, not a cursor move
     EXPECT_EQ(Peek(0x54), 0);
     EXPECT_EQ(Peek(0x55), 3);
 }
 
 TEST_F(CioTest, CursorIsTheInverseOfTheCellUnderIt) {
-    PrintToScreen("\x7d" "AB\x1e");
+    PrintToScreen("\x7d"
+                  "AB\x1e");
     uint16_t cell = static_cast<uint16_t>(PeekWord(0x58) + 3);
     EXPECT_EQ(Peek(cell), 0x22 | 0x80); // 'B' inverted
     PrintToScreen("\x1f");
@@ -135,12 +168,13 @@ TEST_F(CioTest, GetRecordReturnsTheTypedLine) {
     EXPECT_EQ(Peek(0x3400), 'H');
     EXPECT_EQ(Peek(0x3401), 'I');
     EXPECT_EQ(Peek(0x3402), 0x9B);
-    EXPECT_EQ(Row(0), "HI");        // echoed by the editor
+    EXPECT_EQ(Row(0), "HI"); // echoed by the editor
     EXPECT_EQ(Peek(0x54), 1);
 }
 
 TEST_F(CioTest, GetRecordLongerThanTheBufferIsTruncated) {
-    PrintToScreen("\x7d" "ABCDEF");
+    PrintToScreen("\x7d"
+                  "ABCDEF");
     HeadlessKey(VK_RETURN, true);
     OsResult r = CallCio(0, GetRecord, 0x3400, 4);
     HeadlessKey(VK_RETURN, false);
@@ -151,7 +185,12 @@ TEST_F(CioTest, GetRecordLongerThanTheBufferIsTruncated) {
 
 TEST_F(CioTest, KeyboardHandlerTranslatesKeys) {
     ASSERT_EQ(OpenDevice(1, "K:", 4).Y, 1);
-    struct Case { const char *what; uint8_t key; bool shift, ctrl; uint8_t atascii, status; };
+    struct Case {
+        const char *what;
+        uint8_t key;
+        bool shift, ctrl;
+        uint8_t atascii, status;
+    };
     const Case cases[] = {
         {"letter with caps lock on", 'A', false, false, 'A', 1},
         {"digit", '7', false, false, '7', 1},

@@ -32,8 +32,9 @@ std::vector<uint8_t> BootDisk() {
 std::string WriteAtr(const std::vector<uint8_t> &image) {
     std::string path = ::testing::TempDir() + "rom_boot_test.atr";
     size_t paragraphs = image.size() / 16;
-    uint8_t header[16] = {0x96, 0x02, static_cast<uint8_t>(paragraphs & 0xFF),
-                          static_cast<uint8_t>(paragraphs >> 8), 0x80, 0x00};
+    uint8_t header[16] = {
+        0x96, 0x02, static_cast<uint8_t>(paragraphs & 0xFF), static_cast<uint8_t>(paragraphs >> 8),
+        0x80, 0x00};
     std::ofstream file(path, std::ios::binary);
     file.write(reinterpret_cast<const char *>(header), sizeof header);
     file.write(reinterpret_cast<const char *>(image.data()), static_cast<std::streamsize>(image.size()));
@@ -77,12 +78,12 @@ TEST(DiskBoot, BootSectorsPrintAndReadThroughDskinv) {
         std::string screen = ScreenText();
         EXPECT_NE(screen.find("PRINTED BY THE BOOT SECTOR"), std::string::npos) << screen;
         EXPECT_NE(screen.find("READ BY DSKINV FROM SECTOR 3"), std::string::npos) << screen;
-        EXPECT_EQ(Peek(0x0680), 1);          // DSKINV status
-        EXPECT_EQ(Peek(0x0681), 1);          // DOSINI called once
-        EXPECT_EQ(Peek(0x09) & 1, 1);        // BOOT? disk boot done
+        EXPECT_EQ(Peek(0x0680), 1);                  // DSKINV status
+        EXPECT_EQ(Peek(0x0681), 1);                  // DOSINI called once
+        EXPECT_EQ(Peek(0x09) & 1, 1);                // BOOT? disk boot done
         EXPECT_EQ(PeekWord(0x0C), PeekWord(0x0704)); // DOSINI from the header
-        EXPECT_EQ(PeekWord(0x0242), 0x0700); // BOOTAD
-        EXPECT_EQ(Peek(0x0244), 0);          // COLDST: the cold start finished
+        EXPECT_EQ(PeekWord(0x0242), 0x0700);         // BOOTAD
+        EXPECT_EQ(Peek(0x0244), 0);                  // COLDST: the cold start finished
     }
 }
 
@@ -95,16 +96,22 @@ TEST(DiskBoot, ResetCallsDosiniAgainWithoutBooting) {
     MainMemory[0x0680] = 0;
     CallOs(0xE474, 0, 0, 0, 60); // WARMSV does not return: it ends in DOSVEC
     RunTestFrames(30);
-    EXPECT_EQ(Peek(0x08), 0xFF);   // WARMST
-    EXPECT_EQ(Peek(0x0681), 2);    // DOSINI again
-    EXPECT_EQ(Peek(0x0680), 0);    // the boot code did not run again
+    EXPECT_EQ(Peek(0x08), 0xFF); // WARMST
+    EXPECT_EQ(Peek(0x0681), 2);  // DOSINI again
+    EXPECT_EQ(Peek(0x0680), 0);  // the boot code did not run again
 }
 
 TEST_F(DiskTest, DskinvAgainstTheDrives) {
     std::vector<uint8_t> image(DiskImageSize810, 0);
     for (int s = 1; s <= 720; s++)
         std::fill_n(image.begin() + (s - 1) * 128, 128, static_cast<uint8_t>(s));
-    struct Case { const char *what; bool on, protect; char command; int sector; uint8_t status; };
+    struct Case {
+        const char *what;
+        bool on, protect;
+        char command;
+        int sector;
+        uint8_t status;
+    };
     const Case cases[] = {
         {"read", true, false, 'R', 3, 1},
         {"read past the end of an 810 disk", true, false, 'R', 721, 144},

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/cycle_loop.h"
 #include "memory/memory_map.h"
 #include "platform/headless/headless_input.h"
 #include "platform/keys.h"
 #include "storage/disk_image.h"
 #include "storage/roms.h"
-#include "core/cycle_loop.h"
 #include "support/machine_fixture.h"
 
 namespace {
@@ -111,11 +111,26 @@ void SetIocb(int iocb, uint8_t command, uint16_t buffer, uint16_t length) {
 
 void StartOsCall(uint16_t address, uint8_t a, uint8_t x, uint8_t y) {
     constexpr uint16_t Out = StubOut;
-    LoadBytes(Stub, {0x20, static_cast<uint8_t>(address & 0xFF), static_cast<uint8_t>(address >> 8), // JSR
-                     0x08,                                                                          // PHP
-                     0x8D, Out & 0xFF, Out >> 8, 0x8E, (Out + 1) & 0xFF, Out >> 8,                   // STA, STX
-                     0x8C, (Out + 2) & 0xFF, Out >> 8, 0x68, 0x8D, (Out + 3) & 0xFF, Out >> 8,        // STY, PLA, STA
-                     0x4C, StubDone & 0xFF, StubDone >> 8});                                        // JMP *
+    LoadBytes(Stub, {0x20,
+                     static_cast<uint8_t>(address & 0xFF),
+                     static_cast<uint8_t>(address >> 8), // JSR
+                     0x08,                               // PHP
+                     0x8D,
+                     Out & 0xFF,
+                     Out >> 8,
+                     0x8E,
+                     (Out + 1) & 0xFF,
+                     Out >> 8, // STA, STX
+                     0x8C,
+                     (Out + 2) & 0xFF,
+                     Out >> 8,
+                     0x68,
+                     0x8D,
+                     (Out + 3) & 0xFF,
+                     Out >> 8, // STY, PLA, STA
+                     0x4C,
+                     StubDone & 0xFF,
+                     StubDone >> 8}); // JMP *
     while (CyclesLeft > 0 || CpuHalted)
         StepCycle();
     Cpu.PC = Stub;
