@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr int MidModeLine = 36; // the mode line follows 24 blank scanlines
+constexpr int ModeLine = 32; // after 24 blank scanlines
 
 class PlayersOnScreen : public MachineTest {
   protected:
