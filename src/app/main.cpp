@@ -118,7 +118,8 @@ const Option Options[] = {
 };
 
 void PrintHelp() {
-    printf("Usage: vantrel [OPTION]...\nAn Atari 400/800, 800XL, 130XE and 5200 emulator.\n\n");
+    printf("Usage: vantrel [OPTION]... [FILE]...\nAn Atari 400/800, 800XL, 130XE and 5200 emulator.\n"
+           "Each FILE is opened by its kind, as if dropped on the window.\n\n");
     for (const auto &option : Options) {
         std::string left =
             std::string(option.Name) + (option.Argument ? std::string(" ") + option.Argument : "");
@@ -130,6 +131,10 @@ void PrintHelp() {
 int ParseOptions(int argc, char **argv) {
     for (int i = 1; i < argc; i++) {
         const char *arg = argv[i];
+        if (arg[0] != '-') {
+            StartOptions.Files.push_back(arg); // a file to open by its kind
+            continue;
+        }
         const Option *found = nullptr;
         const char *value = nullptr;
         std::string name = arg;

@@ -107,7 +107,7 @@ TEST_F(ProgramTest, BadOptionsSayWhyAndChangeNothing) {
         {{"--screenshot", "out.jpg"}, "--screenshot takes a file name ending in .png"},
         {{"--type-from", "-3"}, "--type-from takes a frame number"},
         {{"--headless=yes"}, "'--headless' takes no value"},
-        {{"disk.atr", "--headless"}, "unknown option 'disk.atr'"},
+        {{"-x"}, "unknown option '-x'"},
     };
     std::vector<std::string> before = Files();
     for (const auto &c : cases) {
