@@ -1,10 +1,9 @@
-// DMA cycle maps: one character per cycle of a scanline saying whether ANTIC takes it (Part of the
-// display-list step; the loop reads LineDmaMap each cycle).
+// DMA cycle maps: one character per cycle of a scanline saying whether ANTIC takes it. The display-list
+// step chooses the map of each scanline; the loop reads LineDmaMap each cycle.
 #pragma once
 #include <cstdint>
 
 constexpr int DmaMapLength = 114;
-using DmaMap = char[DmaMapLength + 1];
 
 // [PlayfieldWidth 1-3][FetchClass 0-4][2 * h + f], h = (HSCROL >> 1) AND 7, f = 1 after the first scanline.
 // Width 0 and the other-scanline entries of classes 2-4 are unused and left empty.
