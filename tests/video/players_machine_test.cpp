@@ -53,8 +53,9 @@ TEST_F(PlayersOnScreen, PixelsOfTheLine) {
         {320, 0xC6, "player 2"},
         {340, 0x26, "missile 3 in COLPM3 in the right border"},
     };
-    for (const Case &c : cases)
-        EXPECT_EQ(FramePixel(c.x, MidModeLine), c.colour) << c.what;
+    for (int line = ModeLine; line < ModeLine + 8; line++)
+        for (const Case &c : cases)
+            EXPECT_EQ(FramePixel(c.x, line), c.colour) << c.what << ", line " << line;
 }
 
 } // namespace
