@@ -39,14 +39,14 @@ inline bool TracingDisplay() {
     return Tracing && TraceDisplay;
 }
 
-// Register log entries 0..LogFilledTo of the current line hold their values; later ones are stale.
-// The carry of each pass is done lazily: the write handler catches the log up before it stores a value
-// at the current cycle, and the render pass and the line's end catch it up before they read it.
-int LogFilledTo = 0;
-// Every row of the log holds one value across the line (no write in this line or the last): nothing to
-// carry.
-bool LogUniform = false;
-bool LogWrittenThisLine = false;
+// The register log is carried lazily: entries 0..RowFilledTo[r] of row r hold their values for the
+// current line, later ones are stale. The write handler catches a row up before it stores a value at
+// the current cycle; the render pass and the line's end catch all rows up before they are read.
+int RowFilledTo[RegisterLogCount];
+// A row that holds one value across the whole line (no write to it in this line or the last) needs no
+// carrying.
+bool RowUniform[RegisterLogCount];
+bool RowWritten[RegisterLogCount];
 // Map cycles below AnticDoneTo have had their letters counted (the captures run separately).
 int AnticDoneTo = 0;
 // OpcodesExecuted when the frame began.
@@ -112,24 +112,45 @@ inline void CaptureScreenByte() {
     ScreenCaptureIndex++;
 }
 
-// Carries the register log forward to entry `to` of the current line.
+// Carries row r of the register log forward to entry `to` of the current line. The GRAFM values passed
+// are OR-ed into GrafmInLine (entry 0 never is: the line start clears the flag after it).
+inline void FillLogRow(int r, int to) {
+    int filled = RowFilledTo[r];
+    if (filled >= to) return;
+    RowFilledTo[r] = to;
+    uint8_t *log = LineRegisterLog[r];
+    uint8_t value = log[filled];
+    if (r == LogGrafm) GrafmInLine |= value;
+    if (RowUniform[r]) return;
+    std::memset(log + filled + 1, value, static_cast<size_t>(to - filled));
+}
+
 inline void FillRegisterLog(int to) {
-    if (LogFilledTo >= to) return;
-    if (LogUniform) {
-        GrafmInLine |= LineRegisterLog[LogGrafm][0];
-        LogFilledTo = to;
-        return;
-    }
+    for (int r = 0; r < RegisterLogCount; r++)
+        FillLogRow(r, to);
+}
+
+// The line's last cycle has passed: every row complete, entry 0 of the next line carried from it.
+inline void FinishRegisterLogLine() {
+    FillRegisterLog(LastLineCycle);
     for (int r = 0; r < RegisterLogCount; r++) {
-        uint8_t *log = LineRegisterLog[r];
-        uint8_t value = log[LogFilledTo];
-        for (int c = LogFilledTo + 1; c <= to; c++)
-            log[c] = value;
+        LineRegisterLog[r][0] = LineRegisterLog[r][LastLineCycle];
+        RowFilledTo[r] = 0;
+        // Without a write this line, the carry has just made the whole row one value.
+        RowUniform[r] = !RowWritten[r];
+        RowWritten[r] = false;
     }
-    // Entry 0 is OR-ed in at the pass that starts the line, before the flag is cleared: skip it.
-    if (LineRegisterLog[LogGrafm][LogFilledTo] && to >= 1)
-        GrafmInLine |= LineRegisterLog[LogGrafm][LogFilledTo];
-    LogFilledTo = to;
+}
+
+// Before the render pass: the bytes of the entries no G cycle has filled.
+inline void CaptureRest() {
+    while (ScreenCaptureIndex < ScreenCaptureSize) {
+        unsigned from = (ScreenCaptureAddress + ScreenCaptureIndex) & 0xFFFF;
+        unsigned count = ScreenCaptureSize - ScreenCaptureIndex;
+        if (from + count > sizeof MainMemory) count = sizeof MainMemory - from;
+        std::memcpy(LineScreenCapture + ScreenCaptureIndex, MainMemory + from, count);
+        ScreenCaptureIndex = static_cast<uint8_t>(ScreenCaptureIndex + count);
+    }
 }
 
 // Counts the letters of the map cycles below `to` not yet counted.
@@ -144,8 +165,16 @@ inline void CountLettersTo(int to) {
 // Takes the screen bytes of the G cycles below `to` not yet taken.
 inline void CaptureTo(int to) {
     unsigned due = CurrentMap->GBefore[to];
-    while (ScreenCaptureIndex < due && ScreenCaptureIndex < ScreenCaptureSize)
-        CaptureScreenByte();
+    if (due > ScreenCaptureSize) due = ScreenCaptureSize;
+    if (ScreenCaptureIndex >= due) return;
+    unsigned from = (ScreenCaptureAddress + ScreenCaptureIndex) & 0xFFFF, count = due - ScreenCaptureIndex;
+    if (from + count <= sizeof MainMemory) {
+        std::memcpy(LineScreenCapture + ScreenCaptureIndex, MainMemory + from, count);
+        ScreenCaptureIndex = static_cast<uint8_t>(due);
+    } else {
+        while (ScreenCaptureIndex < due)
+            CaptureScreenByte();
+    }
 }
 
 void TraceLineSummary() {
@@ -206,8 +235,7 @@ void PassEvents(int k) {
     }
     if (!LineEvents.Rendered && k >= RenderCycle) {
         LineEvents.Rendered = 1;
-        while (ScreenCaptureIndex < ScreenCaptureSize)
-            CaptureScreenByte();
+        CaptureRest();
         FillRegisterLog(k);
         RenderScanline();
         MapMayHaveChanged = true;
@@ -216,14 +244,7 @@ void PassEvents(int k) {
     // Advance.
     FrameCycle++;
     LineCycle = FrameCycle % CyclesPerLine;
-    if (LineCycle == 0) {
-        FillRegisterLog(LastLineCycle);
-        for (auto &log : LineRegisterLog)
-            log[0] = log[LastLineCycle];
-    } else {
-        FillRegisterLog(LineCycle);
-    }
-    LogFilledTo = LineCycle;
+    if (LineCycle == 0) FinishRegisterLogLine();
     Scanline = FrameCycle / CyclesPerLine;
 
     // Frame end.
@@ -307,20 +328,33 @@ inline bool Quiet() {
 }
 
 // The first cycle >= k at which a fixed line event is due (the last cycle always is: it starts the
-// next line).
+// next line). The WSYNC release does nothing but set its flag while the CPU runs: a stretch passes over
+// it and PassedWsyncRelease sets the flag.
 inline int NextEventCycle(int k) {
     int e = LastLineCycle;
     if (!LineEvents.VcountAdvanced) e = VcountCycle;
     if (!LineEvents.Rendered) e = RenderCycle;
-    if (!LineEvents.WsyncReleased) e = WsyncReleaseCycle;
+    if (!LineEvents.WsyncReleased && (CpuHalted || k > WsyncReleaseCycle)) e = WsyncReleaseCycle;
     if (!LineEvents.DliRaised && DliRequest && !DisableDlis) e = DliCycle;
     return e < k ? k : e;
 }
 
+// Passes before `next` ran in a stretch with the CPU running: one of them was the release point.
+inline void PassedWsyncRelease(int next) {
+    if (next > WsyncReleaseCycle) LineEvents.WsyncReleased = 1;
+}
+
 } // namespace
 
+void CatchUpRegisterLog(int row) {
+    FillLogRow(row, LineCycle);
+    RowUniform[row] = false;
+    RowWritten[row] = true;
+}
+
 void CatchUpRegisterLog() {
-    FillRegisterLog(LineCycle);
+    for (int r = 0; r < RegisterLogCount; r++)
+        CatchUpRegisterLog(r);
 }
 
 void StepCycle() {
@@ -433,6 +467,7 @@ LoopExit RunCycles(int64_t cycles) {
             cycles -= j - k + 1;
             CountLettersTo(j + 1);
             NewLine = 0;
+            PassedWsyncRelease(j);
             PassEvents(j);
             if (LoopExitReason != LoopExit::None) return LoopExitReason;
             continue;
@@ -440,6 +475,7 @@ LoopExit RunCycles(int64_t cycles) {
         LineCycle = j;
         FrameCycle = lineBase + j;
         NewLine = 0;
+        PassedWsyncRelease(j);
         cycles -= j - k;
         if (stopsShort) break;
         StepCycle();
@@ -464,9 +500,10 @@ void ResetCycleLoopState() {
     std::memset(LineDmaLetterCounts, 0, sizeof LineDmaLetterCounts);
     LineEvents = {};
     KeyboardTickCounter = 75;
-    LogFilledTo = 0;
-    LogUniform = false;
-    LogWrittenThisLine = false;
+    for (int r = 0; r < RegisterLogCount; r++) {
+        RowFilledTo[r] = 0;
+        RowUniform[r] = RowWritten[r] = false;
+    }
     AnticDoneTo = 0;
     FrameOpcodeBase = OpcodesExecuted;
     MapMayHaveChanged = true;

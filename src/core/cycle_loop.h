@@ -41,6 +41,8 @@ LoopExit RunMachine();
 // set. The write handler must call this before storing a new value at LineCycle: the loop itself
 // carries the log only before the render pass and at the line's end.
 void CatchUpRegisterLog();
+// The same for one row (a RegisterLogIndex), which is all a store to one register needs.
+void CatchUpRegisterLog(int row);
 
 // Power-up state of the loop's own counters and flags.
 void ResetCycleLoopState();
