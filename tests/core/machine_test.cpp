@@ -2,8 +2,13 @@
 #include <gtest/gtest.h>
 
 TEST(VideoRegion, ConstantsFollowTheRegion) {
-    struct Case { VideoRegion region; double lines; int cycles, period, divisor, addend; };
-    for (Case c : {Case{VideoRegion::NTSC, 262, 29868, 17, 59, 1}, Case{VideoRegion::PAL, 312, 35568, 20, 50, 0}}) {
+    struct Case {
+        VideoRegion region;
+        double lines;
+        int cycles, period, divisor, addend;
+    };
+    for (Case c :
+         {Case{VideoRegion::NTSC, 262, 29868, 17, 59, 1}, Case{VideoRegion::PAL, 312, 35568, 20, 50, 0}}) {
         SetVideoRegion(c.region);
         EXPECT_EQ(LinesPerFrame, c.lines);
         EXPECT_EQ(CyclesPerFrame, c.cycles);
