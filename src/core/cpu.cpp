@@ -553,7 +553,8 @@ char *AppendText(char *p, const char *text) {
     return p;
 }
 
-char *AppendDecimal(char *p, int value) {
+// "%d", or "%3d" with width 3.
+char *AppendDecimal(char *p, int value, int width = 0) {
     char digits[12];
     int n = 0;
     unsigned magnitude = value < 0 ? 0u - unsigned(value) : unsigned(value);
@@ -561,7 +562,9 @@ char *AppendDecimal(char *p, int value) {
         digits[n++] = char('0' + magnitude % 10);
         magnitude /= 10;
     } while (magnitude);
-    if (value < 0) *p++ = '-';
+    if (value < 0) digits[n++] = '-';
+    for (int i = n; i < width; i++)
+        *p++ = ' ';
     while (n)
         *p++ = digits[--n];
     return p;
@@ -573,8 +576,13 @@ char *AppendDecimal(char *p, int value) {
     if (TraceCpuRamOnly && Rec.Address >= 0xC000) return;
     // A register read shows what the read handler returned, not the byte stored at the address.
     uint8_t shown = RegisterReadFlag ? LastRegisterRead : MainMemory[Rec.EffectiveAddress];
-    char line[96];
-    char *p = AppendHex(line, Rec.Address, 4);
+    // The event prefix "%3d.%3d  " is built here too, so the line goes straight to the store.
+    char line[TraceSlotSize];
+    char *p = AppendDecimal(line, Scanline, 3);
+    *p++ = '.';
+    p = AppendDecimal(p, LineCycle, 3);
+    p = AppendText(p, "  ");
+    p = AppendHex(p, Rec.Address, 4);
     *p++ = ' ';
     p = AppendText(p, DisassemblyText);
     p = AppendText(p, "  [");
@@ -596,7 +604,7 @@ char *AppendDecimal(char *p, int value) {
     p = AppendText(p, " +");
     p = AppendDecimal(p, CyclesLeft + 1);
     *p = 0;
-    TraceEvent(line);
+    TraceLine(line);
 }
 } // namespace
 

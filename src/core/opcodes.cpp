@@ -301,16 +301,29 @@ const OpcodeInfo OpcodeTable[256] = {
 };
 
 char *AppendHex(char *p, unsigned value, int width) {
-    char digits[4];
+    static const char digits[] = "0123456789abcdef";
+    if (width == 2 && value < 0x100) { // the common cases, without a loop
+        p[0] = value >= 0x10 ? digits[value >> 4] : ' ';
+        p[1] = digits[value & 15];
+        return p + 2;
+    }
+    if (width == 4 && value < 0x10000) {
+        p[0] = value >= 0x1000 ? digits[value >> 12] : ' ';
+        p[1] = value >= 0x100 ? digits[(value >> 8) & 15] : ' ';
+        p[2] = value >= 0x10 ? digits[(value >> 4) & 15] : ' ';
+        p[3] = digits[value & 15];
+        return p + 4;
+    }
+    char reversed[8];
     int n = 0;
     do {
-        digits[n++] = "0123456789abcdef"[value & 15];
+        reversed[n++] = digits[value & 15];
         value >>= 4;
-    } while (value && n < 4);
+    } while (value);
     for (int i = n; i < width; i++)
         *p++ = ' ';
     while (n)
-        *p++ = digits[--n];
+        *p++ = reversed[--n];
     return p;
 }
 
