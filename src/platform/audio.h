@@ -21,6 +21,9 @@ struct AudioDeviceOps {
     void (*EmulatedTime)(double seconds);
 };
 inline AudioDeviceOps AudioDevice{};
+// Samples the device takes at each pull (0 when it is not a real-time device): with the output rate this
+// is the device's share of the delay before a change is heard.
+inline int AudioDeviceChunk = 0;
 
 // false when no backend is installed or the device cannot be opened.
 bool AudioStart();

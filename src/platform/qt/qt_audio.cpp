@@ -34,6 +34,7 @@ bool SdlStart() {
         return false;
     }
     MixerSetOutputRate(have.freq);
+    AudioDeviceChunk = have.samples;
     SDL_PauseAudioDevice(Device, 0);
     return true;
 }
@@ -42,6 +43,7 @@ void SdlStop() {
     if (Device) {
         SDL_CloseAudioDevice(Device); // waits for a callback in progress
         Device = 0;
+        AudioDeviceChunk = 0;
     }
     if (SubsystemStarted) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
