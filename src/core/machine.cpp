@@ -122,7 +122,9 @@ void WarmReset() {
         OfferSaveOnExit();
         RemoveCartridgeOnPowerUp();
         ResetDrives();
-        // TODO: menu enabling per model once the command module offers it.
+        // The drive items follow the model in ResetDrives; sound stays selectable.
+        EnableMenu(IdSound, true);
+        EnableMenu(IdDiskNoise, true);
         RomBase = Is5200() ? 0x4000 : 0xC000;
         std::memset(MainMemory, 0, static_cast<size_t>(RomBase));
     }
