@@ -70,7 +70,16 @@ TEST_F(AnticTest, PreparationPassLeavesTheDisplayListAsItWas) {
     LatchDmactl();
     AnticStateData before = AnticState;
     PrepareScanline();
-    EXPECT_EQ(0, std::memcmp(&before, &AnticState, sizeof before));
+    const AnticStateData &after = AnticState;
+    EXPECT_EQ(after.DisplayListCounter, before.DisplayListCounter);
+    EXPECT_EQ(after.Instruction, before.Instruction);
+    EXPECT_EQ(after.InternalMode, before.InternalMode);
+    EXPECT_EQ(after.LinesLeft, before.LinesLeft);
+    EXPECT_EQ(after.MemoryScanCounter, before.MemoryScanCounter);
+    EXPECT_EQ(after.RowCounter, before.RowCounter);
+    EXPECT_EQ(after.VscrollLine, before.VscrollLine);
+    EXPECT_EQ(after.HscrollEnabled, before.HscrollEnabled);
+    EXPECT_EQ(after.WaitForVblank, before.WaitForVblank);
     EXPECT_EQ(ScreenCaptureAddress, 0x2000);
     RenderScanline();
     EXPECT_EQ(AnticState.DisplayListCounter, DisplayList + 3);
