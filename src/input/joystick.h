@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/keys.h"
+
 struct EmulatedJoystick {
     uint8_t Present;
     int32_t HostId;                              // platform joystick id found by DetectJoysticks
@@ -16,9 +18,9 @@ inline EmulatedJoystick Joystick[2];
 
 // Emulation modes: 0 keypad, 1 L<>? keys, 2 cursor keys, 4 mouse paddle.
 inline uint8_t EmulationMode = 0;
-// Direction keys of modes 0-2 as virtual-key codes.
+// Direction keys of modes 0-2 as virtual-key codes; the program starts with the keypad's 8, 5, 4, 6.
 enum { DirUp, DirDown, DirLeft, DirRight };
-inline uint8_t DirectionKeys[4];
+inline uint8_t DirectionKeys[4] = {VK_NUMPAD0 + 8, VK_NUMPAD0 + 5, VK_NUMPAD0 + 4, VK_NUMPAD0 + 6};
 inline uint8_t PaddleMode = 0;
 inline uint8_t ShareJoystick = 0;      // "Share Joystick 0 with Player 2"
 inline uint8_t ShowJoystickInputs = 0; // "Show Joystick Inputs"
