@@ -242,10 +242,13 @@ void PassEvents(int k) {
     }
 
     // Advance.
+    // LineCycle and Scanline stay FrameCycle mod 114 and FrameCycle / 114.
     FrameCycle++;
-    LineCycle = FrameCycle % CyclesPerLine;
-    if (LineCycle == 0) FinishRegisterLogLine();
-    Scanline = FrameCycle / CyclesPerLine;
+    if (++LineCycle == CyclesPerLine) {
+        LineCycle = 0;
+        Scanline++;
+        FinishRegisterLogLine();
+    }
 
     // Frame end.
     if (FrameCycle >= CyclesPerFrame) {
@@ -408,24 +411,21 @@ LoopExit RunCycles(int64_t cycles) {
         int end = stopsShort ? k + static_cast<int>(cycles) : e;
         const MapInfo &map = *CurrentMap;
         int32_t lineBase = FrameCycle - k;
-        int j = k;
+        // Free cycles are walked by their index in the map: idx is the next one to run.
+        int idx = map.FreeBefore[k];
+        const int idxEnd = map.FreeBefore[end];
+        int j = end;
         bool eventful = false;
-        while (j < end) {
-            int freeIndex = map.FreeBefore[j];
-            int freeLeft = map.FreeBefore[end] - freeIndex;
-            if (freeLeft == 0) {
-                j = end;
-                break;
-            }
+        for (;;) {
             if (CyclesLeft > 0) {
-                if (CyclesLeft > freeLeft) {
-                    CyclesLeft -= freeLeft;
-                    j = end;
+                if (CyclesLeft > idxEnd - idx) {
+                    CyclesLeft -= idxEnd - idx;
                     break;
                 }
-                int at = map.FreeAt[freeIndex + CyclesLeft - 1];
+                idx += CyclesLeft;
                 CyclesLeft = 0;
                 if (DeferredWrite.Pending) {
+                    int at = map.FreeAt[idx - 1];
                     LineCycle = at;
                     FrameCycle = lineBase + at;
                     CaptureTo(at + 1);
@@ -437,28 +437,23 @@ LoopExit RunCycles(int64_t cycles) {
                         break;
                     }
                 }
-                j = at + 1;
-            } else if (!CpuHalted) {
-                int at = map.FreeAt[freeIndex];
-                LineCycle = at;
-                FrameCycle = lineBase + at;
-                CaptureTo(at + 1);
-                RegisterReadFlag = 0;
-                CpuStep();
-                if (CpuCrashed) {
-                    CountLettersTo(at + 1);
-                    AnticDoneTo = at + 1;
-                    LoopExitReason = LoopExit::Crash;
-                    return LoopExitReason;
-                }
-                if (!Quiet()) {
-                    j = at;
-                    eventful = true;
-                    break;
-                }
-                j = at + 1;
-            } else {
-                j = end;
+            }
+            if (idx >= idxEnd || CpuHalted) break;
+            int at = map.FreeAt[idx++];
+            LineCycle = at;
+            FrameCycle = lineBase + at;
+            CaptureTo(at + 1);
+            RegisterReadFlag = 0;
+            CpuStep();
+            if (CpuCrashed) {
+                CountLettersTo(at + 1);
+                AnticDoneTo = at + 1;
+                LoopExitReason = LoopExit::Crash;
+                return LoopExitReason;
+            }
+            if (!Quiet()) {
+                j = at;
+                eventful = true;
                 break;
             }
         }
