@@ -60,7 +60,7 @@ void HeadlessStop() {
 }
 
 void HeadlessTime(double seconds) {
-    if (seconds <= 0) return;
+    if (seconds <= 0 || !WavFile) return; // nobody listens: the buffers stand still
     PendingSamples += seconds * HeadlessAudioRate;
     int16_t chunk[1024];
     while (PendingSamples >= 1) {
@@ -68,7 +68,7 @@ void HeadlessTime(double seconds) {
         MixerRender(chunk, n);
         PendingSamples -= n;
         // The WAV data size field is 32 bits: beyond it the file simply stops growing.
-        if (WavFile && WavSamples < 0x7FFFFFF0u / 2 - static_cast<uint32_t>(n)) {
+        if (WavSamples < 0x7FFFFFF0u / 2 - static_cast<uint32_t>(n)) {
             std::fwrite(chunk, 2, static_cast<size_t>(n), WavFile);
             WavSamples += static_cast<uint32_t>(n);
         }

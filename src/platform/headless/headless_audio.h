@@ -1,5 +1,5 @@
-// Headless sound output: the mixer runs on emulated time and its samples go to a WAV file when one is
-// named (16-bit mono at HeadlessAudioRate), otherwise nowhere.
+// Headless sound output: when a WAV file is named, the mixer runs on emulated time and its samples go
+// there (16-bit mono at HeadlessAudioRate); otherwise the buffers are kept but not played.
 #pragma once
 #include <string>
 
