@@ -2,6 +2,8 @@
 // vertical blank keeps the shadows, clock and timers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/headless/headless_input.h"
 #include "platform/keys.h"
 #include "rom_machine.h"
@@ -80,4 +82,35 @@ TEST(Vbi, JoystickShadowsFollowThePorts) {
     HeadlessKey(VK_CONTROL, false);
     RunTestFrames(2);
     EXPECT_EQ(Peek(0x0284), 1);
+}
+
+TEST(Keyboard, AHeldKeyRepeatsAfterTheDelay) {
+    ASSERT_TRUE(PowerUpWithOurRoms(DeviceModel::Atari800));
+    RunTestFrames(60);
+    auto count = [] {
+        std::string screen = ScreenText();
+        return std::count(screen.begin(), screen.end(), 'Q');
+    };
+    HeadlessKey('Q', true);
+    RunTestFrames(40); // inside the first delay of 48 frames: one Q
+    EXPECT_EQ(count(), 1);
+    RunTestFrames(40); // then one every 6 frames
+    HeadlessKey('Q', false);
+    RunTestFrames(5);
+    EXPECT_GE(count(), 5);
+    EXPECT_LE(count(), 8);
+}
+
+TEST(Vbi, AttractModeDarkensUntilAKeyIsPressed) {
+    ASSERT_TRUE(PowerUpWithOurRoms(DeviceModel::Atari800));
+    RunTestFrames(60);
+    MainMemory[0x02C8] = 0x3A; // COLOR4
+    MainMemory[0x4D] = 0x80;   // ATRACT: long without a key
+    RunTestFrames(2);
+    EXPECT_EQ(Peek(0x4E), 0xF6); // DRKMSK
+    EXPECT_EQ(FramePixel(4, 120), (0x3A ^ Peek(0x4F)) & 0xF6);
+    TapKey('Z');
+    RunTestFrames(2);
+    EXPECT_EQ(Peek(0x4D), 0);
+    EXPECT_EQ(FramePixel(4, 120), 0x3A);
 }

@@ -70,8 +70,14 @@ class DiskTest : public ::testing::Test {
 } // namespace
 
 TEST(DiskBoot, BootSectorsPrintAndReadThroughDskinv) {
-    for (DeviceModel model : {DeviceModel::Atari800, DeviceModel::Atari800XL}) {
-        ASSERT_TRUE(PowerUpWithOurRoms(model));
+    struct Case {
+        DeviceModel model;
+        VideoRegion region;
+    };
+    for (Case c :
+         {Case{DeviceModel::Atari800, VideoRegion::NTSC}, Case{DeviceModel::Atari800XL, VideoRegion::NTSC},
+          Case{DeviceModel::Atari130XE, VideoRegion::PAL}}) {
+        ASSERT_TRUE(PowerUpWithOurRoms(c.model, c.region));
         ASSERT_EQ(InsertDiskFile(1, WriteAtr(BootDisk())), 1);
         PowerUpAgain();
         RunTestFrames(150);

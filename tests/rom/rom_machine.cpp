@@ -29,8 +29,8 @@ char ScreenCodeToAscii(uint8_t code) {
 
 } // namespace
 
-bool PowerUpWithOurRoms(DeviceModel model) {
-    PowerUpTestMachine(model);
+bool PowerUpWithOurRoms(DeviceModel model, VideoRegion region) {
+    PowerUpTestMachine(model, region);
     bool ok = ReadImage("vantrel-os-800.rom", Os800Image, sizeof Os800Image) &&
               ReadImage("vantrel-os-xl.rom", OsXlImage, sizeof OsXlImage) &&
               ReadImage("vantrel-basic.rom", BasicImage, sizeof BasicImage) &&

@@ -8,7 +8,7 @@
 
 // Power-up of `model` with our OS (and BASIC on the XL/XE) installed; media stay as the test set them.
 // Returns false when a ROM file is missing.
-bool PowerUpWithOurRoms(DeviceModel model);
+bool PowerUpWithOurRoms(DeviceModel model, VideoRegion region = VideoRegion::NTSC);
 // The power-up and reset entries again, keeping the inserted media.
 void PowerUpAgain();
 
