@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -169,4 +171,41 @@ TEST(PowerUp, KeepsRegistersAndTheInstructionInProgress) {
     RunTestCycles(2);
     EXPECT_EQ(ColBk, 0x56) << "the pending store finishes after the power-up";
     EXPECT_EQ(DeferredWrite.Pending, 0);
+}
+
+namespace {
+
+// CPU cycles run since the slide started at `start` (the instruction in progress counts its run cycles).
+int64_t SlideCycles(uint16_t start) {
+    return 2 * (Cpu.PC - start) - (CyclesLeft > 0 ? CyclesLeft : 0);
+}
+
+} // namespace
+
+TEST(DmaStealing, BusyDisplayGivesTheCpuTheFrameMinusTheLettersCounted) {
+    for (bool disabled : {false, true}) {
+        SCOPED_TRACE(disabled ? "stealing disabled" : "stealing on");
+        PowerUpTestMachine(DeviceModel::Atari800, VideoRegion::NTSC, 0x0800);
+        LoadNopSlide(0x0800, 0x8000);
+        // 24 mode 2 lines from $9000 with LMS on the first; players and missiles at $A000.
+        std::vector<uint8_t> dlist = {0x70, 0x70, 0x70, 0x42, 0x00, 0x90};
+        dlist.insert(dlist.end(), 23, 0x02);
+        dlist.insert(dlist.end(), {0x41, 0x00, 0x80});
+        LoadBytes(0x8000, dlist);
+        HardwareWrite(0xD402, 0x00);
+        HardwareWrite(0xD403, 0x80);
+        HardwareWrite(0xD407, 0xA0);
+        HardwareWrite(0xD01D, 0x03);
+        HardwareWrite(0xD400, 0x3E);
+        DisableDmaStealing = disabled;
+        RunTestFrames(1);
+        int64_t before = SlideCycles(0x0800);
+        RunToBeam(261, 113);
+        uint32_t stolen = FrameStatistics.DmaCyclesStolen; // lines 0-260, and line 261 of the frame before
+        RunToBeam(0, 0);
+        int64_t cpuCycles = SlideCycles(0x0800) - before;
+        EXPECT_GT(stolen, 24u * 8 * 40) << "character and glyph fetches were met";
+        EXPECT_EQ(cpuCycles, disabled ? 29868 : 29868 - static_cast<int64_t>(stolen));
+        DisableDmaStealing = 0;
+    }
 }
