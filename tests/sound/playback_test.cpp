@@ -1,6 +1,8 @@
 #include <cstring>
 
 #include "core/machine.h"
+#include "host/menus.h"
+#include "host/window.h"
 #include "sound/sound.h"
 #include "sound/sound_tables.h"
 #include "sound_fixture.h"
@@ -316,6 +318,51 @@ TEST_F(PlaybackTest, ClickNeedsSoundAndTheSpeakerItem) {
         Write(CONSOL, 0x00);
         EXPECT_FALSE(State(ClickBuffer).Playing) << "sound " << +c.On << " speaker " << +c.Speaker;
     }
+}
+
+TEST_F(PlaybackTest, SoundMenuItemStopsAndResumesTheVoicesOnly) {
+    DiskNoise = 1;
+    DriveBusyFor(200);
+    PlayTone();
+    HandleCommand(IdSound);
+    EXPECT_EQ(SoundOn, 0);
+    EXPECT_FALSE(Voice(0).Playing);
+    EXPECT_TRUE(State(NoiseBuffer).Playing);
+    Write(AUDF1, 120); // not applied while the sound is off
+    UpdateSound();
+    EXPECT_FALSE(Voice(0).Playing);
+    HandleCommand(IdSound);
+    EXPECT_EQ(SoundOn, 1);
+    EXPECT_TRUE(Voice(0).Playing);
+    UpdateSound();
+    EXPECT_EQ(Voice(0).Frequency, static_cast<uint32_t>(RateTable64k[120]));
+}
+
+TEST_F(PlaybackTest, DiskNoiseMenuItemSilencesABusyDrive) {
+    DiskNoise = 1;
+    DriveBusyFor(200);
+    UpdateSound();
+    ASSERT_TRUE(State(NoiseBuffer).Playing);
+    HandleCommand(IdDiskNoise);
+    UpdateSound();
+    EXPECT_FALSE(State(NoiseBuffer).Playing);
+    EXPECT_EQ(NoisePlaying, 0);
+    EXPECT_EQ(DriveBusy, 0);
+}
+
+TEST_F(PlaybackTest, OpenMenuSilencesEverythingUntilTheFrameEnds) {
+    DiskNoise = 1;
+    DriveBusyFor(1000);
+    PlayTone();
+    UpdateSound();
+    MenuLoopEntered();
+    EXPECT_FALSE(Voice(0).Playing);
+    EXPECT_FALSE(State(NoiseBuffer).Playing);
+    MenuLoopLeft();
+    RunTestFrames(1);
+    EXPECT_EQ(SoundPaused, 0);
+    EXPECT_TRUE(Voice(0).Playing);
+    EXPECT_TRUE(State(NoiseBuffer).Playing);
 }
 
 } // namespace
