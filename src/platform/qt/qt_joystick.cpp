@@ -37,6 +37,14 @@ bool Read(int id, JoystickReading *reading) {
     }
     reading->X = Axis(joystick, 0);
     reading->Y = Axis(joystick, 1);
+    // Most pads put their direction pad on a hat rather than the axes: a pressed hat steers too.
+    if (SDL_JoystickNumHats(joystick) > 0) {
+        Uint8 hat = SDL_JoystickGetHat(joystick, 0);
+        if (hat & SDL_HAT_LEFT) reading->X = 0;
+        if (hat & SDL_HAT_RIGHT) reading->X = 65535;
+        if (hat & SDL_HAT_UP) reading->Y = 0;
+        if (hat & SDL_HAT_DOWN) reading->Y = 65535;
+    }
     uint32_t buttons = 0;
     int count = SDL_JoystickNumButtons(joystick);
     for (int b = 0; b < count && b < 32; b++)
