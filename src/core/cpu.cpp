@@ -401,8 +401,9 @@ void SaxIndirectX(uint8_t, uint16_t operand) {
     uint16_t address = Address<M::IndirectX, false>(operand);
     uint8_t v = Cpu.A & Cpu.X;
     SetNz(v);
-    // Stored at once, not in the last cycle; ROM below $8000 (the 5200's cartridge) stays protected.
-    if (address >= 0x8000 || address >= RomBase)
+    // Stored at once, not in the last cycle. RAM below RomBase takes it directly: the write handler
+    // only serves addresses from RomBase up and would drop it.
+    if (address >= RomBase)
         HardwareWrite(address, v);
     else
         MainMemory[address] = v;

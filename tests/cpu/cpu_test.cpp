@@ -512,15 +512,21 @@ TEST_F(CpuTest, UndocumentedStepOnARegisterReadsTheOldByte) {
 }
 
 TEST_F(CpuTest, UndocumentedDirectStores) {
-    // __SAX (zp,X) reaches the write handler at once for $8000 and up: nothing is left pending.
-    Poke(0x12, {0x00, 0x06});
+    // __SAX (zp,X) stores at once: RAM below RomBase directly, anything above through the write
+    // handler, with nothing left pending for the last cycle.
     Cpu.A = 0xF3;
     Cpu.X = 0x02;
+    for (uint16_t ram : {0x0600, 0x9000, 0xBFFF}) {
+        Poke(0x12, {uint8_t(ram), uint8_t(ram >> 8)});
+        Run(0x0700, {0x83, 0x10});
+        EXPECT_EQ(MainMemory[ram], 0xF3 & 0x02) << std::hex << ram;
+        EXPECT_EQ(Cpu.NzFlags, 0);
+        EXPECT_FALSE(DeferredWrite.Pending);
+    }
+    MainMemory[0xE000] = 0x55;
+    Poke(0x12, {0x00, 0xE0});
     Run(0x0700, {0x83, 0x10});
-    EXPECT_EQ(MainMemory[0x0600], 0xF3 & 0x02);
-    EXPECT_EQ(Cpu.NzFlags, 0);
-    Poke(0x12, {0x00, 0xD4});
-    Run(0x0700, {0x83, 0x10});
+    EXPECT_EQ(MainMemory[0xE000], 0x55); // ROM
     EXPECT_FALSE(DeferredWrite.Pending);
 
     // __SHY abs,X stores zero at the unindexed address; ROM is left alone.
