@@ -30,6 +30,8 @@ TEST_F(Typing, CharactersToUkKeys) {
     }
     uint8_t key;
     bool shift;
+    for (char c = ' '; c <= '~'; c++)
+        EXPECT_TRUE(KeysForCharacter(c, &key, &shift)) << "a UK keyboard types " << c;
     EXPECT_FALSE(KeysForCharacter('\x01', &key, &shift));
     EXPECT_FALSE(KeysForCharacter('\xA3', &key, &shift));
 }
