@@ -1,6 +1,7 @@
 // The display-list processor: instructions, counters, scrolling, the DMACTL latch, DLIs, the DMA map and
 // counts of each scanline, and the display-trace lines.
 #include "video_fixture.h"
+#include <random>
 
 namespace {
 
@@ -508,4 +509,36 @@ TEST_F(AnticTest, DliDueIsTracedWhileInterruptTracingIsOn) {
     ASSERT_EQ(TraceStore.Count, 1);
     EXPECT_STREQ(TraceStore.Lines[0], "  8.  0  DLI due");
     TraceStore.Count = 0;
+}
+
+// Any memory is a valid display list: random lists, registers and mid-line changes never draw outside
+// rows 8-247 (the sanitizer build also checks every buffer access).
+TEST_F(AnticTest, RandomDisplaysDrawOnlyTheProcessedRows) {
+    std::mt19937 random(12345);
+    auto byte = [&] { return uint8_t(random()); };
+    Model = DeviceModel::Atari130XE;
+    for (int frame = 0; frame < 150; frame++) {
+        for (auto &b : MainMemory)
+            b = byte();
+        for (int i = 0; i < 16384; i++)
+            ExtendedRam[i] = byte();
+        AnticViewDiffers = byte() & 1;
+        AnticBankBit = byte() & 1;
+        AnticState.DisplayListCounter = uint16_t(byte() << 8 | byte());
+        DmactlPending = byte() | 0x20;
+        SetHscrol(byte());
+        Vscrol = byte();
+        SetGtiaMode(byte());
+        ColBk = byte();
+        for (int r = 0; r < RegisterLogCount; r++) {
+            Log(static_cast<RegisterLogIndex>(r), byte());
+            Log(static_cast<RegisterLogIndex>(r), byte(), byte() % 114);
+        }
+        std::memset(FrameBuffer, 0xEE, 8 * FrameWidth);
+        std::memset(FrameBuffer + 248 * FrameWidth, 0xEE, 8 * FrameWidth);
+        RunFrame();
+        ASSERT_TRUE(Span(0, 0, 351, 0xEE) && Span(7, 0, 351, 0xEE)) << frame;
+        ASSERT_TRUE(Span(248, 0, 351, 0xEE) && Span(255, 0, 351, 0xEE)) << frame;
+        ASSERT_LE(int(AnticState.InternalMode), 18);
+    }
 }
