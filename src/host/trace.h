@@ -1,6 +1,9 @@
 // The trace store: lines collected in memory and appended to the trace file in blocks.
 #pragma once
+#include <cstdarg>
 #include <cstdint>
+
+inline constexpr const char *TraceFileName = "Vantrel System Trace.txt";
 
 constexpr int TraceSlots = 1000;
 constexpr int TraceSlotSize = 200;
@@ -26,5 +29,9 @@ void TraceFlush();
 // "Start Tracing": a run starts with an empty trace file. "Stop Tracing": the rest is written.
 void StartTracingCommand();
 void StopTracingCommand();
-// printf-style formatting into a bounded buffer for trace and message texts.
+// wsprintf-style formatting into a bounded buffer for trace and message texts (see trace.cpp for the
+// conversions). Always ends the text with its zero; returns the characters kept.
 int FormatText(char *out, int size, const char *format, ...) __attribute__((format(printf, 3, 4)));
+int FormatTextV(char *out, int size, const char *format, va_list args);
+// Program-start state: tracing off, every Include switch off, the store empty.
+void ResetTraceState();
