@@ -2,11 +2,17 @@
 // bar built from the table, accelerators, check marks, the full-screen window, message boxes, drops.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QListView>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -247,3 +253,43 @@ TEST_F(QtWindowTest, ClosingTheWindowPostsQuit) {
 }
 
 } // namespace
+
+namespace {
+
+// What the open dialog lists in its folder, by the name filter chosen; the dialog is then cancelled.
+std::vector<std::string> ListedFiles(const QString &folder, int filterIndex) {
+    std::vector<std::string> names;
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        dialog->setDirectory(folder);
+        dialog->selectNameFilter(dialog->nameFilters().at(filterIndex));
+        auto *view = dialog->findChild<QListView *>("listView");
+        if (view) {
+            QAbstractItemModel *model = view->model();
+            (void)QTest::qWaitFor([&] { return model->rowCount(view->rootIndex()) > 0; }, 3000);
+            QTest::qWait(200); // the file system model fills in the background
+            for (int r = 0; r < model->rowCount(view->rootIndex()); r++) {
+                QModelIndex index = model->index(r, 0, view->rootIndex());
+                if (model->flags(index) & Qt::ItemIsEnabled)
+                    names.push_back(index.data().toString().toStdString());
+            }
+        }
+        dialog->reject();
+    });
+    std::string path;
+    EXPECT_FALSE(PlatformWindow.OpenFileDialog("Insert Disk", "ATR files (*.ATR);;All files (*.*)", &path));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
+TEST_F(QtWindowTest, FileDialogFiltersMatchEitherCaseAndAllFilesShowsEverything) {
+    QTemporaryDir folder;
+    for (const char *name : {"GAME.ATR", "demo.atr", "Mixed.Atr", "readme.txt", "NOEXT"})
+        QFile(folder.filePath(name)).open(QIODevice::WriteOnly);
+    EXPECT_EQ(ListedFiles(folder.path(), 0), (std::vector<std::string>{"GAME.ATR", "Mixed.Atr", "demo.atr"}));
+    EXPECT_EQ(ListedFiles(folder.path(), 1),
+              (std::vector<std::string>{"GAME.ATR", "Mixed.Atr", "NOEXT", "demo.atr", "readme.txt"}));
+}
