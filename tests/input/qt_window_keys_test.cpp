@@ -66,4 +66,19 @@ TEST_F(QtWindowKeys, KeyPressReachesKbcodeAndTheInterrupt) {
     EXPECT_EQ(Peek(0x0701), 0x75) << "SHIFT+' types the at sign";
 }
 
+TEST_F(QtWindowKeys, KeysReleasedWhileAnotherWidgetHasTheKeyboardComeUp) {
+    // Alt opens the menus, whose popup then receives the release.
+    QTest::keyPress(Window, Qt::Key_Alt, Qt::AltModifier);
+    QTest::keyPress(Window, Qt::Key_Shift, Qt::ShiftModifier);
+    EXPECT_EQ(HostKeyDown[VK_MENU], 1);
+    QWidget popup;
+    QTest::keyRelease(&popup, Qt::Key_Alt);
+    QTest::keyRelease(&popup, Qt::Key_Shift);
+    EXPECT_EQ(HostKeyDown[VK_MENU], 0);
+    EXPECT_EQ(HostKeyDown[VK_SHIFT], 0);
+    // A press elsewhere does not reach the emulated keyboard.
+    QTest::keyPress(&popup, Qt::Key_A);
+    EXPECT_EQ(HostKeyDown['A'], 0);
+}
+
 } // namespace

@@ -3,8 +3,10 @@
 // it whatever layout the host uses; the Qt key is the fallback where no scan code comes (offscreen).
 #include "platform/qt/qt_keymap.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QObject>
 
 #include "platform/keys.h"
 
@@ -221,6 +223,48 @@ void UpdateGenericModifiers() {
     HostKeyDown[VK_MENU] = HostKeyDown[VK_LMENU] | HostKeyDown[VK_RMENU];
 }
 
+uint8_t KeyOf(const QKeyEvent *event) {
+    uint32_t native = NativeCodesUsable() ? event->nativeScanCode() : 0;
+    int qtKey = event->key();
+    // Without a scan code the keypad is told apart by its modifier.
+    if (native == 0 && (event->modifiers() & Qt::KeypadModifier)) {
+        if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) return uint8_t(VK_NUMPAD0 + (qtKey - Qt::Key_0));
+        if (qtKey == Qt::Key_Asterisk) return VK_MULTIPLY;
+        if (qtKey == Qt::Key_Plus) return VK_ADD;
+        if (qtKey == Qt::Key_Minus) return VK_SUBTRACT;
+        if (qtKey == Qt::Key_Slash) return VK_DIVIDE;
+        if (qtKey == Qt::Key_Period) return VK_DECIMAL;
+    }
+    return QtVirtualKey(native, qtKey);
+}
+
+void SetKey(uint8_t key, bool pressed) {
+    if (!key) return;
+    HostKeyDown[key] = pressed;
+    UpdateGenericModifiers();
+}
+
+// A key pressed in the window may be released while a menu or dialog has the keyboard (Alt opens the
+// menus): releases are watched application-wide so no key stays down.
+class ReleaseWatcher : public QObject {
+  public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::KeyRelease) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            if (!key->isAutoRepeat()) SetKey(KeyOf(key), false);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+void WatchReleases() {
+    static bool watching = false;
+    if (watching || !QCoreApplication::instance()) return;
+    QCoreApplication::instance()->installEventFilter(new ReleaseWatcher(QCoreApplication::instance()));
+    watching = true;
+}
+
 } // namespace
 
 uint8_t QtVirtualKey(uint32_t nativeScanCode, int qtKey) {
@@ -233,29 +277,9 @@ uint8_t QtVirtualKey(uint32_t nativeScanCode, int qtKey) {
 }
 
 void QtKeyEvent(const QKeyEvent *event, bool pressed) {
+    WatchReleases();
     if (event->isAutoRepeat()) return;
-    uint32_t native = NativeCodesUsable() ? event->nativeScanCode() : 0;
-    int qtKey = event->key();
-    uint8_t key = 0;
-    // Without a scan code the keypad is told apart by its modifier.
-    if (native == 0 && (event->modifiers() & Qt::KeypadModifier)) {
-        if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9)
-            key = uint8_t(VK_NUMPAD0 + (qtKey - Qt::Key_0));
-        else if (qtKey == Qt::Key_Asterisk)
-            key = VK_MULTIPLY;
-        else if (qtKey == Qt::Key_Plus)
-            key = VK_ADD;
-        else if (qtKey == Qt::Key_Minus)
-            key = VK_SUBTRACT;
-        else if (qtKey == Qt::Key_Slash)
-            key = VK_DIVIDE;
-        else if (qtKey == Qt::Key_Period)
-            key = VK_DECIMAL;
-    }
-    if (!key) key = QtVirtualKey(native, qtKey);
-    if (!key) return;
-    HostKeyDown[key] = pressed;
-    UpdateGenericModifiers();
+    SetKey(KeyOf(event), pressed);
 }
 
 void QtWindowActivation(bool active) {
