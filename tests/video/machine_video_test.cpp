@@ -42,6 +42,25 @@ TEST(MachineVideo, The130XeShowsAnticItsOwnBank) {
     EXPECT_NE(FramePixel(16, 32), unlit);
 }
 
+TEST(MachineVideo, ScrollRegistersAndChactlWrittenByTheProgram) {
+    PowerUpTestMachine();
+    ASSERT_TRUE(LoadTestProgram("video_scroll"));
+    RunTestFrames(3);
+    const uint8_t lit = 0x9E, unlit = 0x90;
+    // HSCROL 2 with the scroll bit: byte 4 starts at pixel 20; VSCROL 3: the first scanline shows row 3.
+    EXPECT_EQ(FramePixel(23, 32), lit);
+    EXPECT_EQ(FramePixel(22, 32), unlit);
+    EXPECT_EQ(FramePixel(24, 33), lit);
+    EXPECT_EQ(FramePixel(27, 36), lit); // row 7 on the fifth and last scanline of the first line
+    for (int x = 28; x < 36; x++)
+        EXPECT_EQ(FramePixel(x, 32), lit) << x; // inverse, CHACTL 3: solid
+    // The region's last line (a scrolled line fetched 48 bytes: its byte 4 is the screen's byte 52) shows
+    // rows 0-3 on scanlines 37-40.
+    EXPECT_EQ(FramePixel(20, 37), lit);
+    EXPECT_EQ(FramePixel(23, 40), lit);
+    EXPECT_EQ(FramePixel(23, 41), 0x00); // JVB: background
+}
+
 TEST(MachineVideo, DisplayTraceOfAModeLineScanline) {
     PowerUpTestMachine(DeviceModel::Atari800, VideoRegion::NTSC, 0x2000, 0x2003);
     ASSERT_TRUE(LoadTestProgram("video_dli"));
