@@ -1,7 +1,9 @@
 #include "core/cycle_loop.h"
 #include "core/run_control.h"
 #include "host/window.h"
+#include "input/joystick.h"
 #include "platform/clock.h"
+#include "platform/joystick.h"
 #include "platform/keys.h"
 #include "platform/window.h"
 #include "storage/sio.h"
@@ -206,4 +208,21 @@ TEST_F(PacingTest, HeldPumpSleepsUntilReleasedAndNoticesQuit) {
     EXPECT_EQ(QuitRequested, 1);
     QuitPosted = 0;
     Paused = 0;
+}
+
+TEST_F(PacingTest, JoystickButton9TogglesPauseEvery250Ms) {
+    Start();
+    JoystickOps saved = HostJoysticks;
+    HostJoysticks.Count = [] { return 1; };
+    HostJoysticks.Read = [](int, JoystickReading *r) {
+        *r = {32767, 32767, 1u << 8}; // button 9 held
+        return true;
+    };
+    DetectJoysticks();
+    ASSERT_TRUE(Joystick[0].Present);
+    PumpMessages(); // pauses at once, then stands in the pump until the button resumes it
+    EXPECT_EQ(Paused, 0);
+    EXPECT_EQ(FakeNow - 1000, 250u);
+    HostJoysticks = saved;
+    ResetJoystickState();
 }
