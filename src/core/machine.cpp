@@ -64,19 +64,6 @@ void CheckDeviceMenu() {
 
 } // namespace
 
-// The unimplemented opcode: trace line, dumps, the message, then a power-up (media removed when Ctrl
-// is held as the box closes).
-void CrashRecovery() {
-    if (Tracing) {
-        TraceCpuCrash();
-        StopTracingCommand();
-    }
-    DumpMemory();
-    WarningMessage("Atari Computer crashed!\r\rKeep CTRL pressed to remove ROMs and disks.");
-    if (HostKeyDown[VK_CONTROL]) RemoveMediaOnPowerUp = 1;
-    HoldEmulation = 0;
-}
-
 bool ProgramStart() {
     if (!ReadConfiguration()) {
         AbortMessage("Problems found with Vantrel.config file.");
