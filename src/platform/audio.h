@@ -50,8 +50,8 @@ struct AudioBufferState {
     int32_t Volume;
     bool Playing;
     bool Looping;
-    double Position; // in samples
-    const uint8_t *Data;
+    double Position;     // in samples
+    const uint8_t *Data; // valid until the buffer is released
 };
 bool AudioQuery(AudioBuffer buffer, AudioBufferState *state);
 int AudioBuffersInUse();
