@@ -9,6 +9,7 @@
 #include "video/players.h"
 #include "video/playfield.h"
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -23,8 +24,13 @@ constexpr int FrameBufferRow248 = 248 * FrameWidth;
 // Rows past the bottom of the FrameBuffer (vertical blank) point here, so nothing writes outside it.
 uint8_t OffscreenRow[FrameWidth];
 
+// CurrentRow may point at OffscreenRow, so pointers are ordered with std::less.
+bool RowBefore(const uint8_t *row, const uint8_t *limit) {
+    return !std::less<const uint8_t *>()(row, FrameBuffer) && std::less<const uint8_t *>()(row, limit);
+}
+
 void AdvanceCurrentRow() {
-    bool inBuffer = CurrentRow >= FrameBuffer && CurrentRow < FrameBuffer + (FrameHeight - 1) * FrameWidth;
+    bool inBuffer = RowBefore(CurrentRow, FrameBuffer + (FrameHeight - 1) * FrameWidth);
     CurrentRow = inBuffer ? CurrentRow + FrameWidth : OffscreenRow;
 }
 
@@ -191,7 +197,7 @@ void ScanlineStep(bool render) {
                 // JVB: the rest of the picture is blank until the next frame.
                 if (render) {
                     uint8_t *end = FrameBuffer + FrameBufferRow248;
-                    if (CurrentRow >= FrameBuffer && CurrentRow < end)
+                    if (RowBefore(CurrentRow, end))
                         std::memset(CurrentRow, BlankColour(), static_cast<size_t>(end - CurrentRow));
                     std::memset(PlayfieldCodes, 0, sizeof PlayfieldCodes);
                 }

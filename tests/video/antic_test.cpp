@@ -1,6 +1,7 @@
 // The display-list processor: instructions, counters, scrolling, the DMACTL latch, DLIs, the DMA map and
 // counts of each scanline, and the display-trace lines.
 #include "video_fixture.h"
+#include <functional>
 #include <random>
 
 namespace {
@@ -451,7 +452,8 @@ TEST_F(AnticTest, CurrentRowAdvancesEveryScanlineAndStaysOffTheBufferInVblank) {
     RunLines(0, 9);
     EXPECT_EQ(CurrentRow, FrameBuffer + 10 * FrameWidth);
     RunLines(10, 255);
-    EXPECT_TRUE(CurrentRow < FrameBuffer || CurrentRow >= FrameBuffer + sizeof FrameBuffer);
+    std::less<const uint8_t *> before;
+    EXPECT_TRUE(before(CurrentRow, FrameBuffer) || !before(CurrentRow, FrameBuffer + sizeof FrameBuffer));
     ScanlineRuler = 1;
     RulerLine = 258;
     RunLines(256, 261); // a ruler in vertical blank writes nowhere
