@@ -1,74 +1,25 @@
-// A busy frame, headless and unthrottled: 24 mode 2 lines with LMS, a DLI every 8 lines, player/missile
-// DMA, a POKEY timer IRQ and a main loop on hardware registers (tests/asm/busy_frame.s).
-// Prints emulated frames per host second and the multiple of real time.
+// A busy frame, headless and unthrottled (see bench_machine.h). Prints emulated frames per host second
+// and the multiple of real time.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <iterator>
-#include <string>
-#include <vector>
 
-#include "core/cpu.h"
-#include "core/cycle_loop.h"
-#include "core/interrupts.h"
-#include "core/machine.h"
-#include "core/run_control.h"
-#include "input/keyboard.h"
-#include "memory/memory_map.h"
-#include "memory/registers.h"
-#include "platform/window.h"
-#include "sound/sound_tables.h"
-#include "video/antic.h"
-#include "video/dma_maps.h"
-#include "video/palette.h"
-#include "video/players.h"
+#include "bench_machine.h"
 
 int main(int argc, char **argv) {
     int frames = argc > 1 ? atoi(argv[1]) : 6000;
-    std::string path = std::string(VANTREL_TEST_ASM_DIR) + "/busy_frame.bin";
-    std::ifstream file(path, std::ios::binary);
-    std::vector<uint8_t> program{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    if (program.empty()) {
-        fprintf(stderr, "%s not found: build the target test_programs first\n", path.c_str());
-        return 1;
-    }
-
-    BuildNzTable();
-    BuildDmaMaps();
-    BuildPalette();
-    BuildSoundTables();
-    BuildKeyTables();
-    UseHeadlessWindow();
-    ResetMachineState();
-    ResetCpuState();
-    ResetCycleLoopState();
-    ResetInterruptState();
-    ResetRunControlState();
-    ResetMemoryMapState();
-    ResetRegisterState();
-    ResetAnticState();
-    ResetPlayerState();
-    BuildPriorityTables(0);
-    ClearFrameBuffers();
-    PowerUpBanking();
-    SpeedCap = 0;
-    RunWithoutWindow = 1;
-    std::memcpy(MainMemory + 0x2000, program.data(), program.size());
-    const uint8_t vectors[6] = {0x03, 0x20, 0x00, 0x20, 0x06, 0x20}; // NMI $2003, reset $2000, IRQ $2006
-    std::memcpy(MainMemory + 0xFFFA, vectors, sizeof vectors);
-    ResetMachineCore();
-
-    RunCycles(10LL * CyclesPerFrame); // past the program's set-up
+    if (frames < 1 || !SetUpBusyMachine()) return 1;
     auto start = std::chrono::steady_clock::now();
-    RunCycles(static_cast<int64_t>(frames) * CyclesPerFrame);
+    RunCycles(static_cast<int64_t>(frames) * CyclesPerFrame - 1);
+    FrameStatisticsData last = FrameStatistics; // the last pass of the frame clears them
+    RunCycles(1);
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
     double framesPerSecond = frames / seconds;
     double realFramesPerSecond = 1789773.0 / CyclesPerFrame;
-    printf("busy NTSC frames: %d in %.3f s, DLIs counted %u, stolen cycles in the last frame %u\n", frames,
-           seconds, static_cast<unsigned>(MainMemory[0x81]), FrameStatistics.DmaCyclesStolen);
+    printf("busy NTSC frames: %d in %.3f s; last frame: %u DMA cycles stolen, %u DLIs serviced, %u WSYNC "
+           "writes\n",
+           frames, seconds, last.DmaCyclesStolen, last.DlisServiced, last.WsyncWrites);
     printf("%.0f emulated frames per second, %.1f times real time\n", framesPerSecond,
            framesPerSecond / realFramesPerSecond);
     return 0;
