@@ -8,6 +8,7 @@
 #include "video/players.h"
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -59,10 +60,18 @@ double Measure(uint8_t mode, int frames) {
 
 } // namespace
 
-int main() {
+// Optional arguments: one ANTIC mode (hexadecimal instruction low nibble) and a frame count.
+int main(int argc, char **argv) {
     BuildDmaMaps();
     BuildPalette();
     BuildNzTable();
+    if (argc > 1) {
+        uint8_t mode = uint8_t(std::strtoul(argv[1], nullptr, 16) & 15);
+        int frames = argc > 2 ? std::atoi(argv[2]) : 3000;
+        double fps = Measure(mode, frames > 0 ? frames : 3000);
+        std::printf("render only, mode %d busy frame: %.0f frames per host second\n", mode, fps);
+        return 0;
+    }
     struct {
         const char *name;
         uint8_t mode;
