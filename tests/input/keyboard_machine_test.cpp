@@ -70,3 +70,36 @@ TEST_F(KeyboardProgram, TypedTextArrivesInOrder) {
 }
 
 } // namespace
+
+namespace {
+
+class KeypadProgram : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        PowerUpTestMachine(DeviceModel::Atari5200, VideoRegion::NTSC, 0x2000, TestIdleNmi, 0x2003);
+        ASSERT_TRUE(LoadTestProgram("keypad_echo"));
+        RunTestFrames(2);
+    }
+    void TearDown() override { ReleaseAllHostKeys(); }
+};
+
+TEST_F(KeypadProgram, DigitsInterruptOnceAndShiftIsABreak) {
+    HostKeyDown['5'] = 1;
+    RunTestFrames(20);
+    ASSERT_EQ(Peek(Count), 1) << "held: one interrupt, whatever the random bits";
+    EXPECT_EQ(Peek(Keys) & 0xDE, 0x14);
+    HostKeyDown['5'] = 0;
+    RunTestFrames(3);
+    HostKeyDown['Z'] = HostKeyDown['9'] = 1;
+    RunTestFrames(5);
+    ASSERT_EQ(Peek(Count), 2);
+    EXPECT_EQ(Peek(Keys + 1) & 0xDE, 0x06);
+    ReleaseAllHostKeys();
+    RunTestFrames(3);
+    HostKeyDown[VK_SHIFT] = 1;
+    RunTestFrames(5);
+    EXPECT_EQ(Peek(Breaks), 1);
+    EXPECT_EQ(Peek(Count), 2);
+}
+
+} // namespace
