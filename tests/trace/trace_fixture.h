@@ -1,0 +1,55 @@
+// A machine from the test harness with a scratch start-up folder (holding a Trace folder unless a test
+// removes it), the headless desktop and the menu bar, so that the Trace menu's commands can be used.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "host/menus.h"
+#include "host/paths.h"
+#include "host/trace.h"
+#include "host/window.h"
+#include "platform/window.h"
+#include "support/machine_fixture.h"
+
+class TraceTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        PowerUpTestMachine();
+        char name[] = "/tmp/vantrel-trace-XXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        Scratch = name;
+        std::filesystem::create_directory(Scratch / "Trace");
+        StartupDirectory = Scratch.string();
+        HeadlessReset();
+        ResetTraceState();
+        ResetMenuState();
+        BuildMenus();
+    }
+    void TearDown() override {
+        ResetTraceState();
+        std::error_code ignored;
+        std::filesystem::remove_all(Scratch, ignored);
+        StartupDirectory = ".";
+    }
+
+    // The command as the window procedure hands it in.
+    static void Command(int id) { WindowCommand(id); }
+
+    std::filesystem::path TraceFile() const { return Scratch / "Trace" / TraceFileName; }
+    // The trace file's lines; `exists` tells whether there was a file at all.
+    std::vector<std::string> FileLines(bool *exists = nullptr) const {
+        std::ifstream in(TraceFile());
+        if (exists) *exists = in.is_open();
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+
+    std::filesystem::path Scratch;
+};

@@ -1,0 +1,192 @@
+// The formatter the trace and message texts are built with, and the trace store's rules: the Start and
+// Stop commands, blocks of 1000, slots that never overflow, a missing Trace folder.
+#include "trace_fixture.h"
+
+#include <cstring>
+
+#include "core/machine.h"
+
+namespace {
+
+std::string Format(const char *format, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char *format, ...) {
+    char out[256];
+    va_list args;
+    va_start(args, format);
+    FormatTextV(out, sizeof out, format, args);
+    va_end(args);
+    return out;
+}
+
+} // namespace
+
+TEST(FormatText, ConversionsAsTheTextsUseThem) {
+    struct {
+        std::string Got;
+        const char *Expected;
+    } cases[] = {
+        {Format("%2x", 5u), " 5"},
+        {Format("%2x", 0xABu), "ab"},
+        {Format("%4x", 0x600u), " 600"},
+        {Format("%4x", 0u), "   0"},
+        {Format("%4x", 0x1FFFFu), "1ffff"}, // wider than the column: nothing is cut
+        {Format("%x", 0xD40Bu), "d40b"},
+        {Format("%X", 0xD40Bu), "D40B"},
+        {Format("%02x", 5u), "05"},
+        {Format("%#x", 255u), "0xff"},
+        {Format("%3d", 7), "  7"},
+        {Format("%3d", -7), " -7"},
+        {Format("%5d", 123456), "123456"},
+        {Format("%d", 0), "0"},
+        {Format("%d", -2147483647 - 1), "-2147483648"},
+        {Format("%u", 4294967295u), "4294967295"},
+        {Format("%1d", 2), "2"},
+        {Format("%-4d|", 7), "7   |"},
+        {Format("%03d", -7), "-07"},
+        {Format("%.3d", 7), "007"},
+        {Format("%ld", 1234567890123L), "1234567890123"},
+        {Format("%c%c", 'A', 'R'), "AR"},
+        {Format("[%s]", "ok"), "[ok]"},
+        {Format("[%5s]", "ok"), "[   ok]"},
+        {Format("[%-5s]", "ok"), "[ok   ]"},
+        {Format("[%.2s]", "abcdef"), "[ab]"},
+        {Format("100%%"), "100%"},
+        {Format("%d fps %d%%", 60, 100), "60 fps 100%"},
+        {Format("%3d.%3d  %s", 5, 17, "SIO"), "  5. 17  SIO"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(c.Got, c.Expected);
+}
+
+TEST(FormatText, CutsToTheBufferAndAlwaysEndsTheText) {
+    char out[8];
+    std::memset(out, 'x', sizeof out);
+    EXPECT_EQ(FormatText(out, sizeof out, "%s-%d", "abcdef", 12345), 7);
+    EXPECT_STREQ(out, "abcdef-");
+
+    char canary[4] = {'a', 'b', 'c', 'd'};
+    EXPECT_EQ(FormatText(canary, 1, "%d", 99), 0);
+    EXPECT_EQ(canary[0], 0);
+    EXPECT_EQ(canary[1], 'b');
+    EXPECT_EQ(FormatText(canary, 0, "%d", 99), 0);
+    EXPECT_EQ(canary[1], 'b');
+}
+
+TEST_F(TraceTest, StartStopWritesExactlyTheLinesStoredInOrder) {
+    Command(IdStartTracing);
+    EXPECT_TRUE(PlatformWindow.MenuItemChecked(IdStartTracing));
+    EXPECT_FALSE(PlatformWindow.MenuItemChecked(IdStopTracing));
+    bool exists = false;
+    EXPECT_TRUE(FileLines(&exists).empty());
+    EXPECT_TRUE(exists) << "Start makes an empty file";
+
+    for (int i = 0; i < 2500; i++)
+        TraceLine(("line " + std::to_string(i)).c_str());
+    EXPECT_EQ(TraceStore.Count, 500) << "two full blocks went to the file";
+    EXPECT_EQ(FileLines().size(), 2000u);
+
+    Command(IdStopTracing);
+    EXPECT_FALSE(PlatformWindow.MenuItemChecked(IdStartTracing));
+    EXPECT_TRUE(PlatformWindow.MenuItemChecked(IdStopTracing));
+    std::vector<std::string> lines = FileLines();
+    ASSERT_EQ(lines.size(), 2500u);
+    for (int i = 0; i < 2500; i++)
+        ASSERT_EQ(lines[i], "line " + std::to_string(i));
+
+    // Lines after the stop go nowhere; a second Stop keeps the file.
+    TraceLine("late");
+    TraceEvent("late");
+    Command(IdStopTracing);
+    EXPECT_EQ(FileLines().size(), 2500u);
+
+    // A new run starts with an empty file.
+    Command(IdStartTracing);
+    EXPECT_TRUE(FileLines().empty());
+    TraceLine("again");
+    Command(IdStopTracing);
+    EXPECT_EQ(FileLines(), std::vector<std::string>{"again"});
+}
+
+TEST_F(TraceTest, StartWhileTracingKeepsTheRun) {
+    Command(IdStartTracing);
+    TraceLine("first");
+    Command(IdStartTracing);
+    TraceLine("second");
+    Command(IdStopTracing);
+    EXPECT_EQ(FileLines(), (std::vector<std::string>{"first", "second"}));
+}
+
+TEST_F(TraceTest, TimeStampsOfEvents) {
+    Command(IdStartTracing);
+    struct {
+        int Line, Cycle;
+        const char *Expected;
+    } cases[] = {
+        {5, 17, "  5. 17  SIO: event"},
+        {0, 0, "  0.  0  SIO: event"},
+        {311, 113, "311.113  SIO: event"},
+        {1234, 5, "1234.  5  SIO: event"},
+    };
+    for (const auto &c : cases) {
+        Scanline = c.Line;
+        LineCycle = c.Cycle;
+        TraceEvent("SIO: event");
+    }
+    Command(IdStopTracing);
+    std::vector<std::string> lines = FileLines();
+    ASSERT_EQ(lines.size(), std::size(cases));
+    for (size_t i = 0; i < lines.size(); i++)
+        EXPECT_EQ(lines[i], cases[i].Expected);
+}
+
+TEST_F(TraceTest, LongLinesAreCutToTheirSlot) {
+    Command(IdStartTracing);
+    std::string longText(500, 'x');
+    TraceLine(longText.c_str());
+    Scanline = 100, LineCycle = 100;
+    TraceEvent(longText.c_str());
+    TraceLine("next");
+    EXPECT_EQ(strlen(TraceStore.Lines[0]), size_t(TraceSlotSize - 1));
+    EXPECT_EQ(strlen(TraceStore.Lines[1]), size_t(TraceSlotSize - 1));
+    EXPECT_STREQ(TraceStore.Lines[2], "next");
+    Command(IdStopTracing);
+    std::vector<std::string> lines = FileLines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], std::string(199, 'x'));
+    EXPECT_EQ(lines[1], "100.100  " + std::string(190, 'x'));
+    EXPECT_EQ(lines[2], "next");
+}
+
+TEST_F(TraceTest, MissingTraceFolderLosesLinesQuietly) {
+    std::filesystem::remove_all(Scratch / "Trace");
+    Command(IdStartTracing);
+    for (int i = 0; i < 2500; i++) {
+        TraceLine("lost");
+        ASSERT_LE(TraceStore.Count, TraceSlots);
+    }
+    Command(IdStopTracing);
+    EXPECT_EQ(TraceStore.Count, 0);
+    EXPECT_TRUE(HeadlessMessages().empty());
+    EXPECT_FALSE(std::filesystem::exists(Scratch / "Trace"));
+
+    // Once the folder is there again the next run is written.
+    std::filesystem::create_directory(Scratch / "Trace");
+    Command(IdStartTracing);
+    TraceLine("kept");
+    Command(IdStopTracing);
+    EXPECT_EQ(FileLines(), std::vector<std::string>{"kept"});
+}
+
+TEST_F(TraceTest, NothingIsStoredWhileTracingIsOff) {
+    for (int id : {IdIncludeCpu, IdIncludeDisplay, IdIncludeDmaStolen, IdIncludeInterrupts, IdIncludeSio,
+                   IdIncludePia})
+        Command(id);
+    LoadBytes(0x2000, {0xAD, 0x0A, 0xD2, 0x8D, 0x1A, 0xD0, 0x4C, 0x00, 0x20}); // LDA RANDOM, STA COLBK
+    RunTestFrames(2);
+    TraceLine("line");
+    TraceEvent("event");
+    EXPECT_EQ(TraceStore.Count, 0);
+    bool exists = true;
+    FileLines(&exists);
+    EXPECT_FALSE(exists);
+}
