@@ -316,7 +316,8 @@ void ResetAnticFrame() {
 void ResetAnticState() {
     AnticState = AnticStateData{};
     DmactlPending = 0;
-    DisplayListDma = SingleLineResolution = PlayerDma = MissileDma = PlayfieldWidth = PlayfieldOff = 0;
+    DisplayListDma = SingleLineResolution = PlayerDma = MissileDma = PlayfieldWidth = 0;
+    PlayfieldOff = 1; // no width yet
     PlayfieldGeometry = PlayfieldGeometryData{};
     SetHscrol(0);
     Vscrol = 0;

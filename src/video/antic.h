@@ -35,7 +35,7 @@ inline uint8_t SingleLineResolution = 0;
 inline uint8_t PlayerDma = 0;
 inline uint8_t MissileDma = 0;
 inline uint8_t PlayfieldWidth = 0; // 0 none, 1 narrow, 2 normal, 3 wide
-inline uint8_t PlayfieldOff = 0;
+inline uint8_t PlayfieldOff = 1;
 
 struct PlayfieldGeometryData {
     uint16_t LeftBorderPixels;
