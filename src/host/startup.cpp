@@ -6,6 +6,7 @@
 #include "host/messages.h"
 #include "host/options.h"
 #include "host/paths.h"
+#include "host/trace.h"
 #include "host/window.h"
 #include "input/joystick.h"
 #include "input/keyboard.h"
@@ -109,4 +110,17 @@ int RunVantrel() {
     PlatformWindow.DestroyWindows();
     // A start ended by an abort message (configuration, OS files) is a failed run for the shell too.
     return AbortMessageShown && FramesRun == 0 ? 1 : QuitExitCode;
+}
+
+void ResetHostState() {
+    ResetWindowState();
+    ResetMenuState();
+    ResetTraceState();
+    ConfiguredJoystickMode = 0;
+    StartOptions = StartOptionsData{};
+    ConfigFileOverride.clear();
+    QuitPosted = 0;
+    QuitExitCode = 0;
+    StartupMediaApplied = 0;
+    AbortMessageShown = 0;
 }

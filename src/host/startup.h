@@ -15,3 +15,8 @@ void SetupHostAfterConfiguration();
 
 // End-of-frame host work for run control: the full-screen switch and the cursor check.
 void HostFrameEnd();
+
+// Program-start state of the whole host side: window logic, menus and pending commands, trace store,
+// command-line requests and the message flags. The settings the configuration file writes into other
+// modules are theirs to reset.
+void ResetHostState();

@@ -5,6 +5,7 @@
 
 #include "core/machine.h"
 #include "core/run_control.h"
+#include "host/startup.h"
 #include "host/trace.h"
 #include "input/joystick.h"
 #include "sound/sound.h"
@@ -22,16 +23,10 @@ void HostTest::SetUp() {
     HeadlessReset();
     HeadlessScreenWidth = 1920, HeadlessScreenHeight = 1080, HeadlessColourDepth = 32;
     HeadlessMouseX = HeadlessMouseY = 0;
-    QuitPosted = 0;
-    ResetWindowState();
-    ResetMenuState();
+    ResetHostState();
     ResetRomState();
     ResetJoystickState();
     ResetRunControlState();
-    ConfigFileOverride.clear();
-    StartOptions = StartOptionsData{};
-    Tracing = 0;
-    TraceStore.Count = 0;
     SoundAvailable = 0; // no sound device is started here
     Model = DeviceModel::Atari800;
     SetVideoRegion(VideoRegion::NTSC);

@@ -426,6 +426,7 @@ class AboutDialog : public QDialog {
     void keyPressEvent(QKeyEvent *) override {} // only a click closes it
 };
 void ShowAboutBox() {
+    if (AnswerDialogsByDefault) return;
     AboutDialog dialog(Win(MainWindow));
     dialog.exec();
 }
