@@ -10,6 +10,8 @@
 #include "video/players.h"
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 constexpr uint16_t AUDF1 = 0xD200, AUDF2 = 0xD202, AUDF4 = 0xD206, AUDCTL = 0xD208, STIMER = 0xD209,
@@ -125,15 +127,27 @@ TEST(Irq, MaskedByIAndEnteredInThePassOfCli) {
 }
 
 TEST(Irq, KeyHeldDownRaisesOneKeyboardInterrupt) {
-    PowerUpTestMachine();
-    HardwareWrite(IRQEN, IrqKeyboard);
-    HostKeyDown[VK_A] = 1;
-    RunTestLines(118 + 76);
-    EXPECT_FALSE(MainMemory[IRQST] & IrqKeyboard) << "first tick after the key went down";
-    AcknowledgeIrq(IrqKeyboard);
-    RunTestLines(3 * 118);
-    EXPECT_TRUE(MainMemory[IRQST] & IrqKeyboard) << "the same key still held";
-    HostKeyDown[VK_A] = 0;
+    struct Case {
+        const char *name;
+        std::vector<uint8_t> keys;
+        uint8_t bit;
+    };
+    const Case cases[] = {{"A", {VK_A}, IrqKeyboard},
+                          {"SHIFT+Escape is BREAK", {VK_SHIFT, VK_ESCAPE}, IrqBreakKey}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        PowerUpTestMachine();
+        HardwareWrite(IRQEN, IrqKeyboard | IrqBreakKey);
+        for (uint8_t k : c.keys)
+            HostKeyDown[k] = 1;
+        RunTestLines(118 + 76);
+        EXPECT_EQ(MainMemory[IRQST] & (IrqKeyboard | IrqBreakKey), (IrqKeyboard | IrqBreakKey) & ~c.bit)
+            << "first tick after the key went down";
+        AcknowledgeIrq(IrqKeyboard | IrqBreakKey);
+        RunTestLines(3 * 118);
+        EXPECT_TRUE(MainMemory[IRQST] & c.bit) << "the same key still held";
+        ReleaseAllHostKeys();
+    }
 }
 
 TEST(Nmi, DliRaisesNmistAtCycle9AndIsEnteredOnePassLater) {
