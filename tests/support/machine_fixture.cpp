@@ -61,9 +61,7 @@ void ResetEveryModule() {
     ResetDiskState();
     ResetRomState();
     ResetMenuState();
-    std::memset(&TraceStore, 0, sizeof TraceStore);
-    Tracing = TraceCpu = TraceCpuRamOnly = TraceDisplay = TraceDmaStolen = TraceInterrupts = TraceSio =
-        TracePia = 0;
+    ResetTraceState();
     ReleaseAllHostKeys();
     HostWindowActive = 1;
     HeadlessReset();
