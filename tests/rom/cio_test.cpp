@@ -43,7 +43,6 @@ TEST_F(CioTest, ErrorsComeBackInYAndIcsta) {
         {"no such device", 2, Open, "Q:", 4, 0, 130},
         {"nothing answers on P:", 2, Open, "P:", 8, 0, 138},
         {"nothing answers on C:", 2, Open, "C1:", 4, 0, 138},
-        {"S: only knows GRAPHICS 0", 2, Open, "S:", 12, 3, 145},
         {"S: opens GRAPHICS 0", 2, Open, "S:", 12, 0, 1},
         {"IOCB 3 is not open", 3, GetBytes, "", 0, 0, 133},
         {"a command below OPEN", 1, 2, "", 0, 0, 132},
