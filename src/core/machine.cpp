@@ -104,6 +104,7 @@ void WarmReset() {
     DriveBusy = 0;
     SuperRomBank = 0;
     PowerUpRequest = 0;
+    PendingCommand.Power = 0; // the Power up command is used up by the power-up it caused
     ResetXlBanking();
     if (RemoveMediaOnPowerUp) {
         OfferSaveOnExit();

@@ -1,5 +1,6 @@
 #include "core/cycle_loop.h"
 #include "core/machine.h"
+#include "host/menus.h"
 #include "host/paths.h"
 #include "host/trace.h"
 #include "memory/memory_map.h"
@@ -77,6 +78,16 @@ TEST(PowerUpEntries, ModelChangeClearsAllMemory) {
     EXPECT_TRUE(AllBytes(0x0000, 0xD000, 0x00));
     EXPECT_TRUE(NoByte(0x0000, 0x10000, 0xAA));
     EXPECT_EQ(MainMemory[0xD800], 0xC5);
+}
+
+TEST(PowerUpEntries, PowerUpUsesUpItsRequest) {
+    PowerUpTestMachine();
+    ProvideOs(DeviceModel::Atari800);
+    PendingCommand.Power = 1;
+    PowerUpRequest = 1;
+    ASSERT_TRUE(PowerUpAndReset());
+    EXPECT_EQ(PendingCommand.Power, 0);
+    EXPECT_EQ(PowerUpRequest, 0);
 }
 
 TEST(PowerUpEntries, MissingOsEndsTheLoop) {
