@@ -95,6 +95,14 @@ TEST_F(WavTest, PureToneSoundsAtItsDividerFrequency) {
     EXPECT_NEAR(Fundamental(wav.Samples, 4410, wav.Rate), expected, expected * 0.01);
 }
 
+TEST_F(WavTest, RecordingFollowsTheEmulatedTimeOfEachRegion) {
+    PowerUpTestMachine(DeviceModel::Atari800, VideoRegion::PAL);
+    Wav wav = Record(100, 0xAF, 100);
+    EXPECT_NEAR(static_cast<double>(wav.Samples.size()), 100 * 35568 / 1773447.0 * 44100, 1);
+    const double expected = 63920.0 / (2 * (100 + 1));
+    EXPECT_NEAR(Fundamental(wav.Samples, 4410, wav.Rate), expected, expected * 0.01);
+}
+
 TEST_F(WavTest, VolumeZeroIsSilence) {
     Wav wav = Record(100, 0xA0, 60);
     ASSERT_GT(wav.Samples.size(), 40000u);
