@@ -11,7 +11,8 @@
 
 #include "core/machine.h"
 
-// Where the harness's vectors point unless a test says otherwise: an endless JMP at each address.
+// Where the harness's vectors point unless a test says otherwise: a JMP to itself at the reset address
+// (until a program is loaded there) and an RTI at each interrupt address.
 constexpr uint16_t TestResetAddress = 0x2000;
 constexpr uint16_t TestIdleNmi = 0x0600, TestIdleIrq = 0x0610;
 
