@@ -231,3 +231,38 @@ TEST_F(ProgramTest, ConfigOptionNamesTheFile) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(InstallTest, InstallsProgramDesktopEntryIconAndFileTypes) {
+    char name[] = "/tmp/vantrel-install-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    fs::path prefix = name;
+    fs::path build = fs::path(VANTREL_BINARY).parent_path().parent_path();
+    std::string cmd =
+        "cmake --install " + Quote(build.string()) + " --prefix " + Quote(prefix.string()) + " >/dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    EXPECT_TRUE(fs::exists(prefix / "bin" / "vantrel"));
+    EXPECT_TRUE(fs::exists(prefix / "share" / "vantrel" / "vantrel.config"));
+    EXPECT_TRUE(fs::exists(prefix / "share" / "icons" / "hicolor" / "scalable" / "apps" / "vantrel.svg"));
+    EXPECT_TRUE(fs::exists(prefix / "share" / "mime" / "packages" / "vantrel.xml"));
+    std::string entry = Slurp(prefix / "share" / "applications" / "vantrel.desktop");
+    EXPECT_EQ(entry.rfind("[Desktop Entry]\n", 0), 0u);
+    for (const char *line : {"Type=Application\n", "Name=Vantrel\n", "Icon=vantrel\n", "Terminal=false\n"})
+        EXPECT_NE(entry.find(line), std::string::npos) << line;
+    // Started from the menu with a file, in the folder that holds its configuration.
+    EXPECT_NE(entry.find("Exec=" + (prefix / "bin" / "vantrel").string() + " %f\n"), std::string::npos)
+        << entry;
+    EXPECT_NE(entry.find("Path=" + (prefix / "share" / "vantrel").string() + "\n"), std::string::npos)
+        << entry;
+    std::string types = Slurp(prefix / "share" / "mime" / "packages" / "vantrel.xml");
+    for (const char *type :
+         {"application/x-atari-disk-image", "application/x-atari-program", "application/x-atari-cartridge"}) {
+        EXPECT_NE(types.find(type), std::string::npos) << type;
+        EXPECT_NE(entry.find(type), std::string::npos) << type;
+    }
+    std::error_code ignored;
+    fs::remove_all(prefix, ignored);
+}
+
+} // namespace
