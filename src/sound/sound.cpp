@@ -32,13 +32,15 @@ void ReleaseVoiceBuffer(int v) {
     VoiceCreated[v] = 0;
 }
 
-// The emulated time of a frame goes to an output that is not paced by a real device.
-void FrameTimeCheck() {
-    if (!SoundDeviceOpen) return;
-    if (LastSoundFrameCycle < 0 || FrameCycle <= LastSoundFrameCycle ||
-        FrameCycle - LastSoundFrameCycle >= CyclesPerLine)
-        AudioEmulatedTime(CyclesPerFrame / (Region == VideoRegion::PAL ? PalCpuHz : NtscCpuHz));
+// True at the first call of a frame's scanline 50; the emulated time of the frame then goes to an output
+// that is not paced by a real device.
+bool FrameStarted() {
+    bool started = LastSoundFrameCycle < 0 || FrameCycle <= LastSoundFrameCycle ||
+                   FrameCycle - LastSoundFrameCycle >= CyclesPerLine;
     LastSoundFrameCycle = FrameCycle;
+    if (started && SoundDeviceOpen)
+        AudioEmulatedTime(CyclesPerFrame / (Region == VideoRegion::PAL ? PalCpuHz : NtscCpuHz));
+    return started;
 }
 
 void UpdateVoice(int v) {
@@ -85,7 +87,7 @@ void UpdateVoice(int v) {
     }
 }
 
-void UpdateDiskNoise() {
+void UpdateDiskNoise(bool frameStarted) {
     if (SoundPaused) return;
     if (!DiskNoise) {
         // Switched off from the menu while the drive was busy.
@@ -95,7 +97,9 @@ void UpdateDiskNoise() {
         }
         return;
     }
-    if (DriveBusy && static_cast<int32_t>(PlatformMilliseconds() - DriveBusyDeadline) >= 0) DriveBusy = 0;
+    // The clock is read once a frame, not at every cycle of the line.
+    if (DriveBusy && frameStarted && static_cast<int32_t>(PlatformMilliseconds() - DriveBusyDeadline) >= 0)
+        DriveBusy = 0;
     if (NoisePlaying && !DriveBusy) {
         AudioStopBuffer(NoiseBuffer);
         NoisePlaying = 0;
@@ -150,12 +154,12 @@ bool InitSound() {
 }
 
 void UpdateSound() {
-    FrameTimeCheck();
+    const bool frameStarted = FrameStarted();
     if (!SoundAvailable) return;
     if (SoundOn)
         for (int v = 0; v < 4; v++)
             UpdateVoice(v);
-    UpdateDiskNoise();
+    UpdateDiskNoise(frameStarted);
 }
 
 void PlayConsoleClick() {
