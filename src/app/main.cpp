@@ -190,6 +190,11 @@ int main(int argc, char **argv) {
         UseHeadlessAudio();
         HeadlessPrintMessages = true;
     } else {
+        // Without any display Qt would abort the process; say so plainly instead.
+        if (!getenv("DISPLAY") && !getenv("WAYLAND_DISPLAY") && !getenv("QT_QPA_PLATFORM")) {
+            fprintf(stderr, "vantrel: no display to open a window on (DISPLAY is not set); use --headless\n");
+            return 1;
+        }
         app = std::make_unique<QApplication>(argc, argv);
         QApplication::setApplicationName("Vantrel");
         UseQtWindow();

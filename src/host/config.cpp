@@ -10,6 +10,7 @@
 #include "storage/roms.h"
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 
 std::string ConfigurationPath() {
     return ConfigFileOverride.empty() ? StartupPath(ConfigFileName) : ConfigFileOverride;
@@ -83,6 +84,11 @@ void RemoveToolsAndTrace() {
 int ReadConfiguration() {
     std::string path = ConfigurationPath();
     FILE *file = fopen(path.c_str(), "r");
+    struct stat info;
+    if (file && (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode))) {
+        fclose(file); // a folder or a device is no configuration file
+        file = nullptr;
+    }
     if (!file) {
         CannotOpenMessage(ConfigFileOverride.empty() ? ConfigFileName : path.c_str());
         return 0;

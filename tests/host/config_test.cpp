@@ -159,6 +159,14 @@ TEST_F(ConfigTest, MissingFileGivesItsMessageAndChangesNothing) {
     EXPECT_EQ(FramesCode, 5);
 }
 
+TEST_F(ConfigTest, AFolderIsNoConfigurationFile) {
+    std::filesystem::create_directory(Scratch / "vantrel.config");
+    EXPECT_EQ(ReadConfiguration(), 0);
+    ASSERT_EQ(HeadlessMessages().size(), 1u);
+    EXPECT_EQ(HeadlessMessages()[0].Text,
+              "File: vantrel.config cannot be opened. File may be in use or read only.");
+}
+
 TEST_F(ConfigTest, ConfigOptionReadsAnotherFile) {
     WriteFile("vantrel.config", "DISPLAY SIZE 1\n");
     ConfigFileOverride = WriteFile("other.cfg", "DISPLAY FRAMES 0\n");

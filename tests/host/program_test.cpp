@@ -221,6 +221,17 @@ TEST_F(ProgramTest, FailedStartsGiveTheirMessages) {
     }
 }
 
+TEST_F(ProgramTest, NoDisplayIsAClearError) {
+    WriteStandInConfig();
+    std::string cmd = "cd " + Quote(Dir.string()) +
+                      " && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + Quote(VANTREL_BINARY) +
+                      " --frames 5 2>err.txt";
+    int raw = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 1);
+    EXPECT_NE(Slurp(Dir / "err.txt").find("no display to open a window on"), std::string::npos);
+}
+
 TEST_F(ProgramTest, ConfigOptionNamesTheFile) {
     Write("mine.cfg", "OS 400/800 " + std::string(VANTREL_TEST_ASM_DIR) + "/host_os.bin\n");
     RunResult r = Run({"--headless", "--frames", "5", "--config", "mine.cfg"});
