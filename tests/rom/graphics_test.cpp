@@ -154,3 +154,35 @@ TEST_F(GraphicsTest, NoRoomAboveApplicationMemory) {
     EXPECT_EQ(OpenScreen(8, false), 147);
     EXPECT_EQ(Peek(0x57), 0); // GRAPHICS 0 again
 }
+
+TEST_F(GraphicsTest, FillPaintsRightwardsUpToTheBoundary) {
+    ASSERT_EQ(OpenScreen(7, false), 1);
+    PutBytes(0x3200, "S:\x9b");
+    auto pixel = [](int row, int column) {
+        uint8_t byte = Peek(static_cast<uint16_t>(PeekWord(0x58) + row * 40 + column / 4));
+        return byte >> ((3 - column % 4) * 2) & 3;
+    };
+    // the right boundary: a line at column 30, rows 0-10
+    At(0, 30);
+    MainMemory[ScratchBuffer] = 1;
+    CallCio(6, PutBytes_, ScratchBuffer, 1);
+    At(10, 30);
+    MainMemory[0x02FB] = 1;
+    CallCio(6, Draw, 0x3200, 0, 12, 0);
+    // the left edge from (10, 10) up to (0, 10), filling with colour 2
+    At(10, 10);
+    MainMemory[ScratchBuffer] = 3;
+    CallCio(6, PutBytes_, ScratchBuffer, 1);
+    At(0, 10);
+    MainMemory[0x02FB] = 3;
+    MainMemory[0x02FD] = 2; // FILDAT
+    EXPECT_EQ(CallCio(6, 0x12, 0x3200, 0, 12, 0).Y, 1);
+    for (int row : {0, 5, 9}) {
+        EXPECT_EQ(pixel(row, 10), 3) << row;
+        for (int column = 11; column < 30; column++)
+            EXPECT_EQ(pixel(row, column), 2) << row << "," << column;
+        EXPECT_EQ(pixel(row, 30), 1) << row;
+        EXPECT_EQ(pixel(row, 31), 0) << row;
+    }
+    EXPECT_EQ(pixel(11, 12), 0); // below the filled rows
+}
