@@ -56,16 +56,16 @@ Snapshot Take(bool full) {
     return s;
 }
 
-void StartBusyMachine(bool disableStealing) {
-    PowerUpTestMachine(DeviceModel::Atari800, VideoRegion::NTSC, 0x2000, 0x2003, 0x2006);
+void StartBusyMachine(bool disableStealing, VideoRegion region = VideoRegion::NTSC) {
+    PowerUpTestMachine(DeviceModel::Atari800, region, 0x2000, 0x2003, 0x2006);
     ASSERT_TRUE(LoadTestProgram("busy_frame"));
     DisableDmaStealing = disableStealing;
     srand(7); // RANDOM draws from the C library generator
 }
 
 // Checkpoints every `chunk` cycles (or random chunk sizes when chunk is 0) over four frames.
-std::vector<Snapshot> RunBusy(bool fast, int chunk, bool disableStealing) {
-    StartBusyMachine(disableStealing);
+std::vector<Snapshot> RunBusy(bool fast, int chunk, bool disableStealing, VideoRegion region) {
+    StartBusyMachine(disableStealing, region);
     std::mt19937 sizes(3);
     std::vector<Snapshot> shots;
     int64_t total = 4LL * CyclesPerFrame;
@@ -88,16 +88,16 @@ TEST(LoopEquivalence, FastLoopMatchesPassByPassOnABusyMachine) {
         const char *name;
         int chunk;
         bool disableStealing;
+        VideoRegion region;
     };
-    const Case cases[] = {{"frames", 29868, false},
-                          {"lines", 114, false},
-                          {"odd chunks", 0, false},
-                          {"single passes", 1, false},
-                          {"stealing disabled", 0, true}};
+    const Case cases[] = {
+        {"frames", 29868, false, VideoRegion::NTSC},       {"lines", 114, false, VideoRegion::NTSC},
+        {"odd chunks", 0, false, VideoRegion::NTSC},       {"single passes", 1, false, VideoRegion::NTSC},
+        {"stealing disabled", 0, true, VideoRegion::NTSC}, {"PAL, odd chunks", 0, false, VideoRegion::PAL}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<Snapshot> reference = RunBusy(false, c.chunk, c.disableStealing);
-        std::vector<Snapshot> fast = RunBusy(true, c.chunk, c.disableStealing);
+        std::vector<Snapshot> reference = RunBusy(false, c.chunk, c.disableStealing, c.region);
+        std::vector<Snapshot> fast = RunBusy(true, c.chunk, c.disableStealing, c.region);
         ASSERT_EQ(reference.size(), fast.size());
         for (size_t i = 0; i < reference.size(); i++) {
             if (!(reference[i] == fast[i])) {
