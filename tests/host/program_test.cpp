@@ -179,6 +179,29 @@ TEST_F(ProgramTest, DumpMemoryHoldsTheOsImage) {
               std::string::npos);
 }
 
+TEST_F(ProgramTest, DeviceOptionOverridesTheConfiguredMachine) {
+    // A 2 KB 5200 OS that only waits: JMP $F800, vectors to it.
+    std::string os5200(2048, '\xEA');
+    os5200.replace(0, 3, "\x4C\x00\xF8");
+    os5200.replace(2042, 6, std::string("\x00\xF8\x00\xF8\x00\xF8", 6));
+    Write("os5200.rom", os5200);
+    Write("vantrel.config", "OS 400/800 " + std::string(VANTREL_TEST_ASM_DIR) +
+                                "/host_os.bin\nOS 5200 os5200.rom\nDEVICE 1 x\n");
+    fs::create_directory(Dir / "dumps");
+    for (const char *device : {"5200", "400/800"}) {
+        SCOPED_TRACE(device);
+        RunResult r = Run({"--headless", "--frames", "3", "--device", device, "--dump-memory", "dumps"});
+        ASSERT_EQ(r.Status, 0) << r.Err;
+        std::string full = Slurp(Dir / "dumps" / "Vantrel Memory Dump Full 0000_ffff.bin");
+        ASSERT_EQ(full.size(), 65536u);
+        if (std::string(device) == "5200") {
+            EXPECT_EQ(full.substr(65536 - 2048), os5200);
+        } else {
+            EXPECT_EQ(full.substr(65536 - 10240), Slurp(std::string(VANTREL_TEST_ASM_DIR) + "/host_os.bin"));
+        }
+    }
+}
+
 TEST_F(ProgramTest, BenchPrintsItsFigures) {
     WriteStandInConfig();
     RunResult r = Run({"--headless", "--frames", "100", "--bench"});
