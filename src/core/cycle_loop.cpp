@@ -61,6 +61,7 @@ struct MapInfo {
     uint8_t FreeBefore[CyclesPerLine + 1]; // CPU cycles in [0, k)
     uint8_t FreeAt[CyclesPerLine];         // cycle of the n-th CPU cycle
     uint8_t GBefore[CyclesPerLine + 1];    // G letters in [0, k)
+    uint8_t GAt[CyclesPerLine + 1];        // cycle of the n-th G letter; 255 past the last
     uint8_t LettersBefore[DmaLetterKinds][CyclesPerLine + 1];
 };
 constexpr int MapCacheSize = 16;
@@ -81,12 +82,14 @@ void BuildMapInfo(MapInfo &info) {
         uint8_t letter = Letters.Of[static_cast<uint8_t>(info.Map[k])];
         if (letter != NoLetter) {
             letters[letter]++;
-            if (letter == DmaG) g++;
+            if (letter == DmaG) info.GAt[g++] = static_cast<uint8_t>(k);
         }
         if (letter == NoLetter || !info.Stealing) info.FreeAt[free++] = static_cast<uint8_t>(k);
     }
     info.FreeBefore[CyclesPerLine] = static_cast<uint8_t>(free);
     info.GBefore[CyclesPerLine] = static_cast<uint8_t>(g);
+    for (; g <= CyclesPerLine; g++)
+        info.GAt[g] = 0xFF;
     for (int l = 0; l < DmaLetterKinds; l++)
         info.LettersBefore[l][CyclesPerLine] = static_cast<uint8_t>(letters[l]);
 }
@@ -416,6 +419,9 @@ LoopExit RunCycles(int64_t cycles) {
         const int idxEnd = map.FreeBefore[end];
         int j = end;
         bool eventful = false;
+        // The next G cycle whose screen byte is still to be taken (captures only read memory, so they
+        // can wait for the next CPU action).
+        int captureAt = ScreenCaptureIndex < ScreenCaptureSize ? map.GAt[ScreenCaptureIndex] : 0xFF;
         for (;;) {
             if (CyclesLeft > 0) {
                 if (CyclesLeft > idxEnd - idx) {
@@ -428,7 +434,11 @@ LoopExit RunCycles(int64_t cycles) {
                     int at = map.FreeAt[idx - 1];
                     LineCycle = at;
                     FrameCycle = lineBase + at;
-                    CaptureTo(at + 1);
+                    if (at >= captureAt) {
+                        CaptureTo(at + 1);
+                        captureAt =
+                            ScreenCaptureIndex < ScreenCaptureSize ? map.GAt[ScreenCaptureIndex] : 0xFF;
+                    }
                     DeferredWrite.Pending = 0;
                     HardwareWrite(DeferredWrite.Address, DeferredWrite.Value);
                     if (!Quiet()) {
@@ -442,7 +452,10 @@ LoopExit RunCycles(int64_t cycles) {
             int at = map.FreeAt[idx++];
             LineCycle = at;
             FrameCycle = lineBase + at;
-            CaptureTo(at + 1);
+            if (at >= captureAt) {
+                CaptureTo(at + 1);
+                captureAt = ScreenCaptureIndex < ScreenCaptureSize ? map.GAt[ScreenCaptureIndex] : 0xFF;
+            }
             RegisterReadFlag = 0;
             CpuStep();
             if (CpuCrashed) {
