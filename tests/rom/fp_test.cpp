@@ -1,0 +1,124 @@
+// The floating-point entries our OS builds in: IFP, FPI, FASC, the loads and stores; the others fail.
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "rom_machine.h"
+#include "support/machine_fixture.h"
+
+namespace {
+
+using Number = std::array<uint8_t, 6>;
+constexpr uint16_t FR0 = 0xD4, IFP = 0xD9AA, FPI = 0xD9D2, FASC = 0xD8E6;
+
+void SetFr0(const Number &n) {
+    for (int i = 0; i < 6; i++)
+        MainMemory[FR0 + i] = n[i];
+}
+
+// The text FASC left at INBUFF, up to the character with bit 7 set.
+std::string FascText() {
+    std::string text;
+    uint16_t at = PeekWord(0xF3);
+    for (int i = 0; i < 40; i++) {
+        uint8_t c = Peek(static_cast<uint16_t>(at + i));
+        text += static_cast<char>(c & 0x7F);
+        if (c & 0x80) break;
+    }
+    return text;
+}
+
+class FpTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(PowerUpWithOurRoms(DeviceModel::Atari800));
+        RunTestFrames(40);
+    }
+};
+
+} // namespace
+
+TEST_F(FpTest, IntegersToTextAndBack) {
+    for (int value : {0, 1, 9, 10, 99, 100, 123, 1000, 4096, 65535}) {
+        MainMemory[FR0] = static_cast<uint8_t>(value & 0xFF);
+        MainMemory[FR0 + 1] = static_cast<uint8_t>(value >> 8);
+        ASSERT_FALSE(CallOs(IFP).P & 1) << value;
+        Number n;
+        for (int i = 0; i < 6; i++)
+            n[i] = Peek(FR0 + i);
+        ASSERT_FALSE(CallOs(FASC).P & 1) << value;
+        EXPECT_EQ(FascText(), std::to_string(value));
+        SetFr0(n);
+        ASSERT_FALSE(CallOs(FPI).P & 1) << value;
+        EXPECT_EQ(PeekWord(FR0), value);
+    }
+}
+
+TEST_F(FpTest, FpiRoundsAndRefusesWhatDoesNotFit) {
+    struct Case {
+        Number n;
+        bool fails;
+        int value;
+    };
+    const Case cases[] = {
+        {{0x40, 0x01, 0x50, 0, 0, 0}, false, 2},           // 1.5
+        {{0x3F, 0x49, 0x99, 0, 0, 0}, false, 0},           // 0.4999
+        {{0x3F, 0x50, 0x00, 0, 0, 0}, false, 1},           // 0.5
+        {{0x42, 0x06, 0x55, 0x35, 0x49, 0}, false, 65535}, // 65535.49
+        {{0x42, 0x06, 0x55, 0x35, 0x50, 0}, true, 0},      // 65535.5
+        {{0x42, 0x06, 0x55, 0x36, 0, 0}, true, 0},         // 65536
+        {{0xC0, 0x01, 0, 0, 0, 0}, true, 0},               // -1
+        {{0x43, 0x01, 0, 0, 0, 0}, true, 0},               // 1E6
+    };
+    for (const Case &c : cases) {
+        SetFr0(c.n);
+        bool failed = CallOs(FPI).P & 1;
+        EXPECT_EQ(failed, c.fails) << c.value;
+        if (!c.fails) {
+            EXPECT_EQ(PeekWord(FR0), c.value);
+        }
+    }
+}
+
+TEST_F(FpTest, FascWritesPlainAndScientificNotation) {
+    struct Case {
+        Number n;
+        const char *text;
+    };
+    const Case cases[] = {
+        {{0x3F, 0x50, 0, 0, 0, 0}, "0.5"},
+        {{0x3F, 0x05, 0, 0, 0, 0}, "0.05"},
+        {{0x3E, 0x10, 0, 0, 0, 0}, "0.001"},
+        {{0xC1, 0x01, 0x23, 0x25, 0, 0}, "-123.25"},
+        {{0x44, 0x99, 0x99, 0x99, 0x99, 0x99}, "9999999999"},
+        {{0x45, 0x01, 0, 0, 0, 0}, "1E+10"},
+        {{0x3D, 0x15, 0, 0, 0, 0}, "1.5E-05"},
+        {{0x3E, 0x01, 0, 0, 0, 0}, "1E-04"},
+    };
+    for (const Case &c : cases) {
+        SetFr0(c.n);
+        ASSERT_FALSE(CallOs(FASC).P & 1) << c.text;
+        EXPECT_EQ(FascText(), c.text);
+        EXPECT_EQ(PeekWord(0xF3), 0x0580); // INBUFF at LBUFF
+    }
+}
+
+TEST_F(FpTest, ArithmeticIsNotBuiltInAndSaysSo) {
+    for (uint16_t entry : {0xD800, 0xDA60, 0xDA66, 0xDADB, 0xDB28, 0xDDC0, 0xDECD})
+        EXPECT_TRUE(CallOs(entry).P & 1) << std::hex << entry; // carry set: error
+}
+
+TEST_F(FpTest, LoadsStoresAndMoves) {
+    const Number n = {0x41, 0x12, 0x34, 0x56, 0x78, 0x90};
+    LoadBytes(0x3300, {n[0], n[1], n[2], n[3], n[4], n[5]});
+    CallOs(0xDD89, 0, 0x00, 0x33); // FLD0R from X/Y
+    for (int i = 0; i < 6; i++)
+        EXPECT_EQ(Peek(FR0 + i), n[i]);
+    CallOs(0xDDB6); // FMOVE FR0 to FR1
+    EXPECT_EQ(Peek(0xE0 + 5), 0x90);
+    CallOs(0xDDA7, 0, 0x40, 0x33); // FST0R to $3340
+    EXPECT_EQ(Peek(0x3340), 0x41);
+    CallOs(0xDA44); // ZFR0
+    EXPECT_EQ(Peek(FR0), 0);
+    EXPECT_EQ(Peek(FR0 + 5), 0);
+}
