@@ -1,11 +1,17 @@
-#include "core/cpu.h"
-
+#include <cstdarg>
+#include <cstdint>
 #include <cstring>
 
+// Everything the CPU touches is linked into the same program. Declared hidden here, the machine's
+// globals are addressed directly; position-independent code would otherwise fetch each address
+// from the GOT first, which costs the instruction loop about a tenth of its speed.
+#pragma GCC visibility push(hidden)
+#include "core/cpu.h"
 #include "core/opcodes.h"
 #include "host/trace.h"
 #include "memory/memory_map.h"
 #include "memory/registers.h"
+#pragma GCC visibility pop
 
 namespace {
 using M = AddressMode;
