@@ -128,7 +128,27 @@ inline void FillLogRow(int r, int to) {
     std::memset(log + filled + 1, value, static_cast<size_t>(to - filled));
 }
 
+// A catch-up that did not name its row leaves the store it preceded to be found afterwards: the row
+// whose entry at that cycle no longer holds the carried value was written.
+int PendingStoreCycle = -1;
+uint8_t PendingStoreCarried[RegisterLogCount];
+
+inline void ResolvePendingStore() {
+    if (PendingStoreCycle < 0) return;
+    int c = PendingStoreCycle;
+    PendingStoreCycle = -1;
+    for (int r = 0; r < RegisterLogCount; r++) {
+        if (LineRegisterLog[r][c] == PendingStoreCarried[r]) continue;
+        RowWritten[r] = true;
+        if (RowUniform[r]) {
+            RowUniform[r] = false;
+            RowFilledTo[r] = c;
+        }
+    }
+}
+
 inline void FillRegisterLog(int to) {
+    ResolvePendingStore();
     for (int r = 0; r < RegisterLogCount; r++)
         FillLogRow(r, to);
 }
@@ -353,14 +373,17 @@ inline void PassedWsyncRelease(int next) {
 } // namespace
 
 void CatchUpRegisterLog(int row) {
+    ResolvePendingStore();
     FillLogRow(row, LineCycle);
     RowUniform[row] = false;
     RowWritten[row] = true;
 }
 
 void CatchUpRegisterLog() {
+    FillRegisterLog(LineCycle);
     for (int r = 0; r < RegisterLogCount; r++)
-        CatchUpRegisterLog(r);
+        PendingStoreCarried[r] = LineRegisterLog[r][LineCycle];
+    PendingStoreCycle = LineCycle;
 }
 
 void StepCycle() {
@@ -512,6 +535,7 @@ void ResetCycleLoopState() {
         RowFilledTo[r] = 0;
         RowUniform[r] = RowWritten[r] = false;
     }
+    PendingStoreCycle = -1;
     AnticDoneTo = 0;
     FrameOpcodeBase = OpcodesExecuted;
     MapMayHaveChanged = true;

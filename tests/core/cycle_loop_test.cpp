@@ -209,3 +209,29 @@ TEST(DmaStealing, BusyDisplayGivesTheCpuTheFrameMinusTheLettersCounted) {
         DisableDmaStealing = 0;
     }
 }
+
+TEST(RegisterLog, StoresToSeveralRegistersKeepTheirOwnRows) {
+    PowerUpTestMachine();
+    // LDA #$0E; STA COLPF1 (ends at 70); LDA #$44; STA COLPF2 (76); STA COLPF2 again (80); spin
+    LoadBytes(0x3000, {0xA9, 0x0E, 0x8D, 0x17, 0xD0, 0xA9, 0x44, 0x8D, 0x18, 0xD0, 0x8D, 0x18, 0xD0, 0x4C,
+                       0x0D, 0x30});
+    RunToBeam(38, 10);
+    HardwareWrite(0xD016, 0x22); // COLPF0, two lines earlier
+    StartProgramAt(40, 65);
+    RunToBeam(40, 109);
+    auto row = [](int r, int from, int to, uint8_t value) {
+        for (int c = from; c <= to; c++)
+            if (LineRegisterLog[r][c] != value) return false;
+        return true;
+    };
+    EXPECT_TRUE(row(LogColpf0, 0, 108, 0x22));
+    EXPECT_TRUE(row(LogColpf1, 0, 69, 0x00));
+    EXPECT_TRUE(row(LogColpf1, 70, 108, 0x0E));
+    EXPECT_TRUE(row(LogColpf2, 0, 75, 0x00));
+    EXPECT_TRUE(row(LogColpf2, 76, 108, 0x44));
+    EXPECT_TRUE(row(LogColpf3, 0, 108, 0x00));
+    RunToBeam(41, 109);
+    EXPECT_TRUE(row(LogColpf0, 0, 108, 0x22));
+    EXPECT_TRUE(row(LogColpf1, 0, 108, 0x0E));
+    EXPECT_TRUE(row(LogColpf2, 0, 108, 0x44));
+}
