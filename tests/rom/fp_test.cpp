@@ -1,4 +1,5 @@
-// The floating-point entries our OS builds in: IFP, FPI, FASC, the loads and stores; the others fail.
+// The floating-point entries our OS builds in: IFP, FPI, FASC, FADD, FSUB, the loads and stores; the
+// others answer an error.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -103,8 +104,8 @@ TEST_F(FpTest, FascWritesPlainAndScientificNotation) {
     }
 }
 
-TEST_F(FpTest, ArithmeticIsNotBuiltInAndSaysSo) {
-    for (uint16_t entry : {0xD800, 0xDA60, 0xDA66, 0xDADB, 0xDB28, 0xDDC0, 0xDECD})
+TEST_F(FpTest, MultiplicationDivisionAndTheRestAreNotBuiltInAndSaySo) {
+    for (uint16_t entry : {0xD800, 0xDADB, 0xDB28, 0xDDC0, 0xDECD})
         EXPECT_TRUE(CallOs(entry).P & 1) << std::hex << entry; // carry set: error
 }
 
@@ -121,4 +122,34 @@ TEST_F(FpTest, LoadsStoresAndMoves) {
     CallOs(0xDA44); // ZFR0
     EXPECT_EQ(Peek(FR0), 0);
     EXPECT_EQ(Peek(FR0 + 5), 0);
+}
+
+TEST_F(FpTest, AdditionAndSubtraction) {
+    struct Case {
+        Number a, b;
+        bool subtract;
+        const char *sum;
+    };
+    const Number one = {0x40, 0x01, 0, 0, 0, 0}, two = {0x40, 0x02, 0, 0, 0, 0},
+                 five = {0x40, 0x05, 0, 0, 0, 0};
+    const Case cases[] = {
+        {one, two, false, "3"},
+        {{0x40, 0x99, 0, 0, 0, 0}, one, false, "100"}, // a carry into a new place
+        {one, two, true, "-1"},
+        {{0x41, 0x01, 0x23, 0x25, 0, 0}, {0xC0, 0x23, 0x25, 0, 0, 0}, false, "100"}, // 123.25 + -23.25
+        {{0x3F, 0x50, 0, 0, 0, 0}, {0x3F, 0x25, 0, 0, 0, 0}, false, "0.75"},
+        {{0x41, 0x10, 0, 0, 0, 0}, {0x41, 0x09, 0x99, 0x50, 0, 0}, true, "0.5"}, // 1000 - 999.5
+        {five, five, true, "0"},
+        {{0x45, 0x01, 0, 0, 0, 0}, one, false, "1E+10"}, // 1 lies below the tenth digit
+        {{0x42, 0x06, 0x55, 0x35, 0, 0}, one, false, "65536"},
+        {{0}, two, true, "-2"},
+    };
+    for (const Case &c : cases) {
+        SetFr0(c.a);
+        for (int i = 0; i < 6; i++)
+            MainMemory[0xE0 + i] = c.b[i];
+        ASSERT_FALSE(CallOs(c.subtract ? 0xDA60 : 0xDA66).P & 1) << c.sum;
+        CallOs(FASC);
+        EXPECT_EQ(FascText(), c.sum);
+    }
 }
