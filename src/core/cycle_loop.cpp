@@ -1,8 +1,12 @@
-#include "core/cycle_loop.h"
-
+#include <cstdarg>
+#include <cstdint>
 #include <cstring>
 
+// The machine's globals are all linked into one program: declared hidden, they are addressed directly
+// instead of through the GOT, which the per-cycle code would pay for at every access.
+#pragma GCC visibility push(hidden)
 #include "core/cpu.h"
+#include "core/cycle_loop.h"
 #include "core/interrupts.h"
 #include "core/machine.h"
 #include "core/run_control.h"
@@ -14,6 +18,7 @@
 #include "video/antic.h"
 #include "video/dma_maps.h"
 #include "video/players.h"
+#pragma GCC visibility pop
 
 namespace {
 
