@@ -159,6 +159,12 @@ void ResetMenuState() {
     FramesCode = 6;
 }
 
+static bool AnyCommandQueued() {
+    return PendingCommand.Power == 1 || PendingCommand.System != NoCommand ||
+           PendingCommand.Drive1 != NoCommand || PendingCommand.Drive2 != NoCommand ||
+           PendingCommand.Rom != NoCommand || PendingCommand.Display != NoCommand;
+}
+
 static void Toggle(uint8_t &flag, int id) {
     flag = !flag;
     CheckMenu(id, flag);
@@ -222,7 +228,11 @@ void HandleCommand(int id) {
         break;
     case IdDiskNoise:
         Toggle(DiskNoise, IdDiskNoise);
-        DriveBusy = 0; // with the drive idle the sound update stops the noise
+        DriveBusy = 0;
+        if (!DiskNoise) {
+            if (NoisePlaying) AudioStopBuffer(NoiseBuffer);
+            NoisePlaying = 0;
+        }
         break;
     case IdConsoleSpeaker: Toggle(ConsoleSpeaker, IdConsoleSpeaker); break;
     case IdAutoBoot: ToggleAutoBoot(); break;
@@ -290,8 +300,9 @@ void HandleCommand(int id) {
         if (PlatformWindow.Invalidate) PlatformWindow.Invalidate(MainWindow);
         break;
     default:
-        // An id no menu lists runs no dispatcher pass.
-        CommandPending = 0;
+        // An id no menu lists runs no dispatcher pass, unless a command handled earlier in the same pump
+        // pass is still waiting for it.
+        CommandPending = AnyCommandQueued() ? 1 : 0;
         break;
     }
 }
