@@ -1,5 +1,5 @@
-// The floating-point entries our OS builds in: IFP, FPI, FASC, FADD, FSUB, the loads and stores; the
-// others answer an error.
+// The floating-point entries our OS builds in: IFP, FPI, FASC, the four operations, the loads and
+// stores; AFP, EXP, LOG and PLYEVL answer an error.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -104,8 +104,8 @@ TEST_F(FpTest, FascWritesPlainAndScientificNotation) {
     }
 }
 
-TEST_F(FpTest, MultiplicationDivisionAndTheRestAreNotBuiltInAndSaySo) {
-    for (uint16_t entry : {0xD800, 0xDADB, 0xDB28, 0xDDC0, 0xDECD})
+TEST_F(FpTest, ParsingAndTheFunctionsAreNotBuiltInAndSaySo) {
+    for (uint16_t entry : {0xD800, 0xDDC0, 0xDECD})
         EXPECT_TRUE(CallOs(entry).P & 1) << std::hex << entry; // carry set: error
 }
 
@@ -152,4 +152,36 @@ TEST_F(FpTest, AdditionAndSubtraction) {
         CallOs(FASC);
         EXPECT_EQ(FascText(), c.sum);
     }
+}
+
+TEST_F(FpTest, MultiplicationAndDivision) {
+    struct Case {
+        Number a, b;
+        bool divide;
+        const char *result;
+    };
+    const Number two = {0x40, 0x02, 0, 0, 0, 0}, three = {0x40, 0x03, 0, 0, 0, 0};
+    const Case cases[] = {
+        {two, three, false, "6"},
+        {{0x40, 0x12, 0, 0, 0, 0}, {0x40, 0x12, 0, 0, 0, 0}, false, "144"},    // a product with a new place
+        {{0xC1, 0x01, 0x50, 0, 0, 0}, {0x3F, 0x50, 0, 0, 0, 0}, false, "-75"}, // -150 * 0.5
+        {{0x42, 0x06, 0x55, 0x35, 0, 0}, {0x42, 0x06, 0x55, 0x35, 0, 0}, false, "4294836225"},
+        {{0x40, 0x06, 0, 0, 0, 0}, three, true, "2"},
+        {{0x40, 0x01, 0, 0, 0, 0}, {0x40, 0x04, 0, 0, 0, 0}, true, "0.25"},
+        {{0x40, 0x01, 0, 0, 0, 0}, three, true, "0.3333333333"},
+        {{0x40, 0x02, 0, 0, 0, 0}, three, true, "0.6666666666"}, // cut, not rounded
+        {{0xC1, 0x01, 0x44, 0, 0, 0}, {0x40, 0x12, 0, 0, 0, 0}, true, "-12"},
+    };
+    for (const Case &c : cases) {
+        SetFr0(c.a);
+        for (int i = 0; i < 6; i++)
+            MainMemory[0xE0 + i] = c.b[i];
+        ASSERT_FALSE(CallOs(c.divide ? 0xDB28 : 0xDADB).P & 1) << c.result;
+        CallOs(FASC);
+        EXPECT_EQ(FascText(), c.result);
+    }
+    SetFr0(two);
+    for (int i = 0; i < 6; i++)
+        MainMemory[0xE0 + i] = 0;
+    EXPECT_TRUE(CallOs(0xDB28).P & 1); // division by zero
 }
