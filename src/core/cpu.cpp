@@ -621,11 +621,17 @@ namespace {
 // and starts its cycle count. Returns the opcode; operand gets its two following bytes.
 [[gnu::always_inline]] inline uint8_t Fetch(uint16_t &operand) {
     uint16_t pc = Cpu.PC;
-    uint8_t op = MainMemory[pc];
-    uint8_t operand1 = MainMemory[uint16_t(pc + 1)];
-    uint8_t operand2 = MainMemory[uint16_t(pc + 2)];
+    uint32_t bytes; // opcode and operand bytes, wrapping at $FFFF
+    if (pc <= 0xFFFC) [[likely]] {
+        memcpy(&bytes, MainMemory + pc, sizeof bytes);
+    } else {
+        bytes =
+            uint32_t(MainMemory[pc] | MainMemory[uint16_t(pc + 1)] << 8 | MainMemory[uint16_t(pc + 2)] << 16);
+    }
+    uint8_t op = uint8_t(bytes);
+    uint8_t operand1 = uint8_t(bytes >> 8);
     const OpcodeInfo &info = OpcodeTable[op];
-    operand = uint16_t(operand1 | operand2 << 8);
+    operand = uint16_t(bytes >> 8);
     Rec.Address = pc;
     Rec.Opcode = op;
     Rec.Operand8 = operand1;

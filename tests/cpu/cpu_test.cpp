@@ -135,6 +135,20 @@ TEST_F(CpuTest, DataReadsInTheRegisterWindowGoThroughTheReadHandler) {
     SetHardwareReadWindow();
 }
 
+TEST_F(CpuTest, InstructionsAtTheTopOfMemoryWrapToPageZero) {
+    for (uint16_t at : {0xFFFC, 0xFFFD, 0xFFFE}) {
+        SetUp();
+        MainMemory[0x1234] = 0x77;
+        Run(at, {0xAD, 0x34, 0x12}); // LDA $1234, its operand bytes wrapping past $FFFF
+        EXPECT_EQ(Cpu.A, 0x77) << std::hex << at;
+        EXPECT_EQ(InstructionRecord.Operand16, 0x1234) << std::hex << at;
+        EXPECT_EQ(Cpu.PC, uint16_t(at + 3)) << std::hex << at;
+    }
+    SetUp();
+    Run(0xFFFF, {0xD0, 0x10}); // BNE from the last byte: target $0001 + $10
+    EXPECT_EQ(Cpu.PC, 0x0011);
+}
+
 TEST_F(CpuTest, JmpIndirectTakesTheHighByteFromTheSamePage) {
     Poke(0x30FF, {0x80});
     Poke(0x3000, {0x50});
