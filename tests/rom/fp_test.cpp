@@ -1,5 +1,5 @@
 // The floating-point entries our OS builds in: IFP, FPI, FASC, the four operations, the loads and
-// stores; AFP, EXP, LOG and PLYEVL answer an error.
+// stores; EXP, LOG and PLYEVL answer an error.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -104,8 +104,8 @@ TEST_F(FpTest, FascWritesPlainAndScientificNotation) {
     }
 }
 
-TEST_F(FpTest, ParsingAndTheFunctionsAreNotBuiltInAndSaySo) {
-    for (uint16_t entry : {0xD800, 0xDDC0, 0xDECD})
+TEST_F(FpTest, TheFunctionsAreNotBuiltInAndSaySo) {
+    for (uint16_t entry : {0xDD40, 0xDDC0, 0xDECD})
         EXPECT_TRUE(CallOs(entry).P & 1) << std::hex << entry; // carry set: error
 }
 
@@ -184,4 +184,38 @@ TEST_F(FpTest, MultiplicationAndDivision) {
     for (int i = 0; i < 6; i++)
         MainMemory[0xE0 + i] = 0;
     EXPECT_TRUE(CallOs(0xDB28).P & 1); // division by zero
+}
+
+TEST_F(FpTest, AfpReadsNumbersFromText) {
+    struct Case {
+        const char *text;
+        bool fails;
+        const char *value;
+        int end;
+    };
+    const Case cases[] = {
+        {"123", false, "123", 3},
+        {"-0.05", false, "-0.05", 5},
+        {"1.5E3", false, "1500", 5},
+        {"2E-5", false, "2E-05", 4},
+        {"  42X", false, "42", 4},
+        {".5", false, "0.5", 2},
+        {"0", false, "0", 1},
+        {"007.250", false, "7.25", 7},
+        {"12345678901234", false, "1.23456789E+13", 14}, // ten digits kept
+        {"1E", false, "1", 1},
+        {"ABC", true, "", 0},
+    };
+    for (const Case &c : cases) {
+        PutBytes(0x3300, std::string(c.text) + "\x9b");
+        MainMemory[0xF3] = 0x00; // INBUFF
+        MainMemory[0xF4] = 0x33;
+        MainMemory[0xF2] = 0; // CIX
+        bool failed = CallOs(0xD800).P & 1;
+        EXPECT_EQ(failed, c.fails) << c.text;
+        EXPECT_EQ(Peek(0xF2), c.end) << c.text;
+        if (c.fails) continue;
+        CallOs(FASC);
+        EXPECT_EQ(FascText(), c.value) << c.text;
+    }
 }
