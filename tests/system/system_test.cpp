@@ -1,0 +1,414 @@
+// The whole program as its users run it: our own ROMs from the runtime folder, media built here byte by
+// byte, the machine's memory read back from the dumps written at exit.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+struct RunResult {
+    int Status;
+    std::string Out, Err;
+    Bytes Memory; // the full dump, empty when none was written
+};
+
+std::string Slurp(const fs::path &p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string Quote(const std::string &s) {
+    std::string q = "'";
+    for (char c : s)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+// The marker every test program leaves: it stores one byte at $0600 (or elsewhere) and waits there.
+constexpr uint16_t Marker = 0x0600;
+
+// LDA #value / STA address / JMP to itself, placed at `origin`.
+Bytes MarkProgram(uint16_t origin, uint8_t value, uint16_t address = Marker) {
+    uint16_t self = static_cast<uint16_t>(origin + 5);
+    return {0xA9,
+            value,
+            0x8D,
+            static_cast<uint8_t>(address),
+            static_cast<uint8_t>(address >> 8),
+            0x4C,
+            static_cast<uint8_t>(self),
+            static_cast<uint8_t>(self >> 8)};
+}
+
+void Put(Bytes &image, size_t offset, const Bytes &bytes) {
+    std::copy(bytes.begin(), bytes.end(), image.begin() + static_cast<long>(offset));
+}
+
+// One boot sector loaded at $0700: the header, the marking program at $0706, an RTS for DOSINI at $070E.
+Bytes BootSectors(uint8_t value) {
+    Bytes sector(128, 0);
+    Put(sector, 0, {0x00, 0x01, 0x00, 0x07, 0x0E, 0x07});
+    Put(sector, 6, MarkProgram(0x0706, value));
+    sector[14] = 0x60;
+    return sector;
+}
+
+Bytes RawDisk(const Bytes &boot, int sectors) {
+    Bytes image(static_cast<size_t>(sectors) * 128, 0);
+    Put(image, 0, boot);
+    return image;
+}
+
+Bytes Atr(const Bytes &boot, int sectors) {
+    Bytes body = RawDisk(boot, sectors);
+    size_t paragraphs = body.size() / 16;
+    Bytes image = {0x96, 0x02, static_cast<uint8_t>(paragraphs), static_cast<uint8_t>(paragraphs >> 8), 0x80};
+    image.resize(16, 0);
+    image.insert(image.end(), body.begin(), body.end());
+    return image;
+}
+
+// A computer cartridge of `size` bytes ending at $BFFF: the marking program at its first byte, its init (an
+// RTS) after it, and the trailer that asks the OS to start it.
+Bytes ComputerCartridge(size_t size, uint8_t value) {
+    uint16_t origin = static_cast<uint16_t>(0xC000 - size);
+    Bytes image(size, 0xFF);
+    Put(image, 0, MarkProgram(origin, value));
+    image[8] = 0x60;
+    uint16_t init = static_cast<uint16_t>(origin + 8);
+    Put(image, size - 6,
+        {static_cast<uint8_t>(origin), static_cast<uint8_t>(origin >> 8), 0x00, 0x04,
+         static_cast<uint8_t>(init), static_cast<uint8_t>(init >> 8)});
+    return image;
+}
+
+// A SuperROM: banks 1-3 each start with $11, $12, $13; the fixed part at $B000 selects bank 1 ($D500),
+// bank 2 ($D504), bank 3 ($D501), then writes $D502 (which selects nothing), and after each write stores
+// the byte now at $A000 into $0600-$0603.
+Bytes SuperRom() {
+    Bytes image(16384, 0xEA);
+    image[0] = 0x11;
+    image[4096] = 0x12;
+    image[8192] = 0x13;
+    Bytes code;
+    uint8_t selects[] = {0x00, 0x04, 0x01, 0x02};
+    for (uint8_t i = 0; i < 4; i++) {
+        Bytes step = {0x8D, selects[i], 0xD5, 0xAD, 0x00, 0xA0, 0x8D, static_cast<uint8_t>(i), 0x06};
+        code.insert(code.end(), step.begin(), step.end());
+    }
+    uint16_t self = static_cast<uint16_t>(0xB000 + code.size());
+    code.insert(code.end(), {0x4C, static_cast<uint8_t>(self), static_cast<uint8_t>(self >> 8), 0x60});
+    Put(image, 12288, code);
+    uint16_t init = static_cast<uint16_t>(self + 3);
+    Put(image, 16384 - 6,
+        {0x00, 0xB0, 0x00, 0x04, static_cast<uint8_t>(init), static_cast<uint8_t>(init >> 8)});
+    return image;
+}
+
+// A 5200 cartridge whose program stores `value` at $3000. 32 KB images start at $4000; 16 KB images are
+// seen at $8000 and again at $A000, the program being in their second half.
+constexpr uint16_t Marker5200 = 0x3000;
+Bytes Cartridge5200(size_t size, uint8_t value) {
+    Bytes image(size, 0xFF);
+    uint16_t origin = size == 32768 ? 0x4000 : 0xA000;
+    Put(image, size == 32768 ? 0 : 8192, MarkProgram(origin, value, Marker5200));
+    // Title (screen codes of "QA"), year, start address.
+    Bytes header(24, 0x00);
+    header[2] = 0x31, header[3] = 0x21, header[20] = 0x12, header[21] = 0x16;
+    header[22] = static_cast<uint8_t>(origin), header[23] = static_cast<uint8_t>(origin >> 8);
+    Put(image, size - 24, header);
+    return image;
+}
+
+// A binary load file: one segment at $3000 holding the marking program, then RUNAD.
+Bytes ProgramFile(uint8_t value) {
+    Bytes code = MarkProgram(0x3000, value);
+    Bytes file = {0xFF, 0xFF, 0x00, 0x30, static_cast<uint8_t>(code.size() - 1), 0x30};
+    file.insert(file.end(), code.begin(), code.end());
+    file.insert(file.end(), {0xE0, 0x02, 0xE1, 0x02, 0x00, 0x30});
+    return file;
+}
+
+class SystemTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char name[] = "/tmp/vantrel-system-XXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        Dir = name;
+        fs::create_directory(Dir / "Trace");
+        fs::create_directory_symlink(fs::path(VANTREL_RUNTIME_DIR) / "Sound", Dir / "Sound");
+        WriteConfig("");
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(Dir, ignored);
+    }
+    // The shipped ROMs by their full paths, then `extra` lines.
+    void WriteConfig(const std::string &extra) {
+        std::string rt = VANTREL_RUNTIME_DIR;
+        Write("vantrel.config", "OS 400/800 " + rt + "/vantrel-os-800.rom\nOS XL/XE " + rt +
+                                    "/vantrel-os-xl.rom\nOS BASIC " + rt + "/vantrel-basic.rom\nOS 5200 " +
+                                    rt + "/vantrel-os-5200.rom\nDEVICE 2 XL\nDRIVE0 AUTOBOOT 1\n" + extra);
+    }
+    void Write(const std::string &name, const std::string &text) {
+        std::ofstream(Dir / name, std::ios::binary) << text;
+    }
+    std::string Write(const std::string &name, const Bytes &bytes) {
+        std::ofstream(Dir / name, std::ios::binary)
+            .write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return (Dir / name).string();
+    }
+    // A headless run of `frames` frames in the test folder, its memory dumped at exit.
+    RunResult Run(std::vector<std::string> args, int frames = 120) {
+        fs::remove_all(Dir / "dumps");
+        fs::create_directory(Dir / "dumps");
+        std::string cmd = "cd " + Quote(Dir.string()) + " && SDL_AUDIODRIVER=dummy timeout 60 " +
+                          Quote(VANTREL_BINARY) + " --headless --frames " + std::to_string(frames) +
+                          " --dump-memory dumps";
+        for (const auto &a : args)
+            cmd += " " + Quote(a);
+        cmd += " >out.txt 2>err.txt";
+        int raw = std::system(cmd.c_str());
+        std::string full = Slurp(Dir / "dumps" / "Vantrel Memory Dump Full 0000_ffff.bin");
+        RunResult r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(Dir / "out.txt"), Slurp(Dir / "err.txt"),
+                    Bytes(full.begin(), full.end())};
+        fs::remove(Dir / "out.txt");
+        fs::remove(Dir / "err.txt");
+        return r;
+    }
+    static uint8_t At(const RunResult &r, uint16_t address) {
+        return r.Memory.size() == 65536 ? r.Memory[address] : 0;
+    }
+
+    fs::path Dir;
+};
+
+class ComputerModelTest : public SystemTest, public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(ComputerModelTest, MediaStartInBothRegions) {
+    const char *device = GetParam();
+    Write("boot.atr", Atr(BootSectors(0xA1), 720));
+    Write("boot1050.atr", Atr(BootSectors(0xA2), 1040));
+    Write("boot.dsk", RawDisk(BootSectors(0xA3), 720));
+    Write("short.dsk", RawDisk(BootSectors(0xA4), 130)); // a DSK file shorter than a disk
+    Write("boot.Atr", RawDisk(BootSectors(0xA5), 720));  // not ".ATR" or ".atr": a raw image
+    Write("eight.rom", ComputerCartridge(8192, 0xC1));
+    Write("sixteen.rom", ComputerCartridge(16384, 0xC2));
+    struct {
+        const char *Option, *File;
+        uint8_t Mark;
+    } media[] = {
+        {"--disk1", "boot.atr", 0xA1},   {"--disk1", "boot1050.atr", 0xA2}, {"--disk1", "boot.dsk", 0xA3},
+        {"--disk1", "short.dsk", 0xA4},  {"--disk1", "boot.Atr", 0xA5},     {"--cart", "eight.rom", 0xC1},
+        {"--cart", "sixteen.rom", 0xC2},
+    };
+    for (const char *region : {"--ntsc", "--pal"})
+        for (const auto &m : media) {
+            RunResult r = Run({"--device", device, region, m.Option, m.File});
+            SCOPED_TRACE(std::string(region) + " " + m.File);
+            EXPECT_EQ(r.Status, 0) << r.Err;
+            EXPECT_EQ(r.Err, "");
+            EXPECT_EQ(At(r, Marker), m.Mark);
+        }
+}
+
+TEST_P(ComputerModelTest, SuperRomSelectsItsBanks) {
+    Write("super.rom", SuperRom());
+    RunResult r = Run({"--device", GetParam(), "--superrom", "super.rom"});
+    EXPECT_EQ(r.Err, "");
+    ASSERT_EQ(r.Memory.size(), 65536u);
+    // bank 1, bank 2, bank 3, and $D502 leaves bank 3 in place
+    EXPECT_EQ(Bytes(r.Memory.begin() + Marker, r.Memory.begin() + Marker + 4),
+              (Bytes{0x11, 0x12, 0x13, 0x13}));
+}
+
+TEST_P(ComputerModelTest, TypedTextReachesTheScreen) {
+    RunResult r = Run({"--device", GetParam(), "--type", "HELLO 42", "--type-from", "60"}, 300);
+    ASSERT_EQ(r.Memory.size(), 65536u);
+    uint16_t screen = static_cast<uint16_t>(r.Memory[0x58] | r.Memory[0x59] << 8);
+    // "HELLO 42" in screen codes
+    const Bytes typed = {0x28, 0x25, 0x2C, 0x2C, 0x2F, 0x00, 0x14, 0x12};
+    auto begin = r.Memory.begin() + screen, end = begin + 960;
+    EXPECT_NE(std::search(begin, end, typed.begin(), typed.end()), end);
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, ComputerModelTest, ::testing::Values("400/800", "800XL", "130XE"),
+                         [](const auto &info) {
+                             std::string name = info.param;
+                             return name == "400/800" ? std::string("Atari400_800") : "Atari" + name;
+                         });
+
+TEST_F(SystemTest, ConsoleCartridgesStartInBothSizesAndRegions) {
+    Write("big.bin", Cartridge5200(32768, 0xD1));
+    Write("small.bin", Cartridge5200(16384, 0xD2));
+    for (const char *region : {"--ntsc", "--pal"}) {
+        RunResult big = Run({"--device", "5200", region, "--cart", "big.bin"}, 300);
+        EXPECT_EQ(big.Err, "") << region;
+        EXPECT_EQ(At(big, Marker5200), 0xD1) << region;
+        RunResult small = Run({"--device", "5200", region, "--cart", "small.bin"}, 300);
+        EXPECT_EQ(small.Err, "") << region;
+        EXPECT_EQ(At(small, Marker5200), 0xD2) << region;
+        // the two halves of a 16 KB image are each seen twice
+        ASSERT_EQ(small.Memory.size(), 65536u);
+        EXPECT_TRUE(std::equal(small.Memory.begin() + 0x4000, small.Memory.begin() + 0x6000,
+                               small.Memory.begin() + 0x6000));
+        EXPECT_TRUE(std::equal(small.Memory.begin() + 0x8000, small.Memory.begin() + 0xA000,
+                               small.Memory.begin() + 0xA000));
+    }
+}
+
+// Every refused file gives its message, the run goes on, and the machine is the one that started without it.
+TEST_F(SystemTest, RefusedMediaSayWhyAndChangeNothing) {
+    Bytes boot = Atr(BootSectors(0xA1), 720);
+    Bytes badSectorSize = boot, badMagic = boot;
+    badSectorSize[4] = 0x00;
+    badMagic[0] = 0x00;
+    Write("short.atr", Bytes(boot.begin(), boot.begin() + 10));
+    Write("empty.atr", Bytes{});
+    Write("large.atr", [] {
+        Bytes b = Atr(BootSectors(0xA1), 1040);
+        b.push_back(0);
+        return b;
+    }());
+    Write("sector256.atr", badSectorSize);
+    Write("nomagic.atr", badMagic);
+    fs::create_directory(Dir / "folder.atr");
+    Write("odd.rom", Bytes(8193, 0xFF));
+    Write("tiny.rom", Bytes(100, 0xFF));
+    Write("eight.rom", ComputerCartridge(8192, 0xC1));
+    const std::string opened = "File could not be opened/read.";
+    struct {
+        std::vector<std::string> Args;
+        std::string Says;
+    } cases[] = {
+        {{"--disk1", "short.atr"}, "ATR file header not found, or sector size is not 0x80 bytes."},
+        {{"--disk1", "sector256.atr"}, "ATR file header not found, or sector size is not 0x80 bytes."},
+        {{"--disk1", "nomagic.atr"}, "ATR file header not found, or sector size is not 0x80 bytes."},
+        {{"--disk1", "empty.atr"}, "Disk image is too large."},
+        {{"--disk1", "large.atr"}, "Disk image is too large."},
+        {{"--disk1", "missing.atr"}, opened},
+        {{"--disk1", "folder.atr"}, opened},
+        {{"--disk2", "folder.atr"}, opened},
+        {{"--cart", "odd.rom"}, "ROM images need to be 8K or 16K in size."},
+        {{"--cart", "tiny.rom"}, "ROM images need to be 8K or 16K in size."},
+        {{"--cart", "missing.rom"}, opened},
+        {{"--cart", "folder.atr"}, opened},
+        {{"--superrom", "eight.rom"}, "SuperROM images need to be 16K in size."},
+        {{"--superrom", "folder.atr"}, opened},
+        {{"--device", "5200", "--cart", "eight.rom"}, "5200 ROMs need to be 16K or 32K in size."},
+        {{"--device", "5200", "--cart", "folder.atr"}, opened},
+    };
+    RunResult computer = Run({}), console = Run({"--device", "5200"});
+    ASSERT_EQ(computer.Memory.size(), 65536u);
+    ASSERT_EQ(console.Memory.size(), 65536u);
+    for (const auto &c : cases) {
+        RunResult r = Run(c.Args);
+        SCOPED_TRACE(c.Args[c.Args.size() - 1]);
+        EXPECT_EQ(r.Status, 0);
+        EXPECT_EQ(r.Err, "Vantrel: Warning Message: " + c.Says + "\n");
+        EXPECT_EQ(r.Memory, c.Args[0] == "--device" ? console.Memory : computer.Memory);
+    }
+}
+
+// A damaged configuration never crashes or hangs the program: either it runs on what it could read or it
+// stops with a message.
+TEST_F(SystemTest, DamagedConfigurationsEndCleanly) {
+    std::mt19937 random(1);
+    std::string noise(20000, '\0');
+    for (char &c : noise)
+        c = static_cast<char>(random());
+    std::string rt = VANTREL_RUNTIME_DIR;
+    struct {
+        const char *Name;
+        std::string Text;
+        int Status;
+        const char *Says; // in the messages, or nullptr for a clean run
+    } cases[] = {
+        {"noise", noise, 1, "Cannot find any operating system ROM files."},
+        {"words cut short", "OS\nOS 400/800\nDEVICE\nDISPLAY SIZE\nSYSTEM\n", 1,
+         "Cannot find any operating system ROM files."},
+        {"comment never closed", "OS 400/800 " + rt + "/vantrel-os-800.rom\n/*\nOS XL/XE x\n", 0, nullptr},
+        {"missing ROM file", "OS 400/800 /nonexistent/os.rom\n", 1,
+         "Cannot find any operating system ROM files."},
+        {"huge values", "OS 400/800 " + rt + "/vantrel-os-800.rom\nDEVICE 99999999999 x\nDISPLAY SIZE -1\n",
+         0, nullptr},
+        {"one long line", "OS 400/800 " + std::string(5000, 'x') + "\n", 1,
+         "Cannot find any operating system ROM files."},
+    };
+    for (const auto &c : cases) {
+        Write("vantrel.config", c.Text);
+        RunResult r = Run({}, 30);
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(r.Status, c.Status) << r.Err;
+        if (c.Says)
+            EXPECT_NE(r.Err.find(c.Says), std::string::npos) << r.Err;
+        else
+            EXPECT_EQ(r.Err, "");
+    }
+}
+
+TEST_F(SystemTest, MissingConfigurationFileIsNamed) {
+    RunResult r = Run({"--config", "nowhere.config"}, 30);
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_NE(r.Err.find("File: nowhere.config cannot be opened."), std::string::npos) << r.Err;
+    EXPECT_TRUE(r.Memory.empty());
+}
+
+// A program file named on the command line is opened by its kind, as the help promises, and runs.
+TEST_F(SystemTest, DISABLED_ProgramFileNamedOnTheCommandLineRuns) {
+    Write("prog.xex", ProgramFile(0x77));
+    for (const char *device : {"400/800", "800XL", "130XE"}) {
+        RunResult r = Run({"--device", device, "prog.xex"});
+        SCOPED_TRACE(device);
+        EXPECT_EQ(r.Err, "");
+        EXPECT_EQ(At(r, Marker), 0x77);
+    }
+}
+
+// A disk image named without an option is opened by its kind too.
+TEST_F(SystemTest, DISABLED_DiskImageNamedOnTheCommandLineBoots) {
+    Write("boot.atr", Atr(BootSectors(0xA1), 720));
+    RunResult r = Run({"boot.atr"});
+    EXPECT_EQ(r.Err, "");
+    EXPECT_EQ(At(r, Marker), 0xA1);
+}
+
+// A folder is not an OS ROM file: with nothing else configured there is no machine to run.
+TEST_F(SystemTest, DISABLED_FolderNamedAsOsRomIsNotAnOs) {
+    fs::create_directory(Dir / "roms");
+    Write("vantrel.config", "OS 400/800 " + (Dir / "roms").string() + "\nDEVICE 1 x\n");
+    RunResult r = Run({}, 30);
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_NE(r.Err.find("Cannot find any operating system ROM files."), std::string::npos) << r.Err;
+}
+
+// The sound file that was asked for but could not be written is a failed run, as a screenshot is.
+TEST_F(SystemTest, DISABLED_UnwritableWavFileFailsTheRun) {
+    RunResult r = Run({"--wav", "nowhere/sound.wav"}, 30);
+    EXPECT_NE(r.Err.find("nowhere/sound.wav"), std::string::npos) << r.Err;
+    EXPECT_EQ(r.Status, 1);
+}
+
+// Media the 5200 has no slot for are refused with a message instead of being dropped without a word.
+TEST_F(SystemTest, DISABLED_MediaTheConsoleCannotTakeAreReported) {
+    Write("boot.atr", Atr(BootSectors(0xA1), 720));
+    Write("super.rom", SuperRom());
+    for (const char *option : {"--disk1", "--disk2", "--superrom"}) {
+        RunResult r = Run({"--device", "5200", option, option[2] == 's' ? "super.rom" : "boot.atr"}, 30);
+        EXPECT_NE(r.Err, "") << option;
+    }
+}
+
+} // namespace
