@@ -1,8 +1,10 @@
 // The program: command line, the platform, then start-up to shutdown.
 #include "core/run_control.h"
 #include "host/config.h"
+#include "host/menus.h"
 #include "host/options.h"
 #include "host/startup.h"
+#include "host/trace.h"
 #include "platform/clock.h"
 #include "platform/headless/headless_audio.h"
 #include "platform/headless/headless_input.h"
@@ -67,6 +69,14 @@ const char *TakeScreenshot(const char *v) {
     StartOptions.Screenshot = v;
     return nullptr;
 }
+// Errors that name the value keep their text here until it is printed.
+std::string OptionError;
+const char *TakeCommand(const char *v) {
+    return AddScriptedCommand(v, &OptionError) ? nullptr : OptionError.c_str();
+}
+const char *TakeTrace(const char *v) {
+    return SetTraceSwitches(v, &OptionError) ? nullptr : OptionError.c_str();
+}
 std::string UnescapeText(const char *v) {
     std::string text;
     for (; *v; v++) {
@@ -113,6 +123,10 @@ const Option Options[] = {
     {"--type-from", "N", "start typing at frame N (default 180)", TakeTypeFrom},
     {"--wav", "FILE.wav", "with --headless, write the sound to a WAV file",
      [](const char *v) -> const char * { return HeadlessWavPath = v, nullptr; }},
+    {"--command", "ID@FRAME", "with --headless, choose the menu item ID at frame FRAME (repeatable)",
+     TakeCommand},
+    {"--trace", "FLAGS", "trace with the switches FLAGS (cpu,display,dma,interrupts,sio,pia,ram,all)",
+     TakeTrace},
     {"--bench", nullptr, "at exit, print emulated frames per second and the multiple of real time",
      [](const char *) -> const char * { return StartOptions.Bench = true, nullptr; }},
 };
@@ -181,6 +195,10 @@ int main(int argc, char **argv) {
     }
     if (!HeadlessWavPath.empty() && !StartOptions.Headless) {
         fprintf(stderr, "vantrel: --wav needs --headless\n");
+        return 2;
+    }
+    if (!ScriptedCommands.empty() && !StartOptions.Headless) {
+        fprintf(stderr, "vantrel: --command needs --headless\n");
         return 2;
     }
     std::unique_ptr<QApplication> app;

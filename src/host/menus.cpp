@@ -12,6 +12,8 @@
 #include "storage/roms.h"
 #include "storage/sio.h"
 #include "video/players.h"
+#include <cstdio>
+#include <cstdlib>
 
 const char *const TopMenuCaptions[MenuPositions] = {"System",      "Display",     "Device [-]", "ROM [-]",
                                                     "Drive 1 [-]", "Drive 2 [-]", "Input",      "Tools",
@@ -394,6 +396,52 @@ void DispatchCommands() {
         SpeedCap = !SpeedCap;
         CheckMenu(IdSpeedCap, SpeedCap);
     }
+}
+
+bool AddScriptedCommand(const char *text, std::string *error) {
+    char *end = nullptr;
+    long id = strtol(text, &end, 10);
+    long frame = -1;
+    if (end != text && *end == '@' && end[1] >= '0' && end[1] <= '9') {
+        char *frameEnd = nullptr;
+        frame = strtol(end + 1, &frameEnd, 10);
+        if (*frameEnd || frame > 100000000) frame = -1;
+    }
+    if (id < 0 || id > 0xFFFF || frame < 0) {
+        *error = "--command takes ID@FRAME: a menu command id and a frame number, for example 2000@60";
+        return false;
+    }
+    if (!FindMenuEntry(static_cast<int>(id))) {
+        *error = "--command: no menu item has the id " + std::to_string(id);
+        return false;
+    }
+    ScriptedCommand command{static_cast<int>(id), static_cast<uint32_t>(frame)};
+    // In frame order; commands of the same frame keep the order they were given in.
+    auto at = ScriptedCommands.end();
+    while (at != ScriptedCommands.begin() && (at - 1)->Frame > command.Frame)
+        --at;
+    ScriptedCommands.insert(at, command);
+    return true;
+}
+
+void DeliverScriptedCommand() {
+    if (NextScriptedCommand >= ScriptedCommands.size()) {
+        // Nothing left in the script could end the pause: the run ends instead of waiting for ever.
+        if (!ScriptedCommands.empty() && (Paused || HoldEmulation) && !QuitPosted) {
+            fprintf(stderr, "vantrel: paused with no scripted command left to resume; quitting\n");
+            WindowClosed();
+        }
+        return;
+    }
+    const ScriptedCommand &next = ScriptedCommands[NextScriptedCommand];
+    if (next.Frame > FramesRun && !Paused && !HoldEmulation) return;
+    NextScriptedCommand++;
+    WindowCommand(next.Id);
+}
+
+void ResetScriptedCommands() {
+    ScriptedCommands.clear();
+    NextScriptedCommand = 0;
 }
 
 void SetupMenusAfterConfiguration() {

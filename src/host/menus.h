@@ -3,6 +3,8 @@
 #pragma once
 #include "platform/window.h"
 #include <cstdint>
+#include <string>
+#include <vector>
 
 enum MenuId : int {
     IdPowerUp = 181,
@@ -127,5 +129,20 @@ void DispatchCommands();
 // Menu state at the start of the emulation loop, after the configuration file.
 void SetupMenusAfterConfiguration();
 
+// Menu commands from a script (the command line's --command ID@FRAME), handed in by the headless pump as
+// the window procedure hands in a menu click: one per pump, each once the frame counter has reached its
+// frame. While the emulation is paused or held no frame passes, so the next one is handed in at once.
+struct ScriptedCommand {
+    int Id;
+    uint32_t Frame;
+};
+inline std::vector<ScriptedCommand> ScriptedCommands;
+inline size_t NextScriptedCommand = 0;
+// "ID@FRAME": false with the reason when the text is no such command.
+bool AddScriptedCommand(const char *text, std::string *error);
+void DeliverScriptedCommand();
+
 // Program-start state of the command bytes.
 void ResetMenuState();
+// No scripted commands.
+void ResetScriptedCommands();

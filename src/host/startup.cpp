@@ -44,6 +44,7 @@ void SetupHostAfterConfiguration() {
 void HostFrameEnd() {
     if (!StartupMediaApplied) {
         StartupMediaApplied = 1;
+        StartTracingFromStart(); // before the media, so that their power-up is traced
         ApplyStartupMedia();
     }
     FullScreenSwitch();

@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -261,7 +262,57 @@ void StopTracingCommand() {
     CheckMenu(IdStopTracing, true);
 }
 
+bool SetTraceSwitches(const char *names, std::string *error) {
+    struct Switch {
+        const char *Name;
+        uint8_t *Flag;
+    };
+    static const Switch Switches[] = {{"cpu", &TraceCpu},       {"display", &TraceDisplay},
+                                      {"dma", &TraceDmaStolen}, {"interrupts", &TraceInterrupts},
+                                      {"sio", &TraceSio},       {"pia", &TracePia},
+                                      {"ram", &TraceCpuRamOnly}};
+    uint8_t chosen[std::size(Switches)] = {};
+    std::string list = names;
+    size_t start = 0;
+    for (;;) {
+        size_t comma = list.find(',', start);
+        std::string name = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        bool known = false;
+        for (size_t i = 0; i < std::size(Switches); i++) {
+            if (name == Switches[i].Name || (name == "all" && Switches[i].Flag != &TraceCpuRamOnly)) {
+                chosen[i] = 1;
+                known = true;
+            }
+        }
+        if (!known) {
+            *error =
+                "--trace takes a list of cpu, display, dma, interrupts, sio, pia, ram or all, separated by "
+                "commas";
+            return false;
+        }
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    for (size_t i = 0; i < std::size(Switches); i++)
+        *Switches[i].Flag = chosen[i];
+    TraceFromStart = 1;
+    return true;
+}
+
+void StartTracingFromStart() {
+    if (!TraceFromStart) return;
+    CheckMenu(IdIncludeCpu, TraceCpu);
+    CheckMenu(IdIncludeDisplay, TraceDisplay);
+    CheckMenu(IdIncludeDmaStolen, TraceDmaStolen);
+    CheckMenu(IdIncludeInterrupts, TraceInterrupts);
+    CheckMenu(IdIncludeSio, TraceSio);
+    CheckMenu(IdIncludePia, TracePia);
+    CheckMenu(IdTraceCpuRamOnly, TraceCpuRamOnly);
+    StartTracingCommand();
+}
+
 void ResetTraceState() {
+    TraceFromStart = 0;
     Tracing = 0;
     TraceCpu = TraceCpuRamOnly = TraceDisplay = TraceDmaStolen = TraceInterrupts = TraceSio = TracePia = 0;
     TraceStore.Count = 0;

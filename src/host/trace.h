@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdarg>
 #include <cstdint>
+#include <string>
 
 inline constexpr const char *TraceFileName = "Vantrel System Trace.txt";
 
@@ -33,5 +34,11 @@ void StopTracingCommand();
 // conversions). Always ends the text with its zero; returns the characters kept.
 int FormatText(char *out, int size, const char *format, ...) __attribute__((format(printf, 3, 4)));
 int FormatTextV(char *out, int size, const char *format, va_list args);
+// The command line's --trace: the Include switches it names ("cpu,display,interrupts,sio"; also "dma",
+// "pia", "ram" for "Only Trace CPU in RAM", and "all"), and tracing started once the program has started.
+inline uint8_t TraceFromStart = 0;
+bool SetTraceSwitches(const char *names, std::string *error);
+// End of the first frame: the Trace menu's checks follow the switches, then "Start Tracing".
+void StartTracingFromStart();
 // Program-start state: tracing off, every Include switch off, the store empty.
 void ResetTraceState();

@@ -1,5 +1,6 @@
 // The headless desktop: two invisible windows with sizes, a menu model, recorded message boxes answered
 // from a script, scripted dialog paths, and a pump that never blocks.
+#include "host/menus.h"
 #include "host/window.h"
 #include "platform/window.h"
 #include <cstdio>
@@ -223,6 +224,7 @@ int ScreenColourDepth() {
 }
 
 void ProcessMessages() {
+    DeliverScriptedCommand(); // the script's menu clicks
     for (int i = 0; i < 2; i++)
         if (Windows[i].Dirty && Windows[i].Visible) RepaintNow(static_cast<WindowId>(i));
 }
