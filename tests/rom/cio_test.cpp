@@ -229,3 +229,23 @@ TEST_F(CioTest, CapsKeyTogglesTheLock) {
     EXPECT_EQ(r.A, 'q');
     EXPECT_EQ(Peek(0x02BE), 0); // SHFLOK
 }
+
+TEST_F(CioTest, ALineTypedOverTwoRowsComesBackWhole) {
+    for (bool atTheBottom : {false, true}) {
+        PrintToScreen(atTheBottom ? std::string("\x7d") + std::string(23, '\x9b') : std::string("\x7d"));
+        StartCioCall(0, GetRecord, 0x3400, 120);
+        std::string typed;
+        for (int i = 0; i < 45; i++) {
+            char key = static_cast<char>('A' + i % 26);
+            TapKey(static_cast<uint8_t>(key));
+            typed += key;
+        }
+        TapKey(VK_RETURN);
+        OsResult r = FinishOsCall();
+        ASSERT_TRUE(r.Returned);
+        EXPECT_EQ(r.Y, 1);
+        ASSERT_EQ(PeekWord(0x0348), 46) << atTheBottom;
+        EXPECT_EQ(std::string(reinterpret_cast<const char *>(MainMemory + 0x3400), 45), typed) << atTheBottom;
+        EXPECT_EQ(Peek(0x3400 + 45), 0x9B);
+    }
+}
