@@ -115,6 +115,8 @@ void WarmReset() {
         EnableMenu(IdDiskNoise, true);
         RomBase = Is5200() ? 0x4000 : 0xC000;
         std::memset(MainMemory, 0, static_cast<size_t>(RomBase));
+        // Used up: a later RESET key on the XL/XE is a warm reset that keeps RAM and media.
+        RemoveMediaOnPowerUp = 0;
     }
     ResetRunControlTicks();
     ResetSioPowerUp();

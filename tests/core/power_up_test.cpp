@@ -80,6 +80,21 @@ TEST(PowerUpEntries, ModelChangeClearsAllMemory) {
     EXPECT_EQ(MainMemory[0xD800], 0xC5);
 }
 
+TEST(PowerUpEntries, XlResetKeyAfterAModelChangeKeepsRam) {
+    // The model change removes media at its own power-up; the RESET key afterwards must not again.
+    PowerUpTestMachine(DeviceModel::Atari800XL);
+    ProvideOs(DeviceModel::Atari800XL);
+    SelectModel();
+    ASSERT_TRUE(PowerUpAndReset());
+    MainMemory[0x4000] = 0x99;
+    HostKeyDown[VK_F12] = 1;
+    EXPECT_EQ(RunTestFrames(1), LoopExit::WarmReset);
+    HostKeyDown[VK_F12] = 0;
+    WarmReset();
+    EXPECT_EQ(MainMemory[0x4000], 0x99);
+    EXPECT_EQ(RemoveMediaOnPowerUp, 0);
+}
+
 TEST(PowerUpEntries, PowerUpUsesUpItsRequest) {
     PowerUpTestMachine();
     ProvideOs(DeviceModel::Atari800);
