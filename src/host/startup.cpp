@@ -106,6 +106,7 @@ int RunVantrel() {
     BuildDmaMaps();
 
     EmulationLoop();
+    StopTracingCommand(); // the lines still stored are not lost at the end
 
     ShutdownSound();
     PlatformWindow.DestroyWindows();

@@ -80,17 +80,12 @@ class CrashTest : public ::testing::Test {
         StartOptions.Disk1 = (Dir / "blank.atr").string();
         QuitAfterFrames = 20;
         ResetTraceState();
-        // Tracing starts at the end of the first frame, after program start stopped it and before the
-        // cartridge's power-up.
-        StartOptions.Files = {"trace"};
-        FileDropHandler = [](const std::string &) {
-            TraceCpu = 1;
-            StartTracingCommand();
-        };
+        // As --trace cpu: tracing starts at the end of the first frame, before the cartridge's power-up.
+        std::string error;
+        ASSERT_TRUE(SetTraceSwitches("cpu", &error)) << error;
     }
     void TearDown() override {
         fs::current_path(Previous);
-        FileDropHandler = nullptr;
         StartOptions = StartOptionsData{};
         QuitAfterFrames = 0;
         HostKeyDown[VK_CONTROL] = 0;
