@@ -1,5 +1,5 @@
 // The floating-point entries our OS builds in: IFP, FPI, FASC, the four operations, the loads and
-// stores; EXP, LOG and PLYEVL answer an error.
+// stores, PLYEVL; EXP and LOG answer an error.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -105,7 +105,7 @@ TEST_F(FpTest, FascWritesPlainAndScientificNotation) {
 }
 
 TEST_F(FpTest, TheFunctionsAreNotBuiltInAndSaySo) {
-    for (uint16_t entry : {0xDD40, 0xDDC0, 0xDECD})
+    for (uint16_t entry : {0xDDC0, 0xDECD})
         EXPECT_TRUE(CallOs(entry).P & 1) << std::hex << entry; // carry set: error
 }
 
@@ -218,4 +218,17 @@ TEST_F(FpTest, AfpReadsNumbersFromText) {
         CallOs(FASC);
         EXPECT_EQ(FascText(), c.value) << c.text;
     }
+}
+
+TEST_F(FpTest, PlyevlEvaluatesAPolynomial) {
+    // 2x^2 + 3x + 1, highest power first
+    LoadBytes(0x3300, {0x40, 0x02, 0, 0, 0, 0, 0x40, 0x03, 0, 0, 0, 0, 0x40, 0x01, 0, 0, 0, 0});
+    SetFr0({0x40, 0x02, 0, 0, 0, 0});
+    ASSERT_FALSE(CallOs(0xDD40, 3, 0x00, 0x33).P & 1);
+    CallOs(FASC);
+    EXPECT_EQ(FascText(), "15");
+    SetFr0({0x3F, 0x50, 0, 0, 0, 0}); // at 0.5: 0.5 + 1.5 + 1
+    CallOs(0xDD40, 3, 0x00, 0x33);
+    CallOs(FASC);
+    EXPECT_EQ(FascText(), "3");
 }
