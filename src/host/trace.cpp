@@ -101,6 +101,7 @@ inline void FinishSlot(char *slot, int used, const char *text) {
     size_t n = strnlen(text, static_cast<size_t>(TraceSlotSize - 1 - used));
     std::memcpy(slot + used, text, n);
     slot[used + static_cast<int>(n)] = 0;
+    TraceStore.Lengths[TraceStore.Count] = static_cast<uint8_t>(used + static_cast<int>(n));
     if (++TraceStore.Count == TraceSlots) TraceFlush();
 }
 
@@ -233,9 +234,8 @@ void TraceFlush() {
     if (!file) return;
     size_t length = 0;
     for (int i = 0; i < count; i++) {
-        const char *line = TraceStore.Lines[i];
-        size_t n = strnlen(line, TraceSlotSize - 1);
-        std::memcpy(FlushBlock + length, line, n);
+        size_t n = TraceStore.Lengths[i];
+        std::memcpy(FlushBlock + length, TraceStore.Lines[i], n);
         length += n;
         FlushBlock[length++] = '\n';
     }

@@ -11,6 +11,7 @@ constexpr int TraceSlotSize = 200;
 
 struct TraceStoreState {
     char Lines[TraceSlots][TraceSlotSize];
+    uint8_t Lengths[TraceSlots]; // of each stored line, so a flush need not measure them
     int Count;
 };
 inline TraceStoreState TraceStore{};
