@@ -85,7 +85,7 @@ void MoveRuler() {
 
 // The pump's joystick button 9: pause on, pause off.
 void JoystickPauseCheck() {
-    if (Is5200()) return;
+    if (!Is5200()) return; // the 5200 controller's pause button
     uint32_t now = PlatformMilliseconds();
     if (Before(now, LastJoystickPauseCheck + JoystickPausePeriodMs)) return;
     LastJoystickPauseCheck = now;

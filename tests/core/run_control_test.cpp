@@ -31,8 +31,8 @@ void FakeSleep(uint32_t ms) {
 // A machine paced by the fake clock: emulation itself takes no time, only the pacing sleeps do.
 class PacingTest : public ::testing::Test {
   protected:
-    void Start(VideoRegion region = VideoRegion::NTSC) {
-        PowerUpTestMachine(DeviceModel::Atari800, region);
+    void Start(VideoRegion region = VideoRegion::NTSC, DeviceModel model = DeviceModel::Atari800) {
+        PowerUpTestMachine(model, region);
         FakeNow = 1000;
         FakeSleeps = 0;
         OnFakeSleep = nullptr;
@@ -210,8 +210,8 @@ TEST_F(PacingTest, HeldPumpSleepsUntilReleasedAndNoticesQuit) {
     Paused = 0;
 }
 
-TEST_F(PacingTest, JoystickButton9TogglesPauseEvery250Ms) {
-    Start();
+TEST_F(PacingTest, JoystickButton9TogglesPauseEvery250MsOnThe5200) {
+    Start(VideoRegion::NTSC, DeviceModel::Atari5200);
     JoystickOps saved = HostJoysticks;
     HostJoysticks.Count = [] { return 1; };
     HostJoysticks.Read = [](int, JoystickReading *r) {
@@ -223,6 +223,12 @@ TEST_F(PacingTest, JoystickButton9TogglesPauseEvery250Ms) {
     PumpMessages(); // pauses at once, then stands in the pump until the button resumes it
     EXPECT_EQ(Paused, 0);
     EXPECT_EQ(FakeNow - 1000, 250u);
+
+    Start(); // a computer has no pause button: the pump returns at once
+    DetectJoysticks();
+    PumpMessages();
+    EXPECT_EQ(Paused, 0);
+    EXPECT_EQ(FakeNow, 1000u);
     HostJoysticks = saved;
     ResetJoystickState();
 }
