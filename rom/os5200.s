@@ -292,7 +292,9 @@ PLARTI: pla
         rti
 
 ; Keypad: the key number (0-15) in A for VKYBDF.
-KEYPAD: lda KBCODE
+KEYPAD: lda #0
+        sta ATRACT              ; a key ends attract mode
+        lda KBCODE
         lsr
         and #$0F
         jmp (VKYBDF)

@@ -113,10 +113,12 @@ TEST(Cartridge5200, KeypadKeysReachTheCartridgeVector) {
     ASSERT_TRUE(InsertCartridgeFile(AsmFile("rom_cart5200.bin")));
     PowerUpAgain();
     RunTestFrames(180);
+    MainMemory[0x04] = 0x90; // ATRACT: long without a key
     HeadlessKey('5', true);
     RunTestFrames(3);
     HeadlessKey('5', false);
     RunTestFrames(3);
     EXPECT_EQ(Peek(0x3001), 0x0A); // keypad 5 is key number 10 in KBCODE bits 1-4
     EXPECT_EQ(Peek(0x11), 112);    // PADDL0: the centred stick
+    EXPECT_EQ(Peek(0x04), 0);      // the key ended attract mode
 }
