@@ -190,3 +190,21 @@ TEST_F(TraceTest, NothingIsStoredWhileTracingIsOff) {
     FileLines(&exists);
     EXPECT_FALSE(exists);
 }
+
+TEST_F(TraceTest, CrashLineFillingTheStoreKeepsTheWholeTrace) {
+    Command(IdStartTracing);
+    for (int i = 0; i < TraceSlots - 1; i++)
+        TraceLine("before");
+    // The crash line is the store's last slot: its block goes to the file, and nothing empties it again.
+    CrashRecovery();
+    std::vector<std::string> lines = FileLines();
+    ASSERT_EQ(lines.size(), size_t(TraceSlots));
+    EXPECT_EQ(lines.front(), "before");
+    EXPECT_NE(lines.back().find("6502 CRASH =====> CPU Trace: PC: 0x"), std::string::npos) << lines.back();
+    EXPECT_EQ(Tracing, 0);
+    EXPECT_TRUE(PlatformWindow.MenuItemChecked(IdStopTracing));
+    ASSERT_EQ(HeadlessMessages().size(), 1u);
+    EXPECT_EQ(HeadlessMessages()[0].Text,
+              "Atari Computer crashed!\r\rKeep CTRL pressed to remove ROMs and disks.");
+    EXPECT_TRUE(std::filesystem::exists(Scratch / "Trace" / "Vantrel Memory Dump Full 0000_ffff.bin"));
+}
