@@ -9,6 +9,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <vector>
 
@@ -62,6 +63,25 @@ Bytes BootSectors(uint8_t value) {
     Put(sector, 0, {0x00, 0x01, 0x00, 0x07, 0x0E, 0x07});
     Put(sector, 6, MarkProgram(0x0706, value));
     sector[14] = 0x60;
+    return sector;
+}
+
+// A boot sector that fills a buffer with $C7, writes it to sector 5 of D1 through DSKINV, and stores the
+// status it got at $0600 (1: done, 144: the drive refused).
+Bytes SectorWriter() {
+    Bytes code = {
+        0xA2, 0x7F, 0xA9, 0xC7, 0x9D, 0x00, 0x08, 0xCA, 0x10, 0xF8, // fill $0800-$087F
+        0xA9, 0x01, 0x8D, 0x01, 0x03, 0xA9, 0x57, 0x8D, 0x02, 0x03, // DUNIT 1, DCOMND 'W'
+        0xA9, 0x80, 0x8D, 0x03, 0x03, 0xA9, 0x05, 0x8D, 0x0A, 0x03, // DSTATS, DAUX1 5
+        0xA9, 0x00, 0x8D, 0x0B, 0x03, 0x8D, 0x04, 0x03, 0xA9, 0x08, // DAUX2 0, DBUF $0800
+        0x8D, 0x05, 0x03, 0x20, 0x53, 0xE4, 0x8C, 0x00, 0x06,       // JSR DSKINV, STY $0600
+    };
+    uint16_t self = static_cast<uint16_t>(0x0706 + code.size());
+    code.insert(code.end(), {0x4C, static_cast<uint8_t>(self), static_cast<uint8_t>(self >> 8), 0x60});
+    uint16_t init = static_cast<uint16_t>(self + 3);
+    Bytes sector(128, 0);
+    Put(sector, 0, {0x00, 0x01, 0x00, 0x07, static_cast<uint8_t>(init), static_cast<uint8_t>(init >> 8)});
+    Put(sector, 6, code);
     return sector;
 }
 
@@ -171,12 +191,12 @@ class SystemTest : public ::testing::Test {
         return (Dir / name).string();
     }
     // A headless run of `frames` frames in the test folder, its memory dumped at exit.
-    RunResult Run(std::vector<std::string> args, int frames = 120) {
+    RunResult Run(std::vector<std::string> args, int frames = 120, int seconds = 60) {
         fs::remove_all(Dir / "dumps");
         fs::create_directory(Dir / "dumps");
-        std::string cmd = "cd " + Quote(Dir.string()) + " && SDL_AUDIODRIVER=dummy timeout 60 " +
-                          Quote(VANTREL_BINARY) + " --headless --frames " + std::to_string(frames) +
-                          " --dump-memory dumps";
+        std::string cmd = "cd " + Quote(Dir.string()) + " && SDL_AUDIODRIVER=dummy timeout " +
+                          std::to_string(seconds) + " " + Quote(VANTREL_BINARY) + " --headless --frames " +
+                          std::to_string(frames) + " --dump-memory dumps";
         for (const auto &a : args)
             cmd += " " + Quote(a);
         cmd += " >out.txt 2>err.txt";
@@ -409,6 +429,105 @@ TEST_F(SystemTest, DISABLED_MediaTheConsoleCannotTakeAreReported) {
         RunResult r = Run({"--device", "5200", option, option[2] == 's' ? "super.rom" : "boot.atr"}, 30);
         EXPECT_NE(r.Err, "") << option;
     }
+}
+
+// Sector 5 of an ATR file, as the file holds it now.
+Bytes FileSector5(const fs::path &file) {
+    std::string bytes = Slurp(file);
+    return bytes.size() < 16 + 5 * 128 ? Bytes{}
+                                       : Bytes(bytes.begin() + 16 + 4 * 128, bytes.begin() + 16 + 5 * 128);
+}
+
+// A program writes a sector; the menu commands decide what reaches the file.
+TEST_F(SystemTest, WrittenSectorsReachTheFileBySaveOrExitButNotThroughWriteProtect) {
+    const Bytes written(128, 0xC7), blank(128, 0x00);
+    struct {
+        const char *Name;
+        std::vector<std::string> Commands;
+        uint8_t Status;
+        Bytes InFile;
+    } cases[] = {
+        {"Save Disk Image", {"--command", "154@100"}, 1, written},
+        {"Exit, answered Yes", {"--command", "1116@100"}, 1, written},
+        {"Write Protect first", {"--command", "158@2", "--command", "154@100"}, 144, blank},
+    };
+    for (const auto &c : cases) {
+        Write("disk.atr", Atr(SectorWriter(), 720));
+        std::vector<std::string> args = {"--disk1", "disk.atr"};
+        args.insert(args.end(), c.Commands.begin(), c.Commands.end());
+        RunResult r = Run(args, 150);
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(r.Status, 0) << r.Err;
+        EXPECT_EQ(At(r, Marker), c.Status);
+        EXPECT_EQ(FileSector5(Dir / "disk.atr"), c.InFile);
+    }
+}
+
+// Remove ROM and a model change each power the machine up without the media.
+TEST_F(SystemTest, RemovingTheCartridgeOrChangingTheModelLeavesTheMediaBehind) {
+    Write("eight.rom", ComputerCartridge(8192, 0xC1));
+    Write("boot.atr", Atr(BootSectors(0xA1), 720));
+    std::string os800 = Slurp(fs::path(VANTREL_RUNTIME_DIR) / "vantrel-os-800.rom");
+    ASSERT_EQ(os800.size(), 10240u);
+    struct {
+        const char *Name;
+        std::vector<std::string> Args;
+    } cases[] = {
+        {"Remove ROM", {"--device", "400/800", "--cart", "eight.rom", "--command", "1110@60"}},
+        {"cartridge, then 400/800", {"--device", "800XL", "--cart", "eight.rom", "--command", "111@60"}},
+        {"disk, then 400/800", {"--device", "130XE", "--disk1", "boot.atr", "--command", "111@60"}},
+    };
+    for (const auto &c : cases) {
+        RunResult r = Run(c.Args, 150);
+        SCOPED_TRACE(c.Name);
+        ASSERT_EQ(r.Memory.size(), 65536u);
+        EXPECT_EQ(r.Err, "");
+        EXPECT_EQ(At(r, Marker), 0x00);
+        EXPECT_EQ(Bytes(r.Memory.begin() + 0xA000, r.Memory.begin() + 0xA008), Bytes(8, 0x00));
+        EXPECT_EQ(std::string(r.Memory.begin() + 0xD800, r.Memory.end()), os800);
+    }
+}
+
+// Opening a FIFO nobody writes to blocks for ever: a file that is not a regular file is refused instead.
+TEST_F(SystemTest, DISABLED_FifoGivenAsMediaIsRefusedWithoutHanging) {
+    ASSERT_EQ(mkfifo((Dir / "pipe.atr").c_str(), 0600), 0);
+    for (const char *option : {"--disk1", "--cart", "--superrom"}) {
+        RunResult r = Run({option, "pipe.atr"}, 30, 15);
+        EXPECT_EQ(r.Status, 0) << option; // 124 when the timeout had to end it
+        EXPECT_EQ(r.Err, "Vantrel: Warning Message: File could not be opened/read.\n") << option;
+    }
+}
+
+// The installed program started as its desktop entry starts it: in its data folder.
+class InstalledProgramTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char name[] = "/tmp/vantrel-installed-XXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        Prefix = name;
+        fs::path build = fs::path(VANTREL_BINARY).parent_path().parent_path();
+        std::string cmd = "cmake --install " + Quote(build.string()) + " --prefix " + Quote(Prefix.string()) +
+                          " >/dev/null";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(Prefix, ignored);
+    }
+    fs::path Prefix;
+};
+
+TEST_F(InstalledProgramTest, DISABLED_DumpsAndTraceWorkInTheFolderTheDesktopEntryStartsIn) {
+    fs::path data = Prefix / "share" / "vantrel";
+    std::string cmd = "cd " + Quote(data.string()) + " && SDL_AUDIODRIVER=dummy timeout 60 " +
+                      Quote((Prefix / "bin" / "vantrel").string()) +
+                      " --headless --frames 20 --trace cpu --command 2003@10 >out.txt 2>err.txt";
+    int raw = std::system(cmd.c_str());
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0);
+    EXPECT_EQ(Slurp(data / "err.txt"), "");
+    EXPECT_FALSE(Slurp(data / "Trace" / "Vantrel System Trace.txt").empty());
+    std::error_code missing;
+    EXPECT_EQ(fs::file_size(data / "Trace" / "Vantrel Memory Dump Full 0000_ffff.bin", missing), 65536u);
 }
 
 } // namespace
