@@ -75,6 +75,8 @@ void StoreOsFileName(const char *line, const char *which) {
 
 void RemoveToolsAndTrace() {
     if (!PlatformWindow.RemoveTopMenu) return;
+    // A second TOOLSTRACE line must not take Help and more with it.
+    if (PlatformWindow.TopMenuCount && PlatformWindow.TopMenuCount() != MenuPositions) return;
     PlatformWindow.RemoveTopMenu(7);
     PlatformWindow.RemoveTopMenu(7);
 }

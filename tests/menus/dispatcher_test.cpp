@@ -7,6 +7,7 @@
 #include <set>
 #include <vector>
 
+#include "host/config.h"
 #include "storage/sio.h"
 #include "video/players.h"
 
@@ -367,4 +368,17 @@ TEST_F(MenusTest, MediaRemovingPowerUpSetsTheDiskItemsByModel) {
         EXPECT_FALSE(Enabled(IdRemoveRom));
     }
     Model = DeviceModel::Atari800;
+}
+
+TEST_F(MenusTest, ConfigurationRemovesToolsAndTraceOnce) {
+    std::filesystem::path file = Scratch / "twice.config";
+    std::ofstream(file) << "TOOLSTRACE 0 off\nTOOLSTRACE 2 off\n";
+    ConfigFileOverride = file.string();
+    ReadConfiguration();
+    ConfigFileOverride.clear();
+    ASSERT_EQ(PlatformWindow.TopMenuCount(), 8);
+    EXPECT_EQ(PlatformWindow.TopMenuCaption(6), "Input");
+    EXPECT_EQ(PlatformWindow.TopMenuCaption(7), "Help");
+    EXPECT_EQ(PlatformWindow.MenuItemText(IdAbout), "About Vantrel");
+    EXPECT_EQ(PlatformWindow.MenuItemText(IdBulletTime), "");
 }
