@@ -79,6 +79,7 @@ class CrashTest : public ::testing::Test {
         StartOptions.Cartridge = (Dir / "crash.rom").string();
         StartOptions.Disk1 = (Dir / "blank.atr").string();
         QuitAfterFrames = 20;
+        RunWithoutWindow = 0; // as in the program (the test harness runs without one)
         ResetTraceState();
         // As --trace cpu: tracing starts at the end of the first frame, before the cartridge's power-up.
         std::string error;
