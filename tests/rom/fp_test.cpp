@@ -1,5 +1,5 @@
 // The floating-point entries our OS builds in: IFP, FPI, FASC, the four operations, the loads and
-// stores, PLYEVL; EXP and LOG answer an error.
+// stores, PLYEVL, EXP and LOG.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -102,11 +102,6 @@ TEST_F(FpTest, FascWritesPlainAndScientificNotation) {
         EXPECT_EQ(FascText(), c.text);
         EXPECT_EQ(PeekWord(0xF3), 0x0580); // INBUFF at LBUFF
     }
-}
-
-TEST_F(FpTest, TheFunctionsAreNotBuiltInAndSaySo) {
-    for (uint16_t entry : {0xDDC0, 0xDECD})
-        EXPECT_TRUE(CallOs(entry).P & 1) << std::hex << entry; // carry set: error
 }
 
 TEST_F(FpTest, LoadsStoresAndMoves) {
@@ -231,4 +226,47 @@ TEST_F(FpTest, PlyevlEvaluatesAPolynomial) {
     CallOs(0xDD40, 3, 0x00, 0x33);
     CallOs(FASC);
     EXPECT_EQ(FascText(), "3");
+}
+
+TEST_F(FpTest, LogarithmsAndPowers) {
+    // AFP reads the argument; the result is compared on its first nine characters
+    struct Case {
+        uint16_t entry;
+        const char *argument, *result;
+        bool fails;
+    };
+    constexpr uint16_t Exp = 0xDDC0, Exp10 = 0xDDCC, Log = 0xDECD, Log10 = 0xDED1;
+    const Case cases[] = {
+        {Log10, "100", "2", false}, // exactly: compared whole below
+        {Log10, "2", "0.3010299", false},
+        {Log10, "0.001", "-3", false},
+        {Log10, "5E20", "20.69897", false},
+        {Log, "2.718281828", "0.9999999", false}, // or 1
+        {Log10, "0", "", true},
+        {Log10, "-4", "", true},
+        {Exp10, "2", "100", false},
+        {Exp10, "0.5", "3.1622776", false},
+        {Exp10, "-2", "0.01", false},
+        {Exp10, "2.5", "316.22776", false},
+        {Exp10, "-1.5", "0.0316227", false},
+        {Exp, "1", "2.7182818", false},
+        {Exp, "0", "1", false},
+        {Exp10, "120", "", true},
+    };
+    for (const Case &c : cases) {
+        PutBytes(0x3300, std::string(c.argument) + "\x9b");
+        MainMemory[0xF3] = 0x00;
+        MainMemory[0xF4] = 0x33;
+        MainMemory[0xF2] = 0;
+        ASSERT_FALSE(CallOs(0xD800).P & 1) << c.argument;
+        bool failed = CallOs(c.entry, 0, 0, 0, 120).P & 1;
+        EXPECT_EQ(failed, c.fails) << c.argument;
+        if (c.fails) continue;
+        CallOs(FASC);
+        std::string text = FascText();
+        std::string expected = c.result;
+        bool close = expected.size() > 2 ? text.substr(0, expected.size()) == expected : text == expected;
+        if (expected == "0.9999999") close = close || text == "1";
+        EXPECT_TRUE(close) << std::hex << c.entry << " of " << c.argument << " gave " << text;
+    }
 }
