@@ -85,6 +85,32 @@ Bytes SectorWriter() {
     return sector;
 }
 
+// A boot sector that stores each 130XE bank's number at $4000 of that bank (PORTB bits 2-3, bit 4 clear),
+// then $AA into main RAM there, then reads the four banks and main RAM back into $0600-$0604.
+Bytes BankProbe() {
+    auto select = [](Bytes &code, uint8_t portb) {
+        code.insert(code.end(), {0xA9, portb, 0x8D, 0x01, 0xD3});
+    };
+    Bytes code;
+    for (uint8_t bank = 0; bank < 4; bank++) {
+        select(code, static_cast<uint8_t>(0xE3 | bank << 2));
+        code.insert(code.end(), {0xA9, bank, 0x8D, 0x00, 0x40});
+    }
+    select(code, 0xF3);
+    code.insert(code.end(), {0xA9, 0xAA, 0x8D, 0x00, 0x40});
+    for (uint8_t bank = 0; bank < 5; bank++) {
+        select(code, bank < 4 ? static_cast<uint8_t>(0xE3 | bank << 2) : 0xF3);
+        code.insert(code.end(), {0xAD, 0x00, 0x40, 0x8D, bank, 0x06});
+    }
+    uint16_t self = static_cast<uint16_t>(0x0706 + code.size());
+    code.insert(code.end(), {0x4C, static_cast<uint8_t>(self), static_cast<uint8_t>(self >> 8), 0x60});
+    uint16_t init = static_cast<uint16_t>(self + 3);
+    Bytes sectors(256, 0);
+    Put(sectors, 0, {0x00, 0x02, 0x00, 0x07, static_cast<uint8_t>(init), static_cast<uint8_t>(init >> 8)});
+    Put(sectors, 6, code);
+    return sectors;
+}
+
 Bytes RawDisk(const Bytes &boot, int sectors) {
     Bytes image(static_cast<size_t>(sectors) * 128, 0);
     Put(image, 0, boot);
@@ -429,6 +455,17 @@ TEST_F(SystemTest, DISABLED_MediaTheConsoleCannotTakeAreReported) {
         RunResult r = Run({"--device", "5200", option, option[2] == 's' ? "super.rom" : "boot.atr"}, 30);
         EXPECT_NE(r.Err, "") << option;
     }
+}
+
+TEST_F(SystemTest, OnlyThe130XEHasExtendedBanks) {
+    Write("probe.atr", Atr(BankProbe(), 720));
+    RunResult xe = Run({"--device", "130XE", "--disk1", "probe.atr"});
+    ASSERT_EQ(xe.Memory.size(), 65536u);
+    EXPECT_EQ(Bytes(xe.Memory.begin() + Marker, xe.Memory.begin() + Marker + 5),
+              (Bytes{0x00, 0x01, 0x02, 0x03, 0xAA}));
+    RunResult xl = Run({"--device", "800XL", "--disk1", "probe.atr"});
+    ASSERT_EQ(xl.Memory.size(), 65536u);
+    EXPECT_EQ(Bytes(xl.Memory.begin() + Marker, xl.Memory.begin() + Marker + 5), Bytes(5, 0xAA));
 }
 
 // Sector 5 of an ATR file, as the file holds it now.
