@@ -2,6 +2,8 @@
 // hold only the values the reader promises, the OS file names are single lines of bounded length, and
 // the menus before Tools are all there.
 #include <cstring>
+#include <sys/stat.h>
+#include <vector>
 
 #include "core/machine.h"
 #include "fuzz_common.h"
@@ -14,6 +16,12 @@
 #include "storage/roms.h"
 
 namespace {
+
+// An OS image counts as loaded only when its name is a file that could be read: a folder holds no ROM.
+bool RomFromFile(bool available, const std::string &name) {
+    struct stat info;
+    return !available || (stat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode));
+}
 
 bool NameIsSane(const std::string &name) {
     return name.size() <= static_cast<size_t>(ConfigFileNameLength) &&
@@ -41,7 +49,16 @@ bool MenusAreWhole() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FuzzHeadlessDesktop();
-    static const std::string path = FuzzScratchFile("fuzz.config");
+    static const std::string path = [] {
+        // ROM names are relative to the current folder: the scratch folder, with one ROM-sized file.
+        std::string config = FuzzScratchFile("fuzz.config");
+        std::string rom = FuzzScratchFile("os.rom");
+        std::vector<uint8_t> image(16384, 0x60);
+        if (!FuzzWriteFile(rom, image.data(), image.size()) ||
+            chdir(std::filesystem::path(rom).parent_path().c_str()) != 0)
+            __builtin_trap();
+        return config;
+    }();
     if (!FuzzWriteFile(path, data, size)) return 0;
     HeadlessReset();
     BuildMenus();
@@ -59,7 +76,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                   (Region == VideoRegion::PAL && LinesPerFrame == 312);
     bool names = NameIsSane(Os800FileName) && NameIsSane(OsXlFileName) && NameIsSane(BasicFileName) &&
                  NameIsSane(Os5200FileName);
-    if (!ranges || !region || !names || !MenusAreWhole()) __builtin_trap();
+    bool roms = RomFromFile(Os800Available, Os800FileName) && RomFromFile(OsXlAvailable, OsXlFileName) &&
+                RomFromFile(OsXlAvailable, BasicFileName) && RomFromFile(Os5200Available, Os5200FileName);
+    if (!ranges || !region || !names || !roms || !MenusAreWhole()) __builtin_trap();
 
     ConfigFileOverride.clear();
     HeadlessClearMessages();
