@@ -184,7 +184,17 @@ static void SelectFrames(uint8_t code) {
     CheckMenu(120 + code, true);
 }
 
+// A greyed item cannot be chosen, and its accelerator does nothing either.
+static bool ItemDisabled(int id) {
+    if (!PlatformWindow.MenuItemEnabled || !PlatformWindow.MenuItemText) return false;
+    return !PlatformWindow.MenuItemText(id).empty() && !PlatformWindow.MenuItemEnabled(id);
+}
+
 void HandleCommand(int id) {
+    if (ItemDisabled(id)) {
+        CommandPending = AnyCommandQueued() ? 1 : 0;
+        return;
+    }
     switch (id) {
     // Queued: the dispatcher does the work after the pump returns.
     case IdPowerUp: PendingCommand.Power = 1; break;

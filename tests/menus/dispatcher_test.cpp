@@ -90,6 +90,43 @@ TEST_F(MenusTest, IdsNoTableListsChangeNothing) {
     EXPECT_EQ(PendingCommand.System, 8);
 }
 
+TEST_F(MenusTest, GreyedItemsDoNothing) {
+    struct {
+        int Id;
+        uint8_t *Flag; // or nullptr for a queued command
+    } cases[] = {{IdD1Insert, nullptr},
+                 {IdRemoveRom, nullptr},
+                 {IdSpeedCap, nullptr},
+                 {IdSound, &SoundOn},
+                 {IdIncludeCpu, &TraceCpu}};
+    for (const auto &c : cases) {
+        ResetMenuState();
+        EnableMenu(c.Id, false);
+        uint8_t before = c.Flag ? *c.Flag : 0;
+        Command(c.Id);
+        EXPECT_EQ(CommandPending, 0) << c.Id;
+        EXPECT_TRUE(NothingPending()) << c.Id;
+        if (c.Flag) {
+            EXPECT_EQ(*c.Flag, before) << c.Id;
+        }
+        // Enabled again, the same command works.
+        EnableMenu(c.Id, true);
+        Command(c.Id);
+        EXPECT_EQ(CommandPending, 1) << c.Id;
+        if (c.Flag) {
+            EXPECT_NE(*c.Flag, before) << c.Id;
+        }
+    }
+    // A greyed item after a queued command keeps that command for the dispatcher.
+    ResetMenuState();
+    EnableMenu(IdRemoveRom, false);
+    Command(IdSize960);
+    Command(IdRemoveRom);
+    EXPECT_EQ(CommandPending, 1);
+    EXPECT_EQ(PendingCommand.Rom, NoCommand);
+    EXPECT_EQ(PendingCommand.System, 8);
+}
+
 TEST_F(MenusTest, TogglesFollowTheirFlagsWhetherAtOnceOrDispatched) {
     struct {
         int Id;
