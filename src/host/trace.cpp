@@ -110,7 +110,7 @@ char FlushBlock[TraceSlots * TraceSlotSize];
 } // namespace
 
 // The wsprintf conversions the system's texts use: %d %i %u %x %X %c %s %%, the flags '-', '0' and '#',
-// a width, a precision and the size prefixes 'l', 'll' and 'h'. "%2x" is lower-case hexadecimal padded
+// a width, a precision and the size prefixes 'l', 'll', 'z' and 'h'. "%2x" is lower-case hexadecimal padded
 // with blanks. The text is cut to fit; the count returned is of the characters kept.
 int FormatTextV(char *buffer, int size, const char *format, va_list args) {
     if (size <= 0 || !buffer) return 0;
@@ -144,6 +144,8 @@ int FormatTextV(char *buffer, int size, const char *format, va_list args) {
         for (;; f++) {
             if (*f == 'l')
                 longs++;
+            else if (*f == 'z')
+                longs = 1; // size_t is an unsigned long here
             else if (*f == 'h')
                 half = true;
             else

@@ -45,6 +45,8 @@ TEST(FormatText, ConversionsAsTheTextsUseThem) {
         {Format("%03d", -7), "-07"},
         {Format("%.3d", 7), "007"},
         {Format("%ld", 1234567890123L), "1234567890123"},
+        {Format("%zu", size_t(65536)), "65536"},
+        {Format("%hd", 70000), "4464"},
         {Format("%c%c", 'A', 'R'), "AR"},
         {Format("[%s]", "ok"), "[ok]"},
         {Format("[%5s]", "ok"), "[   ok]"},
