@@ -26,6 +26,14 @@ inline uint8_t CollisionCode(uint8_t code) {
     return code == 15 ? 2 : code;
 }
 
+// The collision bits of a set of playfield codes (bit c set where code c was under the object).
+inline uint8_t SeenCollisions(uint16_t seen) {
+    uint8_t bits = 0;
+    for (; seen; seen = uint16_t(seen & (seen - 1)))
+        bits |= CollisionCode(uint8_t(__builtin_ctz(seen)));
+    return bits;
+}
+
 inline int LowestPlayer(uint8_t bits) {
     return __builtin_ctz(bits);
 }
@@ -61,51 +69,85 @@ uint8_t FetchMissiles(int scanline) {
     return g;
 }
 
+// The pixels of the row an object covers: from x for `pixels` pixels, clipped to the row. Objects are
+// placed on even pixels, so a clipped span never splits a colour clock.
+struct Span {
+    int Lo, Hi;
+};
+inline Span ClipSpan(int x, int pixels) {
+    int lo = x < 0 ? 0 : x, hi = x + pixels;
+    if (hi > RowPixels) hi = RowPixels;
+    return {lo, hi};
+}
+
+// PlayerBits pixels in [DirtyLo, DirtyHi) may be set; the rest are clear.
+int DirtyLo = 0, DirtyHi = RowPixels;
+
+inline void MarkDirty(Span s) {
+    if (s.Lo < DirtyLo) DirtyLo = s.Lo;
+    if (s.Hi > DirtyHi) DirtyHi = s.Hi;
+}
+
 void DrawPlayer(int n, uint8_t *row, const uint8_t *codes) {
     const uint8_t graf = GrafPlayer[n];
     const int width = WidthOfSize[SizePlayer[n] & 3];
     const int x = 2 * HposPlayer[n] - 80;
-    const uint8_t colour = ColPm[n];
-    const bool orMode = GtiaMode != 0;
-    const int8_t value = PriorityValues[n];
-    const uint8_t self = uint8_t(1 << n);
-
-    // Multicolour players: where the partner also has a bit at the same graphics position (sizes
-    // ignored), the two colours mix.
-    const bool multi = MultiColourPlayers && !DisableMultiColour;
-    const int m = n ^ 1;
-    uint8_t partner = 0;
-    if (multi) {
-        int s = int(HposPlayer[n]) - int(HposPlayer[m]);
-        if (s > 0 && s < 8)
-            partner = uint8_t(GrafPlayer[m] << s);
-        else if (s < 0 && s > -8)
-            partner = uint8_t(GrafPlayer[m] >> -s);
-        else if (s == 0)
-            partner = GrafPlayer[m];
-    }
-    const uint8_t mixed = uint8_t(ColPm[m] | colour);
-
+    const int pixelsPerBit = 2 * width;
+    const Span span = ClipSpan(x, 8 * pixelsPerBit);
     uint8_t a = CollisionBytes[PlayerPlayfield + n];
     uint8_t b = CollisionBytes[PlayerPlayer + n];
-    for (int i = 0; i < 8; i++) {
-        if (!(graf & (0x80 >> i))) continue;
-        const bool mix = (partner & (0x80 >> i)) != 0;
-        for (int c = 0; c < width; c++) {
-            const int p0 = x + (i * width + c) * 2;
-            if (p0 < 0 || p0 + 1 >= RowPixels) continue;
-            for (int p = p0; p < p0 + 2; p++) {
+    if (span.Lo < span.Hi) {
+        const uint8_t colour = ColPm[n];
+        const bool orMode = GtiaMode != 0;
+        const int8_t value = PriorityValues[n];
+        const uint8_t self = uint8_t(1 << n);
+
+        // Multicolour players: where the partner also has a bit at the same graphics position (sizes
+        // ignored), the two colours mix.
+        const bool multi = MultiColourPlayers && !DisableMultiColour;
+        const int m = n ^ 1;
+        uint8_t partner = 0;
+        if (multi) {
+            int s = int(HposPlayer[n]) - int(HposPlayer[m]);
+            if (s > 0 && s < 8)
+                partner = uint8_t(GrafPlayer[m] << s);
+            else if (s < 0 && s > -8)
+                partner = uint8_t(GrafPlayer[m] >> -s);
+            else if (s == 0)
+                partner = GrafPlayer[m];
+        }
+        const uint8_t mixed = uint8_t(ColPm[m] | colour);
+        MarkDirty(span);
+
+        // What a pixel over each playfield code becomes: (row AND Keep) OR Paint; Mix* where the partner
+        // shares the bit.
+        uint8_t keep[16], paint[16], mixKeep[16], mixPaint[16];
+        for (int code = 0; code < 16; code++) {
+            const int d = value - CodePriority[code];
+            keep[code] = d > 0 || (d < 0 && orMode) ? 0xFF : 0;
+            paint[code] = d < 0 ? colour : 0;
+            mixKeep[code] = d > 0 ? 0xFF : 0;
+            mixPaint[code] = d < 0 ? mixed : 0;
+        }
+        uint16_t seen = 0;
+        const int firstBit = (span.Lo - x) / pixelsPerBit, lastBit = (span.Hi - 1 - x) / pixelsPerBit;
+        for (int i = firstBit; i <= lastBit; i++) {
+            const uint8_t mask = uint8_t(0x80 >> i);
+            if (!(graf & mask)) continue;
+            const bool mix = (partner & mask) != 0;
+            const uint8_t *k = mix ? mixKeep : keep, *t = mix ? mixPaint : paint;
+            int p = x + i * pixelsPerBit, end = p + pixelsPerBit;
+            if (p < span.Lo) p = span.Lo;
+            if (end > span.Hi) end = span.Hi;
+            for (; p < end; p++) {
                 const uint8_t code = codes[p] & 15;
-                const int d = value - CodePriority[code];
-                if (d < 0)
-                    row[p] = mix ? mixed : orMode ? uint8_t(row[p] | colour) : colour;
-                else if (d == 0)
-                    row[p] = 0; // conflicting PRIOR bits
-                a |= CollisionCode(code);
+                row[p] = uint8_t((row[p] & k[code]) | t[code]);
+                seen = uint16_t(seen | 1 << code);
                 b |= PlayerBits[p];
-                PlayerBits[p] |= self;
+                PlayerBits[p] = uint8_t(PlayerBits[p] | self);
             }
         }
+        a |= SeenCollisions(seen);
     }
     CollisionBytes[PlayerPlayfield + n] = CheatMode ? 0 : a;
     CollisionBytes[PlayerPlayer + n] = CheatMode ? 0 : b;
@@ -114,19 +156,21 @@ void DrawPlayer(int n, uint8_t *row, const uint8_t *codes) {
 void DrawMissile(int n, uint8_t bits, uint8_t *row, const uint8_t *codes) {
     const int width = WidthOfSize[SizeMissile[n] & 3];
     const int x = 2 * HposMissile[n] - 80;
-    const bool fifth = FifthPlayer != 0;
-    const uint8_t colour = fifth ? ColPf[3] : ColPm[n];
-    const int value = fifth ? CodePriority[8] : PriorityValues[n];
-    const bool orMode = GtiaMode != 0;
-
+    const int pixelsPerBit = 2 * width;
+    const Span span = ClipSpan(x, 2 * pixelsPerBit);
     uint8_t a = CollisionBytes[MissilePlayfield + n];
     uint8_t b = CollisionBytes[MissilePlayer + n];
-    for (int i = 0; i < 2; i++) {
-        if (!(bits & (2 >> i))) continue;
-        for (int c = 0; c < width; c++) {
-            const int p0 = x + (i * width + c) * 2;
-            if (p0 < 0 || p0 + 1 >= RowPixels) continue;
-            for (int p = p0; p < p0 + 2; p++) {
+    if (span.Lo < span.Hi) {
+        const bool fifth = FifthPlayer != 0;
+        const uint8_t colour = fifth ? ColPf[3] : ColPm[n];
+        const int value = fifth ? CodePriority[8] : PriorityValues[n];
+        const bool orMode = GtiaMode != 0;
+        for (int i = 0; i < 2; i++) {
+            if (!(bits & (2 >> i))) continue;
+            int p = x + i * pixelsPerBit, end = p + pixelsPerBit;
+            if (p < span.Lo) p = span.Lo;
+            if (end > span.Hi) end = span.Hi;
+            for (; p < end; p++) {
                 const uint8_t pb = PlayerBits[p];
                 const uint8_t code = codes[p] & 15;
                 if (pb) {
@@ -177,7 +221,9 @@ void ClearCollisions() {
 }
 
 void DrawPlayersAndMissiles(uint8_t *row, const uint8_t *playfieldCodes, int scanline) {
-    std::memset(PlayerBits, 0, sizeof PlayerBits);
+    if (DirtyLo < DirtyHi) std::memset(PlayerBits + DirtyLo, 0, static_cast<size_t>(DirtyHi - DirtyLo));
+    DirtyLo = RowPixels;
+    DirtyHi = 0;
 
     if ((Gractl & 0x02) && PlayerDma) FetchPlayers(scanline);
 
@@ -246,6 +292,8 @@ void ResetPlayerState() {
     BuildPriorityTables(0);
     ClearCollisions();
     std::memset(PlayerBits, 0, sizeof PlayerBits);
+    DirtyLo = RowPixels;
+    DirtyHi = 0;
     std::memset(DisablePlayer, 0, sizeof DisablePlayer);
     DisableMissiles = DisableMultiColour = DisableDlis = DisableDmaStealing = 0;
 }
