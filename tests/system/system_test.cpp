@@ -525,11 +525,21 @@ TEST_F(SystemTest, RemovingTheCartridgeOrChangingTheModelLeavesTheMediaBehind) {
     }
 }
 
+// A scripted menu choice is a click: on a greyed-out item ("Save Disk Image" of an empty drive, "Import
+// File..." without a disk) it does nothing, as in the window.
+TEST_F(SystemTest, ScriptedCommandOfADisabledItemDoesNothing) {
+    for (const char *command : {"154@10", "164@10", "143@10"}) {
+        RunResult r = Run({"--command", command}, 30);
+        EXPECT_EQ(r.Status, 0) << command;
+        EXPECT_EQ(r.Err, "") << command;
+    }
+}
+
 // Opening a FIFO nobody writes to blocks for ever: a file that is not a regular file is refused instead.
 TEST_F(SystemTest, DISABLED_FifoGivenAsMediaIsRefusedWithoutHanging) {
     ASSERT_EQ(mkfifo((Dir / "pipe.atr").c_str(), 0600), 0);
     for (const char *option : {"--disk1", "--cart", "--superrom"}) {
-        RunResult r = Run({option, "pipe.atr"}, 30, 15);
+        RunResult r = Run({option, "pipe.atr"}, 30, 10);
         EXPECT_EQ(r.Status, 0) << option; // 124 when the timeout had to end it
         EXPECT_EQ(r.Err, "Vantrel: Warning Message: File could not be opened/read.\n") << option;
     }

@@ -49,7 +49,7 @@ class WindowTest : public ::testing::Test {
 
 // On the 5200 "Insert Disk..." is greyed out, yet Alt+C opened the disk dialog and put a disk into the
 // console's drive. A shortcut of a disabled item must do what clicking it does: nothing.
-TEST_F(WindowTest, DISABLED_ShortcutOfADisabledItemDoesNothing) {
+TEST_F(WindowTest, ShortcutOfADisabledItemDoesNothing) {
     QWidget *window = QtWindowWidget(0);
     EnableMenu(IdD1Insert, false);
     ASSERT_FALSE(PlatformWindow.MenuItemEnabled(IdD1Insert));
