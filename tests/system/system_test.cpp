@@ -111,6 +111,45 @@ Bytes BankProbe() {
     return sectors;
 }
 
+// A boot sector that reads `sector` of D1 into $0800 through DSKINV and stores the status at $0600 and the
+// sector's first byte at $0601.
+Bytes SectorReader(uint16_t sector) {
+    Bytes code = {
+        0xA9, 0x01,
+        0x8D, 0x01,
+        0x03, 0xA9,
+        0x52, 0x8D,
+        0x02, 0x03, // DUNIT 1, DCOMND 'R'
+        0xA9, 0x40,
+        0x8D, 0x03,
+        0x03, // DSTATS
+        0xA9, static_cast<uint8_t>(sector),
+        0x8D, 0x0A,
+        0x03, // DAUX1
+        0xA9, static_cast<uint8_t>(sector >> 8),
+        0x8D, 0x0B,
+        0x03, // DAUX2
+        0xA9, 0x00,
+        0x8D, 0x04,
+        0x03, 0xA9,
+        0x08, 0x8D,
+        0x05, 0x03, // DBUF $0800
+        0x20, 0x53,
+        0xE4, 0x8C,
+        0x00, 0x06, // JSR DSKINV, STY $0600
+        0xAD, 0x00,
+        0x08, 0x8D,
+        0x01, 0x06, // LDA $0800, STA $0601
+    };
+    uint16_t self = static_cast<uint16_t>(0x0706 + code.size());
+    code.insert(code.end(), {0x4C, static_cast<uint8_t>(self), static_cast<uint8_t>(self >> 8), 0x60});
+    uint16_t init = static_cast<uint16_t>(self + 3);
+    Bytes boot(128, 0);
+    Put(boot, 0, {0x00, 0x01, 0x00, 0x07, static_cast<uint8_t>(init), static_cast<uint8_t>(init >> 8)});
+    Put(boot, 6, code);
+    return boot;
+}
+
 Bytes RawDisk(const Bytes &boot, int sectors) {
     Bytes image(static_cast<size_t>(sectors) * 128, 0);
     Put(image, 0, boot);
@@ -466,6 +505,29 @@ TEST_F(SystemTest, OnlyThe130XEHasExtendedBanks) {
     RunResult xl = Run({"--device", "800XL", "--disk1", "probe.atr"});
     ASSERT_EQ(xl.Memory.size(), 65536u);
     EXPECT_EQ(Bytes(xl.Memory.begin() + Marker, xl.Memory.begin() + Marker + 5), Bytes(5, 0xAA));
+}
+
+// The file's size makes the drive an 810 (720 sectors) or a 1050 (1040 sectors); reads beyond it fail.
+TEST_F(SystemTest, DriveAnswersForEverySectorOfItsImageAndNoFurther) {
+    struct {
+        int Sectors;
+        uint16_t Read;
+        uint8_t Status, FirstByte;
+    } cases[] = {
+        {720, 720, 1, 0xD5},   {720, 721, 144, 0x00}, {720, 0, 144, 0x00},
+        {1040, 1000, 1, 0xD5}, {1040, 1040, 1, 0xD5}, {1040, 1041, 144, 0x00},
+    };
+    for (const auto &c : cases) {
+        Bytes image = Atr(SectorReader(c.Read), c.Sectors);
+        if (c.Read >= 1 && c.Read <= c.Sectors)
+            std::fill_n(image.begin() + 16 + (c.Read - 1) * 128, 128, 0xD5);
+        Write("disk.atr", image);
+        RunResult r = Run({"--disk1", "disk.atr"});
+        SCOPED_TRACE(std::to_string(c.Sectors) + " sectors, reading " + std::to_string(c.Read));
+        EXPECT_EQ(r.Err, "");
+        EXPECT_EQ(At(r, Marker), c.Status);
+        EXPECT_EQ(At(r, Marker + 1), c.FirstByte);
+    }
 }
 
 // Sector 5 of an ATR file, as the file holds it now.
