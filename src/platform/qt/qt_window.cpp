@@ -6,6 +6,9 @@
 #include "platform/keys.h"
 #include "platform/qt/qt_keymap.h"
 #include "platform/window.h"
+#include <cstring>
+#include <vector>
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -41,7 +44,11 @@ struct ItemData {
 };
 std::map<int, ItemData> Items;
 QPainter *ActivePainter = nullptr;
-QVector<QRgb> ColourTable(256);
+// The last blit: its RGB picture, the indexed rows it was made from, and their colour table.
+QImage BlitImage;
+std::vector<uint8_t> BlitSource;
+uint32_t BlitColours[256];
+bool BlitRowsValid = false;
 bool CursorBlank = false, CursorWait = false;
 
 WindowId IdOf(const QWidget *w);
@@ -231,15 +238,31 @@ void FillRect(int x, int y, int w, int h, uint32_t rgb) {
 void BlitIndexed(const uint8_t *pixels, int srcW, int srcH, int stride, const uint32_t *colours, int dstX,
                  int dstY, int dstW, int dstH) {
     if (!ActivePainter || srcW <= 0 || srcH <= 0) return;
-    for (int i = 0; i < 256; i++)
-        ColourTable[i] = 0xFF000000u | colours[i];
-    QImage image(pixels, srcW, srcH, stride, QImage::Format_Indexed8);
-    image.setColorTable(ColourTable);
+    // Qt would convert an indexed image through its generic path on every paint; a table lookup into a
+    // kept RGB image is several times cheaper, and rows unchanged since the last paint are not redone.
+    bool sameTable = memcmp(BlitColours, colours, sizeof BlitColours) == 0;
+    if (BlitImage.width() != srcW || BlitImage.height() != srcH || !sameTable) {
+        BlitImage = QImage(srcW, srcH, QImage::Format_RGB32);
+        BlitSource.assign(size_t(srcW) * srcH, 0);
+        BlitRowsValid = false;
+        memcpy(BlitColours, colours, sizeof BlitColours);
+    }
+    uint32_t lookup[256];
+    for (int i = 0; i < 256; i++) lookup[i] = 0xFF000000u | colours[i];
+    for (int y = 0; y < srcH; y++) {
+        const uint8_t *in = pixels + ptrdiff_t(y) * stride;
+        uint8_t *seen = BlitSource.data() + size_t(y) * srcW;
+        if (BlitRowsValid && memcmp(seen, in, srcW) == 0) continue;
+        memcpy(seen, in, srcW);
+        auto *out = reinterpret_cast<uint32_t *>(BlitImage.scanLine(y));
+        for (int x = 0; x < srcW; x++) out[x] = lookup[in[x]];
+    }
+    BlitRowsValid = true;
     ActivePainter->setRenderHint(QPainter::SmoothPixmapTransform, false);
     if (dstW == srcW && dstH == srcH)
-        ActivePainter->drawImage(dstX, dstY, image);
+        ActivePainter->drawImage(dstX, dstY, BlitImage);
     else
-        ActivePainter->drawImage(QRect(dstX, dstY, dstW, dstH), image);
+        ActivePainter->drawImage(QRect(dstX, dstY, dstW, dstH), BlitImage);
 }
 void DrawText(int x, int y, const char *text) {
     if (!ActivePainter) return;
