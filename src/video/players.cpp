@@ -88,6 +88,35 @@ inline void MarkDirty(Span s) {
     if (s.Hi > DirtyHi) DirtyHi = s.Hi;
 }
 
+// What a player pixel over each playfield code becomes: (row AND Keep) OR Paint. Row 0 of a table is a
+// clear graphics bit, row 1 a set one, row 2 a set one the multicolour partner shares. Kept per player
+// and rebuilt when its colours or the priorities change.
+struct PaintTable {
+    uint32_t Generation, Key;
+    uint8_t Keep[3][16], Paint[3][16];
+};
+PaintTable PaintTables[4];
+uint32_t PriorityGeneration = 1; // advanced by BuildPriorityTables
+
+const PaintTable &PaintTableOf(int n, uint8_t colour, uint8_t mixed, int8_t value, bool orMode) {
+    PaintTable &t = PaintTables[n];
+    const uint32_t key =
+        uint32_t(colour) | uint32_t(mixed) << 8 | uint32_t(uint8_t(value)) << 16 | uint32_t(orMode) << 24;
+    if (t.Generation == PriorityGeneration && t.Key == key) return t;
+    t.Generation = PriorityGeneration;
+    t.Key = key;
+    for (int code = 0; code < 16; code++) {
+        const int d = value - CodePriority[code];
+        t.Keep[0][code] = 0xFF;
+        t.Paint[0][code] = 0;
+        t.Keep[1][code] = d > 0 || (d < 0 && orMode) ? 0xFF : 0;
+        t.Paint[1][code] = d < 0 ? colour : 0; // d == 0: conflicting PRIOR bits give black
+        t.Keep[2][code] = d > 0 ? 0xFF : 0;
+        t.Paint[2][code] = d < 0 ? mixed : 0;
+    }
+    return t;
+}
+
 void DrawPlayer(int n, uint8_t *row, const uint8_t *codes) {
     const uint8_t graf = GrafPlayer[n];
     const int width = WidthOfSize[SizePlayer[n] & 3];
@@ -119,29 +148,20 @@ void DrawPlayer(int n, uint8_t *row, const uint8_t *codes) {
         const uint8_t mixed = uint8_t(ColPm[m] | colour);
         MarkDirty(span);
 
-        // What a pixel over each playfield code becomes: (row AND Keep) OR Paint; Mix* where the partner
-        // shares the bit.
-        uint8_t keep[16], paint[16], mixKeep[16], mixPaint[16];
-        for (int code = 0; code < 16; code++) {
-            const int d = value - CodePriority[code];
-            keep[code] = d > 0 || (d < 0 && orMode) ? 0xFF : 0;
-            paint[code] = d < 0 ? colour : 0;
-            mixKeep[code] = d > 0 ? 0xFF : 0;
-            mixPaint[code] = d < 0 ? mixed : 0;
-        }
+        const PaintTable &t = PaintTableOf(n, colour, mixed, value, orMode);
         uint16_t seen = 0;
         const int firstBit = (span.Lo - x) / pixelsPerBit, lastBit = (span.Hi - 1 - x) / pixelsPerBit;
         for (int i = firstBit; i <= lastBit; i++) {
             const uint8_t mask = uint8_t(0x80 >> i);
             if (!(graf & mask)) continue;
-            const bool mix = (partner & mask) != 0;
-            const uint8_t *k = mix ? mixKeep : keep, *t = mix ? mixPaint : paint;
+            const int sel = partner & mask ? 2 : 1;
+            const uint8_t *k = t.Keep[sel], *c = t.Paint[sel];
             int p = x + i * pixelsPerBit, end = p + pixelsPerBit;
             if (p < span.Lo) p = span.Lo;
             if (end > span.Hi) end = span.Hi;
             for (; p < end; p++) {
                 const uint8_t code = codes[p] & 15;
-                row[p] = uint8_t((row[p] & k[code]) | t[code]);
+                row[p] = uint8_t((row[p] & k[code]) | c[code]);
                 seen = uint16_t(seen | 1 << code);
                 b |= PlayerBits[p];
                 PlayerBits[p] = uint8_t(PlayerBits[p] | self);
@@ -198,6 +218,7 @@ void DrawMissile(int n, uint8_t bits, uint8_t *row, const uint8_t *codes) {
 } // namespace
 
 void BuildPriorityTables(uint8_t prior) {
+    PriorityGeneration++;
     Prior = prior;
     FifthPlayer = prior & 0x10;
     MultiColourPlayers = prior & 0x20;
