@@ -57,36 +57,60 @@ void Put(Bytes &image, size_t offset, const Bytes &bytes) {
     std::copy(bytes.begin(), bytes.end(), image.begin() + static_cast<long>(offset));
 }
 
-// One boot sector loaded at $0700: the header, the marking program at $0706, an RTS for DOSINI at $070E.
-Bytes BootSectors(uint8_t value) {
-    Bytes sector(128, 0);
-    Put(sector, 0, {0x00, 0x01, 0x00, 0x07, 0x0E, 0x07});
-    Put(sector, 6, MarkProgram(0x0706, value));
-    sector[14] = 0x60;
-    return sector;
-}
-
-// A boot sector that fills a buffer with $C7, writes it to sector 5 of D1 through DSKINV, and stores the
-// status it got at $0600 (1: done, 144: the drive refused).
-Bytes SectorWriter() {
-    Bytes code = {
-        0xA2, 0x7F, 0xA9, 0xC7, 0x9D, 0x00, 0x08, 0xCA, 0x10, 0xF8, // fill $0800-$087F
-        0xA9, 0x01, 0x8D, 0x01, 0x03, 0xA9, 0x57, 0x8D, 0x02, 0x03, // DUNIT 1, DCOMND 'W'
-        0xA9, 0x80, 0x8D, 0x03, 0x03, 0xA9, 0x05, 0x8D, 0x0A, 0x03, // DSTATS, DAUX1 5
-        0xA9, 0x00, 0x8D, 0x0B, 0x03, 0x8D, 0x04, 0x03, 0xA9, 0x08, // DAUX2 0, DBUF $0800
-        0x8D, 0x05, 0x03, 0x20, 0x53, 0xE4, 0x8C, 0x00, 0x06,       // JSR DSKINV, STY $0600
-    };
+// Boot sectors loaded at $0700: the header, `code` at $0706 followed by a JMP to itself, and an RTS for
+// DOSINI after it.
+Bytes BootProgram(Bytes code) {
     uint16_t self = static_cast<uint16_t>(0x0706 + code.size());
     code.insert(code.end(), {0x4C, static_cast<uint8_t>(self), static_cast<uint8_t>(self >> 8), 0x60});
     uint16_t init = static_cast<uint16_t>(self + 3);
-    Bytes sector(128, 0);
-    Put(sector, 0, {0x00, 0x01, 0x00, 0x07, static_cast<uint8_t>(init), static_cast<uint8_t>(init >> 8)});
-    Put(sector, 6, code);
-    return sector;
+    uint8_t count = static_cast<uint8_t>((6 + code.size() + 127) / 128);
+    Bytes sectors(count * 128u, 0);
+    Put(sectors, 0, {0x00, count, 0x00, 0x07, static_cast<uint8_t>(init), static_cast<uint8_t>(init >> 8)});
+    Put(sectors, 6, code);
+    return sectors;
 }
 
-// A boot sector that stores each 130XE bank's number at $4000 of that bank (PORTB bits 2-3, bit 4 clear),
-// then $AA into main RAM there, then reads the four banks and main RAM back into $0600-$0604.
+// Stores `value` at $0600.
+Bytes BootSectors(uint8_t value) {
+    return BootProgram({0xA9, value, 0x8D, 0x00, 0x06});
+}
+
+// Copies the byte at `address` to $0600.
+Bytes BootCopying(uint16_t address) {
+    return BootProgram(
+        {0xAD, static_cast<uint8_t>(address), static_cast<uint8_t>(address >> 8), 0x8D, 0x00, 0x06});
+}
+
+// Calls DSKINV for D1 with `command` on `sector` and the buffer at $0800, then stores the status at $0600
+// and the buffer's first byte at $0601. `before` runs first.
+Bytes BootDiskCall(uint8_t command, uint16_t sector, Bytes before = {}) {
+    // clang-format off
+    Bytes call = {
+        0xA9, 0x01, 0x8D, 0x01, 0x03,                              // DUNIT 1
+        0xA9, command, 0x8D, 0x02, 0x03,                           // DCOMND
+        0xA9, static_cast<uint8_t>(command == 0x57 ? 0x80 : 0x40), 0x8D, 0x03, 0x03, // DSTATS
+        0xA9, static_cast<uint8_t>(sector), 0x8D, 0x0A, 0x03,      // DAUX1
+        0xA9, static_cast<uint8_t>(sector >> 8), 0x8D, 0x0B, 0x03, // DAUX2
+        0xA9, 0x00, 0x8D, 0x04, 0x03, 0xA9, 0x08, 0x8D, 0x05, 0x03, // DBUFLO/HI $0800
+        0x20, 0x53, 0xE4, 0x8C, 0x00, 0x06,                        // JSR DSKINV, STY $0600
+        0xAD, 0x00, 0x08, 0x8D, 0x01, 0x06,                        // LDA $0800, STA $0601
+    };
+    // clang-format on
+    before.insert(before.end(), call.begin(), call.end());
+    return BootProgram(before);
+}
+
+// Fills the buffer with $C7 and writes it to sector 5 (status 1: done, 144: the drive refused).
+Bytes SectorWriter() {
+    return BootDiskCall('W', 5, {0xA2, 0x7F, 0xA9, 0xC7, 0x9D, 0x00, 0x08, 0xCA, 0x10, 0xF8});
+}
+
+Bytes SectorReader(uint16_t sector) {
+    return BootDiskCall('R', sector);
+}
+
+// Stores each 130XE bank's number at $4000 of that bank (PORTB bits 2-3, bit 4 clear), then $AA into main
+// RAM there, then reads the four banks and main RAM back into $0600-$0604.
 Bytes BankProbe() {
     auto select = [](Bytes &code, uint8_t portb) {
         code.insert(code.end(), {0xA9, portb, 0x8D, 0x01, 0xD3});
@@ -102,52 +126,7 @@ Bytes BankProbe() {
         select(code, bank < 4 ? static_cast<uint8_t>(0xE3 | bank << 2) : 0xF3);
         code.insert(code.end(), {0xAD, 0x00, 0x40, 0x8D, bank, 0x06});
     }
-    uint16_t self = static_cast<uint16_t>(0x0706 + code.size());
-    code.insert(code.end(), {0x4C, static_cast<uint8_t>(self), static_cast<uint8_t>(self >> 8), 0x60});
-    uint16_t init = static_cast<uint16_t>(self + 3);
-    Bytes sectors(256, 0);
-    Put(sectors, 0, {0x00, 0x02, 0x00, 0x07, static_cast<uint8_t>(init), static_cast<uint8_t>(init >> 8)});
-    Put(sectors, 6, code);
-    return sectors;
-}
-
-// A boot sector that reads `sector` of D1 into $0800 through DSKINV and stores the status at $0600 and the
-// sector's first byte at $0601.
-Bytes SectorReader(uint16_t sector) {
-    Bytes code = {
-        0xA9, 0x01,
-        0x8D, 0x01,
-        0x03, 0xA9,
-        0x52, 0x8D,
-        0x02, 0x03, // DUNIT 1, DCOMND 'R'
-        0xA9, 0x40,
-        0x8D, 0x03,
-        0x03, // DSTATS
-        0xA9, static_cast<uint8_t>(sector),
-        0x8D, 0x0A,
-        0x03, // DAUX1
-        0xA9, static_cast<uint8_t>(sector >> 8),
-        0x8D, 0x0B,
-        0x03, // DAUX2
-        0xA9, 0x00,
-        0x8D, 0x04,
-        0x03, 0xA9,
-        0x08, 0x8D,
-        0x05, 0x03, // DBUF $0800
-        0x20, 0x53,
-        0xE4, 0x8C,
-        0x00, 0x06, // JSR DSKINV, STY $0600
-        0xAD, 0x00,
-        0x08, 0x8D,
-        0x01, 0x06, // LDA $0800, STA $0601
-    };
-    uint16_t self = static_cast<uint16_t>(0x0706 + code.size());
-    code.insert(code.end(), {0x4C, static_cast<uint8_t>(self), static_cast<uint8_t>(self >> 8), 0x60});
-    uint16_t init = static_cast<uint16_t>(self + 3);
-    Bytes boot(128, 0);
-    Put(boot, 0, {0x00, 0x01, 0x00, 0x07, static_cast<uint8_t>(init), static_cast<uint8_t>(init >> 8)});
-    Put(boot, 6, code);
-    return boot;
+    return BootProgram(code);
 }
 
 Bytes RawDisk(const Bytes &boot, int sectors) {
@@ -527,6 +506,43 @@ TEST_F(SystemTest, DriveAnswersForEverySectorOfItsImageAndNoFurther) {
         EXPECT_EQ(r.Err, "");
         EXPECT_EQ(At(r, Marker), c.Status);
         EXPECT_EQ(At(r, Marker + 1), c.FirstByte);
+    }
+}
+
+// vantrel.config chooses the machine and the region; --device, --pal and --ntsc override it. The boot disk
+// copies GTIA's PAL register ($01 PAL, $0E NTSC) to $0600; the OS in memory tells the machine.
+TEST_F(SystemTest, ConfigurationChoosesMachineAndRegionUnlessTheCommandLineSays) {
+    Write("pal.atr", Atr(BootCopying(0xD014), 720));
+    std::string rt = VANTREL_RUNTIME_DIR;
+    std::string os800 = Slurp(rt + "/vantrel-os-800.rom"), osxl = Slurp(rt + "/vantrel-os-xl.rom");
+    ASSERT_EQ(os800.size(), 10240u);
+    ASSERT_EQ(osxl.size(), 16384u);
+    struct {
+        const char *Config;
+        std::vector<std::string> Args;
+        uint8_t Pal;
+        bool Xl;
+    } cases[] = {
+        {"", {}, 0x0E, true},
+        {"DISPLAY REGION 1\n", {}, 0x01, true},
+        {"DISPLAY REGION 1\n", {"--ntsc"}, 0x0E, true},
+        {"", {"--pal"}, 0x01, true},
+        {"DEVICE 1 x\n", {}, 0x0E, false},
+        {"DEVICE 1 x\nDISPLAY REGION 1\n", {"--device", "800XL"}, 0x01, true},
+        {"DEVICE 1\n", {}, 0x0E, true}, // no third word: the line does not count
+    };
+    for (const auto &c : cases) {
+        WriteConfig(c.Config);
+        std::vector<std::string> args = c.Args;
+        args.insert(args.end(), {"--disk1", "pal.atr"});
+        RunResult r = Run(args);
+        SCOPED_TRACE(std::string(c.Config) + (c.Args.empty() ? "" : c.Args[0]));
+        ASSERT_EQ(r.Memory.size(), 65536u) << r.Err;
+        EXPECT_EQ(At(r, Marker), c.Pal);
+        if (c.Xl)
+            EXPECT_EQ(std::string(r.Memory.begin() + 0xE000, r.Memory.end()), osxl.substr(0x2000));
+        else
+            EXPECT_EQ(std::string(r.Memory.begin() + 0xD800, r.Memory.end()), os800);
     }
 }
 
