@@ -22,7 +22,7 @@ constexpr uint16_t PACTL = 0xD302, PBCTL = 0xD303, SKSTAT = 0xD20F;
 
 // The log is carried forward lazily: bring it up to this cycle before the new value goes in.
 inline void LogRegister(RegisterLogIndex reg, uint8_t value) {
-    CatchUpRegisterLog();
+    CatchUpRegisterLog(reg);
     LineRegisterLog[reg][LineCycle] = value;
 }
 
