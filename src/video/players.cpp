@@ -151,12 +151,19 @@ void DrawPlayer(int n, uint8_t *row, const uint8_t *codes) {
         const PaintTable &t = PaintTableOf(n, colour, mixed, value, orMode);
         uint16_t seen = 0;
         const int firstBit = (span.Lo - x) / pixelsPerBit, lastBit = (span.Hi - 1 - x) / pixelsPerBit;
-        for (int i = firstBit; i <= lastBit; i++) {
+        // Neighbouring set bits that mix alike are drawn as one run of pixels.
+        for (int i = firstBit; i <= lastBit;) {
             const uint8_t mask = uint8_t(0x80 >> i);
-            if (!(graf & mask)) continue;
-            const int sel = partner & mask ? 2 : 1;
-            const uint8_t *k = t.Keep[sel], *c = t.Paint[sel];
-            int p = x + i * pixelsPerBit, end = p + pixelsPerBit;
+            if (!(graf & mask)) {
+                i++;
+                continue;
+            }
+            const bool mix = partner & mask;
+            int j = i + 1;
+            while (j <= lastBit && (graf & (0x80 >> j)) && bool(partner & (0x80 >> j)) == mix)
+                j++;
+            const uint8_t *k = t.Keep[mix ? 2 : 1], *c = t.Paint[mix ? 2 : 1];
+            int p = x + i * pixelsPerBit, end = x + j * pixelsPerBit;
             if (p < span.Lo) p = span.Lo;
             if (end > span.Hi) end = span.Hi;
             for (; p < end; p++) {
@@ -166,6 +173,7 @@ void DrawPlayer(int n, uint8_t *row, const uint8_t *codes) {
                 b |= PlayerBits[p];
                 PlayerBits[p] = uint8_t(PlayerBits[p] | self);
             }
+            i = j;
         }
         a |= SeenCollisions(seen);
     }
