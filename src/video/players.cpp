@@ -12,6 +12,8 @@ namespace {
 
 // Colour clocks per graphics bit for a size code; a missile code of 2 draws single width.
 constexpr uint8_t WidthOfSize[4] = {1, 2, 1, 4};
+// log2 of the pixels per graphics bit (twice the width).
+constexpr uint8_t ShiftOfWidth[5] = {0, 1, 2, 0, 3};
 
 constexpr int8_t PriorBase[8] = {2, 2, 3, 3, 1, 1, 4, 4}; // PRIOR bits 0-3 all clear
 constexpr int8_t PriorAdd[4][8] = {
@@ -26,13 +28,8 @@ inline uint8_t CollisionCode(uint8_t code) {
     return code == 15 ? 2 : code;
 }
 
-// The collision bits of a set of playfield codes (bit c set where code c was under the object).
-inline uint8_t SeenCollisions(uint16_t seen) {
-    uint8_t bits = 0;
-    for (; seen; seen = uint16_t(seen & (seen - 1)))
-        bits |= CollisionCode(uint8_t(__builtin_ctz(seen)));
-    return bits;
-}
+// CollisionCode by code.
+constexpr uint8_t CollisionOf[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 2};
 
 inline int LowestPlayer(uint8_t bits) {
     return __builtin_ctz(bits);
@@ -149,8 +146,9 @@ void DrawPlayer(int n, uint8_t *row, const uint8_t *codes) {
         MarkDirty(span);
 
         const PaintTable &t = PaintTableOf(n, colour, mixed, value, orMode);
-        uint16_t seen = 0;
-        const int firstBit = (span.Lo - x) / pixelsPerBit, lastBit = (span.Hi - 1 - x) / pixelsPerBit;
+        uint8_t hit = 0;
+        const int shift = ShiftOfWidth[width];
+        const int firstBit = (span.Lo - x) >> shift, lastBit = (span.Hi - 1 - x) >> shift;
         // Neighbouring set bits that mix alike are drawn as one run of pixels.
         for (int i = firstBit; i <= lastBit;) {
             const uint8_t mask = uint8_t(0x80 >> i);
@@ -159,23 +157,30 @@ void DrawPlayer(int n, uint8_t *row, const uint8_t *codes) {
                 continue;
             }
             const bool mix = partner & mask;
-            int j = i + 1;
-            while (j <= lastBit && (graf & (0x80 >> j)) && bool(partner & (0x80 >> j)) == mix)
-                j++;
+            // The run: the leading ones of the bits from i on that are set and mix alike.
+            const uint8_t alike = uint8_t(graf & (mix ? partner : ~partner));
+            const unsigned lead = unsigned(uint8_t(alike << i)) << 24;
+            int j = i + __builtin_clz(~lead);
+            if (j > lastBit + 1) j = lastBit + 1;
             const uint8_t *k = t.Keep[mix ? 2 : 1], *c = t.Paint[mix ? 2 : 1];
             int p = x + i * pixelsPerBit, end = x + j * pixelsPerBit;
             if (p < span.Lo) p = span.Lo;
             if (end > span.Hi) end = span.Hi;
+            // The row, its codes, PlayerBits and the tables never overlap.
+            uint8_t *__restrict out = row;
+            const uint8_t *__restrict in = codes;
+            uint8_t *__restrict bits = PlayerBits;
             for (; p < end; p++) {
-                const uint8_t code = codes[p] & 15;
-                row[p] = uint8_t((row[p] & k[code]) | c[code]);
-                seen = uint16_t(seen | 1 << code);
-                b |= PlayerBits[p];
-                PlayerBits[p] = uint8_t(PlayerBits[p] | self);
+                const unsigned code = in[p] & 15u;
+                out[p] = uint8_t((out[p] & k[code]) | c[code]);
+                hit |= CollisionOf[code];
+                const uint8_t pb = bits[p];
+                b |= pb;
+                bits[p] = uint8_t(pb | self);
             }
             i = j;
         }
-        a |= SeenCollisions(seen);
+        a |= hit;
     }
     CollisionBytes[PlayerPlayfield + n] = CheatMode ? 0 : a;
     CollisionBytes[PlayerPlayer + n] = CheatMode ? 0 : b;
