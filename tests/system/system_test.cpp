@@ -386,6 +386,16 @@ TEST_F(SystemTest, RefusedMediaSayWhyAndChangeNothing) {
     }
 }
 
+// A refused file after an accepted one leaves the accepted cartridge running.
+TEST_F(SystemTest, RefusedMediaKeepTheCartridgeAlreadyIn) {
+    Write("eight.rom", ComputerCartridge(8192, 0xC1));
+    Write("empty.atr", Bytes{});
+    RunResult r = Run({"--cart", "eight.rom", "--superrom", "eight.rom", "--disk1", "empty.atr"});
+    EXPECT_EQ(At(r, Marker), 0xC1);
+    EXPECT_NE(r.Err.find("SuperROM images need to be 16K in size."), std::string::npos) << r.Err;
+    EXPECT_NE(r.Err.find("Disk image is too large."), std::string::npos) << r.Err;
+}
+
 // A damaged configuration never crashes or hangs the program: either it runs on what it could read or it
 // stops with a message.
 TEST_F(SystemTest, DamagedConfigurationsEndCleanly) {
