@@ -39,6 +39,12 @@ struct LetterTable {
 constexpr LetterTable Letters;
 constexpr char LetterNames[DmaLetterKinds + 1] = "IAPMRCG";
 
+// The letters met so far in this line, one byte per DmaLetter (a line has fewer than 256 cycles).
+uint64_t LineLetterCounts = 0;
+constexpr uint64_t LetterUnit(uint8_t letter) {
+    return 1ull << (8 * letter);
+}
+
 // The trace switches only count while a trace runs.
 inline bool TracingDisplay() {
     return Tracing && TraceDisplay;
@@ -62,12 +68,12 @@ bool MapMayHaveChanged = true;
 // What the fast path needs to know of a map: where the CPU runs and where the letters are.
 struct MapInfo {
     char Map[DmaMapLength];
-    uint8_t Stealing;                      // DisableDmaStealing clear when built
-    uint8_t FreeBefore[CyclesPerLine + 1]; // CPU cycles in [0, k)
-    uint8_t FreeAt[CyclesPerLine];         // cycle of the n-th CPU cycle
-    uint8_t GBefore[CyclesPerLine + 1];    // G letters in [0, k)
-    uint8_t GAt[CyclesPerLine + 1];        // cycle of the n-th G letter; 255 past the last
-    uint8_t LettersBefore[DmaLetterKinds][CyclesPerLine + 1];
+    uint8_t Stealing;                          // DisableDmaStealing clear when built
+    uint8_t FreeBefore[CyclesPerLine + 1];     // CPU cycles in [0, k)
+    uint8_t FreeAt[CyclesPerLine];             // cycle of the n-th CPU cycle
+    uint8_t GBefore[CyclesPerLine + 1];        // G letters in [0, k)
+    uint8_t GAt[CyclesPerLine + 1];            // cycle of the n-th G letter; 255 past the last
+    uint64_t LettersBefore[CyclesPerLine + 1]; // letters in [0, k), byte l counting DmaLetter l
 };
 constexpr int MapCacheSize = 16;
 MapInfo MapCache[MapCacheSize];
@@ -78,15 +84,14 @@ void BuildMapInfo(MapInfo &info) {
     std::memcpy(info.Map, LineDmaMap, DmaMapLength);
     info.Stealing = !DisableDmaStealing;
     int free = 0, g = 0;
-    int letters[DmaLetterKinds] = {};
+    uint64_t letters = 0;
     for (int k = 0; k < CyclesPerLine; k++) {
         info.FreeBefore[k] = static_cast<uint8_t>(free);
         info.GBefore[k] = static_cast<uint8_t>(g);
-        for (int l = 0; l < DmaLetterKinds; l++)
-            info.LettersBefore[l][k] = static_cast<uint8_t>(letters[l]);
+        info.LettersBefore[k] = letters;
         uint8_t letter = Letters.Of[static_cast<uint8_t>(info.Map[k])];
         if (letter != NoLetter) {
-            letters[letter]++;
+            letters += LetterUnit(letter);
             if (letter == DmaG) info.GAt[g++] = static_cast<uint8_t>(k);
         }
         if (letter == NoLetter || !info.Stealing) info.FreeAt[free++] = static_cast<uint8_t>(k);
@@ -95,8 +100,7 @@ void BuildMapInfo(MapInfo &info) {
     info.GBefore[CyclesPerLine] = static_cast<uint8_t>(g);
     for (; g <= CyclesPerLine; g++)
         info.GAt[g] = 0xFF;
-    for (int l = 0; l < DmaLetterKinds; l++)
-        info.LettersBefore[l][CyclesPerLine] = static_cast<uint8_t>(letters[l]);
+    info.LettersBefore[CyclesPerLine] = letters;
 }
 
 const MapInfo *LookUpMap() {
@@ -184,9 +188,8 @@ inline void CaptureRest() {
 // Counts the letters of the map cycles below `to` not yet counted.
 inline void CountLettersTo(int to) {
     if (AnticDoneTo >= to) return;
-    for (int l = 0; l < DmaLetterKinds; l++)
-        LineDmaLetterCounts[l] +=
-            CurrentMap->LettersBefore[l][to] - CurrentMap->LettersBefore[l][AnticDoneTo];
+    // Prefix counts only grow, so no byte borrows from the next.
+    LineLetterCounts += CurrentMap->LettersBefore[to] - CurrentMap->LettersBefore[AnticDoneTo];
     AnticDoneTo = to;
 }
 
@@ -300,11 +303,13 @@ void PassEvents(int k) {
         GrafmInLine = 0;
         if (Scanline == 0) VblankDone = 0;
         uint32_t sum = 0;
-        for (uint32_t c : LineDmaLetterCounts)
-            sum += c;
+        for (int l = 0; l < DmaLetterKinds; l++) {
+            LineDmaLetterCounts[l] = static_cast<uint8_t>(LineLetterCounts >> (8 * l));
+            sum += LineDmaLetterCounts[l];
+        }
+        LineLetterCounts = 0;
         FrameStatistics.DmaCyclesStolen += sum;
         if (TracingDisplay()) TraceLineSummary();
-        std::memset(LineDmaLetterCounts, 0, sizeof LineDmaLetterCounts);
         if (TracingDisplay()) TraceLine("---");
         AnticDoneTo = 0;
         if (Scanline >= FirstPreparedLine && Scanline <= LastPreparedLine) PrepareScanline();
@@ -405,7 +410,7 @@ void StepCycle() {
     char c = LineDmaMap[k];
     uint8_t letter = Letters.Of[static_cast<uint8_t>(c)];
     if (letter != NoLetter) {
-        LineDmaLetterCounts[letter]++;
+        LineLetterCounts += LetterUnit(letter);
         if (letter == DmaG && ScreenCaptureIndex < ScreenCaptureSize) CaptureScreenByte();
         if (Tracing && TraceDmaStolen) {
             char text[16];
@@ -534,6 +539,7 @@ void ResetCycleLoopState() {
     NewLine = 0;
     GrafmInLine = 0;
     std::memset(LineDmaLetterCounts, 0, sizeof LineDmaLetterCounts);
+    LineLetterCounts = 0;
     LineEvents = {};
     KeyboardTickCounter = 75;
     for (int r = 0; r < RegisterLogCount; r++) {

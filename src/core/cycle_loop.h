@@ -13,7 +13,8 @@ inline uint8_t VblankDone = 0;  // the VBLANK point of this frame has been handl
 inline uint8_t NewLine = 0;     // set in the pass whose advance began a new scanline
 inline uint8_t GrafmInLine = 0; // OR of the GRAFM values passed this line (players use it)
 
-// Cycles of the current line taken by each ANTIC fetch kind, by map letter.
+// Cycles of the line just finished taken by each ANTIC fetch kind, by map letter: filled at each line
+// start for the frame statistics and the display trace.
 enum DmaLetter : uint8_t { DmaI, DmaA, DmaP, DmaM, DmaR, DmaC, DmaG, DmaLetterKinds };
 inline uint32_t LineDmaLetterCounts[DmaLetterKinds];
 
