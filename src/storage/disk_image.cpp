@@ -14,6 +14,7 @@
 #include "host/messages.h"
 #include "host/trace.h"
 #include "host/window.h"
+#include "storage/regular_file.h"
 #include "storage/roms.h"
 
 namespace {
@@ -63,18 +64,12 @@ bool IsReadOnlyFile(const std::string &path) {
 
 // Steps 4 to 11 of inserting: every refusal leaves the drive as it was.
 int LoadDiskFile(int d, const std::string &path) {
-    FILE *file = std::fopen(path.c_str(), "rb");
+    long long size = 0;
+    FILE *file = OpenRegularFile(path, &size);
     if (!file) {
         WarningMessage("File could not be opened/read.");
         return 0;
     }
-    struct stat info {};
-    if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
-        std::fclose(file);
-        WarningMessage("File could not be opened/read.");
-        return 0;
-    }
-    long long size = info.st_size;
     if (size == 0 || size > MaxDiskFileSize) {
         std::fclose(file);
         WarningMessage("Disk image is too large.");
@@ -184,6 +179,10 @@ int InsertDisk(int d) {
 }
 
 int InsertDiskFile(int d, const std::string &path) {
+    if (Is5200()) { // the console has no disk drives; its Drive menus are greyed out
+        WarningMessage("The 5200 has no disk drives.");
+        return 0;
+    }
     if (!AskToSave(d, MessageButtons::YesNoCancel)) return 0;
     return LoadDiskFile(d, path);
 }

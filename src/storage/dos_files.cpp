@@ -8,6 +8,7 @@
 #include "host/messages.h"
 #include "host/window.h"
 #include "storage/disk_image.h"
+#include "storage/regular_file.h"
 
 namespace {
 
@@ -205,19 +206,18 @@ void ExportDosFiles() {
 
 void ImportDosFileFrom(const std::string &path) {
     const DosLayout &layout = CurrentLayout();
-    FILE *file = std::fopen(path.c_str(), "rb");
-    struct stat info {};
-    if (!file || fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
-        if (file) std::fclose(file);
+    long long fileSize = 0;
+    FILE *file = OpenRegularFile(path, &fileSize);
+    if (!file) {
         WarningMessage("File could not be opened/read.");
         return;
     }
-    if (info.st_size > layout.ImportByteLimit) {
+    if (fileSize > layout.ImportByteLimit) {
         std::fclose(file);
         WarningMessage("File not suitable or may be too large.");
         return;
     }
-    size_t size = static_cast<size_t>(info.st_size);
+    size_t size = static_cast<size_t>(fileSize);
     std::vector<uint8_t> data(size);
     size_t got = size ? std::fread(data.data(), 1, size, file) : 0;
     std::fclose(file);

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
 
 #include "core/machine.h"
 #include "host/menus.h"
@@ -12,13 +11,14 @@
 #include "memory/memory_map.h"
 #include "sound/sound.h"
 #include "storage/disk_image.h"
+#include "storage/regular_file.h"
 
 namespace {
 
-// Reads up to `size` bytes; what the file does not hold reads as $FF. False when it cannot be opened.
+// Reads up to `size` bytes; what the file does not hold reads as $FF. False when it cannot be opened
+// or is not a regular file.
 bool ReadOsFile(const std::string &name, uint8_t *image, size_t size) {
-    if (name.empty()) return false;
-    FILE *file = std::fopen(name.c_str(), "rb");
+    FILE *file = OpenRegularFile(name);
     if (!file) return false;
     size_t got = std::fread(image, 1, size, file);
     std::fclose(file);
@@ -51,14 +51,12 @@ std::string FileTitle(const std::string &path) {
 // Checks and reads the file, then places it; nothing changes unless the whole file was read.
 void LoadCartridgeFile(CartridgeKind kind, const std::string &path) {
     const CartridgeLoader &loader = Loaders[static_cast<int>(kind)];
-    FILE *file = std::fopen(path.c_str(), "rb");
-    struct stat info {};
-    if (!file || fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
-        if (file) std::fclose(file);
+    long long size = 0;
+    FILE *file = OpenRegularFile(path, &size);
+    if (!file) {
         WarningMessage("File could not be opened/read.");
         return;
     }
-    long long size = info.st_size;
     if (size != loader.SizeA && size != loader.SizeB) {
         std::fclose(file);
         WarningMessage(loader.SizeMessage);
@@ -288,7 +286,10 @@ bool InsertCartridgeFile(const std::string &path) {
 
 bool InsertSuperRomFile(const std::string &path) {
     CartridgeLoadResult = 0;
-    if (Is5200()) return false; // the console has no SuperROM slot
+    if (Is5200()) {
+        WarningMessage("The 5200 has no slot for a SuperROM cartridge.");
+        return false;
+    }
     InsertSuperRomFromPath(path);
     return FinishInsertSuperRom();
 }

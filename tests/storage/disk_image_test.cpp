@@ -1,6 +1,7 @@
 #include <cstring>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include "storage_fixture.h"
 
@@ -80,6 +81,32 @@ TEST_F(DiskImageTest, MissingFileIsReported) {
     EXPECT_EQ(InsertDiskFile(2, PathOf("none.atr")), 0);
     EXPECT_EQ(Messages(), std::vector<std::string>{"File could not be opened/read."});
     EXPECT_EQ(Caption(5), "Drive 2: [-]");
+}
+
+// Folders and FIFOs are not disk images; a FIFO nobody writes to must not block the open.
+TEST_F(DiskImageTest, FileThatIsNotRegularIsRefused) {
+    std::string folder = PathOf("disks");
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    std::string fifo = PathOf("pipe.atr");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string &name : {folder, fifo}) {
+        SCOPED_TRACE(name);
+        HeadlessClearMessages();
+        EXPECT_EQ(InsertDiskFile(1, name), 0);
+        EXPECT_EQ(Messages(), std::vector<std::string>{"File could not be opened/read."});
+        EXPECT_EQ(DriveOn[1], 0);
+    }
+}
+
+TEST_F(DiskImageTest, TheConsoleTakesNoDisk) {
+    std::string path = WriteFile("GAME.ATR", AtrOfSize(92176));
+    Model = DeviceModel::Atari5200;
+    for (int d : {1, 2}) {
+        HeadlessClearMessages();
+        EXPECT_EQ(InsertDiskFile(d, path), 0);
+        EXPECT_EQ(Messages(), std::vector<std::string>{"The 5200 has no disk drives."});
+        EXPECT_TRUE(DiskFileName[d].empty());
+    }
 }
 
 TEST_F(DiskImageTest, ShortFileLeavesTheRestOfTheDiskBlank) {

@@ -1,4 +1,5 @@
 #include <cstring>
+#include <sys/stat.h>
 
 #include "memory/memory_map.h"
 #include "storage_fixture.h"
@@ -72,6 +73,38 @@ TEST_F(RomsTest, NoOsFileAtAll) {
     EXPECT_EQ(HeadlessMessages()[0].Caption, "Vantrel: Abort Message");
     EXPECT_EQ(HeadlessMessages()[0].Icon, MessageIcon::Error);
     EXPECT_EQ(Model, DeviceModel::Atari800XL);
+}
+
+// A folder or a FIFO opens on Linux, but it is no OS image; opening a FIFO nobody writes to must not block.
+TEST_F(RomsTest, OnlyRegularFilesCountAsOsFiles) {
+    std::string folder = PathOf("roms");
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    std::string fifo = PathOf("pipe.rom");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string &name : {folder, fifo}) {
+        SCOPED_TRACE(name);
+        HeadlessClearMessages();
+        Os800FileName = name;
+        EXPECT_EQ(LoadOsRomFiles(), 0);
+        EXPECT_EQ(Os800Available, 0);
+        EXPECT_EQ(Messages(), std::vector<std::string>{"Cannot find any operating system ROM files."});
+    }
+}
+
+TEST_F(RomsTest, CartridgeThatIsNotARegularFileIsRefused) {
+    std::string folder = PathOf("carts");
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    std::string fifo = PathOf("pipe.rom");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string &name : {folder, fifo}) {
+        SCOPED_TRACE(name);
+        for (bool super : {false, true}) {
+            HeadlessClearMessages();
+            EXPECT_FALSE(super ? InsertSuperRomFile(name) : InsertCartridgeFile(name));
+            EXPECT_EQ(Messages(), std::vector<std::string>{"File could not be opened/read."});
+            EXPECT_EQ(CartridgePresent, 0);
+        }
+    }
 }
 
 TEST_F(RomsTest, ShortOsFileReadsAsFFPastItsEnd) {
@@ -227,7 +260,9 @@ TEST_F(RomsTest, CartridgePlacements) {
 
     ASSERT_TRUE(InsertCartridgeFile(Rom("D.5200", 32768, 9)));
     EXPECT_TRUE(same(0x4000, image(32768), 0, 32768));
+    HeadlessClearMessages();
     EXPECT_FALSE(InsertSuperRomFile(Rom("E.ROM", 16384, 9)));
+    EXPECT_EQ(Messages(), std::vector<std::string>{"The 5200 has no slot for a SuperROM cartridge."});
 }
 
 TEST_F(RomsTest, CancelledDialogChangesNothing) {

@@ -460,7 +460,7 @@ TEST_F(SystemTest, DISABLED_DiskImageNamedOnTheCommandLineBoots) {
 }
 
 // A folder is not an OS ROM file: with nothing else configured there is no machine to run.
-TEST_F(SystemTest, DISABLED_FolderNamedAsOsRomIsNotAnOs) {
+TEST_F(SystemTest, FolderNamedAsOsRomIsNotAnOs) {
     fs::create_directory(Dir / "roms");
     Write("vantrel.config", "OS 400/800 " + (Dir / "roms").string() + "\nDEVICE 1 x\n");
     RunResult r = Run({}, 30);
@@ -476,7 +476,7 @@ TEST_F(SystemTest, DISABLED_UnwritableWavFileFailsTheRun) {
 }
 
 // Media the 5200 has no slot for are refused with a message instead of being dropped without a word.
-TEST_F(SystemTest, DISABLED_MediaTheConsoleCannotTakeAreReported) {
+TEST_F(SystemTest, MediaTheConsoleCannotTakeAreReported) {
     Write("boot.atr", Atr(BootSectors(0xA1), 720));
     Write("super.rom", SuperRom());
     for (const char *option : {"--disk1", "--disk2", "--superrom"}) {
@@ -624,7 +624,7 @@ TEST_F(SystemTest, ScriptedCommandOfADisabledItemDoesNothing) {
 }
 
 // Opening a FIFO nobody writes to blocks for ever: a file that is not a regular file is refused instead.
-TEST_F(SystemTest, DISABLED_FifoGivenAsMediaIsRefusedWithoutHanging) {
+TEST_F(SystemTest, FifoGivenAsMediaIsRefusedWithoutHanging) {
     ASSERT_EQ(mkfifo((Dir / "pipe.atr").c_str(), 0600), 0);
     for (const char *option : {"--disk1", "--cart", "--superrom"}) {
         RunResult r = Run({option, "pipe.atr"}, 30, 10);
