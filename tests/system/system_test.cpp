@@ -81,12 +81,12 @@ Bytes BootCopying(uint16_t address) {
         {0xAD, static_cast<uint8_t>(address), static_cast<uint8_t>(address >> 8), 0x8D, 0x00, 0x06});
 }
 
-// Calls DSKINV for D1 with `command` on `sector` and the buffer at $0800, then stores the status at $0600
-// and the buffer's first byte at $0601. `before` runs first.
-Bytes BootDiskCall(uint8_t command, uint16_t sector, Bytes before = {}) {
+// Calls DSKINV for drive `unit` with `command` on `sector` and the buffer at $0800, then stores the status at
+// $0600 and the buffer's first byte at $0601. `before` runs first.
+Bytes BootDiskCall(uint8_t command, uint16_t sector, Bytes before = {}, uint8_t unit = 1) {
     // clang-format off
     Bytes call = {
-        0xA9, 0x01, 0x8D, 0x01, 0x03,                              // DUNIT 1
+        0xA9, unit, 0x8D, 0x01, 0x03,                              // DUNIT
         0xA9, command, 0x8D, 0x02, 0x03,                           // DCOMND
         0xA9, static_cast<uint8_t>(command == 0x57 ? 0x80 : 0x40), 0x8D, 0x03, 0x03, // DSTATS
         0xA9, static_cast<uint8_t>(sector), 0x8D, 0x0A, 0x03,      // DAUX1
@@ -554,6 +554,20 @@ TEST_F(SystemTest, ConfigurationChoosesMachineAndRegionUnlessTheCommandLineSays)
         else
             EXPECT_EQ(std::string(r.Memory.begin() + 0xD800, r.Memory.end()), os800);
     }
+}
+
+// D2 answers from its own image, and without one it is the empty 810 disk every start gives it.
+TEST_F(SystemTest, SecondDriveAnswersFromItsOwnImage) {
+    Write("reader.atr", Atr(BootDiskCall('R', 3, {}, 2), 720));
+    Bytes data = Atr({}, 720);
+    std::fill_n(data.begin() + 16 + 2 * 128, 128, 0xB2);
+    Write("data.atr", data);
+    RunResult loaded = Run({"--disk1", "reader.atr", "--disk2", "data.atr"});
+    EXPECT_EQ(At(loaded, Marker), 1);
+    EXPECT_EQ(At(loaded, Marker + 1), 0xB2);
+    RunResult empty = Run({"--disk1", "reader.atr"});
+    EXPECT_EQ(At(empty, Marker), 1);
+    EXPECT_EQ(At(empty, Marker + 1), 0x00);
 }
 
 // Sector 5 of an ATR file, as the file holds it now.
