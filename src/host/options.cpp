@@ -2,6 +2,7 @@
 #include "core/machine.h"
 #include "core/run_control.h"
 #include "host/dump.h"
+#include "host/open_file.h"
 #include "host/window.h"
 #include "input/typing.h"
 #include "platform/window.h"
@@ -19,12 +20,8 @@ void ApplyStartupMedia() {
     if (!StartOptions.Disk2.empty()) InsertDiskFile(2, StartOptions.Disk2);
     if (!StartOptions.Cartridge.empty()) InsertCartridgeFile(StartOptions.Cartridge);
     if (!StartOptions.SuperRom.empty()) InsertSuperRomFile(StartOptions.SuperRom);
-    for (const auto &file : StartOptions.Files) {
-        if (FileDropHandler)
-            FileDropHandler(file);
-        else
-            fprintf(stderr, "vantrel: %s: this program cannot open files by their kind\n", file.c_str());
-    }
+    for (const auto &file : StartOptions.Files)
+        OpenFileByKind(file);
     if (!StartOptions.TypeText.empty()) StartTyping(StartOptions.TypeText, StartOptions.TypeFrom);
 }
 

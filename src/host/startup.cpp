@@ -4,6 +4,7 @@
 #include "host/config.h"
 #include "host/menus.h"
 #include "host/messages.h"
+#include "host/open_file.h"
 #include "host/options.h"
 #include "host/paths.h"
 #include "host/trace.h"
@@ -58,6 +59,7 @@ int RunVantrel() {
     AbortMessageShown = 0;
     FramesRun = 0;
     RememberStartupDirectory();
+    InstallFileDropHandler();
 
     // The large buffers are static and zero at program start; the tables are built once.
     BuildKeyTables();

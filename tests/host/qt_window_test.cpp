@@ -21,10 +21,13 @@
 #include "core/run_control.h"
 #include "host/menus.h"
 #include "host/messages.h"
+#include "host/open_file.h"
 #include "host/window.h"
 #include "platform/qt/qt_window.h"
 #include "platform/window.h"
 #include "sound/sound.h"
+#include "storage/disk_image.h"
+#include "storage/roms.h"
 #include "support/machine_fixture.h"
 #include "video/palette.h"
 
@@ -244,6 +247,43 @@ TEST_F(QtWindowTest, DroppedFilesGoToTheHost) {
     FileDropHandler = nullptr;
     ASSERT_EQ(dropped.size(), 1u); // only local files
     EXPECT_EQ(dropped[0], "/tmp/game.atr");
+}
+
+// The program's own handler: a disk image and a cartridge dropped on the window go where their kind says.
+TEST_F(QtWindowTest, DroppedDiskAndCartridgeAreOpenedByTheirKind) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    auto write = [&](const char *name, const QByteArray &bytes) {
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return dir.filePath(name);
+    };
+    QByteArray atr(16, '\0');
+    atr[0] = '\x96', atr[1] = '\x02', atr[2] = '\x80', atr[3] = '\x16', atr[4] = '\x80';
+    atr.append(QByteArray(92160, '\x5A'));
+    QString disk = write("Dropped.atr", atr);
+    QString cartridge = write("Dropped.rom", QByteArray(8192, '\x6B'));
+
+    InstallFileDropHandler();
+    PowerUpRequest = 0;
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(disk), QUrl::fromLocalFile(cartridge)});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(QtWindowWidget(0), &enter);
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(QtWindowWidget(0), &drop);
+    FileDropHandler = nullptr;
+
+    EXPECT_EQ(DiskFileName[1], disk.toStdString());
+    EXPECT_EQ(DriveOn[1], 1);
+    EXPECT_EQ(DiskImage[1][0], 0x5A);
+    EXPECT_EQ(CartridgePresent, 1);
+    EXPECT_EQ(MainMemory[0xA000], 0x6B);
+    EXPECT_EQ(RomBase, 0xA000);
+    EXPECT_EQ(PowerUpRequest, 1);
+    EXPECT_EQ(TopAction(MenuDrive1)->text(), "Drive: 1 [Dropped]");
+    EXPECT_EQ(TopAction(MenuRom)->text(), "ROM [Dropped]");
 }
 
 TEST_F(QtWindowTest, ClosingTheWindowPostsQuit) {

@@ -441,7 +441,7 @@ TEST_F(SystemTest, MissingConfigurationFileIsNamed) {
 }
 
 // A program file named on the command line is opened by its kind, as the help promises, and runs.
-TEST_F(SystemTest, DISABLED_ProgramFileNamedOnTheCommandLineRuns) {
+TEST_F(SystemTest, ProgramFileNamedOnTheCommandLineRuns) {
     Write("prog.xex", ProgramFile(0x77));
     for (const char *device : {"400/800", "800XL", "130XE"}) {
         RunResult r = Run({"--device", device, "prog.xex"});
@@ -452,7 +452,7 @@ TEST_F(SystemTest, DISABLED_ProgramFileNamedOnTheCommandLineRuns) {
 }
 
 // A disk image named without an option is opened by its kind too.
-TEST_F(SystemTest, DISABLED_DiskImageNamedOnTheCommandLineBoots) {
+TEST_F(SystemTest, DiskImageNamedOnTheCommandLineBoots) {
     Write("boot.atr", Atr(BootSectors(0xA1), 720));
     RunResult r = Run({"boot.atr"});
     EXPECT_EQ(r.Err, "");

@@ -1,0 +1,105 @@
+// Files opened by their kind: the name decides where a file goes, each loader then checks it as usual.
+#include <cstring>
+
+#include "core/machine.h"
+#include "host/messages.h"
+#include "host/open_file.h"
+#include "host_fixture.h"
+#include "storage/disk_image.h"
+#include "storage/roms.h"
+
+namespace {
+
+class OpenFileTest : public HostTest {
+  protected:
+    void SetUp() override {
+        HostTest::SetUp();
+        ResetDrives();
+        HeadlessPrintMessages = false;
+        HeadlessClearMessages();
+        PowerUpRequest = RemoveMediaOnPowerUp = 0;
+        std::memset(MainMemory, 0, sizeof MainMemory);
+    }
+    std::string Bytes(const std::string &name, size_t size, char fill) {
+        return WriteFile(name, std::string(size, fill));
+    }
+    std::string Atr(const std::string &name) {
+        std::string header(16, '\0');
+        header[0] = '\x96', header[1] = '\x02', header[2] = '\x80', header[3] = '\x16', header[4] = '\x80';
+        return WriteFile(name, header + std::string(92160, '\x11'));
+    }
+};
+
+TEST_F(OpenFileTest, TheNameEndingDecidesTheKind) {
+    const struct {
+        const char *Name;
+        FileKind Kind;
+    } cases[] = {
+        {"game.atr", FileKind::Disk},       {"GAME.ATR", FileKind::Disk},
+        {"x/y.Dsk", FileKind::Disk},        {"cart.rom", FileKind::Cartridge},
+        {"CART.BIN", FileKind::Cartridge},  {"a.5200", FileKind::Cartridge},
+        {"prog.xex", FileKind::Program},    {"PROG.COM", FileKind::Program},
+        {"p.Exe", FileKind::Program},       {"notes.txt", FileKind::Unknown},
+        {"atr", FileKind::Unknown},         {"dir.atr/file", FileKind::Unknown},
+        {"game.atr.gz", FileKind::Unknown}, {"trailing.", FileKind::Unknown},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(KindOfFile(c.Name), c.Kind) << c.Name;
+}
+
+TEST_F(OpenFileTest, ADiskGoesIntoDriveOneAndBoots) {
+    std::string path = Atr("Game.atr");
+    EXPECT_TRUE(OpenFileByKind(path));
+    EXPECT_EQ(DiskFileName[1], path);
+    EXPECT_EQ(DriveOn[1], 1);
+    EXPECT_EQ(DiskImage[1][0], 0x11);
+    EXPECT_EQ(PowerUpRequest, 1);
+    EXPECT_EQ(RemoveMediaOnPowerUp, 0);
+    EXPECT_TRUE(MessageTexts().empty());
+}
+
+TEST_F(OpenFileTest, ACartridgeIsTakenByItsSizeOnEachMachine) {
+    EXPECT_TRUE(OpenFileByKind(Bytes("eight.rom", 8192, '\x21')));
+    EXPECT_EQ(MainMemory[0xA000], 0x21);
+    EXPECT_EQ(RomBase, 0xA000);
+    EXPECT_EQ(CartridgePresent, 1);
+    EXPECT_EQ(PowerUpRequest, 1);
+
+    Model = DeviceModel::Atari5200;
+    EXPECT_TRUE(OpenFileByKind(Bytes("console.bin", 32768, '\x42')));
+    EXPECT_EQ(MainMemory[0x4000], 0x42);
+    EXPECT_EQ(MainMemory[0xBFFF], 0x42);
+    EXPECT_EQ(RomBase, 0x4000);
+    EXPECT_TRUE(MessageTexts().empty());
+}
+
+TEST_F(OpenFileTest, RefusedFilesSayWhyAndChangeNothing) {
+    const struct {
+        const char *Name;
+        size_t Size;
+        DeviceModel Model;
+        const char *Message;
+    } cases[] = {
+        {"notes.txt", 100, DeviceModel::Atari800,
+         "The kind of the file notes.txt is not known. Vantrel opens disk images (.atr, .dsk), cartridges "
+         "(.rom, .bin, .5200) and programs (.xex, .com, .exe)."},
+        {"odd.rom", 4096, DeviceModel::Atari800, "ROM images need to be 8K or 16K in size."},
+        {"odd.rom", 8192, DeviceModel::Atari5200, "5200 ROMs need to be 16K or 32K in size."},
+        {"game.dsk", 92160, DeviceModel::Atari5200, "The 5200 has no disk drives."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        HeadlessClearMessages();
+        PowerUpRequest = 0;
+        Model = c.Model;
+        EXPECT_FALSE(OpenFileByKind(Bytes(c.Name, c.Size, '\x33')));
+        EXPECT_EQ(MessageTexts(), std::vector<std::string>{c.Message});
+        EXPECT_EQ(PowerUpRequest, 0);
+        EXPECT_EQ(DriveOn[1], 0);
+        EXPECT_EQ(CartridgePresent, 0);
+    }
+    EXPECT_FALSE(OpenFileByKind((Scratch / "missing.xex").string()));
+    EXPECT_EQ(MessageTexts().back(), "File could not be opened/read.");
+}
+
+} // namespace
