@@ -223,5 +223,6 @@ int main(int argc, char **argv) {
     int status = RunVantrel();
     // After a failed start there is no picture or memory worth writing.
     if (status == 0 && !FinishOptions(PlatformMilliseconds() - started)) status = 1;
+    if (status == 0 && HeadlessWavFailed) status = 1; // the sound file asked for is missing or cut short
     return status;
 }

@@ -20,12 +20,14 @@ void SoundTest::SetUp() {
     UseHeadlessAudio();
     HeadlessWavPath.clear();
     HeadlessAudioFails = false;
+    HeadlessWavFailed = false;
 }
 
 void SoundTest::TearDown() {
     ResetSoundState();
     HeadlessWavPath.clear();
     HeadlessAudioFails = false;
+    HeadlessWavFailed = false;
     ClockOverride = nullptr;
     StartupDirectory = SavedStartupDirectory;
 }

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/headless/headless_audio.h"
 #include "sound/sound.h"
 #include "sound_fixture.h"
 
@@ -107,6 +108,24 @@ TEST_F(WavTest, VolumeZeroIsSilence) {
     Wav wav = Record(100, 0xA0, 60);
     ASSERT_GT(wav.Samples.size(), 40000u);
     EXPECT_EQ(std::count(wav.Samples.begin(), wav.Samples.end(), 0), static_cast<long>(wav.Samples.size()));
+}
+
+// A WAV file that cannot be created, or whose samples cannot all be written, is a failure the run reports.
+TEST_F(WavTest, FileThatCannotBeWrittenIsAFailure) {
+    for (const char *path : {"/nonexistent-folder/sound.wav", "/dev/full"}) {
+        SCOPED_TRACE(path);
+        ResetSoundState();
+        HeadlessWavFailed = false;
+        HeadlessWavPath = path;
+        if (LoadSoundFile() && InitSound()) {
+            RunTestFrames(30);
+            ShutdownSound();
+        }
+        EXPECT_TRUE(HeadlessWavFailed);
+    }
+    ResetSoundState();
+    Record(100, 0xAF, 5);
+    EXPECT_FALSE(HeadlessWavFailed);
 }
 
 // The program itself, started in a folder of its own.

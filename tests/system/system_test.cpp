@@ -469,7 +469,7 @@ TEST_F(SystemTest, FolderNamedAsOsRomIsNotAnOs) {
 }
 
 // The sound file that was asked for but could not be written is a failed run, as a screenshot is.
-TEST_F(SystemTest, DISABLED_UnwritableWavFileFailsTheRun) {
+TEST_F(SystemTest, UnwritableWavFileFailsTheRun) {
     RunResult r = Run({"--wav", "nowhere/sound.wav"}, 30);
     EXPECT_NE(r.Err.find("nowhere/sound.wav"), std::string::npos) << r.Err;
     EXPECT_EQ(r.Status, 1);

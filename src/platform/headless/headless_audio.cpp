@@ -41,9 +41,11 @@ bool HeadlessStart() {
     MixerSetOutputRate(HeadlessAudioRate);
     PendingSamples = 0;
     WavSamples = 0;
+    HeadlessWavFailed = false;
     if (!HeadlessWavPath.empty()) {
         WavFile = std::fopen(HeadlessWavPath.c_str(), "wb");
         if (!WavFile) {
+            HeadlessWavFailed = true;
             std::fprintf(stderr, "vantrel: cannot write %s\n", HeadlessWavPath.c_str());
             return false;
         }
@@ -55,8 +57,13 @@ bool HeadlessStart() {
 void HeadlessStop() {
     if (!WavFile) return;
     WriteWavHeader(WavSamples);
-    std::fclose(WavFile);
+    bool failed = std::ferror(WavFile) != 0;
+    failed = std::fclose(WavFile) != 0 || failed;
     WavFile = nullptr;
+    if (failed) {
+        HeadlessWavFailed = true;
+        std::fprintf(stderr, "vantrel: cannot write %s\n", HeadlessWavPath.c_str());
+    }
 }
 
 void HeadlessTime(double seconds) {

@@ -6,5 +6,7 @@
 constexpr int HeadlessAudioRate = 44100;
 inline std::string HeadlessWavPath;     // --wav FILE
 inline bool HeadlessAudioFails = false; // a test's stand-in for a host without a sound device
+// The WAV file could not be created or not be written completely: the run did not give what was asked.
+inline bool HeadlessWavFailed = false;
 
 void UseHeadlessAudio();
