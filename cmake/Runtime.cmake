@@ -7,6 +7,14 @@ install(TARGETS vantrel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/resources/vantrel.config DESTINATION ${CMAKE_INSTALL_DATADIR}/vantrel)
 install(DIRECTORY ${VANTREL_RUNTIME_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/vantrel
         FILES_MATCHING PATTERN "*.rom" PATTERN "*.dat" PATTERN "Trace" EXCLUDE)
+# The data folder is the start folder when the program is run in it: traces and dumps go to its Trace
+# folder, which therefore exists from the start.
+install(CODE "file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/vantrel/Trace\")")
+# The desktop start: a per-user folder prepared by the launcher, which finds the data folder beside
+# itself so that any install prefix works.
+file(RELATIVE_PATH VANTREL_SHARE_FROM_BIN /prefix/${CMAKE_INSTALL_BINDIR} /prefix/${CMAKE_INSTALL_DATADIR}/vantrel)
+configure_file(${CMAKE_SOURCE_DIR}/resources/vantrel-start.in ${CMAKE_BINARY_DIR}/vantrel-start @ONLY)
+install(PROGRAMS ${CMAKE_BINARY_DIR}/vantrel-start DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The desktop entry names the installed paths, so it is made at install time (cmake --install --prefix).
 install(CODE "
   set(VANTREL_BINDIR \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")

@@ -12,54 +12,27 @@
 #include <unistd.h>
 #include <vector>
 
+#include "support/program_run.h"
 #include "video/palette.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct RunResult {
-    int Status;
-    std::string Out, Err;
-};
-
-std::string Slurp(const fs::path &p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::string Quote(const std::string &s) {
-    std::string q = "'";
-    for (char c : s)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
+using RunResult = ProgramRun;
 
 class ProgramTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        char name[] = "/tmp/vantrel-program-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        Dir = name;
-        fs::create_directory(Dir / "Trace");
+        Dir = MakeScratchFolder("program");
+        ASSERT_FALSE(Dir.empty());
         BuildPalette();
     }
     void TearDown() override {
         std::error_code ignored;
         fs::remove_all(Dir, ignored);
     }
-    RunResult Run(const std::vector<std::string> &args) {
-        std::string cmd =
-            "cd " + Quote(Dir.string()) + " && SDL_AUDIODRIVER=dummy timeout 60 " + Quote(VANTREL_BINARY);
-        for (const auto &a : args)
-            cmd += " " + Quote(a);
-        cmd += " >out.txt 2>err.txt";
-        int raw = std::system(cmd.c_str());
-        RunResult r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(Dir / "out.txt"), Slurp(Dir / "err.txt")};
-        fs::remove(Dir / "out.txt");
-        fs::remove(Dir / "err.txt");
-        return r;
-    }
+    RunResult Run(const std::vector<std::string> &args) { return RunProgramIn(Dir, args); }
     void Write(const std::string &name, const std::string &text) {
         std::ofstream(Dir / name, std::ios::binary) << text;
     }
@@ -162,9 +135,9 @@ TEST_F(ProgramTest, DumpMemoryHoldsTheOsImage) {
     fs::create_directory(Dir / "dumps");
     RunResult r = Run({"--headless", "--frames", "5", "--dump-memory", "dumps"});
     ASSERT_EQ(r.Status, 0) << r.Err;
-    std::string full = Slurp(Dir / "dumps" / "Vantrel Memory Dump Full 0000_ffff.bin");
-    std::string partial = Slurp(Dir / "dumps" / "Vantrel Memory Dump Partial 0000_bfff.bin");
-    std::string os = Slurp(std::string(VANTREL_TEST_ASM_DIR) + "/host_os.bin");
+    std::string full = ReadText(Dir / "dumps" / "Vantrel Memory Dump Full 0000_ffff.bin");
+    std::string partial = ReadText(Dir / "dumps" / "Vantrel Memory Dump Partial 0000_bfff.bin");
+    std::string os = ReadText(std::string(VANTREL_TEST_ASM_DIR) + "/host_os.bin");
     ASSERT_EQ(full.size(), 65536u);
     ASSERT_EQ(partial.size(), 49152u);
     ASSERT_EQ(os.size(), 10240u);
@@ -192,12 +165,12 @@ TEST_F(ProgramTest, DeviceOptionOverridesTheConfiguredMachine) {
         SCOPED_TRACE(device);
         RunResult r = Run({"--headless", "--frames", "3", "--device", device, "--dump-memory", "dumps"});
         ASSERT_EQ(r.Status, 0) << r.Err;
-        std::string full = Slurp(Dir / "dumps" / "Vantrel Memory Dump Full 0000_ffff.bin");
+        std::string full = ReadText(Dir / "dumps" / "Vantrel Memory Dump Full 0000_ffff.bin");
         ASSERT_EQ(full.size(), 65536u);
         if (std::string(device) == "5200") {
             EXPECT_EQ(full.substr(65536 - 2048), os5200);
         } else {
-            EXPECT_EQ(full.substr(65536 - 10240), Slurp(std::string(VANTREL_TEST_ASM_DIR) + "/host_os.bin"));
+            EXPECT_EQ(full.substr(65536 - 10240), ReadText(std::string(VANTREL_TEST_ASM_DIR) + "/host_os.bin"));
         }
     }
 }
@@ -246,13 +219,13 @@ TEST_F(ProgramTest, FailedStartsGiveTheirMessages) {
 
 TEST_F(ProgramTest, NoDisplayIsAClearError) {
     WriteStandInConfig();
-    std::string cmd = "cd " + Quote(Dir.string()) +
-                      " && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + Quote(VANTREL_BINARY) +
+    std::string cmd = "cd " + ShellQuote(Dir.string()) +
+                      " && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + ShellQuote(VANTREL_BINARY) +
                       " --frames 5 2>err.txt";
     int raw = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(raw));
     EXPECT_EQ(WEXITSTATUS(raw), 1);
-    EXPECT_NE(Slurp(Dir / "err.txt").find("no display to open a window on"), std::string::npos);
+    EXPECT_NE(ReadText(Dir / "err.txt").find("no display to open a window on"), std::string::npos);
 }
 
 TEST_F(ProgramTest, ConfigOptionNamesTheFile) {
@@ -274,27 +247,74 @@ TEST(InstallTest, InstallsProgramDesktopEntryIconAndFileTypes) {
     fs::path prefix = name;
     fs::path build = fs::path(VANTREL_BINARY).parent_path().parent_path();
     std::string cmd =
-        "cmake --install " + Quote(build.string()) + " --prefix " + Quote(prefix.string()) + " >/dev/null";
+        "cmake --install " + ShellQuote(build.string()) + " --prefix " + ShellQuote(prefix.string()) + " >/dev/null";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     EXPECT_TRUE(fs::exists(prefix / "bin" / "vantrel"));
     EXPECT_TRUE(fs::exists(prefix / "share" / "vantrel" / "vantrel.config"));
     EXPECT_TRUE(fs::exists(prefix / "share" / "icons" / "hicolor" / "scalable" / "apps" / "vantrel.svg"));
     EXPECT_TRUE(fs::exists(prefix / "share" / "mime" / "packages" / "vantrel.xml"));
-    std::string entry = Slurp(prefix / "share" / "applications" / "vantrel.desktop");
+    std::string entry = ReadText(prefix / "share" / "applications" / "vantrel.desktop");
     EXPECT_EQ(entry.rfind("[Desktop Entry]\n", 0), 0u);
     for (const char *line : {"Type=Application\n", "Name=Vantrel\n", "Icon=vantrel\n", "Terminal=false\n"})
         EXPECT_NE(entry.find(line), std::string::npos) << line;
-    // Started from the menu with a file, in the folder that holds its configuration.
-    EXPECT_NE(entry.find("Exec=" + (prefix / "bin" / "vantrel").string() + " %f\n"), std::string::npos)
+    // Started from the menu with a file, through the launcher that prepares the user's own folder.
+    EXPECT_NE(entry.find("Exec=" + (prefix / "bin" / "vantrel-start").string() + " %f\n"), std::string::npos)
         << entry;
-    EXPECT_NE(entry.find("Path=" + (prefix / "share" / "vantrel").string() + "\n"), std::string::npos)
-        << entry;
-    std::string types = Slurp(prefix / "share" / "mime" / "packages" / "vantrel.xml");
+    EXPECT_EQ(entry.find("Path="), std::string::npos) << entry;
+    EXPECT_TRUE(fs::is_directory(prefix / "share" / "vantrel" / "Trace"));
+    std::string types = ReadText(prefix / "share" / "mime" / "packages" / "vantrel.xml");
     for (const char *type :
          {"application/x-atari-disk-image", "application/x-atari-program", "application/x-atari-cartridge"}) {
         EXPECT_NE(types.find(type), std::string::npos) << type;
         EXPECT_NE(entry.find(type), std::string::npos) << type;
     }
+    std::error_code ignored;
+    fs::remove_all(prefix, ignored);
+}
+
+// The desktop start: the launcher makes a per-user folder with a Trace folder, a configuration naming the
+// installed ROMs by absolute names and the sound data, then runs the program there.
+TEST(InstallTest, LauncherPreparesAndUsesTheUsersOwnFolder) {
+    char name[] = "/tmp/vantrel-launch-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    fs::path prefix = name;
+    fs::path build = fs::path(VANTREL_BINARY).parent_path().parent_path();
+    ASSERT_EQ(std::system(("cmake --install " + ShellQuote(build.string()) + " --prefix " +
+                           ShellQuote(prefix.string()) + " >/dev/null")
+                              .c_str()),
+              0);
+    fs::path share = prefix / "share" / "vantrel";
+    fs::path user = prefix / "xdg" / "vantrel";
+    fs::path elsewhere = prefix / "elsewhere";
+    fs::create_directory(elsewhere);
+    // A relative name given on the command line still finds its file after the change of folder.
+    std::string atr(16, '\0');
+    atr[0] = '\x96', atr[1] = '\x02', atr[2] = '\x80', atr[3] = '\x16', atr[4] = '\x80';
+    std::ofstream(elsewhere / "my disk.atr", std::ios::binary) << atr << std::string(92160, '\0');
+    auto run = [&]() {
+        std::string cmd =
+            "cd " + ShellQuote(elsewhere.string()) + " && XDG_DATA_HOME=" + ShellQuote((prefix / "xdg").string()) +
+            " SDL_AUDIODRIVER=dummy timeout 60 " + ShellQuote((prefix / "bin" / "vantrel-start").string()) +
+            " --headless --frames 20 --trace cpu --command 2003@10 'my disk.atr' >out.txt 2>err.txt";
+        int raw = std::system(cmd.c_str());
+        return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    };
+    ASSERT_EQ(run(), 0) << ReadText(elsewhere / "err.txt");
+    EXPECT_EQ(ReadText(elsewhere / "err.txt"), "");
+    EXPECT_FALSE(ReadText(user / "Trace" / "Vantrel System Trace.txt").empty());
+    std::error_code missing;
+    EXPECT_EQ(fs::file_size(user / "Trace" / "Vantrel Memory Dump Full 0000_ffff.bin", missing), 65536u);
+    EXPECT_TRUE(fs::exists(user / "Sound" / "sound.dat"));
+    std::string config = ReadText(user / "vantrel.config");
+    EXPECT_NE(config.find("OS XL/XE " + share.string() + "/vantrel-os-xl.rom\n"), std::string::npos)
+        << config;
+    EXPECT_NE(config.find("DEVICE 2 XL\n"), std::string::npos) << config;
+    EXPECT_FALSE(fs::exists(share / "Trace" / "Vantrel System Trace.txt"));
+
+    // Later starts keep what the user changed in the configuration.
+    std::ofstream(user / "vantrel.config", std::ios::app) << "// mine\n";
+    ASSERT_EQ(run(), 0) << ReadText(elsewhere / "err.txt");
+    EXPECT_NE(ReadText(user / "vantrel.config").find("// mine\n"), std::string::npos);
     std::error_code ignored;
     fs::remove_all(prefix, ignored);
 }

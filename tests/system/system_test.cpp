@@ -666,7 +666,7 @@ class InstalledProgramTest : public ::testing::Test {
     fs::path Prefix;
 };
 
-TEST_F(InstalledProgramTest, DISABLED_DumpsAndTraceWorkInTheFolderTheDesktopEntryStartsIn) {
+TEST_F(InstalledProgramTest, DumpsAndTraceWorkInTheFolderTheDesktopEntryStartsIn) {
     fs::path data = Prefix / "share" / "vantrel";
     std::string cmd = "cd " + Quote(data.string()) + " && SDL_AUDIODRIVER=dummy timeout 60 " +
                       Quote((Prefix / "bin" / "vantrel").string()) +
