@@ -170,7 +170,8 @@ TEST_F(ProgramTest, DeviceOptionOverridesTheConfiguredMachine) {
         if (std::string(device) == "5200") {
             EXPECT_EQ(full.substr(65536 - 2048), os5200);
         } else {
-            EXPECT_EQ(full.substr(65536 - 10240), ReadText(std::string(VANTREL_TEST_ASM_DIR) + "/host_os.bin"));
+            EXPECT_EQ(full.substr(65536 - 10240),
+                      ReadText(std::string(VANTREL_TEST_ASM_DIR) + "/host_os.bin"));
         }
     }
 }
@@ -220,8 +221,8 @@ TEST_F(ProgramTest, FailedStartsGiveTheirMessages) {
 TEST_F(ProgramTest, NoDisplayIsAClearError) {
     WriteStandInConfig();
     std::string cmd = "cd " + ShellQuote(Dir.string()) +
-                      " && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + ShellQuote(VANTREL_BINARY) +
-                      " --frames 5 2>err.txt";
+                      " && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " +
+                      ShellQuote(VANTREL_BINARY) + " --frames 5 2>err.txt";
     int raw = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(raw));
     EXPECT_EQ(WEXITSTATUS(raw), 1);
@@ -246,8 +247,8 @@ TEST(InstallTest, InstallsProgramDesktopEntryIconAndFileTypes) {
     ASSERT_NE(mkdtemp(name), nullptr);
     fs::path prefix = name;
     fs::path build = fs::path(VANTREL_BINARY).parent_path().parent_path();
-    std::string cmd =
-        "cmake --install " + ShellQuote(build.string()) + " --prefix " + ShellQuote(prefix.string()) + " >/dev/null";
+    std::string cmd = "cmake --install " + ShellQuote(build.string()) + " --prefix " +
+                      ShellQuote(prefix.string()) + " >/dev/null";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     EXPECT_TRUE(fs::exists(prefix / "bin" / "vantrel"));
     EXPECT_TRUE(fs::exists(prefix / "share" / "vantrel" / "vantrel.config"));
@@ -293,7 +294,8 @@ TEST(InstallTest, LauncherPreparesAndUsesTheUsersOwnFolder) {
     std::ofstream(elsewhere / "my disk.atr", std::ios::binary) << atr << std::string(92160, '\0');
     auto run = [&]() {
         std::string cmd =
-            "cd " + ShellQuote(elsewhere.string()) + " && XDG_DATA_HOME=" + ShellQuote((prefix / "xdg").string()) +
+            "cd " + ShellQuote(elsewhere.string()) +
+            " && XDG_DATA_HOME=" + ShellQuote((prefix / "xdg").string()) +
             " SDL_AUDIODRIVER=dummy timeout 60 " + ShellQuote((prefix / "bin" / "vantrel-start").string()) +
             " --headless --frames 20 --trace cpu --command 2003@10 'my disk.atr' >out.txt 2>err.txt";
         int raw = std::system(cmd.c_str());

@@ -15,47 +15,26 @@
 #include "host/trace.h"
 #include "platform/headless/headless_audio.h"
 #include "platform/window.h"
+#include "support/program_start.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class MenuStateTest : public ::testing::Test {
+class MenuStateTest : public ProgramStartTest {
   protected:
     void SetUp() override {
-        char name[] = "/tmp/vantrel-menustate-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        Dir = name;
-        fs::create_directory(Dir / "Trace");
-        for (const char *file : {"vantrel.config", "vantrel-os-800.rom", "vantrel-os-xl.rom",
-                                 "vantrel-basic.rom", "vantrel-os-5200.rom"})
-            fs::copy_file(fs::path(VANTREL_RUNTIME_DIR) / file, Dir / file);
-        Previous = fs::current_path();
-        fs::current_path(Dir);
-        UseHeadlessWindow();
-        UseHeadlessAudio();
-        HeadlessReset();
-        ConfigFileOverride.clear();
-        StartOptions = StartOptionsData{};
-        StartOptions.Headless = true;
+        ProgramStartTest::SetUp();
+        if (HasFatalFailure()) return;
         ResetScriptedCommands();
-        ResetTraceState();
         QuitAfterFrames = 3;
-        RunWithoutWindow = 0; // as in the program (the test harness runs without one)
     }
     void TearDown() override {
-        fs::current_path(Previous);
-        StartOptions = StartOptionsData{};
         ResetScriptedCommands();
-        QuitAfterFrames = 0;
-        StartupDirectory = ".";
-        std::error_code ignored;
-        fs::remove_all(Dir, ignored);
+        ProgramStartTest::TearDown();
     }
     static bool Checked(int id) { return PlatformWindow.MenuItemChecked(id); }
     static bool Enabled(int id) { return PlatformWindow.MenuItemEnabled(id); }
-
-    fs::path Dir, Previous;
 };
 
 const int DeviceItems[4] = {Id400800, Id800XL, Id130XE, Id5200};

@@ -2,43 +2,24 @@
 // --trace FLAGS, and the program run with them.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 #include "host/menus.h"
 #include "host/trace.h"
+#include "support/program_run.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string Slurp(const fs::path &p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::string Quote(const std::string &s) {
-    std::string q = "'";
-    for (char c : s)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
 class ScriptRunTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        char name[] = "/tmp/vantrel-script-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        Dir = name;
-        fs::create_directory(Dir / "Trace");
-        for (const char *file : {"vantrel.config", "vantrel-os-800.rom", "vantrel-os-xl.rom",
-                                 "vantrel-basic.rom", "vantrel-os-5200.rom"})
-            fs::copy_file(fs::path(VANTREL_RUNTIME_DIR) / file, Dir / file);
+        Dir = MakeScratchFolder("script");
+        ASSERT_FALSE(Dir.empty());
+        CopyRuntimeFiles(Dir);
     }
     void TearDown() override {
         std::error_code ignored;
@@ -46,22 +27,11 @@ class ScriptRunTest : public ::testing::Test {
     }
     // The program in the scratch folder; returns its exit status, standard error in Err.
     int Run(const std::vector<std::string> &args) {
-        std::string cmd =
-            "cd " + Quote(Dir.string()) + " && SDL_AUDIODRIVER=dummy timeout 60 " + Quote(VANTREL_BINARY);
-        for (const auto &a : args)
-            cmd += " " + Quote(a);
-        cmd += " >out.txt 2>err.txt";
-        int raw = std::system(cmd.c_str());
-        Err = Slurp(Dir / "err.txt");
-        return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        ProgramRun r = RunProgramIn(Dir, args);
+        Err = r.Err;
+        return r.Status;
     }
-    std::vector<std::string> TraceLines() const {
-        std::ifstream in(Dir / "Trace" / TraceFileName);
-        std::vector<std::string> lines;
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(line);
-        return lines;
-    }
+    std::vector<std::string> TraceLines() const { return ReadLines(Dir / "Trace" / TraceFileName); }
     static int Count(const std::vector<std::string> &lines, const std::string &text) {
         int n = 0;
         for (const auto &l : lines)

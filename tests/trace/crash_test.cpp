@@ -25,15 +25,13 @@
 #include "platform/window.h"
 #include "storage/disk_image.h"
 #include "storage/roms.h"
+#include "support/machine_fixture.h"
+#include "support/program_run.h"
+#include "support/program_start.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::vector<uint8_t> Slurp(const fs::path &path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
 
 // The two characters after a register's name in a CPU trace line.
 std::string Field(const std::string &line, const std::string &name) {
@@ -41,16 +39,11 @@ std::string Field(const std::string &line, const std::string &name) {
     return at == std::string::npos ? "?" : line.substr(at + name.size(), 2);
 }
 
-class CrashTest : public ::testing::Test {
+class CrashTest : public ProgramStartTest {
   protected:
     void SetUp() override {
-        char name[] = "/tmp/vantrel-crash-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        Dir = name;
-        fs::create_directory(Dir / "Trace");
-        for (const char *file : {"vantrel.config", "vantrel-os-800.rom", "vantrel-os-xl.rom",
-                                 "vantrel-basic.rom", "vantrel-os-5200.rom"})
-            fs::copy_file(fs::path(VANTREL_RUNTIME_DIR) / file, Dir / file);
+        ProgramStartTest::SetUp();
+        if (HasFatalFailure()) return;
 
         // LDA #$05 then the opcode no CPU implements; the init is an RTS.
         std::vector<uint8_t> cart(8192, 0xEA);
@@ -67,42 +60,21 @@ class CrashTest : public ::testing::Test {
         std::ofstream(Dir / "blank.atr", std::ios::binary)
             .write(reinterpret_cast<const char *>(atr.data()), static_cast<std::streamsize>(atr.size()));
 
-        Previous = fs::current_path();
-        fs::current_path(Dir);
-        UseHeadlessWindow();
-        UseHeadlessAudio();
-        HeadlessReset();
-        ConfigFileOverride.clear();
-        StartOptions = StartOptionsData{};
-        StartOptions.Headless = true;
         StartOptions.Device = 1; // 400/800
         StartOptions.Cartridge = (Dir / "crash.rom").string();
         StartOptions.Disk1 = (Dir / "blank.atr").string();
         QuitAfterFrames = 20;
-        RunWithoutWindow = 0; // as in the program (the test harness runs without one)
-        ResetTraceState();
         // As --trace cpu: tracing starts at the end of the first frame, before the cartridge's power-up.
         std::string error;
         ASSERT_TRUE(SetTraceSwitches("cpu", &error)) << error;
     }
     void TearDown() override {
-        fs::current_path(Previous);
-        StartOptions = StartOptionsData{};
-        QuitAfterFrames = 0;
         HostKeyDown[VK_CONTROL] = 0;
         ResetTraceState();
-        StartupDirectory = ".";
-        std::error_code ignored;
-        fs::remove_all(Dir, ignored);
+        ProgramStartTest::TearDown();
     }
 
-    std::vector<std::string> TraceFileLines() const {
-        std::ifstream in(Dir / "Trace" / TraceFileName);
-        std::vector<std::string> lines;
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(line);
-        return lines;
-    }
+    std::vector<std::string> TraceFileLines() const { return ReadLines(Dir / "Trace" / TraceFileName); }
     int CrashMessages() const {
         int count = 0;
         for (const auto &m : HeadlessMessages()) {
@@ -133,8 +105,8 @@ class CrashTest : public ::testing::Test {
         EXPECT_TRUE(PlatformWindow.MenuItemChecked(IdStopTracing));
         EXPECT_FALSE(PlatformWindow.MenuItemChecked(IdStartTracing));
 
-        std::vector<uint8_t> full = Slurp(Dir / "Trace" / FullDumpName);
-        std::vector<uint8_t> partial = Slurp(Dir / "Trace" / PartialDumpName);
+        std::vector<uint8_t> full = ReadTestFile((Dir / "Trace" / FullDumpName).string());
+        std::vector<uint8_t> partial = ReadTestFile((Dir / "Trace" / PartialDumpName).string());
         ASSERT_EQ(full.size(), 65536u);
         ASSERT_EQ(partial.size(), 49152u);
         // The cartridge as the crash left it, and the OS in its place.
@@ -142,12 +114,10 @@ class CrashTest : public ::testing::Test {
         EXPECT_EQ(full[0xA002], 0x02);
         EXPECT_EQ(partial[0xA002], 0x02);
         EXPECT_TRUE(std::equal(partial.begin(), partial.end(), full.begin()));
-        std::vector<uint8_t> os = Slurp(Dir / "vantrel-os-800.rom");
+        std::vector<uint8_t> os = ReadTestFile((Dir / "vantrel-os-800.rom").string());
         ASSERT_EQ(os.size(), 10240u);
         EXPECT_TRUE(std::equal(os.begin(), os.end(), full.begin() + 0xD800));
     }
-
-    fs::path Dir, Previous;
 };
 
 } // namespace
