@@ -2,6 +2,7 @@
 #include "core/machine.h"
 #include "core/run_control.h"
 #include "host/dump.h"
+#include "host/open_file.h"
 #include "host/trace.h"
 #include "host/window.h"
 #include "input/joystick.h"
@@ -21,6 +22,7 @@ const char *const TopMenuCaptions[MenuPositions] = {"System",      "Display",   
 
 const MenuEntry MenuTable[] = {
     {MenuSystem, IdPowerUp, "Power up\tAlt+Z", 'Z'},
+    {MenuSystem, IdRunProgram, "Run Program...", 0},
     {MenuSystem, 0, "", 0},
     {MenuSystem, IdSound, "Sound\tAlt+S", 'S'},
     {MenuSystem, IdDiskNoise, "Disk Noise", 0},
@@ -210,6 +212,7 @@ void HandleCommand(int id) {
     case IdNtsc: PendingCommand.Display = 8; break;
     case IdPal: PendingCommand.Display = 9; break;
     case IdShowFps: PendingCommand.System = 11; break;
+    case IdRunProgram: PendingCommand.System = 13; break;
     case IdInsertRom: PendingCommand.Rom = 9; break;
     case IdRemoveRom: PendingCommand.Rom = 10; break;
     case IdInsertSuperRom: PendingCommand.Rom = 12; break;
@@ -327,6 +330,7 @@ void DispatchCommands() {
     }
     if (PendingCommand.System == 1) ImportDosFile();
     if (PendingCommand.System == 3) ExportDosFiles();
+    if (PendingCommand.System == 13) RunProgramCommand();
     if (PendingCommand.System == 7) WindowSizeSetting = 2;
     if (PendingCommand.System == 8) WindowSizeSetting = 3;
 

@@ -15,6 +15,7 @@ enum MenuId : int {
     IdCheatMode = 149,
     IdPause = 3000,
     IdRunInBackground = 3001,
+    IdRunProgram = 3100,
     IdExit = 1116,
     IdSize640 = 147,
     IdSize960 = 148,

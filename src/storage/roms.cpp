@@ -226,12 +226,14 @@ void InstallOsRom() {
         return;
     }
     EnableMenu(IdInsertSuperRom, true);
+    EnableMenu(IdRunProgram, true);
     for (int id : {Id400800, Id800XL, Id130XE, Id5200})
         CheckMenu(id, false);
     switch (Model) {
     case DeviceModel::Atari5200:
         CheckMenu(Id5200, true);
         EnableMenu(IdInsertSuperRom, false);
+        EnableMenu(IdRunProgram, false); // programs need a disk drive
         break;
     case DeviceModel::Atari130XE: CheckMenu(Id130XE, true); break;
     case DeviceModel::Atari800: CheckMenu(Id400800, true); break;

@@ -48,6 +48,7 @@ TEST_F(MenusTest, EveryItemQueuesItsByteOrActsAtOnce) {
         {162, {&PendingCommandsData::Drive2, 2}},   {163, {&PendingCommandsData::Drive2, 3}},
         {164, {&PendingCommandsData::Drive2, 4}},   {165, {&PendingCommandsData::Drive2, 5}},
         {166, {&PendingCommandsData::Drive2, 6}},   {168, {&PendingCommandsData::Drive2, 8}},
+        {3100, {&PendingCommandsData::System, 13}},
     };
     const std::set<int> atOnce = {131,  133,  134,  3000, 3001, 1116, 125,  126,  137,  135,  136,
                                   138,  111,  113,  115,  117,  159,  1713, 1714, 1715, 1717, 1718,
@@ -336,6 +337,28 @@ TEST_F(MenusTest, DriveCommands) {
     CommandAndDispatch(IdD2Remove);
     EXPECT_FALSE(Enabled(IdD2Remove));
     EXPECT_FALSE(Enabled(IdD2Save));
+    PowerUpRequest = 0;
+}
+
+TEST_F(MenusTest, RunProgramTakesTheFileTheDialogNames) {
+    // One segment at $2000 (JMP $2000); without RUNAD the segment's start runs.
+    std::string program = (Scratch / "loop.xex").string();
+    const char bytes[] = {char(0xFF), char(0xFF), 0x00, 0x20, 0x02, 0x20, 0x4C, 0x00, 0x20};
+    std::ofstream(program, std::ios::binary).write(bytes, sizeof bytes);
+    ResetDrives();
+    PowerUpRequest = 0;
+    HeadlessQueueDialogPath("");
+    CommandAndDispatch(IdRunProgram);
+    EXPECT_EQ(PowerUpRequest, 0) << "a cancelled dialog runs nothing";
+    EXPECT_EQ(DriveOn[1], 0);
+
+    HeadlessQueueDialogPath(program);
+    CommandAndDispatch(IdRunProgram);
+    EXPECT_EQ(PowerUpRequest, 1);
+    EXPECT_EQ(RemoveMediaOnPowerUp, 0);
+    EXPECT_EQ(DriveOn[1], 1);
+    EXPECT_EQ(DriveWriteProtect[1], 1);
+    EXPECT_TRUE(DiskFileName[1].empty()) << "the boot disk exists only in memory";
     PowerUpRequest = 0;
 }
 

@@ -136,6 +136,7 @@ TEST_F(RomsTest, InstallCopiesTheModelsOs) {
     EXPECT_EQ(std::memcmp(BasicRom, PatternBytes(8192, 3).data(), 8192), 0);
     EXPECT_TRUE(Checked(Id800XL));
     EXPECT_TRUE(Enabled(IdInsertSuperRom));
+    EXPECT_TRUE(Enabled(IdRunProgram));
 
     Model = DeviceModel::Atari5200;
     InstallOsRom();
@@ -143,6 +144,7 @@ TEST_F(RomsTest, InstallCopiesTheModelsOs) {
     EXPECT_TRUE(Checked(Id5200));
     EXPECT_FALSE(Checked(Id800XL));
     EXPECT_FALSE(Enabled(IdInsertSuperRom));
+    EXPECT_FALSE(Enabled(IdRunProgram)) << "programs run from a disk the console does not have";
 
     Model = DeviceModel::Atari800;
     InstallOsRom();
