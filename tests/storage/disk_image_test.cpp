@@ -103,9 +103,11 @@ TEST_F(DiskImageTest, TheConsoleTakesNoDisk) {
     Model = DeviceModel::Atari5200;
     for (int d : {1, 2}) {
         HeadlessClearMessages();
+        std::string before = DiskFileName[d];
         EXPECT_EQ(InsertDiskFile(d, path), 0);
         EXPECT_EQ(Messages(), std::vector<std::string>{"The 5200 has no disk drives."});
-        EXPECT_TRUE(DiskFileName[d].empty());
+        EXPECT_EQ(DiskFileName[d], before);
+        EXPECT_NE(DiskFileName[d], path);
     }
 }
 
