@@ -11,12 +11,11 @@
 #include "sound/sound.h"
 #include "storage/disk_image.h"
 #include "storage/roms.h"
+#include "support/program_run.h"
 
 void HostTest::SetUp() {
-    char name[] = "/tmp/vantrel-host-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    Scratch = name;
-    std::filesystem::create_directory(Scratch / "Trace");
+    Scratch = MakeScratchFolder("host");
+    ASSERT_FALSE(Scratch.empty());
     StartupDirectory = Scratch.string();
 
     UseHeadlessWindow();

@@ -29,46 +29,22 @@
 #include "storage/disk_image.h"
 #include "storage/roms.h"
 #include "support/machine_fixture.h"
+#include "support/qt_window_fixture.h"
 #include "video/palette.h"
 
 namespace {
 
-class QtWindowTest : public ::testing::Test {
+class QtWindowTest : public QtTest {
   protected:
-    static void SetUpTestSuite() {
-        if (!QApplication::instance()) {
-            static int argc = 1;
-            static char name[] = "test_host";
-            static char *argv[] = {name, nullptr};
-            new QApplication(argc, argv);
-        }
-    }
     void SetUp() override {
         PowerUpTestMachine();
-        UseQtWindow();
-        ResetWindowState();
-        ResetMenuState();
-        QuitPosted = 0;
-        ASSERT_TRUE(PlatformWindow.CreateWindows("Vantrel 2.2"));
-        BuildMenus();
-        BuildDisplayBitmapInfo();
-        FitWindow();
+        ASSERT_TRUE(OpenQtTestWindow("Vantrel 2.2"));
         QApplication::processEvents();
     }
-    void TearDown() override {
-        PlatformWindow.DestroyWindows();
-        QApplication::processEvents();
-        UseHeadlessWindow();
-    }
+    void TearDown() override { CloseQtTestWindow(); }
     QImage Canvas(int window = 0) { return QtCanvasWidget(window)->grab().toImage(); }
     QAction *TopAction(int position) { return QtMenuBar()->actions().at(position); }
-    QAction *Item(int id) {
-        std::string text = PlatformWindow.MenuItemText(id);
-        for (QAction *top : QtMenuBar()->actions())
-            for (QAction *a : top->menu()->actions())
-                if (a->text().toStdString() == text && !text.empty()) return a;
-        return nullptr;
-    }
+    QAction *Item(int id) { return QtMenuItem(id); }
 };
 
 // Red background above scanline 128, green below: LDA VCOUNT / CMP #64 / BCS / LDA #$34 / STA COLBK ...

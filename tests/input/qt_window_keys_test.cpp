@@ -10,17 +10,9 @@
 #include "platform/keys.h"
 #include "platform/window.h"
 #include "support/machine_fixture.h"
+#include "support/qt_window_fixture.h"
 
 namespace {
-
-// Made once and never destroyed: tearing it down among the exit handlers crashes inside Qt.
-QApplication &App() {
-    static int argc = 1;
-    static char name[] = "test_input";
-    static char *argv[] = {name, nullptr};
-    static QApplication *app = new QApplication(argc, argv);
-    return *app;
-}
 
 class QtWindowKeys : public ::testing::Test {
   protected:
@@ -29,7 +21,7 @@ class QtWindowKeys : public ::testing::Test {
     void SetUp() override {
         PowerUpTestMachine(DeviceModel::Atari800XL, VideoRegion::NTSC, 0x2000, TestIdleNmi, 0x2003);
         ASSERT_TRUE(LoadTestProgram("keyboard_echo"));
-        App();
+        StartQtApplication();
         UseQtWindow();
         ASSERT_TRUE(PlatformWindow.CreateWindows("Vantrel"));
         PlatformWindow.ShowWindow(WindowId::Normal, true);

@@ -19,15 +19,14 @@
 #include "storage/disk_image.h"
 #include "storage/roms.h"
 #include "support/machine_fixture.h"
+#include "support/program_run.h"
 
 class MenusTest : public ::testing::Test {
   protected:
     void SetUp() override {
         PowerUpTestMachine();
-        char name[] = "/tmp/vantrel-menus-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        Scratch = name;
-        std::filesystem::create_directory(Scratch / "Trace");
+        Scratch = MakeScratchFolder("menus");
+        ASSERT_FALSE(Scratch.empty());
         StartupDirectory = Scratch.string();
         UseHeadlessWindow();
         HeadlessReset();

@@ -22,37 +22,22 @@
 #include "platform/qt/qt_window.h"
 #include "platform/window.h"
 #include "support/machine_fixture.h"
+#include "support/program_run.h"
+#include "support/qt_window_fixture.h"
 #include "video/palette.h"
 
 namespace {
 
-class QtMenusTest : public ::testing::Test {
+class QtMenusTest : public QtTest {
   protected:
-    static void SetUpTestSuite() {
-        if (!QApplication::instance()) {
-            static int argc = 1;
-            static char name[] = "test_menus";
-            static char *argv[] = {name, nullptr};
-            new QApplication(argc, argv);
-        }
-    }
     void SetUp() override {
         PowerUpTestMachine();
         LoadBytes(0x2000, {0xE8, 0x4C, 0x00, 0x20}); // INX, JMP $2000
-        char name[] = "/tmp/vantrel-qtmenus-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        Scratch = name;
-        std::filesystem::create_directory(Scratch / "Trace");
+        Scratch = MakeScratchFolder("qtmenus");
+        ASSERT_FALSE(Scratch.empty());
         StartupDirectory = Scratch.string();
-        UseQtWindow();
-        ResetWindowState();
-        ResetMenuState();
         ResetTraceState();
-        QuitPosted = 0;
-        ASSERT_TRUE(PlatformWindow.CreateWindows("Vantrel"));
-        BuildMenus();
-        BuildDisplayBitmapInfo();
-        FitWindow();
+        ASSERT_TRUE(OpenQtTestWindow("Vantrel"));
         PlatformWindow.ShowWindow(WindowId::Normal, true);
         QApplication::processEvents();
         RunWithoutWindow = 0;
@@ -61,21 +46,13 @@ class QtMenusTest : public ::testing::Test {
     void TearDown() override {
         RunWithoutWindow = 1;
         ResetTraceState();
-        PlatformWindow.DestroyWindows();
-        QApplication::processEvents();
-        UseHeadlessWindow();
+        CloseQtTestWindow();
         std::error_code ignored;
         std::filesystem::remove_all(Scratch, ignored);
         StartupDirectory = ".";
     }
 
-    static QAction *Item(int id) {
-        std::string text = PlatformWindow.MenuItemText(id);
-        for (QAction *top : QtMenuBar()->actions())
-            for (QAction *a : top->menu()->actions())
-                if (!text.empty() && a->text().toStdString() == text) return a;
-        return nullptr;
-    }
+    static QAction *Item(int id) { return QtMenuItem(id); }
     // Alt+key, delivered once the frame's pump runs.
     static void AltKeyDuringPump(Qt::Key key) {
         QWidget *window = QtWindowWidget(0);

@@ -15,15 +15,14 @@
 #include "host/window.h"
 #include "platform/window.h"
 #include "support/machine_fixture.h"
+#include "support/program_run.h"
 
 class TraceTest : public ::testing::Test {
   protected:
     void SetUp() override {
         PowerUpTestMachine();
-        char name[] = "/tmp/vantrel-trace-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        Scratch = name;
-        std::filesystem::create_directory(Scratch / "Trace");
+        Scratch = MakeScratchFolder("trace");
+        ASSERT_FALSE(Scratch.empty());
         StartupDirectory = Scratch.string();
         HeadlessReset();
         ResetTraceState();
