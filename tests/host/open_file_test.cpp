@@ -1,5 +1,6 @@
 // Files opened by their kind: the name decides where a file goes, each loader then checks it as usual.
 #include <cstring>
+#include <sys/stat.h>
 
 #include "core/machine.h"
 #include "host/messages.h"
@@ -98,8 +99,19 @@ TEST_F(OpenFileTest, RefusedFilesSayWhyAndChangeNothing) {
         EXPECT_EQ(DriveOn[1], 0);
         EXPECT_EQ(CartridgePresent, 0);
     }
-    EXPECT_FALSE(OpenFileByKind((Scratch / "missing.xex").string()));
-    EXPECT_EQ(MessageTexts().back(), "File could not be opened/read.");
+    // Neither a missing file nor one that is not a regular file is read; a FIFO must not block.
+    std::string fifo = (Scratch / "pipe.xex").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::string folder = (Scratch / "folder.xex").string();
+    std::filesystem::create_directory(folder);
+    Model = DeviceModel::Atari800;
+    for (const std::string &name : {(Scratch / "missing.xex").string(), fifo, folder}) {
+        SCOPED_TRACE(name);
+        HeadlessClearMessages();
+        EXPECT_FALSE(OpenFileByKind(name));
+        EXPECT_EQ(MessageTexts(), std::vector<std::string>{"File could not be opened/read."});
+        EXPECT_EQ(DriveOn[1], 0);
+    }
 }
 
 } // namespace
