@@ -133,7 +133,9 @@ const Option Options[] = {
 
 void PrintHelp() {
     printf("Usage: vantrel [OPTION]... [FILE]...\nAn Atari 400/800, 800XL, 130XE and 5200 emulator.\n"
-           "Each FILE is opened by its kind, as if dropped on the window.\n\n");
+           "Each FILE is opened by its kind, as if dropped on the window.\n"
+           "The configuration is read from the start-up directory; the installed vantrel-start runs\n"
+           "the program in the user's own folder, ${XDG_DATA_HOME:-~/.local/share}/vantrel.\n\n");
     for (const auto &option : Options) {
         std::string left =
             std::string(option.Name) + (option.Argument ? std::string(" ") + option.Argument : "");

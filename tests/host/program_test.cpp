@@ -60,6 +60,7 @@ TEST_F(ProgramTest, HelpAndVersion) {
          {"--config", "--device", "--pal", "--ntsc", "--cart", "--superrom", "--disk1", "--disk2", "--frames",
           "--headless", "--screenshot", "--dump-memory", "--type", "--type-from", "--bench"})
         EXPECT_NE(help.Out.find(option), std::string::npos) << option;
+    EXPECT_NE(help.Out.find("vantrel-start"), std::string::npos) << "where the desktop start runs";
     RunResult version = Run({"--version"});
     EXPECT_EQ(version.Status, 0);
     EXPECT_EQ(version.Out, "vantrel 0.1.0\n");
