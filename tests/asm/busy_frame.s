@@ -2,6 +2,7 @@
 ; on, POKEY timer 1 interrupting, and a main loop that reads and writes hardware registers.
 ; Entry points: $2000 reset, $2003 NMI, $2006 IRQ. Counters: $80 main loop, $81 DLIs, $82 VBIs, $83 IRQs.
 .include "hardware.inc"
+.include "setup.inc"
 
 SCREEN  = $4000
 CHARSET = $4800
@@ -12,10 +13,7 @@ PMAREA  = $5000
         jmp     nmi
         jmp     irq
 
-start:  sei
-        cld
-        ldx     #$FF
-        txs
+start:  START_CPU
         ; character set: every glyph a stripe pattern, screen bytes 0-39 repeating
         ldx     #0
 @chars: txa

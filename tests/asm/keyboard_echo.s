@@ -2,6 +2,7 @@
 ; ($80 counts them) and counts BREAK interrupts in $81; the main loop keeps SKSTAT in $82.
 ; Entry points: $2000 reset, $2003 IRQ.
 .include "hardware.inc"
+.include "setup.inc"
 
 KEYS    = $0700
 COUNT   = $80
@@ -12,10 +13,7 @@ STATUS  = $82
         jmp     start
         jmp     irq
 
-start:  sei
-        cld
-        ldx     #$FF
-        txs
+start:  START_CPU
         lda     #0
         sta     COUNT
         sta     BREAKS
@@ -27,9 +25,7 @@ start:  sei
         sta     STATUS
         jmp     @loop
 
-irq:    pha
-        txa
-        pha
+irq:    SAVE_AX
         lda     IRQST
         and     #IRQ_BREAK
         bne     @key
@@ -45,7 +41,4 @@ irq:    pha
         sta     IRQEN
 @done:  lda     #IRQ_KEY|IRQ_BREAK
         sta     IRQEN
-        pla
-        tax
-        pla
-        rti
+        RESTORE_AX_RTI

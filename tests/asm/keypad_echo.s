@@ -1,6 +1,8 @@
 ; The 5200 keypad: the IRQ handler stores each KBCODE of a keyboard interrupt at $0700 + count ($80
 ; counts them) and counts BREAK interrupts (the keypad's SHIFT-like codes) in $81. POKEY sits at $E800
 ; on the 5200. Entry points: $2000 reset, $2003 IRQ.
+.include "setup.inc"
+
 KBCODE5 = $E809
 IRQEN5  = $E80E
 IRQST5  = $E80E
@@ -14,10 +16,7 @@ BREAKS  = $81
         jmp     start
         jmp     irq
 
-start:  sei
-        cld
-        ldx     #$FF
-        txs
+start:  START_CPU
         lda     #0
         sta     COUNT
         sta     BREAKS
@@ -27,9 +26,7 @@ start:  sei
         cli
 @loop:  jmp     @loop
 
-irq:    pha
-        txa
-        pha
+irq:    SAVE_AX
         lda     IRQST5
         bmi     @key
         inc     BREAKS
@@ -42,7 +39,4 @@ irq:    pha
         sta     IRQEN5
         lda     #$C0
         sta     IRQEN5
-        pla
-        tax
-        pla
-        rti
+        RESTORE_AX_RTI

@@ -2,6 +2,7 @@
 ; background. Each frame, once the line has been drawn, the 16 collision registers are copied to
 ; $0600-$060F, HITCLR clears them and $0610 counts the copies. Entry: $2000 reset.
 .include "hardware.inc"
+.include "setup.inc"
 
 SCREEN  = $4000
 CHARSET = $4800
@@ -9,10 +10,7 @@ DLIST   = $3000
 COPIES  = $0610
 
 .segment "CODE"
-start:  sei
-        cld
-        ldx     #$FF
-        txs
+start:  START_CPU
         lda     #0
         sta     NMIEN
         sta     COPIES
@@ -41,16 +39,8 @@ start:  sei
         inx
         cpx     #dlist_end-dlist
         bne     @dl
-        lda     #<DLIST
-        sta     DLISTL
-        lda     #>DLIST
-        sta     DLISTH
-        lda     #>CHARSET
-        sta     CHBASE
-        lda     #$0E
-        sta     COLPF1
-        lda     #$94
-        sta     COLPF2
+        SHOW_DLIST DLIST, CHARSET
+        TEXT_COLOURS $94
         lda     #$00
         sta     COLBK
         ; objects written by the CPU (no player/missile DMA)

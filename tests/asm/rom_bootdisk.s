@@ -1,6 +1,7 @@
 ; Boot sectors 1-2 of a test disk: print a line through E:, read sector 3 through DSKINV and print it,
 ; then keep the machine here through DOSVEC.
-CIOV    = $E456
+.include "cio.inc"
+
 DSKINV  = $E453
 DOSVEC  = $0A
 DUNIT   = $0301
@@ -9,15 +10,9 @@ DBUFLO  = $0304
 DBUFHI  = $0305
 DAUX1   = $030A
 DAUX2   = $030B
-ICCOM   = $0342
-ICBAL   = $0344
-ICBAH   = $0345
-ICBLL   = $0348
-ICBLH   = $0349
 SECTOR3 = $0800
 RESULT  = $0680         ; DSKINV status
 INITS   = $0681         ; DOSINI calls
-EOL     = $9B
 
         .org $0700
         .byte 0                 ; flags

@@ -3,6 +3,7 @@
 ; the response at $3000 + count ($80 counts them). The main loop ends at `done` after 131 bytes.
 ; Entry points: $2000 reset, $2003 IRQ; the sector number is patched at $2006/$2007 by the test.
 .include "hardware.inc"
+.include "setup.inc"
 
 BUFFER  = $3000
 COUNT   = $80
@@ -12,10 +13,7 @@ COUNT   = $80
         jmp     irq
 sector: .word   1
 
-start:  sei
-        cld
-        ldx     #$FF
-        txs
+start:  START_CPU
         lda     #0
         sta     COUNT
         sta     NMIEN
@@ -44,9 +42,7 @@ start:  sei
         sei
 done:   jmp     done
 
-irq:    pha
-        txa
-        pha
+irq:    SAVE_AX
         ldx     COUNT
         lda     SERIN
         sta     BUFFER,x
@@ -55,9 +51,6 @@ irq:    pha
         sta     IRQEN
         lda     #IRQ_SERIN
         sta     IRQEN
-        pla
-        tax
-        pla
-        rti
+        RESTORE_AX_RTI
 
 frame:  .byte   $31, $52, 0, 0, 0

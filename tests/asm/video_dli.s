@@ -2,6 +2,7 @@
 ; the second waits for the end of the line (WSYNC) and changes COLBK. The VBI puts both back.
 ; Entry points: $2000 reset, $2003 NMI.
 .include "hardware.inc"
+.include "setup.inc"
 
 CHARSET = $3000
 SCREEN  = $3400
@@ -12,10 +13,7 @@ dlicount = $80
         jmp     start
         jmp     nmi
 
-start:  sei
-        cld
-        ldx     #$FF
-        txs
+start:  START_CPU
         lda     #$FF            ; character 1: solid
         ldx     #7
 @char:  sta     CHARSET+8,x
@@ -26,17 +24,8 @@ start:  sei
 @scr:   sta     SCREEN,x
         dex
         bpl     @scr
-        ldx     #dlend-dl-1
-@dl:    lda     dl,x
-        sta     DLIST,x
-        dex
-        bpl     @dl
-        lda     #<DLIST
-        sta     DLISTL
-        lda     #>DLIST
-        sta     DLISTH
-        lda     #>CHARSET
-        sta     CHBASE
+        COPY_DLIST dl, dlend, DLIST
+        SHOW_DLIST DLIST, CHARSET
         lda     #$22
         sta     COLPF0
         lda     #DMA_DLIST|DMA_NORMAL

@@ -2,16 +2,14 @@
 ; Character 1 lights one pixel per row (row r at pixel r); screen byte 4 is character 1, byte 5 its
 ; inverse. A vertically scrolled mode 2 line at scanline 32, then the region's last line.
 .include "hardware.inc"
+.include "setup.inc"
 
 CHARSET = $3000
 SCREEN  = $3400
 DLIST   = $3800
 
 .segment "CODE"
-start:  sei
-        cld
-        ldx     #$FF
-        txs
+start:  START_CPU
         lda     #$80
         ldx     #0
 @char:  sta     CHARSET+8,x
@@ -24,21 +22,9 @@ start:  sei
         sta     SCREEN+52
         lda     #$81
         sta     SCREEN+5
-        ldx     #dlend-dl-1
-@dl:    lda     dl,x
-        sta     DLIST,x
-        dex
-        bpl     @dl
-        lda     #<DLIST
-        sta     DLISTL
-        lda     #>DLIST
-        sta     DLISTH
-        lda     #>CHARSET
-        sta     CHBASE
-        lda     #$0E
-        sta     COLPF1
-        lda     #$90
-        sta     COLPF2
+        COPY_DLIST dl, dlend, DLIST
+        SHOW_DLIST DLIST, CHARSET
+        TEXT_COLOURS $90
         lda     #2
         sta     HSCROL
         lda     #3

@@ -1,16 +1,14 @@
 ; 130XE: ANTIC shows extended bank 0 at $4000 while the CPU works on main RAM there.
 ; Character 1 (solid) is written into the bank, character 2 (right half lit) into main RAM.
 .include "hardware.inc"
+.include "setup.inc"
 
 CHARSET = $3000
 DLIST   = $3800
 WINDOW  = $4000
 
 .segment "CODE"
-start:  sei
-        cld
-        ldx     #$FF
-        txs
+start:  START_CPU
         ldx     #7
 @char:  lda     #$FF
         sta     CHARSET+8,x
@@ -28,21 +26,9 @@ start:  sei
         jsr     fill
         lda     #$93            ; CPU back on main RAM, ANTIC stays on bank 0
         sta     PORTB
-        ldx     #dlend-dl-1
-@dl:    lda     dl,x
-        sta     DLIST,x
-        dex
-        bpl     @dl
-        lda     #<DLIST
-        sta     DLISTL
-        lda     #>DLIST
-        sta     DLISTH
-        lda     #>CHARSET
-        sta     CHBASE
-        lda     #$0E
-        sta     COLPF1
-        lda     #$90
-        sta     COLPF2
+        COPY_DLIST dl, dlend, DLIST
+        SHOW_DLIST DLIST, CHARSET
+        TEXT_COLOURS $90
         lda     #DMA_DLIST|DMA_NORMAL
         sta     DMACTL
 loop:   jmp     loop
