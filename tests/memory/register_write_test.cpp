@@ -189,26 +189,28 @@ TEST_F(RegisterWrites, PlainPokeyBytesAreKept) {
     EXPECT_EQ(Load(0xD20F), 0xFF);
 }
 
+// A PIA port written with bit 2 of its control register clear (the direction register), then set (the
+// port itself): the direction stays as first written, the port byte shows `keptAfterDirection` and then
+// the output written. `store` is the fixture's CPU store.
+void ExpectDirectionThenOutput(void (*store)(uint16_t, uint8_t), uint16_t port, const uint8_t &direction,
+                               uint8_t directionValue, uint8_t keptAfterDirection, uint8_t output) {
+    const uint16_t control = static_cast<uint16_t>(port + 2);
+    MainMemory[control] = 0x30;
+    store(port, directionValue);
+    EXPECT_EQ(direction, directionValue);
+    EXPECT_EQ(MainMemory[port], keptAfterDirection);
+    MainMemory[control] = 0x34;
+    store(port, output);
+    EXPECT_EQ(direction, directionValue);
+    EXPECT_EQ(MainMemory[port], output);
+}
+
 TEST_F(RegisterWrites, PortaGoesToDirectionOrOutputByPactl) {
-    MainMemory[0xD302] = 0x30;
-    Store(0xD300, 0xF0);
-    EXPECT_EQ(DDRA, 0xF0);
-    EXPECT_EQ(MainMemory[0xD300], 0);
-    MainMemory[0xD302] = 0x34;
-    Store(0xD300, 0x5A);
-    EXPECT_EQ(DDRA, 0xF0);
-    EXPECT_EQ(MainMemory[0xD300], 0x5A);
+    ExpectDirectionThenOutput(Store, 0xD300, DDRA, 0xF0, 0, 0x5A);
 }
 
 TEST_F(RegisterWrites, PortbOnTheComputerWithoutBanking) {
-    MainMemory[0xD303] = 0x30;
-    Store(0xD301, 0xC3);
-    EXPECT_EQ(DDRB, 0xC3);
-    EXPECT_EQ(MainMemory[0xD301], 0xC3);
-    MainMemory[0xD303] = 0x34;
-    Store(0xD301, 0x11);
-    EXPECT_EQ(DDRB, 0xC3);
-    EXPECT_EQ(MainMemory[0xD301], 0x11);
+    ExpectDirectionThenOutput(Store, 0xD301, DDRB, 0xC3, 0xC3, 0x11);
 }
 
 TEST_F(RegisterWrites, PiaTraceLines) {
