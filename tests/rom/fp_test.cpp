@@ -10,11 +10,17 @@
 namespace {
 
 using Number = std::array<uint8_t, 6>;
-constexpr uint16_t FR0 = 0xD4, IFP = 0xD9AA, FPI = 0xD9D2, FASC = 0xD8E6;
+constexpr uint16_t FR0 = 0xD4, FR1 = 0xE0, IFP = 0xD9AA, FPI = 0xD9D2, FASC = 0xD8E6;
+constexpr uint16_t FADD = 0xDA66, FSUB = 0xDA60, FMUL = 0xDADB, FDIV = 0xDB28;
 
 void SetFr0(const Number &n) {
     for (int i = 0; i < 6; i++)
         MainMemory[FR0 + i] = n[i];
+}
+
+void SetFr1(const Number &n) {
+    for (int i = 0; i < 6; i++)
+        MainMemory[FR1 + i] = n[i];
 }
 
 // The text FASC left at INBUFF, up to the character with bit 7 set.
@@ -27,6 +33,22 @@ std::string FascText() {
         if (c & 0x80) break;
     }
     return text;
+}
+
+// FR0 op FR1 through one of two entries (`second` picks the other), each result as FASC writes it.
+struct BinaryCase {
+    Number a, b;
+    bool second;
+    const char *result;
+};
+template <size_t N> void ExpectBinaryResults(const BinaryCase (&cases)[N], uint16_t first, uint16_t second) {
+    for (const BinaryCase &c : cases) {
+        SetFr0(c.a);
+        SetFr1(c.b);
+        ASSERT_FALSE(CallOs(c.second ? second : first).P & 1) << c.result;
+        CallOs(FASC);
+        EXPECT_EQ(FascText(), c.result);
+    }
 }
 
 class FpTest : public ::testing::Test {
@@ -111,7 +133,7 @@ TEST_F(FpTest, LoadsStoresAndMoves) {
     for (int i = 0; i < 6; i++)
         EXPECT_EQ(Peek(FR0 + i), n[i]);
     CallOs(0xDDB6); // FMOVE FR0 to FR1
-    EXPECT_EQ(Peek(0xE0 + 5), 0x90);
+    EXPECT_EQ(Peek(FR1 + 5), 0x90);
     CallOs(0xDDA7, 0, 0x40, 0x33); // FST0R to $3340
     EXPECT_EQ(Peek(0x3340), 0x41);
     CallOs(0xDA44); // ZFR0
@@ -120,14 +142,10 @@ TEST_F(FpTest, LoadsStoresAndMoves) {
 }
 
 TEST_F(FpTest, AdditionAndSubtraction) {
-    struct Case {
-        Number a, b;
-        bool subtract;
-        const char *sum;
-    };
     const Number one = {0x40, 0x01, 0, 0, 0, 0}, two = {0x40, 0x02, 0, 0, 0, 0},
                  five = {0x40, 0x05, 0, 0, 0, 0};
-    const Case cases[] = {
+    const BinaryCase cases[] = {
+        // a, b, subtract, a + b or a - b
         {one, two, false, "3"},
         {{0x40, 0x99, 0, 0, 0, 0}, one, false, "100"}, // a carry into a new place
         {one, two, true, "-1"},
@@ -139,24 +157,13 @@ TEST_F(FpTest, AdditionAndSubtraction) {
         {{0x42, 0x06, 0x55, 0x35, 0, 0}, one, false, "65536"},
         {{0}, two, true, "-2"},
     };
-    for (const Case &c : cases) {
-        SetFr0(c.a);
-        for (int i = 0; i < 6; i++)
-            MainMemory[0xE0 + i] = c.b[i];
-        ASSERT_FALSE(CallOs(c.subtract ? 0xDA60 : 0xDA66).P & 1) << c.sum;
-        CallOs(FASC);
-        EXPECT_EQ(FascText(), c.sum);
-    }
+    ExpectBinaryResults(cases, FADD, FSUB);
 }
 
 TEST_F(FpTest, MultiplicationAndDivision) {
-    struct Case {
-        Number a, b;
-        bool divide;
-        const char *result;
-    };
     const Number two = {0x40, 0x02, 0, 0, 0, 0}, three = {0x40, 0x03, 0, 0, 0, 0};
-    const Case cases[] = {
+    const BinaryCase cases[] = {
+        // a, b, divide, a * b or a / b
         {two, three, false, "6"},
         {{0x40, 0x12, 0, 0, 0, 0}, {0x40, 0x12, 0, 0, 0, 0}, false, "144"},    // a product with a new place
         {{0xC1, 0x01, 0x50, 0, 0, 0}, {0x3F, 0x50, 0, 0, 0, 0}, false, "-75"}, // -150 * 0.5
@@ -167,18 +174,10 @@ TEST_F(FpTest, MultiplicationAndDivision) {
         {{0x40, 0x02, 0, 0, 0, 0}, three, true, "0.6666666666"}, // cut, not rounded
         {{0xC1, 0x01, 0x44, 0, 0, 0}, {0x40, 0x12, 0, 0, 0, 0}, true, "-12"},
     };
-    for (const Case &c : cases) {
-        SetFr0(c.a);
-        for (int i = 0; i < 6; i++)
-            MainMemory[0xE0 + i] = c.b[i];
-        ASSERT_FALSE(CallOs(c.divide ? 0xDB28 : 0xDADB).P & 1) << c.result;
-        CallOs(FASC);
-        EXPECT_EQ(FascText(), c.result);
-    }
+    ExpectBinaryResults(cases, FMUL, FDIV);
     SetFr0(two);
-    for (int i = 0; i < 6; i++)
-        MainMemory[0xE0 + i] = 0;
-    EXPECT_TRUE(CallOs(0xDB28).P & 1); // division by zero
+    SetFr1({0, 0, 0, 0, 0, 0});
+    EXPECT_TRUE(CallOs(FDIV).P & 1); // division by zero
 }
 
 TEST_F(FpTest, AfpReadsNumbersFromText) {
