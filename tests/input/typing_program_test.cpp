@@ -10,16 +10,11 @@
 #include <sys/wait.h>
 #include <vector>
 
+#include "support/program_run.h"
+
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Quote(const std::string &s) {
-    std::string q = "'";
-    for (char c : s)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
 
 // ATASCII to the screen's internal character codes.
 uint8_t Internal(char c) {
@@ -43,10 +38,10 @@ class TypingProgram : public ::testing::Test {
     }
     // Runs the program headless from its runtime folder and returns the full memory dump.
     std::vector<uint8_t> RunAndDump(const std::string &device, const std::string &text) {
-        std::string cmd = "cd " + Quote(VANTREL_RUNTIME_DIR) + " && SDL_AUDIODRIVER=dummy timeout 60 " +
-                          Quote(VANTREL_BINARY) + " --headless --device " + Quote(device) +
-                          " --frames 900 --type " + Quote(text) + " --dump-memory " + Quote(Dir.string()) +
-                          " >/dev/null 2>&1";
+        std::string cmd = "cd " + ShellQuote(VANTREL_RUNTIME_DIR) + " && SDL_AUDIODRIVER=dummy timeout 60 " +
+                          ShellQuote(VANTREL_BINARY) + " --headless --device " + ShellQuote(device) +
+                          " --frames 900 --type " + ShellQuote(text) + " --dump-memory " +
+                          ShellQuote(Dir.string()) + " >/dev/null 2>&1";
         int raw = std::system(cmd.c_str());
         EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << cmd;
         std::ifstream in(Dir / "Vantrel Memory Dump Full 0000_ffff.bin", std::ios::binary);

@@ -9,6 +9,7 @@
 #include "platform/headless/headless_audio.h"
 #include "sound/sound.h"
 #include "sound_fixture.h"
+#include "support/program_run.h"
 
 namespace {
 
@@ -147,12 +148,9 @@ class ProgramSoundTest : public ::testing::Test {
 
     // Runs the program headless; returns its exit status and what it printed on standard error.
     int Run(std::string *errors) {
-        std::string command = "cd '" + Folder.string() + "' && '" + VANTREL_BINARY +
-                              "' --headless --frames 30 --wav out.wav 2>errors.txt";
-        int status = std::system(command.c_str());
-        std::vector<uint8_t> text = ReadTestFile((Folder / "errors.txt").string());
-        errors->assign(text.begin(), text.end());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        ProgramRun run = RunProgramIn(Folder, {"--headless", "--frames", "30", "--wav", "out.wav"});
+        *errors = run.Err;
+        return run.Status;
     }
     void PutSound(const std::vector<uint8_t> &bytes) {
         std::ofstream((Folder / "Sound" / "sound.dat"), std::ios::binary)
