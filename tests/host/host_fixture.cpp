@@ -11,12 +11,11 @@
 #include "sound/sound.h"
 #include "storage/disk_image.h"
 #include "storage/roms.h"
-#include "support/program_run.h"
+#include "support/program_start.h"
 
 void HostTest::SetUp() {
-    Scratch = MakeScratchFolder("host");
+    Scratch = UseScratchStartupFolder("host");
     ASSERT_FALSE(Scratch.empty());
-    StartupDirectory = Scratch.string();
 
     UseHeadlessWindow();
     HeadlessReset();
@@ -34,9 +33,7 @@ void HostTest::SetUp() {
 }
 
 void HostTest::TearDown() {
-    std::error_code ignored;
-    std::filesystem::remove_all(Scratch, ignored);
-    StartupDirectory = ".";
+    RemoveScratchStartupFolder(Scratch);
 }
 
 std::string HostTest::WriteFile(const std::string &name, const std::string &text) {

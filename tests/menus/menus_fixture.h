@@ -19,15 +19,14 @@
 #include "storage/disk_image.h"
 #include "storage/roms.h"
 #include "support/machine_fixture.h"
-#include "support/program_run.h"
+#include "support/program_start.h"
 
 class MenusTest : public ::testing::Test {
   protected:
     void SetUp() override {
         PowerUpTestMachine();
-        Scratch = MakeScratchFolder("menus");
+        Scratch = UseScratchStartupFolder("menus");
         ASSERT_FALSE(Scratch.empty());
-        StartupDirectory = Scratch.string();
         UseHeadlessWindow();
         HeadlessReset();
         QuitPosted = 0;
@@ -50,9 +49,7 @@ class MenusTest : public ::testing::Test {
     void TearDown() override {
         ResetTraceState();
         PlatformWindow.DestroyWindows();
-        std::error_code ignored;
-        std::filesystem::remove_all(Scratch, ignored);
-        StartupDirectory = ".";
+        RemoveScratchStartupFolder(Scratch);
     }
 
     // As the window procedure hands a command in, then the loop's dispatcher pass when one is due and

@@ -22,7 +22,7 @@
 #include "platform/qt/qt_window.h"
 #include "platform/window.h"
 #include "support/machine_fixture.h"
-#include "support/program_run.h"
+#include "support/program_start.h"
 #include "support/qt_window_fixture.h"
 #include "video/palette.h"
 
@@ -33,9 +33,8 @@ class QtMenusTest : public QtTest {
     void SetUp() override {
         PowerUpTestMachine();
         LoadBytes(0x2000, {0xE8, 0x4C, 0x00, 0x20}); // INX, JMP $2000
-        Scratch = MakeScratchFolder("qtmenus");
+        Scratch = UseScratchStartupFolder("qtmenus");
         ASSERT_FALSE(Scratch.empty());
-        StartupDirectory = Scratch.string();
         ResetTraceState();
         ASSERT_TRUE(OpenQtTestWindow("Vantrel"));
         PlatformWindow.ShowWindow(WindowId::Normal, true);
@@ -47,9 +46,7 @@ class QtMenusTest : public QtTest {
         RunWithoutWindow = 1;
         ResetTraceState();
         CloseQtTestWindow();
-        std::error_code ignored;
-        std::filesystem::remove_all(Scratch, ignored);
-        StartupDirectory = ".";
+        RemoveScratchStartupFolder(Scratch);
     }
 
     static QAction *Item(int id) { return QtMenuItem(id); }

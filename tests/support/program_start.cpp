@@ -12,6 +12,18 @@
 
 namespace fs = std::filesystem;
 
+fs::path UseScratchStartupFolder(const std::string &stem) {
+    fs::path dir = MakeScratchFolder(stem);
+    if (!dir.empty()) StartupDirectory = dir.string();
+    return dir;
+}
+
+void RemoveScratchStartupFolder(const fs::path &dir) {
+    std::error_code ignored;
+    if (!dir.empty()) fs::remove_all(dir, ignored);
+    StartupDirectory = ".";
+}
+
 void ProgramStartTest::SetUp() {
     Dir = MakeScratchFolder("start");
     ASSERT_FALSE(Dir.empty());

@@ -5,6 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+
+// A scratch folder (as MakeScratchFolder makes it) as the start-up folder, where the program looks for
+// its files and writes its trace and dumps; an empty path when it cannot be made.
+std::filesystem::path UseScratchStartupFolder(const std::string &stem);
+// The scratch folder removed and the start-up folder back at the current one.
+void RemoveScratchStartupFolder(const std::filesystem::path &dir);
 
 class ProgramStartTest : public ::testing::Test {
   protected:

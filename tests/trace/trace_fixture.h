@@ -15,15 +15,14 @@
 #include "host/window.h"
 #include "platform/window.h"
 #include "support/machine_fixture.h"
-#include "support/program_run.h"
+#include "support/program_start.h"
 
 class TraceTest : public ::testing::Test {
   protected:
     void SetUp() override {
         PowerUpTestMachine();
-        Scratch = MakeScratchFolder("trace");
+        Scratch = UseScratchStartupFolder("trace");
         ASSERT_FALSE(Scratch.empty());
-        StartupDirectory = Scratch.string();
         HeadlessReset();
         ResetTraceState();
         ResetMenuState();
@@ -31,9 +30,7 @@ class TraceTest : public ::testing::Test {
     }
     void TearDown() override {
         ResetTraceState();
-        std::error_code ignored;
-        std::filesystem::remove_all(Scratch, ignored);
-        StartupDirectory = ".";
+        RemoveScratchStartupFolder(Scratch);
     }
 
     // The command as the window procedure hands it in.
