@@ -435,7 +435,9 @@ LoopExit RunCycles(int64_t cycles) {
             MapMayHaveChanged = false;
         }
         int k = LineCycle;
-        if (Tracing || Scanline == SoundLine || !Quiet()) {
+        // The DMA and display traces note every stolen cycle and the line work, so they need every pass
+        // in full; the CPU trace line comes from CpuStep itself and the other traces from event passes.
+        if ((Tracing && (TraceDmaStolen || TraceDisplay)) || Scanline == SoundLine || !Quiet()) {
             StepCycle();
             cycles--;
             if (LoopExitReason != LoopExit::None) return LoopExitReason;
