@@ -21,7 +21,7 @@ fs::path UseScratchStartupFolder(const std::string &stem) {
 void RemoveScratchStartupFolder(const fs::path &dir) {
     std::error_code ignored;
     if (!dir.empty()) fs::remove_all(dir, ignored);
-    StartupDirectory = ".";
+    StartupDirectory = std::string("."); // a move: GCC 12 warns wrongly about the char-pointer assignment
 }
 
 void ProgramStartTest::SetUp() {
@@ -44,7 +44,7 @@ void ProgramStartTest::TearDown() {
     if (!Previous.empty()) fs::current_path(Previous);
     StartOptions = StartOptionsData{};
     QuitAfterFrames = 0;
-    StartupDirectory = ".";
+    StartupDirectory = std::string(".");
     std::error_code ignored;
     if (!Dir.empty()) fs::remove_all(Dir, ignored);
 }
