@@ -554,14 +554,55 @@ void BuildHandlers() {
 
 const bool HandlersBuilt = (BuildHandlers(), true);
 
-char *AppendText(char *p, const char *text) {
-    while (*text)
-        *p++ = *text++;
-    return p;
+// "%2x" and "%02x" of every byte, two characters each.
+struct HexTables {
+    char Padded[256][2];
+    char Full[256][2];
+    char Bits[256][8]; // the status byte as eight '0'/'1'
+};
+constexpr HexTables BuildHexTables() {
+    HexTables t{};
+    const char *digits = "0123456789abcdef";
+    for (int v = 0; v < 256; v++) {
+        t.Full[v][0] = digits[v >> 4];
+        t.Full[v][1] = digits[v & 15];
+        t.Padded[v][0] = v >= 0x10 ? digits[v >> 4] : ' ';
+        t.Padded[v][1] = digits[v & 15];
+        for (int bit = 0; bit < 8; bit++)
+            t.Bits[v][bit] = (v >> (7 - bit)) & 1 ? '1' : '0';
+    }
+    return t;
+}
+constexpr HexTables Hex = BuildHexTables();
+
+inline char *AppendHex2(char *p, uint8_t value) {
+    memcpy(p, Hex.Padded[value], 2);
+    return p + 2;
+}
+
+// "%4x"
+inline char *AppendHex4(char *p, uint16_t value) {
+    if (value >= 0x100) {
+        memcpy(p, Hex.Padded[value >> 8], 2);
+        memcpy(p + 2, Hex.Full[value & 0xFF], 2);
+    } else {
+        p[0] = p[1] = ' ';
+        memcpy(p + 2, Hex.Padded[value], 2);
+    }
+    return p + 4;
+}
+
+template <size_t N> inline char *AppendText(char *p, const char (&text)[N]) {
+    memcpy(p, text, N - 1);
+    return p + N - 1;
 }
 
 // "%d", or "%3d" with width 3.
 char *AppendDecimal(char *p, int value, int width = 0) {
+    if (value >= 0 && value < 10 && width == 0) {
+        *p = char('0' + value);
+        return p + 1;
+    }
     char digits[12];
     int n = 0;
     unsigned magnitude = value < 0 ? 0u - unsigned(value) : unsigned(value);
@@ -577,41 +618,50 @@ char *AppendDecimal(char *p, int value, int width = 0) {
     return p;
 }
 
-// "%4x %s  [%4x:%2x] A:%2x X:%2x Y:%2x SP:%2x P:%s +%d", built by hand: it runs per instruction.
+// The disassembly last made at each address, with the bytes it was made from: a loop's instructions are
+// disassembled once.
+struct CachedDisassembly {
+    uint32_t Key; // opcode, operand bytes and a set bit 24, so the zeroed entry matches nothing
+    char Text[DisassemblyTextSize];
+};
+CachedDisassembly DisassemblyCache[0x10000];
+
+// "%4x %s  [%4x:%2x] A:%2x X:%2x Y:%2x SP:%2x P:%s +%d", built by hand in the store's slot: it runs per
+// instruction. The event prefix "%3d.%3d  " is built here too.
 [[gnu::noinline, gnu::cold]] void TraceInstruction() {
     if (!Tracing) return;
     if (TraceCpuRamOnly && Rec.Address >= 0xC000) return;
+    char *line = TraceSlotBegin();
+    if (!line) return;
     // A register read shows what the read handler returned, not the byte stored at the address.
     uint8_t shown = RegisterReadFlag ? LastRegisterRead : MainMemory[Rec.EffectiveAddress];
-    // The event prefix "%3d.%3d  " is built here too, so the line goes straight to the store.
-    char line[TraceSlotSize];
     char *p = AppendDecimal(line, Scanline, 3);
     *p++ = '.';
     p = AppendDecimal(p, LineCycle, 3);
     p = AppendText(p, "  ");
-    p = AppendHex(p, Rec.Address, 4);
+    p = AppendHex4(p, Rec.Address);
     *p++ = ' ';
-    p = AppendText(p, DisassemblyText);
+    size_t textLength = strnlen(DisassemblyText, DisassemblyTextSize - 1);
+    memcpy(p, DisassemblyText, textLength);
+    p += textLength;
     p = AppendText(p, "  [");
-    p = AppendHex(p, Rec.EffectiveAddress, 4);
+    p = AppendHex4(p, Rec.EffectiveAddress);
     *p++ = ':';
-    p = AppendHex(p, shown, 2);
+    p = AppendHex2(p, shown);
     p = AppendText(p, "] A:");
-    p = AppendHex(p, Cpu.A, 2);
+    p = AppendHex2(p, Cpu.A);
     p = AppendText(p, " X:");
-    p = AppendHex(p, Cpu.X, 2);
+    p = AppendHex2(p, Cpu.X);
     p = AppendText(p, " Y:");
-    p = AppendHex(p, Cpu.Y, 2);
+    p = AppendHex2(p, Cpu.Y);
     p = AppendText(p, " SP:");
-    p = AppendHex(p, Cpu.SP, 2);
+    p = AppendHex2(p, Cpu.SP);
     p = AppendText(p, " P:");
-    uint8_t status = StatusByte();
-    for (int bit = 7; bit >= 0; bit--)
-        *p++ = (status >> bit) & 1 ? '1' : '0';
+    memcpy(p, Hex.Bits[StatusByte()], 8);
+    p += 8;
     p = AppendText(p, " +");
     p = AppendDecimal(p, CyclesLeft + 1);
-    *p = 0;
-    TraceLine(line);
+    TraceSlotEnd(int(p - line));
 }
 } // namespace
 
@@ -650,8 +700,14 @@ namespace {
 [[gnu::noinline, gnu::cold]] void TracedStep() {
     uint16_t operand;
     uint8_t op = Fetch(operand);
-    DisassembleInstruction(Rec.Address, op, uint8_t(operand), uint8_t(operand >> 8), DisassemblyText,
-                           DisassemblyTextSize);
+    CachedDisassembly &cached = DisassemblyCache[Rec.Address];
+    uint32_t key = op | uint32_t(operand) << 8 | 1u << 24;
+    if (cached.Key != key) {
+        cached.Key = key;
+        DisassembleInstruction(Rec.Address, op, uint8_t(operand), uint8_t(operand >> 8), cached.Text,
+                               DisassemblyTextSize);
+    }
+    memcpy(DisassemblyText, cached.Text, DisassemblyTextSize);
     OpcodesExecuted++;
     Handlers[op](op, operand);
     TraceInstruction();

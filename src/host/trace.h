@@ -25,9 +25,20 @@ inline uint8_t TraceInterrupts = 0;
 inline uint8_t TraceSio = 0;
 inline uint8_t TracePia = 0;
 
+// A line built in place: the store's next slot (nullptr when a flush that could not write left the store
+// full), then its length once the text stands there (at most TraceSlotSize - 1 characters).
+inline char *TraceSlotBegin() {
+    return TraceStore.Count < TraceSlots ? TraceStore.Lines[TraceStore.Count] : nullptr;
+}
+void TraceFlush();
+inline void TraceSlotEnd(int length) {
+    TraceStore.Lines[TraceStore.Count][length] = 0;
+    TraceStore.Lengths[TraceStore.Count] = static_cast<uint8_t>(length);
+    if (++TraceStore.Count == TraceSlots) TraceFlush();
+}
+
 void TraceLine(const char *text);
 void TraceEvent(const char *text);
-void TraceFlush();
 // "Start Tracing": a run starts with an empty trace file. "Stop Tracing": the rest is written.
 void StartTracingCommand();
 void StopTracingCommand();
