@@ -558,7 +558,8 @@ const bool HandlersBuilt = (BuildHandlers(), true);
 struct HexTables {
     char Padded[256][2];
     char Full[256][2];
-    char Bits[256][8]; // the status byte as eight '0'/'1'
+    char Bits[256][8];     // the status byte as eight '0'/'1'
+    char Columns[1000][3]; // "%3d" of 0 .. 999, for the beam position
 };
 constexpr HexTables BuildHexTables() {
     HexTables t{};
@@ -570,6 +571,11 @@ constexpr HexTables BuildHexTables() {
         t.Padded[v][1] = digits[v & 15];
         for (int bit = 0; bit < 8; bit++)
             t.Bits[v][bit] = (v >> (7 - bit)) & 1 ? '1' : '0';
+    }
+    for (int v = 0; v < 1000; v++) {
+        t.Columns[v][0] = v >= 100 ? char('0' + v / 100) : ' ';
+        t.Columns[v][1] = v >= 10 ? char('0' + v / 10 % 10) : ' ';
+        t.Columns[v][2] = char('0' + v % 10);
     }
     return t;
 }
@@ -597,12 +603,7 @@ template <size_t N> inline char *AppendText(char *p, const char (&text)[N]) {
     return p + N - 1;
 }
 
-// "%d", or "%3d" with width 3.
-char *AppendDecimal(char *p, int value, int width = 0) {
-    if (value >= 0 && value < 10 && width == 0) {
-        *p = char('0' + value);
-        return p + 1;
-    }
+[[gnu::noinline]] char *AppendDecimalSlow(char *p, int value, int width) {
     char digits[12];
     int n = 0;
     unsigned magnitude = value < 0 ? 0u - unsigned(value) : unsigned(value);
@@ -618,13 +619,28 @@ char *AppendDecimal(char *p, int value, int width = 0) {
     return p;
 }
 
+// "%d", or "%3d" with width 3.
+inline char *AppendDecimal(char *p, int value, int width = 0) {
+    if (width == 3 && value >= 0 && value < 1000) [[likely]] {
+        memcpy(p, Hex.Columns[value], 3);
+        return p + 3;
+    }
+    if (width == 0 && value >= 0 && value < 10) [[likely]] {
+        *p = char('0' + value);
+        return p + 1;
+    }
+    return AppendDecimalSlow(p, value, width);
+}
+
 // The disassembly last made at each address, with the bytes it was made from: a loop's instructions are
 // disassembled once.
 struct CachedDisassembly {
     uint32_t Key; // opcode, operand bytes and a set bit 24, so the zeroed entry matches nothing
+    uint8_t Length;
     char Text[DisassemblyTextSize];
 };
 CachedDisassembly DisassemblyCache[0x10000];
+int DisassemblyLength = 0; // of DisassemblyText
 
 // "%4x %s  [%4x:%2x] A:%2x X:%2x Y:%2x SP:%2x P:%s +%d", built by hand in the store's slot: it runs per
 // instruction. The event prefix "%3d.%3d  " is built here too.
@@ -641,9 +657,8 @@ CachedDisassembly DisassemblyCache[0x10000];
     p = AppendText(p, "  ");
     p = AppendHex4(p, Rec.Address);
     *p++ = ' ';
-    size_t textLength = strnlen(DisassemblyText, DisassemblyTextSize - 1);
-    memcpy(p, DisassemblyText, textLength);
-    p += textLength;
+    memcpy(p, DisassemblyText, DisassemblyTextSize);
+    p += DisassemblyLength;
     p = AppendText(p, "  [");
     p = AppendHex4(p, Rec.EffectiveAddress);
     *p++ = ':';
@@ -704,10 +719,11 @@ namespace {
     uint32_t key = op | uint32_t(operand) << 8 | 1u << 24;
     if (cached.Key != key) {
         cached.Key = key;
-        DisassembleInstruction(Rec.Address, op, uint8_t(operand), uint8_t(operand >> 8), cached.Text,
-                               DisassemblyTextSize);
+        cached.Length = uint8_t(DisassembleInstruction(
+            Rec.Address, op, uint8_t(operand), uint8_t(operand >> 8), cached.Text, DisassemblyTextSize));
     }
     memcpy(DisassemblyText, cached.Text, DisassemblyTextSize);
+    DisassemblyLength = cached.Length;
     OpcodesExecuted++;
     Handlers[op](op, operand);
     TraceInstruction();
@@ -750,4 +766,5 @@ void ResetCpuState() {
     InstructionRecord = InstructionRecordState{};
     OpcodesExecuted = 0;
     memset(DisassemblyText, 0, sizeof DisassemblyText);
+    DisassemblyLength = 0;
 }
