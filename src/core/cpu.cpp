@@ -620,7 +620,7 @@ template <size_t N> inline char *AppendText(char *p, const char (&text)[N]) {
 }
 
 // "%d", or "%3d" with width 3.
-inline char *AppendDecimal(char *p, int value, int width = 0) {
+[[gnu::always_inline]] inline char *AppendDecimal(char *p, int value, int width = 0) {
     if (width == 3 && value >= 0 && value < 1000) [[likely]] {
         memcpy(p, Hex.Columns[value], 3);
         return p + 3;
@@ -644,7 +644,7 @@ int DisassemblyLength = 0; // of DisassemblyText
 
 // "%4x %s  [%4x:%2x] A:%2x X:%2x Y:%2x SP:%2x P:%s +%d", built by hand in the store's slot: it runs per
 // instruction. The event prefix "%3d.%3d  " is built here too.
-[[gnu::noinline, gnu::cold]] void TraceInstruction() {
+[[gnu::noinline]] void TraceInstruction() {
     if (!Tracing) return;
     if (TraceCpuRamOnly && Rec.Address >= 0xC000) return;
     char *line = TraceSlotBegin();
@@ -712,7 +712,7 @@ namespace {
     return op;
 }
 
-[[gnu::noinline, gnu::cold]] void TracedStep() {
+[[gnu::noinline]] void TracedStep() {
     uint16_t operand;
     uint8_t op = Fetch(operand);
     CachedDisassembly &cached = DisassemblyCache[Rec.Address];
