@@ -2,11 +2,14 @@
 #include "core/machine.h"
 #include "host/menus.h"
 #include "host/paths.h"
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <iterator>
 #include <string>
+#include <unistd.h>
 
 namespace {
 // A bounded output: characters beyond the buffer are dropped, the text always ends with its zero.
@@ -232,8 +235,8 @@ void TraceFlush() {
     std::string path = TracePath(TraceFileName);
     int count = TraceStore.Count;
     TraceStore.Count = 0; // an unwritable file loses the lines without a message
-    FILE *file = fopen(path.c_str(), count == 0 ? "w" : "a");
-    if (!file) return;
+    int file = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (count == 0 ? O_TRUNC : O_APPEND), 0666);
+    if (file < 0) return;
     size_t length = 0;
     for (int i = 0; i < count; i++) {
         size_t n = TraceStore.Lengths[i];
@@ -241,8 +244,14 @@ void TraceFlush() {
         length += n;
         FlushBlock[length++] = '\n';
     }
-    if (length) fwrite(FlushBlock, 1, length, file);
-    fclose(file);
+    // One write for the block, unbuffered: the block is the buffer.
+    for (size_t done = 0; done < length;) {
+        ssize_t written = write(file, FlushBlock + done, length - done);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) break;
+        done += static_cast<size_t>(written);
+    }
+    close(file);
 }
 
 void StartTracingCommand() {
