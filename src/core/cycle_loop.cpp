@@ -413,8 +413,8 @@ void StepCycle() {
         LineLetterCounts += LetterUnit(letter);
         if (letter == DmaG && ScreenCaptureIndex < ScreenCaptureSize) CaptureScreenByte();
         if (Tracing && TraceDmaStolen) {
-            char text[16];
-            FormatText(text, sizeof text, "  DMA: %c", LetterNames[letter]);
+            char text[] = "  DMA: ?"; // one per stolen cycle: built without the formatter
+            text[7] = LetterNames[letter];
             TraceEvent(text);
         }
         if (!DisableDmaStealing) cpuRuns = false;
