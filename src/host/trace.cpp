@@ -78,6 +78,12 @@ void PutText(Output &out, const Spec &spec, const char *text, int length) {
 
 // "%3d" and similar for the time stamp: right-aligned decimal, at least `width` columns.
 inline char *AppendColumns(char *p, int value, int width) {
+    if (width == 3 && value >= 0 && value < 1000) [[likely]] { // every beam position
+        p[0] = value >= 100 ? static_cast<char>('0' + value / 100) : ' ';
+        p[1] = value >= 10 ? static_cast<char>('0' + value / 10 % 10) : ' ';
+        p[2] = static_cast<char>('0' + value % 10);
+        return p + 3;
+    }
     char digits[12];
     int n = 0;
     unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
