@@ -246,7 +246,12 @@ void TraceFlush() {
     size_t length = 0;
     for (int i = 0; i < count; i++) {
         size_t n = TraceStore.Lengths[i];
-        std::memcpy(FlushBlock + length, TraceStore.Lines[i], n);
+        // Most lines are CPU lines of about 80 characters: a fixed-size copy needs no library call, and
+        // the block has room for a whole slot behind every line.
+        if (n <= 96)
+            std::memcpy(FlushBlock + length, TraceStore.Lines[i], 96);
+        else
+            std::memcpy(FlushBlock + length, TraceStore.Lines[i], n);
         length += n;
         FlushBlock[length++] = '\n';
     }
