@@ -10,23 +10,7 @@
 #include "sound/sound.h"
 #include "storage/disk_image.h"
 #include "storage/program_file.h"
-#include "storage/regular_file.h"
 #include "storage/roms.h"
-
-namespace {
-
-// The program loader opens its file itself; a FIFO must not block it, so only regular files reach it.
-bool RunRegularProgramFile(const std::string &path) {
-    FILE *file = OpenRegularFile(path);
-    if (!file) {
-        WarningMessage("File could not be opened/read.");
-        return false;
-    }
-    std::fclose(file);
-    return RunProgramFile(path);
-}
-
-} // namespace
 
 FileKind KindOfFile(const std::string &path) {
     size_t slash = path.rfind('/');
@@ -49,7 +33,7 @@ bool OpenFileByKind(const std::string &path) {
         PowerUpRequest = 1;
         return true;
     case FileKind::Cartridge: return InsertCartridgeFile(path);
-    case FileKind::Program: return RunRegularProgramFile(path);
+    case FileKind::Program: return RunProgramFile(path);
     case FileKind::Unknown: break;
     }
     size_t slash = path.rfind('/');
@@ -70,7 +54,7 @@ void RunProgramCommand() {
                                        &path))
         return;
     StopAllSound();
-    RunRegularProgramFile(path);
+    RunProgramFile(path);
     ResumeSound();
 }
 

@@ -1,8 +1,8 @@
 #include "storage/program_file.h"
+#include "storage/regular_file.h"
 
 #include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
 
 #include "core/machine.h"
 #include "host/menus.h"
@@ -61,19 +61,18 @@ bool BuildProgramDisk(const std::vector<uint8_t> &bytes, uint8_t *image) {
 
 bool RunProgramFile(const std::string &path) {
     std::vector<uint8_t> bytes;
-    FILE *file = std::fopen(path.c_str(), "rb");
-    struct stat info {};
-    if (!file || fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
-        if (file) std::fclose(file);
+    long long size = 0;
+    FILE *file = OpenRegularFile(path, &size);
+    if (!file) {
         WarningMessage("File could not be opened/read.");
         return false;
     }
-    if (static_cast<unsigned long long>(info.st_size) > MaxProgramBytes) {
+    if (static_cast<unsigned long long>(size) > MaxProgramBytes) {
         std::fclose(file);
         WarningMessage("The program file is too large for a boot disk.");
         return false;
     }
-    bytes.resize(static_cast<size_t>(info.st_size));
+    bytes.resize(static_cast<size_t>(size));
     size_t got = bytes.empty() ? 0 : std::fread(bytes.data(), 1, bytes.size(), file);
     std::fclose(file);
     if (got != bytes.size()) {
