@@ -223,6 +223,7 @@ int main(int argc, char **argv) {
     }
     uint32_t started = PlatformMilliseconds();
     int status = RunVantrel();
+    if (!StartOptions.Headless) CloseSdlJoysticks();
     // After a failed start there is no picture or memory worth writing.
     if (status == 0 && !FinishOptions(PlatformMilliseconds() - started)) status = 1;
     if (status == 0 && HeadlessWavFailed) status = 1; // the sound file asked for is missing or cut short
