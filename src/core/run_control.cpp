@@ -56,8 +56,10 @@ void Pace() {
         if (BulletTime) {
             PlatformSleep(200);
         } else {
-            while (Before(PlatformMilliseconds(), PacingDeadline))
-                PlatformSleep(1);
+            // One sleep to the deadline rather than a wake-up every millisecond: the same frame period
+            // for a fraction of the scheduler's work.
+            for (uint32_t now = PlatformMilliseconds(); Before(now, PacingDeadline); now = PlatformMilliseconds())
+                PlatformSleep(PacingDeadline - now);
         }
         PacingDeadline = PlatformMilliseconds() + static_cast<uint32_t>(FramePeriodMs);
     } else if (BulletTime) {
