@@ -50,14 +50,15 @@ inline bool TracingDisplay() {
     return Tracing && TraceDisplay;
 }
 
-// The register log is carried lazily: entries 0..RowFilledTo[r] of row r hold their values for the
-// current line, later ones are stale. The write handler catches a row up before it stores a value at
+// The register log is carried lazily: entries 0..RowFilledTo[r] of a carried row r hold their values for
+// the current line, later ones are stale. The write handler catches a row up before it stores a value at
 // the current cycle; the render pass and the line's end catch all rows up before they are read.
 int RowFilledTo[RegisterLogCount];
-// A row that holds one value across the whole line (no write to it in this line or the last) needs no
-// carrying.
-bool RowUniform[RegisterLogCount];
-bool RowWritten[RegisterLogCount];
+// Bit r set: row r holds more than one value in this line (written in this line or the last) and is
+// carried. A clear row holds one value across the whole line and needs no carrying.
+unsigned CarriedRows = 0;
+// Bit r set: row r was written in this line.
+unsigned WrittenRows = 0;
 // Map cycles below AnticDoneTo have had their letters counted (the captures run separately).
 int AnticDoneTo = 0;
 // OpcodesExecuted when the frame began.
@@ -124,8 +125,8 @@ inline void CaptureScreenByte() {
     ScreenCaptureIndex++;
 }
 
-// Carries row r of the register log forward to entry `to` of the current line. The GRAFM values passed
-// are OR-ed into GrafmInLine (entry 0 never is: the line start clears the flag after it).
+// Carries carried row r of the register log forward to entry `to` of the current line. The GRAFM values
+// passed are OR-ed into GrafmInLine.
 inline void FillLogRow(int r, int to) {
     int filled = RowFilledTo[r];
     if (filled >= to) return;
@@ -133,45 +134,28 @@ inline void FillLogRow(int r, int to) {
     uint8_t *log = LineRegisterLog[r];
     uint8_t value = log[filled];
     if (r == LogGrafm) GrafmInLine |= value;
-    if (RowUniform[r]) return;
     std::memset(log + filled + 1, value, static_cast<size_t>(to - filled));
 }
 
-// A catch-up that did not name its row leaves the store it preceded to be found afterwards: the row
-// whose entry at that cycle no longer holds the carried value was written.
-int PendingStoreCycle = -1;
-uint8_t PendingStoreCarried[RegisterLogCount];
-
-inline void ResolvePendingStore() {
-    if (PendingStoreCycle < 0) return;
-    int c = PendingStoreCycle;
-    PendingStoreCycle = -1;
-    for (int r = 0; r < RegisterLogCount; r++) {
-        if (LineRegisterLog[r][c] == PendingStoreCarried[r]) continue;
-        RowWritten[r] = true;
-        if (RowUniform[r]) {
-            RowUniform[r] = false;
-            RowFilledTo[r] = c;
-        }
-    }
-}
-
 inline void FillRegisterLog(int to) {
-    ResolvePendingStore();
-    for (int r = 0; r < RegisterLogCount; r++)
-        FillLogRow(r, to);
+    for (unsigned rows = CarriedRows; rows; rows &= rows - 1)
+        FillLogRow(__builtin_ctz(rows), to);
+    // A row of one value passes that value at every cycle.
+    if (!(CarriedRows & (1u << LogGrafm)) && to > 0) GrafmInLine |= LineRegisterLog[LogGrafm][0];
 }
 
 // The line's last cycle has passed: every row complete, entry 0 of the next line carried from it.
 inline void FinishRegisterLogLine() {
     FillRegisterLog(LastLineCycle);
-    for (int r = 0; r < RegisterLogCount; r++) {
+    for (unsigned rows = CarriedRows; rows; rows &= rows - 1) {
+        int r = __builtin_ctz(rows);
         LineRegisterLog[r][0] = LineRegisterLog[r][LastLineCycle];
         RowFilledTo[r] = 0;
-        // Without a write this line, the carry has just made the whole row one value.
-        RowUniform[r] = !RowWritten[r];
-        RowWritten[r] = false;
     }
+    // A row written in this line still holds this line's values after entry 0; the others are now
+    // one value.
+    CarriedRows = WrittenRows;
+    WrittenRows = 0;
 }
 
 // Before the render pass: the bytes of the entries no G cycle has filled.
@@ -380,20 +364,25 @@ inline void PassedWsyncRelease(int next) {
     if (next > WsyncReleaseCycle) LineEvents.WsyncReleased = 1;
 }
 
+// The sound update a pass makes at its end, when the advance has already moved FrameCycle on.
+inline void UpdateSoundAfterPass(int32_t passCycle) {
+    FrameCycle = passCycle + 1;
+    UpdateSound();
+}
+
 } // namespace
 
 void CatchUpRegisterLog(int row) {
-    ResolvePendingStore();
-    FillLogRow(row, LineCycle);
-    RowUniform[row] = false;
-    RowWritten[row] = true;
-}
-
-void CatchUpRegisterLog() {
-    FillRegisterLog(LineCycle);
-    for (int r = 0; r < RegisterLogCount; r++)
-        PendingStoreCarried[r] = LineRegisterLog[r][LineCycle];
-    PendingStoreCycle = LineCycle;
+    unsigned bit = 1u << row;
+    if (CarriedRows & bit) {
+        FillLogRow(row, LineCycle);
+    } else {
+        // Every entry holds the row's one value; from here on it is carried.
+        if (row == LogGrafm && LineCycle > 0) GrafmInLine |= LineRegisterLog[row][0];
+        RowFilledTo[row] = LineCycle;
+        CarriedRows |= bit;
+    }
+    WrittenRows |= bit;
 }
 
 void StepCycle() {
@@ -437,7 +426,7 @@ LoopExit RunCycles(int64_t cycles) {
         int k = LineCycle;
         // The DMA and display traces note every stolen cycle and the line work, so they need every pass
         // in full; the CPU trace line comes from CpuStep itself and the other traces from event passes.
-        if ((Tracing && (TraceDmaStolen || TraceDisplay)) || Scanline == SoundLine || !Quiet()) {
+        if ((Tracing && (TraceDmaStolen || TraceDisplay)) || !Quiet()) {
             StepCycle();
             cycles--;
             if (LoopExitReason != LoopExit::None) return LoopExitReason;
@@ -449,6 +438,9 @@ LoopExit RunCycles(int64_t cycles) {
         int end = stopsShort ? k + static_cast<int>(cycles) : e;
         const MapInfo &map = *CurrentMap;
         int32_t lineBase = FrameCycle - k;
+        // On the sound line every pass updates the sound; between the line's events only a store can
+        // change what it plays, so a stretch updates it after each instruction and store instead.
+        const bool soundLine = Scanline == SoundLine;
         // Free cycles are walked by their index in the map: idx is the next one to run.
         int idx = map.FreeBefore[k];
         const int idxEnd = map.FreeBefore[end];
@@ -481,6 +473,7 @@ LoopExit RunCycles(int64_t cycles) {
                         eventful = true;
                         break;
                     }
+                    if (soundLine) UpdateSoundAfterPass(lineBase + at);
                 }
             }
             if (idx >= idxEnd || CpuHalted) break;
@@ -504,6 +497,7 @@ LoopExit RunCycles(int64_t cycles) {
                 eventful = true;
                 break;
             }
+            if (soundLine) UpdateSoundAfterPass(lineBase + at);
         }
         if (eventful) {
             // The CPU acted at cycle j and left something for this pass's checks.
@@ -544,11 +538,10 @@ void ResetCycleLoopState() {
     LineLetterCounts = 0;
     LineEvents = {};
     KeyboardTickCounter = 75;
-    for (int r = 0; r < RegisterLogCount; r++) {
+    for (int r = 0; r < RegisterLogCount; r++)
         RowFilledTo[r] = 0;
-        RowUniform[r] = RowWritten[r] = false;
-    }
-    PendingStoreCycle = -1;
+    CarriedRows = (1u << RegisterLogCount) - 1;
+    WrittenRows = 0;
     AnticDoneTo = 0;
     FrameOpcodeBase = OpcodesExecuted;
     MapMayHaveChanged = true;

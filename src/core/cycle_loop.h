@@ -38,11 +38,9 @@ LoopExit RunCycles(int64_t cycles);
 // Runs until the loop must be left.
 LoopExit RunMachine();
 
-// The register log entries of the current line up to LineCycle, carried forward from the last value
-// set. The write handler must call this before storing a new value at LineCycle: the loop itself
-// carries the log only before the render pass and at the line's end.
-void CatchUpRegisterLog();
-// The same for one row (a RegisterLogIndex), which is all a store to one register needs.
+// Before the write handler stores a new value into row `row` (a RegisterLogIndex) of the register log
+// at LineCycle: carries the row's entries of the current line up to LineCycle from the last value set.
+// The loop itself carries the log only before the render pass and at the line's end.
 void CatchUpRegisterLog(int row);
 
 // Power-up state of the loop's own counters and flags.

@@ -111,6 +111,35 @@ TEST_F(WavTest, VolumeZeroIsSilence) {
     EXPECT_EQ(std::count(wav.Samples.begin(), wav.Samples.end(), 0), static_cast<long>(wav.Samples.size()));
 }
 
+// The fast loop skips the passes of the sound line between stores; what it records must be what the
+// pass-by-pass loop records from a program that changes the voice many times on every line.
+TEST_F(WavTest, FastLoopRecordsWhatThePassByPassLoopRecords) {
+    auto record = [&](bool fast) {
+        ResetSoundState();
+        PowerUpTestMachine(DeviceModel::Atari800, VideoRegion::NTSC);
+        StartSound(Path);
+        LoadBytes(0x2000, {0xE6, 0x80,         // INC $80
+                           0xA5, 0x80,         // LDA $80
+                           0x8D, 0x00, 0xD2,   // STA AUDF1
+                           0x29, 0x0F,         // AND #$0F
+                           0x09, 0xA0,         // ORA #$A0
+                           0x8D, 0x01, 0xD2,   // STA AUDC1
+                           0x4C, 0x00, 0x20}); // JMP $2000
+        if (fast)
+            RunTestFrames(20);
+        else
+            StepTestCycles(20LL * CyclesPerFrame);
+        ShutdownSound();
+        Wav wav;
+        EXPECT_TRUE(ReadWav(Path, &wav));
+        return wav.Samples;
+    };
+    std::vector<int16_t> stepped = record(false), fast = record(true);
+    EXPECT_NEAR(static_cast<double>(stepped.size()), 20 * 29868 / 1789773.0 * 44100, 1);
+    EXPECT_GT(std::count_if(stepped.begin(), stepped.end(), [](int16_t v) { return v != 0; }), 1000);
+    EXPECT_TRUE(fast == stepped);
+}
+
 // A WAV file that cannot be created, or whose samples cannot all be written, is a failure the run reports.
 TEST_F(WavTest, FileThatCannotBeWrittenIsAFailure) {
     for (const char *path : {"/nonexistent-folder/sound.wav", "/dev/full"}) {
