@@ -177,19 +177,17 @@ inline void CountLettersTo(int to) {
     AnticDoneTo = to;
 }
 
-// Takes the screen bytes of the G cycles below `to` not yet taken.
+// Takes the screen bytes of the G cycles below `to` not yet taken: a few at a time, copied in place.
 inline void CaptureTo(int to) {
     unsigned due = CurrentMap->GBefore[to];
     if (due > ScreenCaptureSize) due = ScreenCaptureSize;
-    if (ScreenCaptureIndex >= due) return;
-    unsigned from = (ScreenCaptureAddress + ScreenCaptureIndex) & 0xFFFF, count = due - ScreenCaptureIndex;
-    if (from + count <= sizeof MainMemory) {
-        std::memcpy(LineScreenCapture + ScreenCaptureIndex, MainMemory + from, count);
-        ScreenCaptureIndex = static_cast<uint8_t>(due);
-    } else {
-        while (ScreenCaptureIndex < due)
-            CaptureScreenByte();
-    }
+    unsigned i = ScreenCaptureIndex;
+    if (i >= due) return;
+    const unsigned base = ScreenCaptureAddress;
+    do {
+        LineScreenCapture[i] = MainMemory[(base + i) & 0xFFFF];
+    } while (++i < due);
+    ScreenCaptureIndex = static_cast<uint8_t>(i);
 }
 
 void TraceLineSummary() {
@@ -441,7 +439,8 @@ LoopExit RunCycles(int64_t cycles) {
         // On the sound line every pass updates the sound; between the line's events only a store can
         // change what it plays, so a stretch updates it after each instruction and store instead.
         const bool soundLine = Scanline == SoundLine;
-        // Free cycles are walked by their index in the map: idx is the next one to run.
+        // Free cycles are walked by their index in the map: idx is the next one to run. Only LineCycle
+        // follows the CPU; nothing it calls reads FrameCycle, which is set when the stretch ends.
         int idx = map.FreeBefore[k];
         const int idxEnd = map.FreeBefore[end];
         int j = end;
@@ -460,7 +459,6 @@ LoopExit RunCycles(int64_t cycles) {
                 if (DeferredWrite.Pending) {
                     int at = map.FreeAt[idx - 1];
                     LineCycle = at;
-                    FrameCycle = lineBase + at;
                     if (at >= captureAt) {
                         CaptureTo(at + 1);
                         captureAt =
@@ -479,7 +477,6 @@ LoopExit RunCycles(int64_t cycles) {
             if (idx >= idxEnd || CpuHalted) break;
             int at = map.FreeAt[idx++];
             LineCycle = at;
-            FrameCycle = lineBase + at;
             if (at >= captureAt) {
                 CaptureTo(at + 1);
                 captureAt = ScreenCaptureIndex < ScreenCaptureSize ? map.GAt[ScreenCaptureIndex] : 0xFF;
@@ -487,6 +484,7 @@ LoopExit RunCycles(int64_t cycles) {
             RegisterReadFlag = 0;
             CpuStep();
             if (CpuCrashed) {
+                FrameCycle = lineBase + at;
                 CountLettersTo(at + 1);
                 AnticDoneTo = at + 1;
                 LoopExitReason = LoopExit::Crash;
@@ -502,6 +500,7 @@ LoopExit RunCycles(int64_t cycles) {
         if (eventful) {
             // The CPU acted at cycle j and left something for this pass's checks.
             cycles -= j - k + 1;
+            FrameCycle = lineBase + j;
             CountLettersTo(j + 1);
             NewLine = 0;
             PassedWsyncRelease(j);

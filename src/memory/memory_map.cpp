@@ -10,7 +10,7 @@ namespace {
 
 // The register window of the computers repeats its chips' registers through each page; PIA addresses
 // whose low two bits are 01 are left alone, so only $D301 itself is PORTB.
-uint16_t FoldRegisterAddress(uint16_t address) {
+[[gnu::always_inline]] inline uint16_t FoldRegisterAddress(uint16_t address) {
     switch (address >> 8) {
     case 0xD0: return address & 0xFF1F;
     case 0xD2: return address & 0xFF0F;
