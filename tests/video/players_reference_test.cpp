@@ -1,0 +1,208 @@
+// The player/missile mixer against a plain pixel-by-pixel model of the GTIA rules, over many random
+// register states: positions near each other and at both row edges, every size, every PRIOR value,
+// multicolour, fifth player, GTIA OR, Tools switches and CheatMode. The model draws one colour clock at
+// a time and keeps its own player bits, so the mixer's shortcuts have nothing to lean on.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+
+#include "core/cycle_loop.h"
+#include "core/machine.h"
+#include "memory/registers.h"
+#include "video/antic.h"
+#include "video/players.h"
+#include "video/playfield.h"
+
+namespace {
+
+int WidthOf(uint8_t size) {
+    return (size & 3) == 1 ? 2 : (size & 3) == 3 ? 4 : 1;
+}
+
+uint8_t CollisionCodeOf(uint8_t code) {
+    return code == 15 ? 2 : code;
+}
+
+// One row as the rules describe it, from the registers, the Tools switches and the GRAFM log.
+void ModelRow(uint8_t *row, const uint8_t *codes, uint8_t *collisions) {
+    uint8_t bits[RowPixels] = {};
+    const bool orMode = (Prior & 0xC0) != 0;
+    for (int n = 3; n >= 0; n--) {
+        const uint8_t graf = GrafPlayer[n];
+        if (DisablePlayer[n] || graf == 0 || HposPlayer[n] > 216) continue;
+        const int x = 2 * HposPlayer[n] - 80, width = WidthOf(SizePlayer[n]);
+        uint8_t a = collisions[PlayerPlayfield + n], b = collisions[PlayerPlayer + n];
+        const int m = n ^ 1;
+        const int s = int(HposPlayer[n]) - int(HposPlayer[m]);
+        uint8_t g = 0;
+        if (s >= 0 && s < 8) g = uint8_t(GrafPlayer[m] << s);
+        if (s < 0 && s > -8) g = uint8_t(GrafPlayer[m] >> -s);
+        for (int i = 0; i < 8; i++) {
+            if (!(graf & (0x80 >> i))) continue;
+            for (int c = 0; c < width; c++) {
+                const int clock = x + 2 * (i * width + c);
+                if (clock < 0 || clock + 1 > RowPixels - 1) continue;
+                for (int p = clock; p < clock + 2; p++) {
+                    const uint8_t code = codes[p];
+                    const int d = PriorityValues[n] - CodePriority[code];
+                    if (d < 0) {
+                        row[p] = orMode ? uint8_t(row[p] | ColPm[n]) : ColPm[n];
+                        if ((Prior & 0x20) && !DisableMultiColour && (g & (0x80 >> i)))
+                            row[p] = uint8_t(ColPm[m] | ColPm[n]);
+                    } else if (d == 0) {
+                        row[p] = 0;
+                    }
+                    a |= CollisionCodeOf(code);
+                    b |= bits[p];
+                    bits[p] |= uint8_t(1 << n);
+                }
+            }
+        }
+        collisions[PlayerPlayfield + n] = CheatMode ? 0 : a;
+        collisions[PlayerPlayer + n] = CheatMode ? 0 : b;
+    }
+    if (DisableMissiles || !GrafmInLine) return;
+    const bool fifth = (Prior & 0x10) != 0;
+    for (int n = 3; n >= 0; n--) {
+        const int cycle = HposMissile[n] / 2 < 113 ? HposMissile[n] / 2 : 113;
+        const int two = (LineRegisterLog[LogGrafm][cycle] >> (2 * n)) & 3;
+        if (HposMissile[n] > 216 || two == 0) continue;
+        const int x = 2 * HposMissile[n] - 80, width = WidthOf(SizeMissile[n]);
+        const uint8_t colour = fifth ? ColPf[3] : ColPm[n];
+        const int value = fifth ? CodePriority[8] : PriorityValues[n];
+        uint8_t a = collisions[MissilePlayfield + n], b = collisions[MissilePlayer + n];
+        for (int i = 0; i < 2; i++) {
+            if (!(two & (2 >> i))) continue;
+            for (int c = 0; c < width; c++) {
+                const int clock = x + 2 * (i * width + c);
+                if (clock < 0 || clock + 1 > RowPixels - 1) continue;
+                for (int p = clock; p < clock + 2; p++) {
+                    const uint8_t pb = bits[p], code = codes[p];
+                    if (pb) {
+                        int j = 0;
+                        while (!(pb & (1 << j)))
+                            j++;
+                        if (value - PriorityValues[j] < 0 && value - CodePriority[code] < 0) row[p] = colour;
+                    } else if (fifth) {
+                        if (code != 15) row[p] = orMode ? uint8_t(row[p] | colour) : colour;
+                    } else {
+                        const int d = value - CodePriority[code];
+                        if (d < 0)
+                            row[p] = orMode ? uint8_t(row[p] | colour) : colour;
+                        else if (d == 0)
+                            row[p] = 0;
+                    }
+                    a |= CollisionCodeOf(code);
+                    b |= pb;
+                }
+            }
+        }
+        collisions[MissilePlayfield + n] = CheatMode ? 0 : a;
+        collisions[MissilePlayer + n] = CheatMode ? 0 : b;
+    }
+}
+
+class PlayersAgainstModel : public ::testing::Test {
+  protected:
+    std::mt19937 Random{20261218};
+    uint8_t Row[RowPixels], ModelRowPixels[RowPixels];
+    uint8_t Codes[PlayfieldCodesSize];
+
+    void SetUp() override {
+        ResetPlayerState();
+        CheatMode = 0;
+        GrafmInLine = 0;
+        PlayerDma = MissileDma = SingleLineResolution = 0;
+        Gractl = 0; // the graphics bytes stay as set here
+        std::memset(LineRegisterLog, 0, sizeof LineRegisterLog);
+        std::memset(ColPf, 0, sizeof ColPf);
+    }
+
+    int Below(int n) { return int(Random() % unsigned(n)); }
+    bool OneIn(int n) { return Below(n) == 0; }
+    uint8_t Byte() { return uint8_t(Random()); }
+
+    // Positions cluster around one spot half of the time so that objects overlap; the rest spread over
+    // the whole register range, including both edges and the off-screen values.
+    uint8_t Position(int centre) {
+        if (OneIn(2)) return uint8_t(centre + Below(25) - 12);
+        if (OneIn(4)) return uint8_t(OneIn(2) ? 24 + Below(24) : 196 + Below(24));
+        return Byte();
+    }
+
+    uint8_t Graphics() {
+        switch (Below(5)) {
+        case 0: return 0;
+        case 1: return 0xFF;
+        default: return Byte();
+        }
+    }
+
+    void RandomState() {
+        BuildPriorityTables(Byte());
+        const int centre = 30 + Below(200);
+        for (int n = 0; n < 4; n++) {
+            HposPlayer[n] = Position(centre);
+            HposMissile[n] = Position(centre);
+            SizePlayer[n] = uint8_t(Below(4));
+            SizeMissile[n] = uint8_t(Below(4));
+            GrafPlayer[n] = Graphics();
+            ColPm[n] = Byte();
+            DisablePlayer[n] = OneIn(8);
+        }
+        ColPf[3] = Byte();
+        DisableMissiles = OneIn(8);
+        DisableMultiColour = OneIn(4);
+        CheatMode = OneIn(8);
+        // Missile graphics as the CPU writes them, changing during the line now and then.
+        const uint8_t grafm = Graphics();
+        std::memset(LineRegisterLog[LogGrafm], grafm, sizeof LineRegisterLog[LogGrafm]);
+        if (OneIn(4)) std::memset(LineRegisterLog[LogGrafm] + Below(114), Graphics(), 20);
+        GrafmInLine = !OneIn(8);
+        if (OneIn(3))
+            ClearCollisions();
+        else
+            for (uint8_t &c : CollisionBytes)
+                c = Byte();
+    }
+
+    // Runs of playfield codes, mostly the ones the playfield draws, now and then any value 0-15.
+    void RandomPlayfield() {
+        static constexpr uint8_t Drawn[6] = {0, 1, 2, 4, 8, 15};
+        for (int p = 0; p < RowPixels;) {
+            const uint8_t code = OneIn(10) ? uint8_t(Below(16)) : Drawn[Below(6)];
+            const uint8_t colour = Byte();
+            for (int end = p + 1 + Below(OneIn(2) ? 4 : 40); p < end && p < RowPixels; p++) {
+                Codes[p] = code;
+                Row[p] = colour;
+            }
+        }
+        std::memcpy(ModelRowPixels, Row, sizeof Row);
+    }
+};
+
+TEST_F(PlayersAgainstModel, RowsAndCollisionsMatchOverRandomStates) {
+    for (int state = 0; state < 20000; state++) {
+        RandomState();
+        uint8_t modelCollisions[16];
+        std::memcpy(modelCollisions, CollisionBytes, sizeof modelCollisions);
+        // Two rows per state: the second finds whatever the first left in the mixer's line buffers.
+        for (int line = 0; line < 2; line++) {
+            RandomPlayfield();
+            if (line == 1 && OneIn(2))
+                for (int n = 0; n < 4; n++)
+                    HposPlayer[n] = Position(HposPlayer[0]);
+            ModelRow(ModelRowPixels, Codes, modelCollisions);
+            DrawPlayersAndMissiles(Row, Codes, 100 + line);
+            for (int p = 0; p < RowPixels; p++)
+                ASSERT_EQ(Row[p], ModelRowPixels[p])
+                    << "state " << state << " line " << line << " pixel " << p;
+            for (int r = 0; r < 16; r++)
+                ASSERT_EQ(CollisionBytes[r], modelCollisions[r])
+                    << "state " << state << " line " << line << " collision byte " << r;
+        }
+    }
+}
+
+} // namespace
