@@ -1,6 +1,8 @@
 // Playfield rows: borders, every mode's pixels and colours, horizontal scrolling, mid-line register
 // changes through the register log, and the playfield codes the players read.
 #include "video_fixture.h"
+#include <algorithm>
+#include <random>
 
 namespace {
 
@@ -421,6 +423,267 @@ TEST_F(PlayfieldTest, ScrolledRowsMatchTheUnscrolledPicture) {
                           Bytes(plain.begin(), plain.begin() + left));
                 EXPECT_EQ(Bytes(moved.begin() + right, moved.end()),
                           Bytes(plain.begin() + right, plain.end()));
+            }
+        }
+    }
+}
+
+// A plain reference: every pixel of a playfield row worked out on its own from the drawing rules, and the
+// renderer's row and codes compared with it over many machine states: every mode and width, with and
+// without HSCROL, every scanline of the character rows, inverse and blank characters, CHACTL, and register
+// logs that stay uniform or change mid-line.
+namespace {
+
+struct ReferencePixel {
+    uint8_t Colour, Code;
+};
+
+uint8_t LogAt(int reg, int cycle) {
+    return LineRegisterLog[reg][cycle < 113 ? cycle : 113];
+}
+
+struct ReferenceInput {
+    uint8_t Mode; // internal mode 2-18
+    int First;    // screen byte offset drawn at the playfield's left edge
+    int LinesLeft;
+    int Sample; // SampleStartCycle
+    uint16_t Msc;
+    const uint8_t *Names; // the character names of the mode line
+};
+
+uint8_t BitmapByte(const ReferenceInput &in, int i) {
+    if (in.Mode != 12) return AnticFetch(uint16_t(in.Msc + in.First + i));
+    int index = in.First + i;
+    return index >= 0 && index < ScreenCaptureSize ? LineScreenCapture[index] : 0;
+}
+
+ReferencePixel FourColour(int value, bool inverse) {
+    switch (value) {
+    case 0: return {ColBk, 0};
+    case 1: return {ColPf[0], 1};
+    case 2: return {ColPf[1], 2};
+    default: return inverse ? ReferencePixel{ColPf[3], 8} : ReferencePixel{ColPf[2], 4};
+    }
+}
+
+// Pixel j of the drawn playfield, counted from the left edge of its first byte.
+ReferencePixel DrawnPixel(const ReferenceInput &in, int j) {
+    int mode = in.Mode, ll = in.LinesLeft;
+    if (mode <= 5) { // eight hi-res pixels or four colour clocks per character
+        int i = j / 8, k = j % 8, cycle = in.Sample + 2 * i;
+        uint8_t name = in.Names[i], chbase = LogAt(LogChbase, cycle);
+        uint8_t chactl = mode <= 3 ? LogAt(LogChactl, cycle) : MainMemory[0xD401];
+        bool flip = chactl & 4;
+        int row = mode == 2 || mode == 4 ? (flip ? ll - 1 : 8 - ll)
+                  : mode == 3            ? (flip ? ll - 3 : 10 - ll)
+                                         : (flip ? (ll - 1) / 2 : (16 - ll) / 2);
+        bool blank = false;
+        if (mode == 3) {
+            if ((name & 0x60) == 0x60) {
+                if (ll <= 2) row -= 8;
+                blank = ll >= 9;
+            } else {
+                blank = ll <= 2;
+            }
+        }
+        uint8_t shape = blank ? 0 : AnticFetch(uint16_t((chbase & 0xFC) * 256 + (name & 0x7F) * 8 + row));
+        if (mode >= 4) return FourColour(shape >> (6 - 2 * (k / 2)) & 3, name & 0x80);
+        if (name & 0x80) {
+            if (chactl & 1) shape = 0;
+            if (chactl & 2) shape = uint8_t(~shape);
+        }
+        if (shape >> (7 - k) & 1) return {uint8_t((ColPf[2] & 0xF0) | (ColPf[1] & 0x0F)), 15};
+        return {ColPf[2], 4};
+    }
+    if (mode <= 7) { // eight colour clocks per character
+        int i = j / 16, k = j % 16, cycle = in.Sample + 4 * i;
+        uint8_t name = in.Names[i];
+        bool flip = MainMemory[0xD401] & 4;
+        int row = mode == 6 ? (flip ? ll - 1 : 8 - ll) : (flip ? (ll - 1) / 2 : (16 - ll) / 2);
+        uint8_t shape =
+            AnticFetch(uint16_t((LogAt(LogChbase, cycle) & 0xFE) * 256 + (name & 0x3F) * 8 + row));
+        int n = name >> 6;
+        if (shape >> (7 - k / 2) & 1) return {LogAt(LogColpf0 + n, cycle), uint8_t(1 << n)};
+        return {ColBk, 0};
+    }
+    int ppb = mode == 8 || mode == 9 ? 32 : mode == 10 || mode == 11 || mode == 12 ? 16 : 8;
+    int i = j / ppb, k = j % ppb;
+    uint8_t byte = BitmapByte(in, i);
+    switch (mode) {
+    case 8: return FourColour(byte >> (6 - 2 * (k / 8)) & 3, false);
+    case 10: return FourColour(byte >> (6 - 2 * (k / 4)) & 3, false);
+    case 13:
+    case 14: return FourColour(byte >> (6 - 2 * (k / 2)) & 3, false);
+    case 9:
+    case 11:
+    case 12: {
+        bool set = byte >> (7 - k / (ppb / 8)) & 1;
+        uint8_t pf0 = mode == 12 ? LogAt(LogColpf0, in.Sample + 4 * i) : ColPf[0];
+        return set ? ReferencePixel{pf0, 1} : ReferencePixel{ColBk, 0};
+    }
+    case 15: {
+        int pair = byte >> (6 - 2 * (k / 2)) & 3;
+        bool second = k & 1;
+        if (pair == 0) return {ColPf[2], 4};
+        if (pair == 3) return {0x0F, 15};
+        if (pair == 1) return second ? ReferencePixel{ColPf[1], 15} : ReferencePixel{ColPf[2], 4};
+        return second ? ReferencePixel{ColPf[2], 4} : ReferencePixel{uint8_t((ColPf[1] & 0x0F) * 0x11), 15};
+    }
+    default: { // GTIA modes: two nibbles of two colour clocks each
+        int nibble = k < 4 ? byte >> 4 : byte & 15;
+        if (mode == 16) return {uint8_t((ColBk & 0xF0) | nibble), 0};
+        if (mode == 18) return {uint8_t((ColBk & 0x0F) | nibble << 4), 0};
+        static constexpr uint8_t Codes[16] = {0, 0, 0, 0, 1, 2, 4, 8, 0, 0, 0, 0, 1, 2, 4, 8};
+        uint8_t colour = nibble < 4    ? ColPm[nibble]
+                         : nibble < 8  ? ColPf[nibble - 4]
+                         : nibble < 12 ? ColBk
+                                       : ColPf[nibble - 12];
+        return {colour, Codes[nibble]};
+    }
+    }
+}
+
+} // namespace
+
+class PlayfieldReferenceTest : public PlayfieldTest {
+  protected:
+    std::mt19937 Random{20261218};
+    int Below(int n) { return int(Random() % unsigned(n)); }
+    uint8_t AnyByte() { return uint8_t(Random()); }
+
+    // A register's log: one value below `limit`, or a few changes at random cycles when `changing`.
+    void RandomLog(RegisterLogIndex reg, bool changing, int limit = 256) {
+        Log(reg, uint8_t(Below(limit)));
+        if (!changing) return;
+        for (int n = 1 + Below(4); n > 0; n--)
+            Log(reg, uint8_t(Below(limit)), Below(114));
+    }
+
+    // Draws one row with the renderer and compares every pixel and code with the reference.
+    void CompareRow(const ReferenceInput &in, int left, bool scrolled, int skip, const std::string &what) {
+        std::memset(FrameBuffer, 0xEE, FrameWidth * 3);
+        std::memset(PlayfieldCodes, 0xEE, sizeof PlayfieldCodes);
+        CurrentRow = FrameBuffer + FrameWidth;
+        DrawPlayfieldRow();
+        for (int x = 0; x < FrameWidth; x++) {
+            ReferencePixel want{in.Mode >= 16 ? uint8_t(0) : ColBk, 0};
+            if (x >= left && x < FrameWidth - left)
+                want = DrawnPixel(in, x - left + (scrolled ? 2 * skip : 0));
+            if (CurrentRow[x] != want.Colour || PlayfieldCodes[x] != want.Code) {
+                ADD_FAILURE() << what << ": pixel " << x << " is " << int(CurrentRow[x]) << " code "
+                              << int(PlayfieldCodes[x]) << ", expected " << int(want.Colour) << " code "
+                              << int(want.Code);
+                return;
+            }
+        }
+        bool codesKept = std::all_of(PlayfieldCodes + FrameWidth, PlayfieldCodes + PlayfieldCodesSize,
+                                     [](uint8_t c) { return c == 0xEE; });
+        EXPECT_TRUE(Span(0, 0, FrameWidth - 1, 0xEE) && Span(2, 0, FrameWidth - 1, 0xEE) && codesKept)
+            << what << ": drawn outside its row";
+    }
+};
+
+TEST_F(PlayfieldReferenceTest, RowsMatchAPlainPixelByPixelReference) {
+    for (int i = 0; i < 65536; i++)
+        MainMemory[i] = AnyByte();
+    for (int i = 0; i < 65536; i++)
+        ExtendedRam[i] = AnyByte();
+    for (uint8_t &b : MainBankSave)
+        b = AnyByte();
+    struct Config {
+        uint8_t mode, prior;
+    };
+    const Config configs[] = {{2, 0},  {3, 0},     {4, 0},     {5, 0},     {6, 0},    {7, 0},
+                              {8, 0},  {9, 0},     {10, 0},    {11, 0},    {12, 0},   {13, 0},
+                              {14, 0}, {15, 0x00}, {16, 0x40}, {17, 0x80}, {18, 0xC0}};
+    struct Width {
+        uint8_t dmactl;
+        int left, sample;
+    };
+    const Width widths[] = {{Narrow, 48, 32}, {Normal, 16, 24}, {Wide, 0, 16}};
+    struct FirstByte {
+        int wide, wideScrolled; // offset of the byte at the left edge of a wide playfield
+    };
+    auto firstByte = [](int mode) {
+        if (mode == 8 || mode == 9) return FirstByte{1, 0};
+        if ((mode >= 6 && mode <= 7) || (mode >= 10 && mode <= 12)) return FirstByte{1, -1};
+        return FirstByte{2, -2};
+    };
+    for (const Config &c : configs) {
+        for (const Width &w : widths) {
+            for (int trial = 0; trial < 48; trial++) {
+                // Trials alternate: even ones keep every log uniform, odd ones change registers mid-line.
+                bool changing = trial & 1, scrolled = trial & 2, extendedView = trial % 8 == 7;
+                int skip = scrolled ? 1 + Below(16) : 16;
+                uint16_t msc = AnyByte() < 64 ? uint16_t(0x1000 * Below(16) - Below(50)) : uint16_t(Random());
+                FirstByte f = firstByte(c.mode);
+                int first = w.dmactl == Wide ? (scrolled ? f.wideScrolled : f.wide) : 0;
+                int maxLines = c.mode == 3 ? 255 : 16;
+                if (trial % 4 == 0) { // names without the inverse bit
+                    for (int i = 0; i < 48; i++) {
+                        int offset = first + i;
+                        uint16_t a = c.mode <= 3
+                                         ? uint16_t(((msc + first) & 0xF000) | ((msc + offset) & 0x0FFF))
+                                         : uint16_t(msc + offset);
+                        if (a < 0xD000 || a >= 0xD800) MainMemory[a] &= 0x7F;
+                    }
+                }
+
+                SetGtiaMode(c.prior);
+                SetHscrol(uint8_t(16 - skip));
+                MainMemory[DMACTL] = 0;
+                DmactlPending = w.dmactl;
+                LatchDmactl();
+                AnticViewDiffers = extendedView;
+                AnticBankBit = uint8_t(trial % 16 == 15);
+                ColBk = AnyByte();
+                for (uint8_t &pf : ColPf)
+                    pf = AnyByte();
+                for (uint8_t &pm : ColPm)
+                    pm = AnyByte();
+                MainMemory[0xD401] = uint8_t(Below(8));
+                RandomLog(LogChbase, changing && Below(2));
+                RandomLog(LogChactl, changing && Below(2), 8);
+                for (int n = 0; n < 4; n++)
+                    RandomLog(RegisterLogIndex(LogColpf0 + n), changing && Below(2));
+                for (uint8_t &b : LineScreenCapture)
+                    b = AnyByte();
+
+                uint8_t names[48];
+                for (int i = 0; i < 48; i++) {
+                    uint16_t start = uint16_t(msc + first);
+                    names[i] = AnticFetch(c.mode <= 3 ? uint16_t((start & 0xF000) | ((start + i) & 0x0FFF))
+                                                      : uint16_t(start + i));
+                }
+                AnticState.InternalMode = c.mode;
+                AnticState.HscrollEnabled = scrolled;
+                AnticState.MemoryScanCounter = msc;
+                AnticState.FirstLine = 1;
+                AnticState.LinesLeft = uint8_t(1 + Below(maxLines));
+                ReferenceInput in{c.mode, first, AnticState.LinesLeft, w.sample, msc, names};
+                std::string what = "mode " + std::to_string(c.mode) + " width " +
+                                   std::to_string(w.dmactl & 3) + " trial " + std::to_string(trial) +
+                                   " HSCROL " + (scrolled ? std::to_string(16 - skip) : "off") +
+                                   " lines left " + std::to_string(in.LinesLeft);
+                CompareRow(in, w.left, scrolled, skip, what);
+
+                // A later scanline of a character mode line draws the names fetched on the first one.
+                if (c.mode <= 7) {
+                    uint16_t start = uint16_t(msc + first);
+                    for (int i = 0; i < 48; i++) {
+                        uint16_t a = uint16_t(start + i);
+                        if (a < 0xD000 || a >= 0xD800) MainMemory[a] ^= 0x5A;
+                    }
+                    AnticState.FirstLine = 0;
+                    AnticState.LinesLeft = uint8_t(1 + Below(maxLines));
+                    in.LinesLeft = AnticState.LinesLeft;
+                    CompareRow(in, w.left, scrolled, skip,
+                               what + " (later scanline " + std::to_string(in.LinesLeft) + ")");
+                    for (int i = 0; i < 48; i++) {
+                        uint16_t a = uint16_t(start + i);
+                        if (a < 0xD000 || a >= 0xD800) MainMemory[a] ^= 0x5A;
+                    }
+                }
             }
         }
     }
