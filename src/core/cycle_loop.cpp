@@ -177,6 +177,15 @@ inline void CountLettersTo(int to) {
     AnticDoneTo = to;
 }
 
+// Only mode 12 draws from the captured screen bytes. A scanline that goes on with a mode line of another
+// mode, or draws nothing, needs none: its capture counts as complete from the line's start. A scanline
+// that fetches an instruction may turn out to be mode 12 (the CPU may rewrite the display list first).
+inline bool LineMayDrawCaptures() {
+    const AnticStateData &a = AnticState;
+    if (a.WaitForVblank || !DisplayListDma) return false;
+    return a.LinesLeft == 0 || a.InternalMode == 12;
+}
+
 // Takes the screen bytes of the G cycles below `to` not yet taken: a few at a time, copied in place.
 inline void CaptureTo(int to) {
     unsigned due = CurrentMap->GBefore[to];
@@ -295,6 +304,7 @@ void PassEvents(int k) {
         if (TracingDisplay()) TraceLine("---");
         AnticDoneTo = 0;
         if (Scanline >= FirstPreparedLine && Scanline <= LastPreparedLine) PrepareScanline();
+        if (!LineMayDrawCaptures()) ScreenCaptureIndex = ScreenCaptureSize;
         MapMayHaveChanged = true;
     }
 

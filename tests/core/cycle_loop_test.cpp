@@ -235,3 +235,28 @@ TEST(RegisterLog, StoresToSeveralRegistersKeepTheirOwnRows) {
     EXPECT_TRUE(row(LogColpf1, 0, 108, 0x0E));
     EXPECT_TRUE(row(LogColpf2, 0, 108, 0x44));
 }
+
+// Mode 12 draws each screen byte as memory held it at the byte's fetch cycle, also after lines of
+// another mode that fetched nothing for it.
+TEST(ScreenCapture, Mode12ShowsEachByteAsItWasAtItsFetch) {
+    for (bool stepped : {false, true}) {
+        SCOPED_TRACE(stepped ? "pass by pass" : "fast loop");
+        PowerUpTestMachine();
+        // Display list: a mode 2 line (scanlines 8-15), a mode 12 line (16), then JVB.
+        LoadBytes(0x3000, {0x42, 0x00, 0x41, 0x4C, 0x00, 0x40, 0x41, 0x00, 0x30});
+        std::memset(MainMemory + 0x4000, 0x00, 20);
+        HardwareWrite(0xD016, 0x22); // COLPF0
+        HardwareWrite(0xD402, 0x00);
+        HardwareWrite(0xD403, 0x30);
+        HardwareWrite(0xD400, 0x22); // normal playfield, display list DMA
+        RunTestFrames(1);
+        RunToBeam(16, 60);
+        std::memset(MainMemory + 0x4000, 0xFF, 20); // as a store in the middle of the fetches would
+        if (stepped)
+            StepTestCycles(CyclesPerLine);
+        else
+            RunTestLines(1);
+        EXPECT_EQ(FramePixel(16, 16), 0x00) << "byte 0 was fetched before the store";
+        EXPECT_EQ(FramePixel(16 + 19 * 16, 16), 0x22) << "byte 19 was fetched after it";
+    }
+}
