@@ -227,6 +227,17 @@ void TraceFrameSummary() {
     TraceLine(text);
 }
 
+void AdvanceVcount() {
+    LineEvents.VcountAdvanced = 1;
+    if (++VcountLine >= static_cast<int32_t>(LinesPerFrame)) VcountLine = 0;
+    VcountValue = static_cast<uint8_t>(VcountLine / 2);
+    if (TracingDisplay()) {
+        char text[40];
+        FormatText(text, sizeof text, "VCOUNT updated to: %d", VcountValue);
+        TraceEvent(text);
+    }
+}
+
 // Steps 3 to 15 of a pass at cycle k, after the DMA check and the CPU.
 void PassEvents(int k) {
     // WSYNC halt: a write in this pass set the halt cycle to k.
@@ -240,16 +251,7 @@ void PassEvents(int k) {
         if (CpuHalted && TracingDisplay()) TraceEvent("WSYNC - 6502 ready");
         CpuHalted = 0;
     }
-    if (!LineEvents.VcountAdvanced && k >= VcountCycle) {
-        LineEvents.VcountAdvanced = 1;
-        if (++VcountLine >= static_cast<int32_t>(LinesPerFrame)) VcountLine = 0;
-        VcountValue = static_cast<uint8_t>(VcountLine / 2);
-        if (TracingDisplay()) {
-            char text[40];
-            FormatText(text, sizeof text, "VCOUNT updated to: %d", VcountValue);
-            TraceEvent(text);
-        }
-    }
+    if (!LineEvents.VcountAdvanced && k >= VcountCycle) AdvanceVcount();
     if (!LineEvents.DliRaised && k >= DliCycle && DliRequest && !DisableDlis) {
         LineEvents.DliRaised = 1;
         MainMemory[NMIST] = NmiDli;
@@ -356,20 +358,21 @@ inline bool Quiet() {
 }
 
 // The first cycle >= k at which a fixed line event is due (the last cycle always is: it starts the
-// next line). The WSYNC release does nothing but set its flag while the CPU runs: a stretch passes over
-// it and PassedWsyncRelease sets the flag.
+// next line). The WSYNC release does nothing but set its flag while the CPU runs, and the VCOUNT advance
+// matters only to a read of VCOUNT, which catches it up: a stretch passes over both and
+// PassedLineEvents does them.
 inline int NextEventCycle(int k) {
     int e = LastLineCycle;
-    if (!LineEvents.VcountAdvanced) e = VcountCycle;
     if (!LineEvents.Rendered) e = RenderCycle;
     if (!LineEvents.WsyncReleased && (CpuHalted || k > WsyncReleaseCycle)) e = WsyncReleaseCycle;
     if (!LineEvents.DliRaised && DliRequest && !DisableDlis) e = DliCycle;
     return e < k ? k : e;
 }
 
-// Passes before `next` ran in a stretch with the CPU running: one of them was the release point.
-inline void PassedWsyncRelease(int next) {
+// Passes before `next` ran in a stretch with the CPU running: the release and VCOUNT points among them.
+inline void PassedLineEvents(int next) {
     if (next > WsyncReleaseCycle) LineEvents.WsyncReleased = 1;
+    if (next > VcountCycle && !LineEvents.VcountAdvanced) AdvanceVcount();
 }
 
 // The sound update a pass makes at its end, when the advance has already moved FrameCycle on.
@@ -379,6 +382,11 @@ inline void UpdateSoundAfterPass(int32_t passCycle) {
 }
 
 } // namespace
+
+void CatchUpVcount() {
+    // The CPU of the pass at the VCOUNT cycle still reads the old value; the pass's events change it.
+    if (!LineEvents.VcountAdvanced && LineCycle > VcountCycle) AdvanceVcount();
+}
 
 void CatchUpRegisterLog(int row) {
     unsigned bit = 1u << row;
@@ -513,7 +521,7 @@ LoopExit RunCycles(int64_t cycles) {
             FrameCycle = lineBase + j;
             CountLettersTo(j + 1);
             NewLine = 0;
-            PassedWsyncRelease(j);
+            PassedLineEvents(j);
             PassEvents(j);
             if (LoopExitReason != LoopExit::None) return LoopExitReason;
             continue;
@@ -521,7 +529,7 @@ LoopExit RunCycles(int64_t cycles) {
         LineCycle = j;
         FrameCycle = lineBase + j;
         NewLine = 0;
-        PassedWsyncRelease(j);
+        PassedLineEvents(j);
         cycles -= j - k;
         if (stopsShort) break;
         StepCycle();

@@ -43,5 +43,9 @@ LoopExit RunMachine();
 // The loop itself carries the log only before the render pass and at the line's end.
 void CatchUpRegisterLog(int row);
 
+// Before a read of VCOUNT: the fast loop runs over the VCOUNT point without stopping, so a read after
+// it advances VCOUNT first.
+void CatchUpVcount();
+
 // Power-up state of the loop's own counters and flags.
 void ResetCycleLoopState();

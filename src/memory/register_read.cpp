@@ -114,7 +114,7 @@ uint8_t RegisterRead(uint16_t address) {
     case 0xD408:
     case 0xD409:
     case 0xD40A: return 0xFF;
-    case 0xD40B: return VcountValue;
+    case 0xD40B: CatchUpVcount(); return VcountValue;
     case 0xD40E: return MainMemory[address] | 0x20;
 
     default: return MainMemory[address];

@@ -99,6 +99,31 @@ TEST(Wsync, ResumesAtTheFirstFreeCycleAfter105) {
     }
 }
 
+// The fast loop runs over the VCOUNT point; a CPU read later in the same stretch must still see the
+// value change as the pass-by-pass loop shows it (the CPU of the pass at cycle 110 reads the old value).
+TEST(Vcount, CpuReadsAroundCycle110) {
+    // Five NOPs, then LDA VCOUNT; STA $80; JMP *.
+    auto seen = [](int start, bool stepped) {
+        PowerUpTestMachine();
+        LoadBytes(0x3000, {0xEA, 0xEA, 0xEA, 0xEA, 0xEA, 0xAD, 0x0B, 0xD4, 0x85, 0x80, 0x4C, 0x0A, 0x30});
+        StartProgramAt(1, start);
+        if (stepped)
+            StepTestCycles(CyclesPerLine);
+        else
+            RunTestCycles(CyclesPerLine);
+        return Peek(0x80);
+    };
+    int oldValues = 0, newValues = 0;
+    for (int start = 95; start <= 105; start++) {
+        SCOPED_TRACE(testing::Message() << "program started at cycle " << start);
+        uint8_t stepped = seen(start, true);
+        EXPECT_EQ(seen(start, false), stepped);
+        (stepped == 0 ? oldValues : newValues)++;
+    }
+    EXPECT_GT(oldValues, 0);
+    EXPECT_GT(newValues, 0);
+}
+
 TEST(Wsync, HaltedCpuFinishesItsCountDown) {
     // A halt stops fetching, not the cycles an instruction still owes (here the 7 of an interrupt entry).
     PowerUpTestMachine();
