@@ -329,7 +329,8 @@ void PassEvents(int k) {
         }
     }
 
-    InterruptCheck();
+    // With nothing latched, pending or due the check changes nothing.
+    if (NmiLatched | NmiPending || IrqDue()) InterruptCheck();
 
     if (NewLine) {
         SioScanlineTick();
