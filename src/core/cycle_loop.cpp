@@ -69,6 +69,7 @@ bool MapMayHaveChanged = true;
 // What the fast path needs to know of a map: where the CPU runs and where the letters are.
 struct MapInfo {
     char Map[DmaMapLength];
+    uint16_t Key;                              // LineDmaMapKey when built
     uint8_t Stealing;                          // DisableDmaStealing clear when built
     uint8_t FreeBefore[CyclesPerLine + 1];     // CPU cycles in [0, k)
     uint8_t FreeAt[CyclesPerLine];             // cycle of the n-th CPU cycle
@@ -80,9 +81,14 @@ constexpr int MapCacheSize = 16;
 MapInfo MapCache[MapCacheSize];
 int MapCacheUsed = 0, MapCacheNext = 0;
 const MapInfo *CurrentMap = nullptr;
+// The cache entry last built for each map key (it may since have been reused for another map).
+constexpr int MapKeyCount = 1 << 12;
+constexpr uint8_t NoSlot = 0xFF;
+uint8_t SlotOfKey[MapKeyCount];
 
 void BuildMapInfo(MapInfo &info) {
     std::memcpy(info.Map, LineDmaMap, DmaMapLength);
+    info.Key = LineDmaMapKey;
     info.Stealing = !DisableDmaStealing;
     int free = 0, g = 0;
     uint64_t letters = 0;
@@ -104,20 +110,31 @@ void BuildMapInfo(MapInfo &info) {
     info.LettersBefore[CyclesPerLine] = letters;
 }
 
+// A map ANTIC named is found by its key; one it did not name is compared with the cached ones.
 const MapInfo *LookUpMap() {
-    uint8_t stealing = !DisableDmaStealing;
-    if (CurrentMap && CurrentMap->Stealing == stealing &&
-        std::memcmp(CurrentMap->Map, LineDmaMap, DmaMapLength) == 0)
-        return CurrentMap;
-    for (int i = 0; i < MapCacheUsed; i++) {
-        const MapInfo &info = MapCache[i];
-        if (info.Stealing == stealing && std::memcmp(info.Map, LineDmaMap, DmaMapLength) == 0) return &info;
+    const uint8_t stealing = !DisableDmaStealing;
+    const uint16_t key = LineDmaMapKey < MapKeyCount ? LineDmaMapKey : 0;
+    if (key) {
+        if (CurrentMap && CurrentMap->Key == key && CurrentMap->Stealing == stealing) return CurrentMap;
+        const uint8_t s = SlotOfKey[key];
+        if (s != NoSlot && MapCache[s].Key == key && MapCache[s].Stealing == stealing) return &MapCache[s];
+    } else {
+        if (CurrentMap && CurrentMap->Stealing == stealing &&
+            std::memcmp(CurrentMap->Map, LineDmaMap, DmaMapLength) == 0)
+            return CurrentMap;
+        for (int i = 0; i < MapCacheUsed; i++) {
+            const MapInfo &info = MapCache[i];
+            if (info.Stealing == stealing && std::memcmp(info.Map, LineDmaMap, DmaMapLength) == 0)
+                return &info;
+        }
     }
-    MapInfo &slot = MapCache[MapCacheNext];
+    const int slot = MapCacheNext;
     MapCacheNext = (MapCacheNext + 1) % MapCacheSize;
     if (MapCacheUsed < MapCacheSize) MapCacheUsed++;
-    BuildMapInfo(slot);
-    return &slot;
+    BuildMapInfo(MapCache[slot]);
+    MapCache[slot].Key = key;
+    if (key) SlotOfKey[key] = static_cast<uint8_t>(slot);
+    return &MapCache[slot];
 }
 
 inline void CaptureScreenByte() {
@@ -564,5 +581,6 @@ void ResetCycleLoopState() {
     FrameOpcodeBase = OpcodesExecuted;
     MapMayHaveChanged = true;
     CurrentMap = nullptr;
+    std::memset(SlotOfKey, NoSlot, sizeof SlotOfKey);
     LoopExitReason = LoopExit::None;
 }

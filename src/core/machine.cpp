@@ -53,6 +53,7 @@ void SetIdleLineMap() {
     for (int k = 25; k <= 57; k += 4)
         LineDmaMap[k] = 'R';
     LineDmaMap[CyclesPerLine] = 0;
+    LineDmaMapKey = 0;
 }
 
 void CheckDeviceMenu() {

@@ -65,6 +65,9 @@ inline uint8_t CpuHalted = 0;
 inline uint8_t WsyncHaltCycle = 0xFF;
 inline int32_t VcountLine = 0;
 inline char LineDmaMap[CyclesPerLine + 1];
+// Names the way ANTIC composed LineDmaMap: equal non-zero keys mean equal maps. 0: not known, the map
+// must be looked at.
+inline uint16_t LineDmaMapKey = 0;
 
 // Interrupt state.
 inline uint8_t NmiPending = 0;

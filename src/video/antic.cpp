@@ -47,6 +47,27 @@ void FillRow() {
     std::memset(PlayfieldCodes, 0, sizeof PlayfieldCodes);
 }
 
+// What the map of the scanline was composed of: the map copied in last and whether the address fetch
+// was laid over it. The player/missile letters are known from DMACTL.
+uint16_t MapSource = 0;
+bool MapAddressFetch = false;
+
+constexpr uint16_t RefreshOnlySource = 1, InstructionFetchSource = 2;
+inline uint16_t TableSource(int width, int fetchClass, int column) {
+    return static_cast<uint16_t>(3 + (width * 5 + fetchClass) * 16 + column);
+}
+
+void UseMap(const char *map, uint16_t source) {
+    std::memcpy(LineDmaMap, map, DmaMapLength + 1);
+    MapSource = source;
+    MapAddressFetch = false;
+}
+
+void AddAddressFetch() {
+    LineDmaMap[5] = LineDmaMap[6] = 'A';
+    MapAddressFetch = true;
+}
+
 void SetModeLineDma(uint8_t mode, bool lms) {
     uint8_t w = PlayfieldWidth;
     if (w == 0) return;
@@ -57,23 +78,24 @@ void SetModeLineDma(uint8_t mode, bool lms) {
     static constexpr uint8_t CharacterShift[2] = {0, 1};
     bool first = AnticState.FirstLine;
     if (fetchClass <= 1) {
-        std::memcpy(LineDmaMap, DmaMapTable[w][fetchClass][column + (first ? 0 : 1)], DmaMapLength + 1);
+        int mapColumn = column + (first ? 0 : 1);
+        UseMap(DmaMapTable[w][fetchClass][mapColumn], TableSource(w, fetchClass, mapColumn));
         if (first) {
             LineDmaCounts.FirstLineFetches = static_cast<uint8_t>(fetchBytes >> FirstLineShift[fetchClass]);
             if (fetchClass == 0) LineDmaCounts.RefreshCycles = 1;
-            if (lms) LineDmaMap[5] = LineDmaMap[6] = 'A';
+            if (lms) AddAddressFetch();
         }
         // Modes 5 and 7 fetch their shapes only on even scanlines.
         if ((mode == 5 || mode == 7) && (Scanline & 1)) {
-            std::memcpy(LineDmaMap, RefreshOnlyMap, DmaMapLength + 1);
+            UseMap(RefreshOnlyMap, RefreshOnlySource);
         } else {
             LineDmaCounts.CharacterDataFetches =
                 static_cast<uint8_t>(fetchBytes >> CharacterShift[fetchClass]);
         }
     } else if (first) {
-        std::memcpy(LineDmaMap, DmaMapTable[w][fetchClass][column], DmaMapLength + 1);
+        UseMap(DmaMapTable[w][fetchClass][column], TableSource(w, fetchClass, column));
         LineDmaCounts.FirstLineFetches = static_cast<uint8_t>(fetchBytes >> FirstLineShift[fetchClass]);
-        if (lms) LineDmaMap[5] = LineDmaMap[6] = 'A';
+        if (lms) AddAddressFetch();
     }
 }
 
@@ -129,6 +151,8 @@ void PlayerMissileStep(bool render) {
         LineDmaMap[113] = 'M';
         LineDmaCounts.MissileFetches = 1;
     }
+    LineDmaMapKey = static_cast<uint16_t>(MapSource << 3 | MapAddressFetch << 2 | PlayerDma << 1 |
+                                          (PlayerDma || MissileDma));
     if (render) DrawPlayersAndMissiles(CurrentRow, PlayfieldCodes, Scanline);
 }
 
@@ -146,7 +170,7 @@ void FinishCounts() {
 // raises the DLI request.
 void ScanlineStep(bool render) {
     AnticStateData &a = AnticState;
-    std::memcpy(LineDmaMap, RefreshOnlyMap, DmaMapLength + 1);
+    UseMap(RefreshOnlyMap, RefreshOnlySource);
     LineDmaCounts = LineDmaCountsData{0, 0, 0, 9, 0, 0, 0};
     bool lms = false;
 
@@ -169,7 +193,7 @@ void ScanlineStep(bool render) {
         a.Instruction = FetchDisplayListByte();
         a.FirstLine = 1;
         a.BlankLine = 0; // a mode line after blank lines draws from its first scanline
-        std::memcpy(LineDmaMap, InstructionFetchMap, DmaMapLength + 1);
+        UseMap(InstructionFetchMap, InstructionFetchSource);
         LineDmaCounts.InstructionFetches = 1;
         a.InternalMode = a.Instruction & 0x0F;
         a.VscrollPrevious = a.VscrollLine;
@@ -190,7 +214,7 @@ void ScanlineStep(bool render) {
         if (a.InternalMode == 1) {
             uint8_t low = FetchDisplayListByte();
             uint8_t high = FetchDisplayListByte();
-            LineDmaMap[5] = LineDmaMap[6] = 'A';
+            AddAddressFetch();
             LineDmaCounts.InstructionFetches = 3;
             a.DisplayListCounter = static_cast<uint16_t>(high << 8 | low);
             if (a.Instruction & 0x40) {
@@ -331,6 +355,7 @@ void ResetAnticState() {
     std::memset(DisplayTraceLines, 0, sizeof DisplayTraceLines);
     std::memset(PlayfieldCodes, 0, sizeof PlayfieldCodes);
     std::memset(CharacterNames, 0, sizeof CharacterNames);
-    std::memcpy(LineDmaMap, RefreshOnlyMap, DmaMapLength + 1);
+    UseMap(RefreshOnlyMap, RefreshOnlySource);
+    LineDmaMapKey = RefreshOnlySource << 3;
     CurrentRow = FrameBuffer;
 }

@@ -2,6 +2,7 @@
 // counts of each scanline, and the display-trace lines.
 #include "video_fixture.h"
 #include <functional>
+#include <map>
 #include <random>
 
 namespace {
@@ -543,4 +544,36 @@ TEST_F(AnticTest, RandomDisplaysDrawOnlyTheProcessedRows) {
         ASSERT_TRUE(Span(248, 0, 351, 0xEE) && Span(255, 0, 351, 0xEE)) << frame;
         ASSERT_LE(int(AnticState.InternalMode), 18);
     }
+}
+
+// The loop finds what it worked out for a map by the key ANTIC gives it: over random display lists,
+// widths, scrolling and player/missile DMA, one key always names one map.
+TEST_F(AnticTest, EqualMapKeysNameEqualMaps) {
+    std::mt19937 random(777);
+    auto byte = [&] { return uint8_t(random()); };
+    std::map<uint16_t, std::string> maps;
+    auto check = [&](const char *pass) {
+        SCOPED_TRACE(pass);
+        ASSERT_NE(LineDmaMapKey, 0);
+        auto [entry, fresh] = maps.emplace(LineDmaMapKey, std::string(LineDmaMap));
+        ASSERT_EQ(entry->second, std::string(LineDmaMap)) << "key " << LineDmaMapKey;
+    };
+    for (int frame = 0; frame < 60; frame++) {
+        for (auto &b : MainMemory)
+            b = byte();
+        AnticState.DisplayListCounter = uint16_t(byte() << 8 | byte());
+        ResetAnticFrame();
+        for (int line = 0; line < 262; line++) {
+            if (byte() < 16) DmactlPending = byte() | 0x20;
+            if (byte() < 16) SetHscrol(byte());
+            if (byte() < 8) Vscrol = byte();
+            Scanline = line;
+            LatchDmactl();
+            PrepareScanline();
+            check("preparation");
+            RenderScanline();
+            check("render");
+        }
+    }
+    EXPECT_GT(maps.size(), 50u) << "the lists met many different maps";
 }
