@@ -10,11 +10,6 @@
 
 namespace {
 
-// Colour clocks per graphics bit for a size code; a missile code of 2 draws single width.
-constexpr uint8_t WidthOfSize[4] = {1, 2, 1, 4};
-// log2 of the pixels per graphics bit (twice the width).
-constexpr uint8_t ShiftOfWidth[5] = {0, 1, 2, 0, 3};
-
 constexpr int8_t PriorBase[8] = {2, 2, 3, 3, 1, 1, 4, 4}; // PRIOR bits 0-3 all clear
 constexpr int8_t PriorAdd[4][8] = {
     {1, 1, 2, 2, 3, 3, 4, 4}, // bit 0
@@ -23,32 +18,27 @@ constexpr int8_t PriorAdd[4][8] = {
     {2, 2, 3, 3, 1, 1, 4, 4}, // bit 3
 };
 
-// A lit hi-res pixel collides as PF1.
-inline uint8_t CollisionCode(uint8_t code) {
-    return code == 15 ? 2 : code;
-}
-
-// CollisionCode by code.
-constexpr uint8_t CollisionOf[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 2};
-
-inline int LowestPlayer(uint8_t bits) {
-    return __builtin_ctz(bits);
-}
-
 void FetchPlayers(int scanline) {
+    uint16_t address[4];
     if (SingleLineResolution) {
-        uint16_t base = uint16_t((Pmbase & 0xF8) * 256 + 0x400 + scanline);
+        const uint16_t base = uint16_t((Pmbase & 0xF8) * 256 + 0x400 + scanline);
         for (int n = 0; n < 4; n++)
-            GrafPlayer[n] = AnticRead(uint16_t(base + n * 0x100));
-        return;
+            address[n] = uint16_t(base + n * 0x100);
+    } else {
+        const uint16_t base = uint16_t((Pmbase & 0xFC) * 256 + 0x200 + scanline / 2);
+        const bool even = (scanline & 1) == 0;
+        for (int n = 0; n < 4; n++) {
+            address[n] = uint16_t(base + n * 0x80);
+            if (even && (Vdelay & (0x10 << n))) address[n]--; // vertical delay: the previous line's byte
+        }
     }
-    uint16_t base = uint16_t((Pmbase & 0xFC) * 256 + 0x200 + scanline / 2);
-    bool even = (scanline & 1) == 0;
-    for (int n = 0; n < 4; n++) {
-        uint16_t address = uint16_t(base + n * 0x80);
-        if (even && (Vdelay & (0x10 << n))) address--; // vertical delay: the previous line's byte
-        GrafPlayer[n] = AnticRead(address);
-    }
+    // All four read before any is stored, so the bank test is made once.
+    const uint8_t g0 = AnticRead(address[0]), g1 = AnticRead(address[1]);
+    const uint8_t g2 = AnticRead(address[2]), g3 = AnticRead(address[3]);
+    GrafPlayer[0] = g0;
+    GrafPlayer[1] = g1;
+    GrafPlayer[2] = g2;
+    GrafPlayer[3] = g3;
 }
 
 uint8_t FetchMissiles(int scanline) {
@@ -66,172 +56,264 @@ uint8_t FetchMissiles(int scanline) {
     return g;
 }
 
-// The pixels of the row an object covers: from x for `pixels` pixels, clipped to the row. Objects are
-// placed on even pixels, so a clipped span never splits a colour clock.
-struct Span {
-    int Lo, Hi;
-};
-inline Span ClipSpan(int x, int pixels) {
-    int lo = x < 0 ? 0 : x, hi = x + pixels;
-    if (hi > RowPixels) hi = RowPixels;
-    return {lo, hi};
+// The mixer works on 16 pixels at a time: one byte lane per pixel, every condition a lane mask.
+using Bytes = uint8_t __attribute__((vector_size(16)));
+constexpr int Lanes = 16;
+constexpr int LastPiece = RowPixels - Lanes; // pieces never reach past the row's end
+
+inline Bytes Load(const uint8_t *p) {
+    Bytes v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline void Store(uint8_t *p, Bytes v) {
+    std::memcpy(p, &v, sizeof v);
+}
+inline Bytes Splat(uint8_t b) {
+    return Bytes{} + b;
+}
+inline Bytes Is(Bytes v, uint8_t b) {
+    return Bytes(v == b);
+}
+inline uint8_t OrAcross(Bytes v) {
+    uint64_t half[2];
+    std::memcpy(half, &v, sizeof half);
+    uint64_t r = half[0] | half[1];
+    r |= r >> 32;
+    r |= r >> 16;
+    r |= r >> 8;
+    return uint8_t(r);
+}
+inline uint32_t Word(const uint8_t *four) {
+    uint32_t w;
+    std::memcpy(&w, four, sizeof w);
+    return w;
 }
 
-// PlayerBits pixels in [DirtyLo, DirtyHi) may be set; the rest are clear.
-int DirtyLo = 0, DirtyHi = RowPixels;
+// Players present at each pixel of the row being drawn, in bits 4-7 (player n in bit 4 + n), so that a
+// pixel's code and its players together make one collision byte. Clear between rows.
+uint8_t PlayerBits[RowPixels];
 
-inline void MarkDirty(Span s) {
-    if (s.Lo < DirtyLo) DirtyLo = s.Lo;
-    if (s.Hi > DirtyHi) DirtyHi = s.Hi;
-}
-
-// What a player pixel over each playfield code becomes: (row AND Keep) OR Paint. Row 0 of a table is a
-// clear graphics bit, row 1 a set one, row 2 a set one the multicolour partner shares. Kept per player
-// and rebuilt when its colours or the priorities change.
-struct PaintTable {
-    uint32_t Generation, Key;
-    uint8_t Keep[3][16], Paint[3][16];
-};
-PaintTable PaintTables[4];
-uint32_t PriorityGeneration = 1; // advanced by BuildPriorityTables
-
-const PaintTable &PaintTableOf(int n, uint8_t colour, uint8_t mixed, int8_t value, bool orMode) {
-    PaintTable &t = PaintTables[n];
-    const uint32_t key =
-        uint32_t(colour) | uint32_t(mixed) << 8 | uint32_t(uint8_t(value)) << 16 | uint32_t(orMode) << 24;
-    if (t.Generation == PriorityGeneration && t.Key == key) return t;
-    t.Generation = PriorityGeneration;
-    t.Key = key;
-    for (int code = 0; code < 16; code++) {
-        const int d = value - CodePriority[code];
-        t.Keep[0][code] = 0xFF;
-        t.Paint[0][code] = 0;
-        t.Keep[1][code] = d > 0 || (d < 0 && orMode) ? 0xFF : 0;
-        t.Paint[1][code] = d < 0 ? colour : 0; // d == 0: conflicting PRIOR bits give black
-        t.Keep[2][code] = d > 0 ? 0xFF : 0;
-        t.Paint[2][code] = d < 0 ? mixed : 0;
+// Graphics bit of each pixel of an object, by log2 of the pixels per bit (1-3): entry Lanes + k is the
+// bit (0x80 the leftmost) that draws pixel k, 0 outside the object, with a piece's margin on each side.
+struct SelectorTable {
+    uint8_t Of[4][Lanes + 64 + Lanes];
+    constexpr SelectorTable() : Of{} {
+        for (int s = 1; s < 4; s++)
+            for (int k = 0; k < 8 << s; k++)
+                Of[s][Lanes + k] = uint8_t(0x80 >> (k >> s));
     }
-    return t;
+};
+constexpr SelectorTable Selectors;
+// The pixels-per-bit shift for a size code; a missile code of 2 draws single width.
+constexpr uint8_t ShiftOfSize[4] = {1, 2, 1, 3};
+
+// What the mixer derives from the registers that seldom change during a frame, rebuilt when any of them
+// changes: the objects that can show on the row, in drawing order, each cut into pieces of 16 pixels
+// that know the graphics bit of every lane, with its colours and priorities as lane masks. The
+// graphics bytes are read per row.
+struct Piece {
+    Bytes Select;     // the object's graphics bit drawing each lane; 0 off the object or in lanes drawn
+                      // by the piece before (the last piece of a row may start early)
+    Bytes MateSelect; // the multicolour partner's bit that mixes in each lane, 0 without mixing
+    int At;           // first pixel
+};
+struct ObjectPlan {
+    Bytes Colour, Mixed;      // its colour; a player's colour mixed with its partner's
+    Bytes Stays, Ties;        // of the playfield code bits 1, 2, 4, 8: those it does not cover (a smaller
+                              // or the same priority number); those with the same (black)
+    Bytes Self;               // players: its bit in PlayerBits; missiles: the PlayerBits bits it beats
+    const Piece *First, *End; // its pieces
+    int Lo, Hi;               // the pixels they cover
+    int Number;               // 0-3
+    bool Plain;               // no ties, no GTIA OR, no multicolour, no fifth player
+    bool Simple;              // Plain, and no other object shares a pixel with it: the usual case
+};
+struct PlanKey {
+    uint32_t HposPlayer, HposMissile, SizePlayer, SizeMissile, ColPm, Hidden, Rest;
+};
+struct {
+    PlanKey Key;
+    bool Built;
+    // The objects with pixels on the row and not hidden, in drawing order: players 3-0, then missiles 3-0.
+    ObjectPlan Objects[8];
+    const ObjectPlan *PlayersEnd, *End;
+    Piece Pieces[4 * 4 + 4];
+    Bytes OrMode; // all ones in the GTIA modes
+} Plan;
+
+PlanKey CurrentKey() {
+    return {Word(HposPlayer),
+            Word(HposMissile),
+            Word(SizePlayer),
+            Word(SizeMissile),
+            Word(ColPm),
+            Word(DisablePlayer),
+            uint32_t(ColPf[3] | Prior << 8 | DisableMultiColour << 16)};
 }
 
-void DrawPlayer(int n, uint8_t *row, const uint8_t *codes) {
-    const uint8_t graf = GrafPlayer[n];
-    const int width = WidthOfSize[SizePlayer[n] & 3];
-    const int x = 2 * HposPlayer[n] - 80;
-    const int pixelsPerBit = 2 * width;
-    const Span span = ClipSpan(x, 8 * pixelsPerBit);
-    uint8_t a = CollisionBytes[PlayerPlayfield + n];
-    uint8_t b = CollisionBytes[PlayerPlayer + n];
-    if (span.Lo < span.Hi) {
-        const uint8_t colour = ColPm[n];
-        const bool orMode = GtiaMode != 0;
-        const int8_t value = PriorityValues[n];
-        const uint8_t self = uint8_t(1 << n);
+bool SameKey(const PlanKey &a, const PlanKey &b) {
+    return ((a.HposPlayer ^ b.HposPlayer) | (a.HposMissile ^ b.HposMissile) | (a.SizePlayer ^ b.SizePlayer) |
+            (a.SizeMissile ^ b.SizeMissile) | (a.ColPm ^ b.ColPm) | (a.Hidden ^ b.Hidden) |
+            (a.Rest ^ b.Rest)) == 0;
+}
 
-        // Multicolour players: where the partner also has a bit at the same graphics position (sizes
-        // ignored), the two colours mix.
-        const bool multi = MultiColourPlayers && !DisableMultiColour;
+// Priorities against the playfield as code bits, for an object of priority number value. The background
+// (20) loses to every object and codes that are not a single colour bit (0) beat every object, since
+// PRIOR gives objects numbers from 1 to 16.
+void PlanPriorities(ObjectPlan &o, int value, bool special) {
+    uint8_t stays = 0, ties = 0;
+    for (int bit = 0; bit < 4; bit++) {
+        const int d = value - CodePriority[1 << bit];
+        if (d >= 0) stays |= uint8_t(1 << bit);
+        if (d == 0) ties |= uint8_t(1 << bit);
+    }
+    o.Stays = Splat(stays);
+    o.Ties = Splat(ties);
+    o.Plain = !special && ties == 0 && !GtiaMode;
+}
+
+// Cuts an object, x its leftmost pixel and `pixels` wide, into pieces from next on; false when it has no
+// pixels on the row. When the partner mixes in, its graphics bits are this object's shifted by
+// mateShift (positive: to the right).
+bool PlanPieces(ObjectPlan &o, Piece *&next, int x, int shift, int pixels, bool mixes, int mateShift) {
+    o.First = next;
+    o.Lo = x < 0 ? 0 : x;
+    o.Hi = x + pixels < RowPixels ? x + pixels : RowPixels;
+    for (int q = o.Lo; q < o.Hi; q += Lanes) {
+        Piece &p = *next++;
+        p.At = q < LastPiece ? q : LastPiece;
+        Bytes select = Load(Selectors.Of[shift] + Lanes + p.At - x);
+        for (int lane = 0; lane < q - p.At; lane++)
+            select[lane] = 0;
+        p.Select = select;
+        p.MateSelect = Bytes{};
+        if (mixes) p.MateSelect = mateShift >= 0 ? select >> mateShift : select << -mateShift;
+    }
+    o.End = next;
+    return o.First < o.End;
+}
+
+void BuildPlan() {
+    Plan.Key = CurrentKey();
+    Plan.Built = true;
+    Plan.OrMode = Splat(GtiaMode ? 0xFF : 0);
+    Piece *next = Plan.Pieces;
+    ObjectPlan *o = Plan.Objects;
+    for (int n = 3; n >= 0; n--) {
+        if (DisablePlayer[n] || HposPlayer[n] > 216) continue;
         const int m = n ^ 1;
-        uint8_t partner = 0;
-        if (multi) {
-            int s = int(HposPlayer[n]) - int(HposPlayer[m]);
-            if (s > 0 && s < 8)
-                partner = uint8_t(GrafPlayer[m] << s);
-            else if (s < 0 && s > -8)
-                partner = uint8_t(GrafPlayer[m] >> -s);
-            else if (s == 0)
-                partner = GrafPlayer[m];
-        }
-        const uint8_t mixed = uint8_t(ColPm[m] | colour);
-        MarkDirty(span);
-
-        const PaintTable &t = PaintTableOf(n, colour, mixed, value, orMode);
-        uint8_t hit = 0;
-        const int shift = ShiftOfWidth[width];
-        const int firstBit = (span.Lo - x) >> shift, lastBit = (span.Hi - 1 - x) >> shift;
-        // Neighbouring set bits that mix alike are drawn as one run of pixels.
-        for (int i = firstBit; i <= lastBit;) {
-            const uint8_t mask = uint8_t(0x80 >> i);
-            if (!(graf & mask)) {
-                i++;
-                continue;
-            }
-            const bool mix = partner & mask;
-            // The run: the leading ones of the bits from i on that are set and mix alike.
-            const uint8_t alike = uint8_t(graf & (mix ? partner : ~partner));
-            const unsigned lead = unsigned(uint8_t(alike << i)) << 24;
-            int j = i + __builtin_clz(~lead);
-            if (j > lastBit + 1) j = lastBit + 1;
-            const uint8_t *k = t.Keep[mix ? 2 : 1], *c = t.Paint[mix ? 2 : 1];
-            int p = x + i * pixelsPerBit, end = x + j * pixelsPerBit;
-            if (p < span.Lo) p = span.Lo;
-            if (end > span.Hi) end = span.Hi;
-            // The row, its codes, PlayerBits and the tables never overlap.
-            uint8_t *__restrict out = row;
-            const uint8_t *__restrict in = codes;
-            uint8_t *__restrict bits = PlayerBits;
-            for (; p < end; p++) {
-                const unsigned code = in[p] & 15u;
-                out[p] = uint8_t((out[p] & k[code]) | c[code]);
-                hit |= CollisionOf[code];
-                const uint8_t pb = bits[p];
-                b |= pb;
-                bits[p] = uint8_t(pb | self);
-            }
-            i = j;
-        }
-        a |= hit;
+        o->Number = n;
+        o->Colour = Splat(ColPm[n]);
+        o->Mixed = Splat(uint8_t(ColPm[m] | ColPm[n]));
+        o->Self = Splat(uint8_t(0x10 << n));
+        // Multicolour: where the partner also has a bit at the same graphics position (sizes ignored).
+        const int s = int(HposPlayer[n]) - int(HposPlayer[m]);
+        const bool mixes = MultiColourPlayers && !DisableMultiColour && s > -8 && s < 8;
+        PlanPriorities(*o, PriorityValues[n], mixes);
+        const int shift = ShiftOfSize[SizePlayer[n] & 3];
+        if (PlanPieces(*o, next, 2 * HposPlayer[n] - 80, shift, 8 << shift, mixes, s)) o++;
     }
-    CollisionBytes[PlayerPlayfield + n] = CheatMode ? 0 : a;
-    CollisionBytes[PlayerPlayer + n] = CheatMode ? 0 : b;
+    Plan.PlayersEnd = o;
+    for (int n = 3; n >= 0; n--) {
+        if (HposMissile[n] > 216) continue;
+        const int value = FifthPlayer ? CodePriority[8] : PriorityValues[n];
+        o->Number = n;
+        o->Colour = Splat(FifthPlayer ? ColPf[3] : ColPm[n]);
+        PlanPriorities(*o, value, FifthPlayer);
+        uint8_t beats = 0;
+        for (int j = 0; j < 4; j++)
+            if (value - PriorityValues[j] < 0) beats |= uint8_t(0x10 << j);
+        o->Self = Splat(beats);
+        const int shift = ShiftOfSize[SizeMissile[n] & 3];
+        if (PlanPieces(*o, next, 2 * HposMissile[n] - 80, shift, 2 << shift, false, 0)) o++;
+    }
+    Plan.End = o;
+    for (ObjectPlan *a = Plan.Objects; a < Plan.End; a++) {
+        a->Simple = a->Plain;
+        for (const ObjectPlan *b = Plan.Objects; b < Plan.End; b++)
+            if (b != a && b->Lo < a->Hi && a->Lo < b->Hi) a->Simple = false;
+    }
 }
 
-void DrawMissile(int n, uint8_t bits, uint8_t *row, const uint8_t *codes) {
-    const int width = WidthOfSize[SizeMissile[n] & 3];
-    const int x = 2 * HposMissile[n] - 80;
-    const int pixelsPerBit = 2 * width;
-    const Span span = ClipSpan(x, 2 * pixelsPerBit);
-    uint8_t a = CollisionBytes[MissilePlayfield + n];
-    uint8_t b = CollisionBytes[MissilePlayer + n];
-    if (span.Lo < span.Hi) {
-        const bool fifth = FifthPlayer != 0;
-        const uint8_t colour = fifth ? ColPf[3] : ColPm[n];
-        const int value = fifth ? CodePriority[8] : PriorityValues[n];
-        const bool orMode = GtiaMode != 0;
-        for (int i = 0; i < 2; i++) {
-            if (!(bits & (2 >> i))) continue;
-            int p = x + i * pixelsPerBit, end = p + pixelsPerBit;
-            if (p < span.Lo) p = span.Lo;
-            if (end > span.Hi) end = span.Hi;
-            for (; p < end; p++) {
-                const uint8_t pb = PlayerBits[p];
-                const uint8_t code = codes[p] & 15;
-                if (pb) {
-                    // Over a player: beat both the lowest player there and the playfield; never ORed.
-                    if (value - PriorityValues[LowestPlayer(pb)] < 0 && value - CodePriority[code] < 0)
-                        row[p] = colour;
-                } else if (fifth) {
-                    if (code != 15) row[p] = orMode ? uint8_t(row[p] | colour) : colour;
-                } else {
-                    const int d = value - CodePriority[code];
-                    if (d < 0)
-                        row[p] = orMode ? uint8_t(row[p] | colour) : colour;
-                    else if (d == 0)
-                        row[p] = 0;
-                }
-                a |= CollisionCode(code);
-                b |= pb;
-            }
+// A lit hi-res pixel collides as PF1.
+inline Bytes CollisionCode(Bytes code) {
+    return code ^ (Is(code, 15) & 13);
+}
+
+// Draws a player's pieces and returns the collision bytes of its pixels: the playfield code in the low
+// four bits, the players already there in the high four. Adds where it set PlayerBits at dirty. Simple
+// objects leave out what cannot happen to them, PlayerBits among it.
+template <bool Simple>
+Bytes DrawPlayerPieces(const ObjectPlan &o, uint8_t graf, uint8_t *row, const uint8_t *codes, int *&dirty) {
+    const Bytes bits = Splat(graf), mate = Splat(Simple ? 0 : GrafPlayer[o.Number ^ 1]);
+    const Bytes orMode = Simple ? Bytes{} : Plan.OrMode;
+    Bytes hits = {};
+    for (const Piece *p = o.First; p < o.End; p++) {
+        const Bytes set = Bytes((p->Select & bits) != 0);
+        const Bytes mix = Simple ? Bytes{} : Bytes((p->MateSelect & mate) != 0);
+        const Bytes code = Load(codes + p->At) & 15;
+        // A smaller priority number wins: the player covers the background and the single colour bits
+        // it does not stay under. A tie gives black. A covered pixel takes the colour, ORed in the GTIA
+        // modes unless the partner mixes there.
+        const Bytes paint = set & Is(code & ((code - 1) | o.Stays), 0);
+        const Bytes black = Simple ? Bytes{} : set & Is(code & (code - 1), 0) & ~Is(code & o.Ties, 0);
+        const Bytes keep = ~(paint | black) | (paint & orMode & ~mix);
+        const Bytes pixels = Load(row + p->At);
+        Store(row + p->At, (pixels & keep) | (paint & ((mix & o.Mixed) | (~mix & o.Colour))));
+        const Bytes players = Simple ? Bytes{} : Load(PlayerBits + p->At);
+        hits |= set & (CollisionCode(code) | players);
+        if (!Simple) {
+            Store(PlayerBits + p->At, players | (set & o.Self));
+            *dirty++ = p->At;
         }
     }
-    CollisionBytes[MissilePlayfield + n] = CheatMode ? 0 : a;
-    CollisionBytes[MissilePlayer + n] = CheatMode ? 0 : b;
+    return hits;
+}
+
+template <bool Simple>
+Bytes DrawMissilePieces(const ObjectPlan &o, unsigned two, uint8_t *row, const uint8_t *codes) {
+    // Its two bits are drawn as the two leftmost graphics bits of an object.
+    const Bytes bits = Splat(uint8_t(two << 6));
+    const bool fifth = !Simple && FifthPlayer;
+    const Bytes orMode = Simple ? Bytes{} : Plan.OrMode;
+    Bytes hits = {};
+    for (const Piece *p = o.First; p < o.End; p++) {
+        const Bytes set = Bytes((p->Select & bits) != 0);
+        const Bytes code = Load(codes + p->At) & 15;
+        const Bytes cover = Is(code & ((code - 1) | o.Stays), 0);
+        const Bytes players = Simple ? Bytes{} : Load(PlayerBits + p->At);
+        const Bytes over = set & ~Is(players, 0);
+        // Over a player it must beat the lowest-numbered player there and the playfield; never ORed.
+        const Bytes beatsLowest = ~Is(players & -players & o.Self, 0);
+        // Away from players the fifth player covers all but lit hi-res pixels; otherwise the playfield
+        // rule holds, with black on a tie.
+        const Bytes free = set & ~over;
+        const Bytes coverFree = free & (fifth ? ~Is(code, 15) : cover);
+        const Bytes blackFree =
+            Simple || fifth ? Bytes{} : free & Is(code & (code - 1), 0) & ~Is(code & o.Ties, 0);
+        const Bytes paint = (over & beatsLowest & cover) | coverFree;
+        const Bytes keep = ~(paint | blackFree) | (coverFree & orMode);
+        const Bytes pixels = Load(row + p->At);
+        Store(row + p->At, (pixels & keep) | (paint & o.Colour));
+        hits |= set & (CollisionCode(code) | players);
+    }
+    return hits;
+}
+
+// CheatMode: every object the row draws, on the row or not, stores 0 in its collision bytes.
+void ClearCollisionsOfDrawn(unsigned grafm) {
+    for (int n = 0; n < 4; n++) {
+        if (!DisablePlayer[n] && GrafPlayer[n] && HposPlayer[n] <= 216)
+            CollisionBytes[PlayerPlayfield + n] = CollisionBytes[PlayerPlayer + n] = 0;
+        if (((grafm >> (2 * n)) & 3) && HposMissile[n] <= 216)
+            CollisionBytes[MissilePlayfield + n] = CollisionBytes[MissilePlayer + n] = 0;
+    }
 }
 
 } // namespace
 
 void BuildPriorityTables(uint8_t prior) {
-    PriorityGeneration++;
     Prior = prior;
     FifthPlayer = prior & 0x10;
     MultiColourPlayers = prior & 0x20;
@@ -255,50 +337,60 @@ void ClearCollisions() {
 }
 
 void DrawPlayersAndMissiles(uint8_t *row, const uint8_t *playfieldCodes, int scanline) {
-    if (DirtyLo < DirtyHi) std::memset(PlayerBits + DirtyLo, 0, static_cast<size_t>(DirtyHi - DirtyLo));
-    DirtyLo = RowPixels;
-    DirtyHi = 0;
+    if (!Plan.Built || !SameKey(CurrentKey(), Plan.Key)) BuildPlan();
 
     if ((Gractl & 0x02) && PlayerDma) FetchPlayers(scanline);
 
-    uint8_t missileBits[4] = {};
-    bool missiles = false;
+    // The missile graphics as a GRAFM value: missile n draws bits 2n and 2n + 1.
+    unsigned grafm = 0;
     if (!DisableMissiles) {
         if ((Gractl & 0x01) && (PlayerDma || MissileDma)) {
-            GrafMissile = FetchMissiles(scanline);
-            if (GrafMissile) {
-                // DMA data replaces what the CPU wrote into the line's GRAFM log.
-                if (GrafmInLine) {
-                    std::memset(LineRegisterLog[LogGrafm], 0, sizeof LineRegisterLog[LogGrafm]);
-                    GrafmInLine = 0;
-                }
-                missiles = true;
-                for (int n = 0; n < 4; n++)
-                    missileBits[n] = (GrafMissile >> (2 * n)) & 3;
+            grafm = GrafMissile = FetchMissiles(scanline);
+            // DMA data replaces what the CPU wrote into the line's GRAFM log.
+            if (grafm && GrafmInLine) {
+                std::memset(LineRegisterLog[LogGrafm], 0, sizeof LineRegisterLog[LogGrafm]);
+                GrafmInLine = 0;
             }
         } else if (GrafmInLine) {
             // CPU-written GRAFM: each missile takes the value in force where the beam reaches it.
-            missiles = true;
             for (int n = 0; n < 4; n++) {
-                int cycle = HposMissile[n] / 2;
-                if (cycle > 113) cycle = 113;
-                missileBits[n] = (LineRegisterLog[LogGrafm][cycle] >> (2 * n)) & 3;
+                const int cycle = HposMissile[n] / 2;
+                grafm |= LineRegisterLog[LogGrafm][cycle < 113 ? cycle : 113] & (3u << (2 * n));
             }
         }
     }
 
-    if (GrafPlayer[0] | GrafPlayer[1] | GrafPlayer[2] | GrafPlayer[3]) {
-        for (int n = 3; n >= 0; n--) {
-            if (DisablePlayer[n] || GrafPlayer[n] == 0 || HposPlayer[n] > 216) continue;
-            DrawPlayer(n, row, playfieldCodes);
-        }
+    // The collision bytes of each object's pixels, in the order of CollisionBytes: missiles 0-3, then
+    // players 0-3.
+    uint8_t hits[8] = {};
+    int dirty[4 * 4], *dirtyEnd = dirty;
+    const ObjectPlan *o = Plan.Objects;
+    for (; o < Plan.PlayersEnd; o++) {
+        const uint8_t graf = GrafPlayer[o->Number];
+        if (!graf) continue;
+        hits[4 + o->Number] =
+            OrAcross(o->Simple ? DrawPlayerPieces<true>(*o, graf, row, playfieldCodes, dirtyEnd)
+                               : DrawPlayerPieces<false>(*o, graf, row, playfieldCodes, dirtyEnd));
     }
-    if (missiles) {
-        for (int n = 3; n >= 0; n--) {
-            if (HposMissile[n] > 216 || missileBits[n] == 0) continue;
-            DrawMissile(n, missileBits[n], row, playfieldCodes);
-        }
+    for (; o < Plan.End; o++) {
+        const unsigned two = (grafm >> (2 * o->Number)) & 3;
+        if (!two) continue;
+        hits[o->Number] = OrAcross(o->Simple ? DrawMissilePieces<true>(*o, two, row, playfieldCodes)
+                                             : DrawMissilePieces<false>(*o, two, row, playfieldCodes));
     }
+    for (const int *at = dirty; at < dirtyEnd; at++)
+        Store(PlayerBits + *at, Bytes{});
+
+    // Playfield codes into M0PF-P3PF, players into M0PL-P3PL.
+    uint64_t all, playfield, players;
+    std::memcpy(&all, hits, sizeof all);
+    std::memcpy(&playfield, CollisionBytes, sizeof playfield);
+    std::memcpy(&players, CollisionBytes + 8, sizeof players);
+    playfield |= all & 0x0F0F0F0F0F0F0F0Full;
+    players |= (all >> 4) & 0x0F0F0F0F0F0F0F0Full;
+    std::memcpy(CollisionBytes, &playfield, sizeof playfield);
+    std::memcpy(CollisionBytes + 8, &players, sizeof players);
+    if (CheatMode) ClearCollisionsOfDrawn(grafm);
 }
 
 uint8_t ReadCollisionRegister(int reg) {
@@ -326,8 +418,7 @@ void ResetPlayerState() {
     BuildPriorityTables(0);
     ClearCollisions();
     std::memset(PlayerBits, 0, sizeof PlayerBits);
-    DirtyLo = RowPixels;
-    DirtyHi = 0;
+    Plan.Built = false;
     std::memset(DisablePlayer, 0, sizeof DisablePlayer);
     DisableMissiles = DisableMultiColour = DisableDlis = DisableDmaStealing = 0;
 }

@@ -29,9 +29,8 @@ inline int8_t CodePriority[16];    // indexed by a PlayfieldCodes value
 inline uint8_t CollisionBytes[16];
 constexpr int MissilePlayfield = 0, PlayerPlayfield = 4, MissilePlayer = 8, PlayerPlayer = 12;
 
-// One byte per pixel of the row being drawn: bit n set where player n has a pixel.
+// Pixels in a row of the frame buffer.
 constexpr int RowPixels = 352;
-inline uint8_t PlayerBits[RowPixels];
 
 // Tools switches.
 inline uint8_t DisablePlayer[4];

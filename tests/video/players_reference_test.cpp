@@ -139,12 +139,17 @@ class PlayersAgainstModel : public ::testing::Test {
         }
     }
 
+    // Now and then most objects are off the row, so that the rest stand alone.
     void RandomState() {
-        BuildPriorityTables(Byte());
+        static constexpr uint8_t PlainPriors[5] = {0x00, 0x01, 0x02, 0x04, 0x08};
+        BuildPriorityTables(OneIn(3) ? PlainPriors[Below(5)] : Byte());
         const int centre = 30 + Below(200);
+        const bool sparse = OneIn(3);
         for (int n = 0; n < 4; n++) {
-            HposPlayer[n] = Position(centre);
-            HposMissile[n] = Position(centre);
+            HposPlayer[n] =
+                sparse && OneIn(2) ? uint8_t(Below(2) ? 217 + Below(39) : Below(16)) : Position(centre);
+            HposMissile[n] =
+                sparse && !OneIn(4) ? uint8_t(Below(2) ? 217 + Below(39) : Below(16)) : Position(centre);
             SizePlayer[n] = uint8_t(Below(4));
             SizeMissile[n] = uint8_t(Below(4));
             GrafPlayer[n] = Graphics();
@@ -165,6 +170,27 @@ class PlayersAgainstModel : public ::testing::Test {
         else
             for (uint8_t &c : CollisionBytes)
                 c = Byte();
+    }
+
+    // Changes one input of the mixer, to catch anything it keeps from row to row.
+    void ChangeOneThing() {
+        const int n = Below(4);
+        switch (Below(14)) {
+        case 0: HposPlayer[n] = Position(HposPlayer[n]); break;
+        case 1: HposMissile[n] = Position(HposMissile[n]); break;
+        case 2: SizePlayer[n] = uint8_t(Below(4)); break;
+        case 3: SizeMissile[n] = uint8_t(Below(4)); break;
+        case 4: ColPm[n] = Byte(); break;
+        case 5: ColPf[3] = Byte(); break;
+        case 6: BuildPriorityTables(Byte()); break;
+        case 7: DisablePlayer[n] = !DisablePlayer[n]; break;
+        case 8: DisableMultiColour = !DisableMultiColour; break;
+        case 9: GrafPlayer[n] = Graphics(); break;
+        case 10: DisableMissiles = !DisableMissiles; break;
+        case 11: CheatMode = !CheatMode; break;
+        case 12: std::memset(LineRegisterLog[LogGrafm], Graphics(), sizeof LineRegisterLog[LogGrafm]); break;
+        default: break; // the same registers over a new playfield
+        }
     }
 
     // Runs of playfield codes, mostly the ones the playfield draws, now and then any value 0-15.
@@ -190,9 +216,7 @@ TEST_F(PlayersAgainstModel, RowsAndCollisionsMatchOverRandomStates) {
         // Two rows per state: the second finds whatever the first left in the mixer's line buffers.
         for (int line = 0; line < 2; line++) {
             RandomPlayfield();
-            if (line == 1 && OneIn(2))
-                for (int n = 0; n < 4; n++)
-                    HposPlayer[n] = Position(HposPlayer[0]);
+            if (line == 1) ChangeOneThing();
             ModelRow(ModelRowPixels, Codes, modelCollisions);
             DrawPlayersAndMissiles(Row, Codes, 100 + line);
             for (int p = 0; p < RowPixels; p++)
