@@ -1,12 +1,14 @@
 // Player/missile mixing alone: DrawPlayersAndMissiles over a striped playfield row, for an empty row
 // (the common case), four single-width players with missiles, and four quadruple-width multicolour
-// players in a GTIA mode. Prints nanoseconds per scanline for each.
+// players in a GTIA mode. Prints nanoseconds per scanline for each; the optional argument is the number of
+// scanlines per case (2,000,000).
 #include "video/players.h"
 #include "core/machine.h"
 #include "video/antic.h"
 #include "video/playfield.h"
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -41,10 +43,11 @@ void Objects(uint8_t size, uint8_t prior) {
 
 } // namespace
 
-int main() {
+int main(int argc, char **argv) {
     for (int p = 0; p < RowPixels; p++)
         PlayfieldCodes[p] = uint8_t(1 << ((p / 16) & 3));
-    const int lines = 2'000'000;
+    const int lines = argc > 1 ? std::atoi(argv[1]) : 2'000'000;
+    if (lines < 1) return 1;
 
     ResetPlayerState();
     BuildPriorityTables(0);

@@ -337,8 +337,6 @@ void ClearCollisions() {
 }
 
 void DrawPlayersAndMissiles(uint8_t *row, const uint8_t *playfieldCodes, int scanline) {
-    if (!Plan.Built || !SameKey(CurrentKey(), Plan.Key)) BuildPlan();
-
     if ((Gractl & 0x02) && PlayerDma) FetchPlayers(scanline);
 
     // The missile graphics as a GRAFM value: missile n draws bits 2n and 2n + 1.
@@ -359,6 +357,10 @@ void DrawPlayersAndMissiles(uint8_t *row, const uint8_t *playfieldCodes, int sca
             }
         }
     }
+
+    // Nothing to draw and nothing to collide: the usual row.
+    if (!(Word(GrafPlayer) | grafm)) return;
+    if (!Plan.Built || !SameKey(CurrentKey(), Plan.Key)) BuildPlan();
 
     // The collision bytes of each object's pixels, in the order of CollisionBytes: missiles 0-3, then
     // players 0-3.
@@ -382,14 +384,17 @@ void DrawPlayersAndMissiles(uint8_t *row, const uint8_t *playfieldCodes, int sca
         Store(PlayerBits + *at, Bytes{});
 
     // Playfield codes into M0PF-P3PF, players into M0PL-P3PL.
-    uint64_t all, playfield, players;
+    uint64_t all;
     std::memcpy(&all, hits, sizeof all);
-    std::memcpy(&playfield, CollisionBytes, sizeof playfield);
-    std::memcpy(&players, CollisionBytes + 8, sizeof players);
-    playfield |= all & 0x0F0F0F0F0F0F0F0Full;
-    players |= (all >> 4) & 0x0F0F0F0F0F0F0F0Full;
-    std::memcpy(CollisionBytes, &playfield, sizeof playfield);
-    std::memcpy(CollisionBytes + 8, &players, sizeof players);
+    if (all) {
+        uint64_t playfield, players;
+        std::memcpy(&playfield, CollisionBytes, sizeof playfield);
+        std::memcpy(&players, CollisionBytes + 8, sizeof players);
+        playfield |= all & 0x0F0F0F0F0F0F0F0Full;
+        players |= (all >> 4) & 0x0F0F0F0F0F0F0F0Full;
+        std::memcpy(CollisionBytes, &playfield, sizeof playfield);
+        std::memcpy(CollisionBytes + 8, &players, sizeof players);
+    }
     if (CheatMode) ClearCollisionsOfDrawn(grafm);
 }
 
