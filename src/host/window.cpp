@@ -4,6 +4,7 @@
 #include "platform/clock.h"
 #include "sound/sound.h"
 #include "video/palette.h"
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -90,6 +91,73 @@ static void DrawOverlays(int clientW, int clientH) {
     }
 }
 
+// Where PaintWindow puts the picture in a client area of this size.
+static PictureLayout LayoutFor(WindowId window, int clientW, int clientH) {
+    if (window == WindowId::Normal && clientW < 750) return {PictureFirstRow, 480, 0, 0, 704, 480, 0};
+    bool wide = window == WindowId::FullScreen || PlatformWindow.IsMaximized(window);
+    PictureLayout l{PictureFirstRow, ShownDisplayHeight, 0, 0, clientW, clientH, 0};
+    if (HideOverscan && wide) {
+        l.FirstRow += 32;
+        l.Rows = ShownDisplayHeight - 64;
+    }
+    if (MaintainAspect && wide) {
+        l.Aspect = double(l.Rows) / DisplayWidth;
+        // Compare sourceW / sourceH with clientW / clientH without rounding.
+        if (int64_t(DisplayWidth) * clientH <= int64_t(clientW) * l.Rows) {
+            l.W = int(int64_t(DisplayWidth) * clientH / l.Rows);
+            l.X = (clientW - l.W) / 2;
+        } else {
+            l.H = int(int64_t(l.Rows) * clientW / DisplayWidth);
+            l.Y = (clientH - l.H) / 2;
+        }
+    }
+    return l;
+}
+
+static bool Overlays() {
+    return ShowJoystickInputs || ShowFps || ScanlineRuler;
+}
+
+// A paint that fills, or puts the picture elsewhere than the last one did, must cover the whole client.
+static bool NeedsWholePaint(WindowId window, int clientW, int clientH, const PictureLayout &l) {
+    return ClearRequest || !WindowState.Painted || WindowState.PaintedWindow != window ||
+           clientW != WindowState.LastClientW || clientH != WindowState.LastClientH ||
+           (l.Aspect != 0 && l.Aspect != WindowState.LastAspect) || !(l == WindowState.PaintedLayout);
+}
+
+void InvalidatePicture(const int *rows, int count) {
+    if (!Has(PlatformWindow.Invalidate)) return;
+    int clientW = 0, clientH = 0;
+    if (Has(PlatformWindow.InvalidateRect) && Has(PlatformWindow.GetClientSize))
+        PlatformWindow.GetClientSize(MainWindow, &clientW, &clientH);
+    PictureLayout l = clientW > 0 && clientH > 0 ? LayoutFor(MainWindow, clientW, clientH) : PictureLayout{};
+    if (l.W <= 0 || l.H <= 0 || l.Rows <= 0 || NeedsWholePaint(MainWindow, clientW, clientH, l)) {
+        PlatformWindow.Invalidate(MainWindow);
+        return;
+    }
+    bool picture = false, overlays = Overlays() || WindowState.OverlaysShown;
+    for (int i = 0; i < count; i++) {
+        int first = std::max(rows[2 * i] - l.FirstRow, 0),
+            end = std::min(rows[2 * i + 1] - l.FirstRow, l.Rows);
+        if (first >= end) continue;
+        int top = l.Y + first, bottom = l.Y + end;
+        if (l.H != l.Rows) {
+            // A stretched row may reach into its neighbours' pixels: a little more is repainted.
+            top = l.Y + int(int64_t(first) * l.H / l.Rows) - 2;
+            bottom = l.Y + int((int64_t(end) * l.H + l.Rows - 1) / l.Rows) + 2;
+        }
+        top = std::max(top, l.Y), bottom = std::min(bottom, l.Y + l.H);
+        PlatformWindow.InvalidateRect(MainWindow, l.X, top, l.W, bottom - top);
+        picture = true;
+    }
+    if (overlays) {
+        PlatformWindow.InvalidateRect(MainWindow, 0, clientH - 16, clientW, 16);
+        WindowState.OverlayBandAsked = true;
+    }
+    // An unchanged picture still gets its (tiny) paint, which lets the loop go on.
+    if (!picture && !overlays) PlatformWindow.InvalidateRect(MainWindow, l.X, l.Y, 1, 1);
+}
+
 void PaintWindow(WindowId window) {
     if (window != MainWindow || !Has(PlatformWindow.FillRect)) {
         if (window == MainWindow) FramePaintPending = 0;
@@ -97,6 +165,15 @@ void PaintWindow(WindowId window) {
     }
     int clientW, clientH;
     PlatformWindow.GetClientSize(window, &clientW, &clientH);
+    PictureLayout l = LayoutFor(window, clientW, clientH);
+    // The overlay texts change on their own: a part that leaves out their band may not draw or wipe them.
+    bool band = !PartialPaint || WindowState.OverlayBandAsked;
+    if (PartialPaint && (NeedsWholePaint(window, clientW, clientH, l) ||
+                         (!band && (Overlays() || WindowState.OverlaysShown)))) {
+        // The state changed since this part was asked for: paint it all instead, a moment later.
+        PlatformWindow.Invalidate(window);
+        return;
+    }
     if (ClearRequest) {
         FillClient(clientW, clientH);
         ClearRequest = 0;
@@ -113,43 +190,22 @@ void PaintWindow(WindowId window) {
         const RgbQuad &c = DisplayBitmapInfo.Colours[i];
         PaintColours[i] = uint32_t(c.Red) << 16 | uint32_t(c.Green) << 8 | c.Blue;
     }
-    const uint8_t *picture = DisplayBuffer + PictureFirstRow * DisplayWidth;
-    bool wide = window == WindowId::FullScreen || PlatformWindow.IsMaximized(window);
-    if (window == WindowId::Normal && clientW < 750) {
-        PaintedRows = 480;
-        WindowState.PicX = 0, WindowState.PicY = 0, WindowState.PicW = 704, WindowState.PicH = 480;
-        PlatformWindow.BlitIndexed(picture, 704, 480, DisplayWidth, PaintColours, 0, 0, 704, 480);
-    } else {
-        int sourceH = ShownDisplayHeight;
-        const uint8_t *source = picture;
-        if (HideOverscan && wide) {
-            source += 32 * DisplayWidth;
-            sourceH = ShownDisplayHeight - 64;
-        }
-        PaintedRows = sourceH;
-        int sourceW = DisplayWidth;
-        int x = 0, y = 0, w = clientW, h = clientH;
-        if (MaintainAspect && wide) {
-            double aspect = double(sourceH) / sourceW;
-            if (aspect != WindowState.LastAspect) {
-                FillClient(clientW, clientH);
-                WindowState.LastAspect = aspect;
-            }
-            // Compare sourceW / sourceH with clientW / clientH without rounding.
-            if (int64_t(sourceW) * clientH <= int64_t(clientW) * sourceH) {
-                h = clientH;
-                w = int(int64_t(sourceW) * clientH / sourceH);
-                x = (clientW - w) / 2;
-            } else {
-                w = clientW;
-                h = int(int64_t(sourceH) * clientW / sourceW);
-                y = (clientH - h) / 2;
-            }
-        }
-        WindowState.PicX = x, WindowState.PicY = y, WindowState.PicW = w, WindowState.PicH = h;
-        PlatformWindow.BlitIndexed(source, sourceW, sourceH, DisplayWidth, PaintColours, x, y, w, h);
+    if (l.Aspect != 0 && l.Aspect != WindowState.LastAspect) {
+        FillClient(clientW, clientH);
+        WindowState.LastAspect = l.Aspect;
     }
+    PaintedRows = l.Rows;
+    WindowState.PicX = l.X, WindowState.PicY = l.Y, WindowState.PicW = l.W, WindowState.PicH = l.H;
+    PlatformWindow.BlitIndexed(DisplayBuffer + l.FirstRow * DisplayWidth, DisplayWidth, l.Rows, DisplayWidth,
+                               PaintColours, l.X, l.Y, l.W, l.H);
     DrawOverlays(clientW, clientH);
+    if (!PartialPaint) {
+        WindowState.Painted = true;
+        WindowState.PaintedWindow = window;
+        WindowState.PaintedLayout = l;
+    }
+    if (band) WindowState.OverlaysShown = Overlays();
+    WindowState.OverlayBandAsked = false;
     FramePaintPending = 0;
 }
 

@@ -20,14 +20,31 @@ inline int PaintedRows = 480;
 constexpr uint32_t BackgroundColour = 0x141414;
 constexpr int PictureFirstRow = 16; // the picture starts 16 rows into DisplayBuffer
 
+// Where a paint puts the picture: the first DisplayBuffer row shown, the rows shown, the rectangle of
+// the client area they fill, and the aspect value it keeps (0 when it keeps none).
+struct PictureLayout {
+    int FirstRow, Rows;
+    int X, Y, W, H;
+    double Aspect;
+    bool operator==(const PictureLayout &) const = default;
+};
+
 struct WindowStateData {
     int LastClientW, LastClientH;
     double LastAspect;
     int LastMouseX, LastMouseY;
     uint32_t LastMouseMoveTime;
     int PicX, PicY, PicW, PicH; // where the last paint put the picture
+    // The last whole paint of the main window: which window and its layout. Whether overlay texts are
+    // shown, and whether a repaint of their band is already asked for.
+    bool Painted;
+    WindowId PaintedWindow;
+    PictureLayout PaintedLayout;
+    bool OverlaysShown, OverlayBandAsked;
 };
 inline WindowStateData WindowState{};
+// Set by a backend while it paints only part of the client area; the rest keeps its last picture.
+inline bool PartialPaint = false;
 
 // Called by the size commands and at start; shows the normal window at the size of WindowSizeSetting.
 void FitWindow();
@@ -41,6 +58,11 @@ void WindowDisplay();
 void CursorCheck(uint32_t nowMs);
 void ShowHostCursor();
 void HideHostCursor();
+
+// Asks for the paint of a presented frame whose changed DisplayBuffer rows are the `count` runs
+// [rows[2i], rows[2i + 1]): only the parts of the main window that can look different, or all of it
+// when the picture may have moved.
+void InvalidatePicture(const int *rows, int count);
 
 // Events from the backends.
 void PaintWindow(WindowId window);

@@ -42,6 +42,8 @@ struct PlatformWindowOps {
     void (*BringToForeground)(WindowId window);
     // Asks for a paint event later; RepaintNow paints before returning.
     void (*Invalidate)(WindowId window);
+    // Asks for a paint of a part of the client area (a backend may paint more).
+    void (*InvalidateRect)(WindowId window, int x, int y, int w, int h);
     void (*RepaintNow)(WindowId window);
 
     // Painting: only inside PaintWindow, on the window being painted. Colours are 0xRRGGBB.

@@ -3,6 +3,9 @@
 #include "host/window.h"
 #include "platform/window.h"
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -25,6 +28,36 @@ constexpr const char *PaletteText[128] = {
     "263001", "234005", "806931", "AF993A", "D5B543", "E1CB38", "E3E534", "FBFF7D", // hue E
     "401A02", "702408", "AB511F", "BF7730", "E19344", "F9AD58", "FFC160", "FFD697", // hue F
 };
+
+// The FrameBuffer as last presented. Comparing with it reads a quarter of what comparing with the
+// DisplayBuffer would.
+uint8_t PresentedFrame[FrameWidth * FrameHeight];
+
+// Doubles FrameBuffer row r into its two DisplayBuffer rows unless they hold it already (false then).
+bool DoubleRow(int r) {
+    const uint8_t *src = FrameBuffer + r * FrameWidth;
+    uint8_t *kept = PresentedFrame + r * FrameWidth;
+    if (std::memcmp(src, kept, FrameWidth) == 0) return false;
+    std::memcpy(kept, src, FrameWidth);
+    uint8_t *dst = DisplayBuffer + 2 * r * DisplayWidth;
+#if defined(__SSE2__)
+    static_assert(FrameWidth % 16 == 0);
+    for (int x = 0; x < FrameWidth; x += 16) {
+        __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + x));
+        __m128i lo = _mm_unpacklo_epi8(s, s), hi = _mm_unpackhi_epi8(s, s);
+        uint8_t *d = dst + 2 * x;
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(d), lo);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(d + 16), hi);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(d + DisplayWidth), lo);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(d + DisplayWidth + 16), hi);
+    }
+#else
+    for (int x = 0; x < FrameWidth; x++)
+        dst[2 * x] = dst[2 * x + 1] = src[x];
+    std::memcpy(dst + DisplayWidth, dst, DisplayWidth);
+#endif
+    return true;
+}
 
 uint32_t HexDigit(char c) {
     uint32_t v = static_cast<uint32_t>(c - '0');
@@ -53,14 +86,20 @@ void BuildDisplayBitmapInfo() {
 }
 
 void PresentFrame() {
+    // Runs of changed rows, as DisplayBuffer rows [first, end); runs a few rows apart are taken as one.
+    constexpr int MaxRuns = 16, Gap = 4;
+    int runs[2 * MaxRuns], count = 0;
     for (int r = 0; r < FrameHeight; r++) {
-        const uint8_t *src = FrameBuffer + r * FrameWidth;
-        uint8_t *dst = DisplayBuffer + 2 * r * DisplayWidth;
-        for (int x = 0; x < FrameWidth; x++)
-            dst[2 * x] = dst[2 * x + 1] = src[x];
-        std::memcpy(dst + DisplayWidth, dst, DisplayWidth);
+        if (!DoubleRow(r)) continue;
+        if (count > 0 && (2 * r - runs[2 * count - 1] <= 2 * Gap || count == MaxRuns)) {
+            runs[2 * count - 1] = 2 * r + 2;
+        } else {
+            runs[2 * count] = 2 * r;
+            runs[2 * count + 1] = 2 * r + 2;
+            count++;
+        }
     }
-    if (PlatformWindow.Invalidate) PlatformWindow.Invalidate(MainWindow);
+    InvalidatePicture(runs, count);
     FramePaintPending = 1;
 }
 
@@ -77,5 +116,7 @@ void WriteScreenRgb(uint8_t *out) {
 void ClearFrameBuffers() {
     std::memset(FrameBuffer, 0, sizeof FrameBuffer);
     std::memset(DisplayBuffer, 0, sizeof DisplayBuffer);
+    std::memset(PresentedFrame, 0, sizeof PresentedFrame);
     CurrentRow = FrameBuffer;
+    WindowState.Painted = false; // the window may still show what was there: it is painted whole next time
 }

@@ -40,10 +40,13 @@ inline DisplayBitmapInfoData DisplayBitmapInfo{};
 
 void BuildPalette();
 void BuildDisplayBitmapInfo();
-// Copies the FrameBuffer into the DisplayBuffer doubled, asks for a repaint and sets FramePaintPending.
+// Copies the FrameBuffer into the DisplayBuffer doubled, asks for a repaint of what changed and sets
+// FramePaintPending.
 void PresentFrame();
 // Colour byte to 0xRRGGBB (bit 0 ignored).
-inline uint32_t ColourRgb(uint8_t colour) { return Palette[colour >> 1]; }
+inline uint32_t ColourRgb(uint8_t colour) {
+    return Palette[colour >> 1];
+}
 // The picture as the window shows it: 704 x 480 (DisplayBuffer rows 16-495), 3 bytes RGB per pixel.
 constexpr int ScreenshotWidth = 704, ScreenshotHeight = 480;
 void WriteScreenRgb(uint8_t *out);

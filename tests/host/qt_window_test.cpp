@@ -309,3 +309,125 @@ TEST_F(QtWindowTest, FileDialogFiltersMatchEitherCaseAndAllFilesShowsEverything)
     EXPECT_EQ(ListedFiles(folder.path(), 1),
               (std::vector<std::string>{"GAME.ATR", "Mixed.Atr", "NOEXT", "demo.atr", "readme.txt"}));
 }
+
+namespace {
+
+// A shown frame's paint covers only what changed. What the window then shows (its backing store, which
+// keeps the parts not repainted) must be what one whole paint of the same state draws.
+class QtPartialPaintTest : public QtWindowTest {
+  protected:
+    struct PaintRecorder : QObject {
+        QRegion Painted;
+        bool eventFilter(QObject *, QEvent *event) override {
+            if (event->type() == QEvent::Paint) Painted += static_cast<QPaintEvent *>(event)->region();
+            return false;
+        }
+    };
+    int Shown = 0; // the window showing the picture
+    QImage OnScreen() {
+        QWidget *top = QtWindowWidget(Shown), *canvas = QtCanvasWidget(Shown);
+        QPoint at = canvas->mapTo(top, QPoint(0, 0));
+        return QGuiApplication::primaryScreen()
+            ->grabWindow(top->winId(), at.x(), at.y(), canvas->width(), canvas->height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    }
+    void Pump() {
+        for (int i = 0; i < 20 && FramePaintPending; i++)
+            QApplication::processEvents();
+        QApplication::processEvents(); // a whole paint asked for by a paint that found the state changed
+    }
+    void Present() {
+        PresentFrame();
+        Pump();
+        EXPECT_EQ(FramePaintPending, 0);
+    }
+    static void FillRows(int first, int end, uint8_t seed) {
+        for (int r = first; r < end; r++)
+            for (int x = 0; x < FrameWidth; x++)
+                FrameBuffer[r * FrameWidth + x] = uint8_t(seed + r * 3 + x / 8 * 16);
+    }
+    // Pixels where the window shows something else than after a whole repaint of the same state.
+    int Differences() {
+        QImage shown = OnScreen();
+        QtCanvasWidget(Shown)->repaint();
+        QImage whole = OnScreen();
+        int wrong = 0;
+        for (int y = 0; y < shown.height(); y++)
+            for (int x = 0; x < shown.width(); x++)
+                wrong += (shown.pixel(x, y) & 0xFFFFFF) != (whole.pixel(x, y) & 0xFFFFFF);
+        return wrong;
+    }
+};
+
+TEST_F(QtPartialPaintTest, ChangedRowsRepaintedAloneLookLikeAWholePaint) {
+    struct Case {
+        const char *Name;
+        uint8_t Setting, FullScreen, Aspect;
+    } cases[] = {{"640 x 480", 2, 0, 1},
+                 {"960 x 720", 3, 0, 1},
+                 {"full screen, aspect kept", 2, 1, 1},
+                 {"full screen, stretched", 2, 1, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        CloseQtTestWindow();
+        ASSERT_TRUE(OpenQtTestWindow("Vantrel 2.2"));
+        ApplyWindowSize(c.Setting);
+        MaintainAspect = c.Aspect;
+        ClearRequest = 1;
+        if (c.FullScreen) {
+            for (int i = 0; i < 2; i++) {
+                FullScreenToggleRequest = 1;
+                FullScreenSwitch();
+            }
+        }
+        Shown = c.FullScreen;
+        FillRows(0, FrameHeight, 0x10);
+        Present();
+        EXPECT_EQ(Differences(), 0) << "after the whole first paint";
+
+        PaintRecorder recorder;
+        QtCanvasWidget(Shown)->installEventFilter(&recorder);
+        FillRows(8, 11, 0x40); // the first shown rows
+        Present();
+        FillRows(100, 101, 0x52); // two changes far apart
+        FillRows(247, 248, 0x64); // the last shown row
+        Present();
+        EXPECT_FALSE(recorder.Painted.contains(QPoint(QtCanvasWidget(Shown)->width() / 2, 400)))
+            << "rows that did not change were repainted";
+
+        // The overlay text comes, grows, shrinks and goes; the picture under it must come back.
+        ShowFps = 1;
+        ShownFramesPerSecond = 123456;
+        EmulatedFramesPerSecond = 999999;
+        Present();
+        ShownFramesPerSecond = 1, EmulatedFramesPerSecond = 0;
+        FillRows(240, 244, 0x76);
+        Present();
+        ShowFps = 0;
+        Present();
+        Present(); // nothing changed at all: the paint still comes
+        QtCanvasWidget(Shown)->removeEventFilter(&recorder);
+        EXPECT_EQ(Differences(), 0) << "after the partial paints";
+
+        // A command between the frame's hand-over and its paint changes where the picture goes.
+        FillRows(50, 60, 0x88);
+        PresentFrame();
+        HandleCommand(IdHideOverscan);
+        Pump();
+        EXPECT_EQ(FramePaintPending, 0);
+        EXPECT_EQ(Differences(), 0) << "after the layout changed before the paint";
+        HandleCommand(IdHideOverscan);
+        Present();
+
+        // Cleared buffers: the old picture must not stay where the new frame happens to match the zeros.
+        ClearFrameBuffers();
+        FillRows(120, 130, 0x9A);
+        Present();
+        EXPECT_EQ(Differences(), 0) << "after the buffers were cleared";
+    }
+    CloseQtTestWindow();
+    ASSERT_TRUE(OpenQtTestWindow("Vantrel 2.2"));
+}
+
+} // namespace

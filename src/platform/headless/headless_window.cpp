@@ -100,6 +100,10 @@ void BringToForeground(WindowId) {}
 void Invalidate(WindowId window) {
     Win(window).Dirty = true;
 }
+// Headless paints are always whole.
+void InvalidateRect(WindowId window, int, int, int, int) {
+    Invalidate(window);
+}
 void RepaintNow(WindowId window) {
     auto &win = Win(window);
     if (!win.Visible || Painting) return;
@@ -236,15 +240,15 @@ void WaitMessage() {
 
 void UseHeadlessWindow() {
     PlatformWindow = PlatformWindowOps{
-        CreateWindows, DestroyWindows,    ShowWindow,      PlaceWindow,       GetClientSize,
-        GetOuterSize,  GetWindowRect,     IsMaximized,     IsMinimized,       IsVisible,
-        SetFullScreen, BringToForeground, Invalidate,      RepaintNow,        FillRect,
-        BlitIndexed,   DrawText,          BuildMenuBar,    AttachMenu,        HasMenu,
-        CheckMenuItem, EnableMenuItem,    SetMenuItemText, MenuItemChecked,   MenuItemEnabled,
-        MenuItemText,  SetTopMenuCaption, TopMenuCaption,  RemoveTopMenu,     TopMenuCount,
-        MessageBox,    OpenFileDialog,    SaveFileDialog,  ShowAboutBox,      ShowCursor,
-        SetWaitCursor, GetMousePosition,  GetScreenSize,   ScreenColourDepth, ProcessMessages,
-        WaitMessage,
+        CreateWindows,   DestroyWindows,    ShowWindow,        PlaceWindow,     GetClientSize,
+        GetOuterSize,    GetWindowRect,     IsMaximized,       IsMinimized,     IsVisible,
+        SetFullScreen,   BringToForeground, Invalidate,        InvalidateRect,  RepaintNow,
+        FillRect,        BlitIndexed,       DrawText,          BuildMenuBar,    AttachMenu,
+        HasMenu,         CheckMenuItem,     EnableMenuItem,    SetMenuItemText, MenuItemChecked,
+        MenuItemEnabled, MenuItemText,      SetTopMenuCaption, TopMenuCaption,  RemoveTopMenu,
+        TopMenuCount,    MessageBox,        OpenFileDialog,    SaveFileDialog,  ShowAboutBox,
+        ShowCursor,      SetWaitCursor,     GetMousePosition,  GetScreenSize,   ScreenColourDepth,
+        ProcessMessages, WaitMessage,
     };
 }
 

@@ -6,6 +6,7 @@
 #include "platform/keys.h"
 #include "platform/qt/qt_keymap.h"
 #include "platform/window.h"
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -44,11 +45,11 @@ struct ItemData {
 };
 std::map<int, ItemData> Items;
 QPainter *ActivePainter = nullptr;
+const QRegion *PaintRegion = nullptr; // what the paint event covers
 // The last blit: its RGB picture, the indexed rows it was made from, and their colour table.
 QImage BlitImage;
 std::vector<uint8_t> BlitSource;
 uint32_t BlitColours[256];
-bool BlitRowsValid = false;
 bool CursorBlank = false, CursorWait = false;
 
 WindowId IdOf(const QWidget *w);
@@ -64,12 +65,18 @@ class Canvas : public QWidget {
     }
 
   protected:
-    void paintEvent(QPaintEvent *) override {
+    void paintEvent(QPaintEvent *event) override {
         QPainter painter(this);
         QPainter *previous = ActivePainter;
+        const QRegion *previousRegion = PaintRegion;
+        bool previousPartial = PartialPaint;
         ActivePainter = &painter;
+        PaintRegion = &event->region();
+        PartialPaint = !(QRegion(rect()) - event->region()).isEmpty();
         PaintWindow(IdOf(window()));
         ActivePainter = previous;
+        PaintRegion = previousRegion;
+        PartialPaint = previousPartial;
     }
     void resizeEvent(QResizeEvent *) override { WindowSized(IdOf(window())); }
     void mousePressEvent(QMouseEvent *event) override {
@@ -228,6 +235,9 @@ void BringToForeground(WindowId window) {
 void Invalidate(WindowId window) {
     if (HostWindow *w = Win(window)) w->canvas->update();
 }
+void InvalidateRect(WindowId window, int x, int y, int w, int h) {
+    if (HostWindow *win = Win(window)) win->canvas->update(x, y, w, h);
+}
 void RepaintNow(WindowId window) {
     if (HostWindow *w = Win(window); w && w->isVisible()) w->canvas->repaint();
 }
@@ -235,29 +245,44 @@ void RepaintNow(WindowId window) {
 void FillRect(int x, int y, int w, int h, uint32_t rgb) {
     if (ActivePainter) ActivePainter->fillRect(x, y, w, h, QColor::fromRgb(rgb));
 }
+// Converts source rows [first, end) that differ from the ones last converted.
+void ConvertRows(const uint8_t *pixels, int srcW, int stride, const uint32_t *lookup, int first, int end,
+                 bool all) {
+    for (int y = first; y < end; y++) {
+        const uint8_t *in = pixels + ptrdiff_t(y) * stride;
+        uint8_t *seen = BlitSource.data() + size_t(y) * srcW;
+        if (!all && memcmp(seen, in, srcW) == 0) continue;
+        memcpy(seen, in, srcW);
+        auto *out = reinterpret_cast<uint32_t *>(BlitImage.scanLine(y));
+        for (int x = 0; x < srcW; x++)
+            out[x] = lookup[in[x]];
+    }
+}
 void BlitIndexed(const uint8_t *pixels, int srcW, int srcH, int stride, const uint32_t *colours, int dstX,
                  int dstY, int dstW, int dstH) {
-    if (!ActivePainter || srcW <= 0 || srcH <= 0) return;
+    if (!ActivePainter || srcW <= 0 || srcH <= 0 || dstW <= 0 || dstH <= 0) return;
     // Qt would convert an indexed image through its generic path on every paint; a table lookup into a
     // kept RGB image is several times cheaper, and rows unchanged since the last paint are not redone.
     bool sameTable = memcmp(BlitColours, colours, sizeof BlitColours) == 0;
-    if (BlitImage.width() != srcW || BlitImage.height() != srcH || !sameTable) {
+    bool fresh = BlitImage.width() != srcW || BlitImage.height() != srcH || !sameTable;
+    if (fresh) {
         BlitImage = QImage(srcW, srcH, QImage::Format_RGB32);
         BlitSource.assign(size_t(srcW) * srcH, 0);
-        BlitRowsValid = false;
         memcpy(BlitColours, colours, sizeof BlitColours);
     }
     uint32_t lookup[256];
-    for (int i = 0; i < 256; i++) lookup[i] = 0xFF000000u | colours[i];
-    for (int y = 0; y < srcH; y++) {
-        const uint8_t *in = pixels + ptrdiff_t(y) * stride;
-        uint8_t *seen = BlitSource.data() + size_t(y) * srcW;
-        if (BlitRowsValid && memcmp(seen, in, srcW) == 0) continue;
-        memcpy(seen, in, srcW);
-        auto *out = reinterpret_cast<uint32_t *>(BlitImage.scanLine(y));
-        for (int x = 0; x < srcW; x++) out[x] = lookup[in[x]];
+    for (int i = 0; i < 256; i++)
+        lookup[i] = 0xFF000000u | colours[i];
+    if (fresh || !PaintRegion) {
+        ConvertRows(pixels, srcW, stride, lookup, 0, srcH, fresh);
+    } else {
+        // Only the rows the paint can reach; the others wait, unseen, for a paint that shows them.
+        for (const QRect &r : *PaintRegion) {
+            int top = r.top() - dstY, end = r.bottom() + 1 - dstY;
+            int first = int(int64_t(top) * srcH / dstH) - 1, last = int(int64_t(end) * srcH / dstH) + 2;
+            ConvertRows(pixels, srcW, stride, lookup, std::max(first, 0), std::min(last, srcH), false);
+        }
     }
-    BlitRowsValid = true;
     ActivePainter->setRenderHint(QPainter::SmoothPixmapTransform, false);
     if (dstW == srcW && dstH == srcH)
         ActivePainter->drawImage(dstX, dstY, BlitImage);
@@ -486,15 +511,15 @@ void WaitMessage() {
 
 void UseQtWindow() {
     PlatformWindow = PlatformWindowOps{
-        CreateWindows, DestroyWindows,    ShowWindow,      PlaceWindow,       GetClientSize,
-        GetOuterSize,  GetWindowRect,     IsMaximized,     IsMinimized,       IsVisible,
-        SetFullScreen, BringToForeground, Invalidate,      RepaintNow,        FillRect,
-        BlitIndexed,   DrawText,          BuildMenuBar,    AttachMenu,        HasMenu,
-        CheckMenuItem, EnableMenuItem,    SetMenuItemText, MenuItemChecked,   MenuItemEnabled,
-        MenuItemText,  SetTopMenuCaption, TopMenuCaption,  RemoveTopMenu,     TopMenuCount,
-        MessageBox,    OpenFileDialog,    SaveFileDialog,  ShowAboutBox,      ShowCursor,
-        SetWaitCursor, GetMousePosition,  GetScreenSize,   ScreenColourDepth, ProcessMessages,
-        WaitMessage,
+        CreateWindows,   DestroyWindows,    ShowWindow,        PlaceWindow,     GetClientSize,
+        GetOuterSize,    GetWindowRect,     IsMaximized,       IsMinimized,     IsVisible,
+        SetFullScreen,   BringToForeground, Invalidate,        InvalidateRect,  RepaintNow,
+        FillRect,        BlitIndexed,       DrawText,          BuildMenuBar,    AttachMenu,
+        HasMenu,         CheckMenuItem,     EnableMenuItem,    SetMenuItemText, MenuItemChecked,
+        MenuItemEnabled, MenuItemText,      SetTopMenuCaption, TopMenuCaption,  RemoveTopMenu,
+        TopMenuCount,    MessageBox,        OpenFileDialog,    SaveFileDialog,  ShowAboutBox,
+        ShowCursor,      SetWaitCursor,     GetMousePosition,  GetScreenSize,   ScreenColourDepth,
+        ProcessMessages, WaitMessage,
     };
 }
 
