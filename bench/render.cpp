@@ -1,4 +1,4 @@
-// ANTIC and playfield cost alone: both passes of every scanline of a busy frame (mode 2 text with LMS on
+// ANTIC and playfield cost alone: both passes of every scanline of a busy frame (24 mode lines with LMS on
 // every line, a DLI every 8 lines, player/missile DMA) without the CPU. Prints frames per host second.
 #include "core/machine.h"
 #include "memory/registers.h"
@@ -32,23 +32,50 @@ void BuildScreen(uint8_t firstInstruction) {
         MainMemory[0xE000 + i] = uint8_t(i * 13 + 5);
 }
 
-double Measure(uint8_t mode, int frames) {
+struct Options {
+    uint8_t Mode = 0x02;   // instruction low nibble; 0x10-0x12 are GTIA modes 9-11 (mode 15 with PRIOR)
+    uint8_t Dmactl = 0x3E; // normal width, players, missiles, display list
+    uint8_t Scrolled = 0;  // HSCROL bit on every mode line, HSCROL 5
+    uint8_t Changing = 0;  // colours, CHBASE and CHACTL change mid-line on every scanline
+};
+
+void SetLog(RegisterLogIndex reg, uint8_t value, int from) {
+    for (int c = from; c < 114; c++)
+        LineRegisterLog[reg][c] = value;
+}
+
+double Measure(const Options &o, int frames) {
     std::memset(MainMemory, 0, sizeof MainMemory);
     ResetAnticState();
     ResetPlayerState();
-    BuildScreen(mode);
+    uint8_t mode = o.Mode >= 0x10 ? 0x0F : o.Mode;
+    BuildScreen(uint8_t(mode | (o.Scrolled ? 0x10 : 0)));
+    Prior = o.Mode >= 0x10 ? uint8_t((o.Mode - 0x0F) << 6) : 0;
+    GtiaMode = Prior & 0xC0;
+    SetHscrol(o.Scrolled ? 5 : 0);
     AnticState.DisplayListCounter = 0x0600;
-    DmactlPending = 0x3E;
+    DmactlPending = o.Dmactl;
     Chbase = 0xE0;
-    for (auto &entry : LineRegisterLog[LogChbase])
-        entry = 0xE0;
+    SetLog(LogChbase, 0xE0, 0);
     ColPf[1] = 0x0A;
     ColPf[2] = 0x94;
+    for (int n = 0; n < 4; n++)
+        SetLog(RegisterLogIndex(LogColpf0 + n), ColPf[n], 0);
     auto start = std::chrono::steady_clock::now();
     for (int f = 0; f < frames; f++) {
         ResetAnticFrame();
         for (int s = 0; s < 262; s++) {
             Scanline = s;
+            if (o.Changing) { // what a program storing to the registers in a loop leaves in the log
+                for (int n = 0; n < 4; n++)
+                    SetLog(RegisterLogIndex(LogColpf0 + n), uint8_t(s * 4 + n), 0);
+                SetLog(LogColpf0, uint8_t(s + 0x40), 40);
+                SetLog(LogColpf1, uint8_t(s + 0x80), 60);
+                SetLog(LogChbase, 0xE0, 0);
+                SetLog(LogChbase, 0xE4, 70);
+                SetLog(LogChactl, 2, 0);
+                SetLog(LogChactl, 3, 50);
+            }
             LatchDmactl();
             PrepareScanline();
             RenderScanline();
@@ -60,16 +87,26 @@ double Measure(uint8_t mode, int frames) {
 
 } // namespace
 
-// Optional arguments: one ANTIC mode (hexadecimal instruction low nibble) and a frame count.
+// Optional arguments: one mode (hexadecimal instruction low nibble, 10-12 for GTIA modes 9-11), a frame
+// count, and flags: n narrow, w wide, s HSCROL on, c registers changing mid-line.
 int main(int argc, char **argv) {
     BuildDmaMaps();
     BuildPalette();
     BuildNzTable();
     if (argc > 1) {
-        uint8_t mode = uint8_t(std::strtoul(argv[1], nullptr, 16) & 15);
+        Options o;
+        unsigned long mode = std::strtoul(argv[1], nullptr, 16);
+        o.Mode = uint8_t(mode >= 0x10 && mode <= 0x12 ? mode : mode & 15);
         int frames = argc > 2 ? std::atoi(argv[2]) : 3000;
-        double fps = Measure(mode, frames > 0 ? frames : 3000);
-        std::printf("render only, mode %d busy frame: %.0f frames per host second\n", mode, fps);
+        for (const char *f = argc > 3 ? argv[3] : ""; *f; f++) {
+            if (*f == 'n') o.Dmactl = 0x3D;
+            if (*f == 'w') o.Dmactl = 0x3F;
+            if (*f == 's') o.Scrolled = 1;
+            if (*f == 'c') o.Changing = 1;
+        }
+        double fps = Measure(o, frames > 0 ? frames : 3000);
+        std::printf("render only, mode %x%s busy frame: %.0f frames per host second\n", o.Mode,
+                    argc > 3 ? argv[3] : "", fps);
         return 0;
     }
     struct {
@@ -77,9 +114,11 @@ int main(int argc, char **argv) {
         uint8_t mode;
     } cases[] = {{"mode 2", 0x02}, {"mode 4", 0x04}, {"mode 14", 0x0E}, {"mode 15", 0x0F}};
     for (auto &c : cases) {
-        double fps = Measure(c.mode, 3000);
+        Options o;
+        o.Mode = c.mode;
+        double fps = Measure(o, 3000);
         std::printf("%-8s %9.0f frames/s (%5.1f us per frame)\n", c.name, fps, 1e6 / fps);
     }
-    double fps = Measure(0x02, 3000);
+    double fps = Measure(Options{}, 3000);
     std::printf("render only, mode 2 busy frame: %.0f frames per host second\n", fps);
 }

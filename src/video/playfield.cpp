@@ -4,6 +4,7 @@
 #include "video/antic.h"
 #include "video/palette.h"
 #include "video/players.h"
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 
@@ -31,12 +32,61 @@ uint8_t LoggedAt(int reg, int cycle) {
     return LineRegisterLog[reg][cycle < 113 ? cycle : 113];
 }
 
-// True when a register's log holds one value at all `count` sample cycles from `cycle` on.
-bool Uniform(int reg, int cycle, int step, int count) {
-    int last = cycle + step * (count - 1);
-    if (last > 113) last = 113;
+// Sixteen pixels at once: two 64-bit words of eight pixels, the lower address first.
+using Pixels16 = uint64_t __attribute__((vector_size(16)));
+using Bytes16 = uint8_t __attribute__((vector_size(16)));
+
+// True when a register's log holds one value at every cycle from `from` to `to` (at most 113).
+bool Uniform(int reg, int from, int to) {
     const uint8_t *log = LineRegisterLog[reg];
-    return std::memcmp(log + cycle, log + cycle + 1, static_cast<size_t>(last - cycle)) == 0;
+    if (to - from < 16) {
+        for (int c = from + 1; c <= to; c++)
+            if (log[c] != log[from]) return false;
+        return true;
+    }
+    // Sixteen entries at a time; the last block ends at `to` and may overlap the one before.
+    Bytes16 first = Bytes16{} + log[from], block, differ = {};
+    for (int c = from; c < to - 15; c += 16) {
+        std::memcpy(&block, log + c, 16);
+        differ |= block ^ first;
+    }
+    std::memcpy(&block, log + to - 15, 16);
+    differ |= block ^ first;
+    Pixels16 words = (Pixels16)differ;
+    return (words[0] | words[1]) == 0;
+}
+
+// Where a register's log differs from its entry at cycle 16 between cycles 16 and 113, the cycles every row
+// samples in: zero when it holds one value there.
+Bytes16 LogChanges(int reg) {
+    const uint8_t *log = LineRegisterLog[reg];
+    Bytes16 first = Bytes16{} + log[16], block, differ = {};
+#pragma GCC unroll 8
+    for (int c = 16; c < 112; c += 16) {
+        std::memcpy(&block, log + c, 16);
+        differ |= block ^ first;
+    }
+    std::memcpy(&block, log + 98, 16);
+    return differ | (block ^ first);
+}
+bool None(Bytes16 v) {
+    Pixels16 words = (Pixels16)v;
+    return (words[0] | words[1]) == 0;
+}
+
+// The last cycle in [from, to] up to which a register's log keeps the value it has at `from`; eight entries
+// at a time (the words are little-endian, as the pixel words below).
+int SameUntil(int reg, int from, int to) {
+    const uint8_t *log = LineRegisterLog[reg];
+    uint64_t value = log[from] * 0x0101010101010101ull, entries;
+    int c = from + 1;
+    for (; c + 8 <= to + 1; c += 8) {
+        std::memcpy(&entries, log + c, 8);
+        if (uint64_t differ = entries ^ value) return c - 1 + __builtin_ctzll(differ) / 8;
+    }
+    for (; c <= to; c++)
+        if (log[c] != log[from]) return c - 1;
+    return to;
 }
 
 // Pixels are written eight at a time: byte k of a 64-bit word is the pixel at the lower address first.
@@ -66,7 +116,14 @@ struct BitMasks {
 };
 constexpr BitMasks Masks;
 
-// The scratch line being drawn and its write position.
+// Two colours and their codes, chosen by a mask sixteen pixels at a time.
+struct Colours2 {
+    Pixels16 Clear, Differ, ClearCode, DifferCode;
+    Colours2(uint8_t set, uint8_t clear, uint8_t setCode, uint8_t clearCode)
+        : Clear(Pixels16{} + Splat(clear)), Differ(Pixels16{} + Splat(set ^ clear)),
+          ClearCode(Pixels16{} + Splat(clearCode)), DifferCode(Pixels16{} + Splat(setCode ^ clearCode)) {}
+};
+
 // Where the next eight pixels and their codes go: the row itself, or the scratch line under HSCROL.
 struct Pen {
     uint8_t *Colours;
@@ -76,6 +133,19 @@ struct Pen {
         Store(Codes, codes);
         Colours += 8;
         Codes += 8;
+    }
+    void Put16(Pixels16 colours, Pixels16 codes) {
+        std::memcpy(Colours, &colours, 16);
+        std::memcpy(Codes, &codes, 16);
+        Colours += 16;
+        Codes += 16;
+    }
+    void PutMasked16(Pixels16 mask, const Colours2 &c) {
+        Put16(c.Clear ^ (mask & c.Differ), c.ClearCode ^ (mask & c.DifferCode));
+    }
+    // One bit per colour clock, most significant first.
+    void PutClockBits(uint8_t byte, const Colours2 &c) {
+        PutMasked16(Pixels16{Masks.Wide2[byte >> 4], Masks.Wide2[byte & 15]}, c);
     }
     // Two colours chosen by a mask.
     void PutMasked(uint64_t mask, uint8_t set, uint8_t clear, uint8_t setCode, uint8_t clearCode) {
@@ -125,6 +195,29 @@ inline void PutPairs(Pen &pen, uint8_t byte, int width, const PairPatterns &p) {
     }
 }
 
+// Eight pixels of a byte looked up by nibble: four pixels for the high nibble, then four for the low one.
+struct NibblePixels {
+    uint32_t Colour[16], Code[16];
+    void Put(Pen &pen, uint8_t byte) const {
+        int high = byte >> 4, low = byte & 15;
+        pen.Put(Colour[high] | uint64_t(Colour[low]) << 32, Code[high] | uint64_t(Code[low]) << 32);
+    }
+};
+
+// Two two-bit values of two pixels each per nibble.
+NibblePixels PairNibbles(const PairPatterns &p) {
+    NibblePixels t;
+    for (int high = 0; high < 4; high++) {
+        uint32_t colour = static_cast<uint32_t>(p.Colour[high]), code = static_cast<uint32_t>(p.Code[high]);
+#pragma GCC unroll 4
+        for (int low = 0; low < 4; low++) {
+            t.Colour[4 * high + low] = colour | static_cast<uint32_t>(p.Colour[low] << 16);
+            t.Code[4 * high + low] = code | static_cast<uint32_t>(p.Code[low] << 16);
+        }
+    }
+    return t;
+}
+
 // Background, PF0, PF1, PF2.
 PairPatterns StandardPairs() {
     PairPatterns p;
@@ -135,32 +228,165 @@ PairPatterns StandardPairs() {
     return p;
 }
 
+// The screen bytes of a character mode line from `start` on. In modes 2 and 3 the fetch wraps inside the
+// 4 KB block of its start address; in modes 4-7 it counts across the blocks.
+void FetchNames(uint8_t mode, uint16_t start) {
+    int names = mode <= 5 ? 48 : 24, wrap = mode <= 3 ? 0x0FFF : 0xFFFF;
+    if (AnticViewDiffers) {
+        for (int i = 0; i < names; i++)
+            CharacterNames[i] = AnticFetch(static_cast<uint16_t>((start & ~wrap) | ((start + i) & wrap)));
+        return;
+    }
+    int before = wrap + 1 - (start & wrap); // names before the wrap
+    if (before >= names) {
+        std::memcpy(CharacterNames, MainMemory + start, static_cast<size_t>(names));
+    } else {
+        std::memcpy(CharacterNames, MainMemory + start, static_cast<size_t>(before));
+        std::memcpy(CharacterNames + before, MainMemory + (start & ~wrap),
+                    static_cast<size_t>(names - before));
+    }
+}
+
+// What the modes 2-5 draw from each name of the line: the offset of its shape in the character set and,
+// when bit 7 is set, a lane of ones that selects the inverse handling. Derived again whenever the names
+// differ from the ones it was made from.
+struct NameTableData {
+    uint8_t Names[48];
+    bool AnyInverse;
+    uint16_t ShapeOffset[48];
+    uint64_t InverseLane[48];
+};
+NameTableData NameTable;
+
+const NameTableData &NamesOfLine() {
+    NameTableData &t = NameTable;
+    Bytes16 names[3], made[3];
+    std::memcpy(names, CharacterNames, sizeof names);
+    std::memcpy(made, t.Names, sizeof made);
+    if (None((names[0] ^ made[0]) | (names[1] ^ made[1]) | (names[2] ^ made[2]))) return t;
+    std::memcpy(t.Names, CharacterNames, sizeof t.Names);
+    using Words16 = uint16_t __attribute__((vector_size(32)));
+    using Lanes16 = int64_t __attribute__((vector_size(128)));
+    using Signed16 = int8_t __attribute__((vector_size(16)));
+    for (int k = 0; k < 3; k++) {
+        Words16 offsets = __builtin_convertvector(names[k] & 0x7F, Words16) << 3;
+        Lanes16 lanes = __builtin_convertvector((Signed16)names[k] >> 7, Lanes16);
+        std::memcpy(t.ShapeOffset + 16 * k, &offsets, sizeof offsets);
+        std::memcpy(t.InverseLane + 16 * k, &lanes, sizeof lanes);
+    }
+    t.AnyInverse = !None((names[0] | names[1] | names[2]) & 0x80);
+    return t;
+}
+
+// Hi-res characters (modes 2 and 3) `from` to `to`, two at a time: eight pixels per shape byte, most
+// significant bit first; a set bit gives (COLPF2 AND $F0) OR (COLPF1 AND $0F), code 15, a clear bit
+// COLPF2, code 4. Inverse names of the name table are blank with CHACTL bit 0 and then inverted with bit 1:
+// `inverse` is CHACTL AND 3, or 0 when shapeOf has handled them.
+template <int Inverse, typename ShapeOf>
+void PutHiresCharacters(Pen &pen, int from, int to, ShapeOf shapeOf) {
+    uint8_t lit = static_cast<uint8_t>((ColPf[2] & 0xF0) | (ColPf[1] & 0x0F)), unlit = ColPf[2];
+    Colours2 c(lit, unlit, 15, 4);
+    const uint64_t *lanes = NameTable.InverseLane;
+    auto inverse = [](auto mask, auto lane) {
+        if (Inverse == 1) return mask & ~lane;
+        if (Inverse == 2) return mask ^ lane;
+        if (Inverse == 3) return mask | lane;
+        return mask;
+    };
+    Pen p = pen; // a local copy: the pixel stores cannot alias it
+    int i = from;
+#pragma GCC unroll 2
+    for (; i + 1 < to; i += 2) {
+        Pixels16 mask = {Masks.Wide1[shapeOf(i)], Masks.Wide1[shapeOf(i + 1)]}, lane;
+        std::memcpy(&lane, lanes + i, 16);
+        p.PutMasked16(inverse(mask, lane), c);
+    }
+    if (i < to) p.PutMasked(inverse(Masks.Wide1[shapeOf(i)], lanes[i]), lit, unlit, 15, 4);
+    pen = p;
+}
+
+// Characters `from` to `to` of a mode 2 or 3 row, over which CHBASE and CHACTL keep their values.
+void PutHiresRun(uint8_t mode, int from, int to, uint8_t chbase, uint8_t chactl, Pen &pen) {
+    const uint8_t *names = CharacterNames;
+    int ll = AnticState.LinesLeft, base = (chbase & 0xFC) * 256;
+    bool flip = chactl & 4;
+    // An inverse name's shape: 0 with CHACTL bit 0, then inverted with bit 1.
+    uint8_t keep = chactl & 1 ? 0 : 0xFF, invert = chactl & 2 ? 0xFF : 0;
+    auto inverse = [keep, invert](uint8_t name, uint8_t shape) {
+        return name & 0x80 ? static_cast<uint8_t>((shape & keep) ^ invert) : shape;
+    };
+    if (mode == 2) {
+        int row = flip ? ll - 1 : 8 - ll;
+        if (row >= 0 && row <= 7 && !(AnticViewDiffers && (base & 0xC000) == 0x4000)) {
+            // The common line: shapes straight from MainMemory.
+            const uint8_t *shapes = MainMemory + base + row;
+            const NameTableData &t = NamesOfLine();
+            auto shapeOf = [shapes, offset = t.ShapeOffset](int i) { return shapes[offset[i]]; };
+            switch (t.AnyInverse ? chactl & 3 : 0) {
+            case 0: PutHiresCharacters<0>(pen, from, to, shapeOf); break;
+            case 1: PutHiresCharacters<1>(pen, from, to, shapeOf); break;
+            case 2: PutHiresCharacters<2>(pen, from, to, shapeOf); break;
+            default: PutHiresCharacters<3>(pen, from, to, shapeOf); break;
+            }
+            return;
+        }
+        PutHiresCharacters<0>(pen, from, to, [&](int i) {
+            uint8_t name = names[i];
+            return inverse(name, AnticFetch(static_cast<uint16_t>(base + (name & 0x7F) * 8 + row)));
+        });
+        return;
+    }
+    // Mode 3: a descender (name AND $60 = $60) shows its rows 0 and 1 on the last two scanlines and is blank
+    // on the first two; other characters are blank on the last two. Blanking comes before the inverse.
+    int row = flip ? ll - 3 : 10 - ll;
+    bool firstTwo = ll >= 9, lastTwo = ll <= 2;
+    PutHiresCharacters<0>(pen, from, to, [&](int i) {
+        uint8_t name = names[i], shape = 0;
+        bool descender = (name & 0x60) == 0x60;
+        if (descender ? !firstTwo : !lastTwo) {
+            int r = descender && lastTwo ? row - 8 : row;
+            shape = AnticFetch(static_cast<uint16_t>(base + (name & 0x7F) * 8 + r));
+        }
+        return inverse(name, shape);
+    });
+}
+
+// Modes 2 and 3: the row split into runs of characters that sample one CHBASE and one CHACTL.
+void DrawHiresCharacters(uint8_t mode, int count, Pen pen) {
+    int sample = PlayfieldGeometry.SampleStartCycle;
+    if (None(LogChanges(LogChbase) | LogChanges(LogChactl))) {
+        PutHiresRun(mode, 0, count, LineRegisterLog[LogChbase][16], LineRegisterLog[LogChactl][16], pen);
+        return;
+    }
+    int last = std::min(sample + 2 * (count - 1), 113);
+    for (int i = 0; i < count;) {
+        int cycle = std::min(sample + 2 * i, 113);
+        int until = std::min(SameUntil(LogChbase, cycle, last), SameUntil(LogChactl, cycle, last));
+        int end = until == last ? count : (until - sample) / 2 + 1;
+        PutHiresRun(mode, i, end, LineRegisterLog[LogChbase][cycle], LineRegisterLog[LogChactl][cycle], pen);
+        i = end;
+    }
+}
+
 // Character modes 2-7. first: offset of the first screen byte from MemoryScanCounter.
 void DrawCharacterBytes(uint8_t mode, int first, int count, Pen pen) {
     const AnticStateData &a = AnticState;
-    if (a.FirstLine) {
-        int names = mode <= 5 ? 48 : 24;
-        uint16_t start = static_cast<uint16_t>(a.MemoryScanCounter + first);
-        for (int i = 0; i < names; i++) {
-            uint16_t address = mode <= 3 ? static_cast<uint16_t>((start & 0xF000) | ((start + i) & 0x0FFF))
-                                         : static_cast<uint16_t>(start + i);
-            CharacterNames[i] = AnticFetch(address);
-        }
+    if (a.FirstLine) FetchNames(mode, static_cast<uint16_t>(a.MemoryScanCounter + first));
+    if (mode <= 3) {
+        DrawHiresCharacters(mode, count, pen);
+        return;
     }
     int ll = a.LinesLeft;
     int cycle = PlayfieldGeometry.SampleStartCycle;
     bool upsideDown = MainMemory[0xD401] & 4; // modes 4-7 use CHACTL as last written
 
-    // The common line: one character set and CHACTL for the whole row, shapes straight from MainMemory.
+    // The common line: one character set for the whole row, shapes straight from MainMemory.
     const uint8_t *shapes = nullptr;
     int step = mode <= 5 ? 2 : 4;
-    uint8_t chbase = LoggedAt(LogChbase, cycle), chactl = LoggedAt(LogChactl, cycle);
-    if (mode != 3 && Uniform(LogChbase, cycle, step, count) &&
-        (mode > 3 || Uniform(LogChactl, cycle, step, count))) {
+    if (Uniform(LogChbase, cycle, std::min(cycle + step * (count - 1), 113))) {
+        uint8_t chbase = LoggedAt(LogChbase, cycle);
         int row;
-        if (mode == 2)
-            row = chactl & 4 ? ll - 1 : 8 - ll;
-        else if (mode == 4 || mode == 6)
+        if (mode == 4 || mode == 6)
             row = upsideDown ? ll - 1 : 8 - ll;
         else
             row = upsideDown ? (ll - 1) / 2 : (16 - ll) / 2;
@@ -168,64 +394,24 @@ void DrawCharacterBytes(uint8_t mode, int first, int count, Pen pen) {
         if (row >= 0 && row <= 7 && !(AnticViewDiffers && (base & 0xC000) == 0x4000))
             shapes = MainMemory + base + row;
     }
-    if (shapes && mode == 2) {
-        uint8_t lit = static_cast<uint8_t>((ColPf[2] & 0xF0) | (ColPf[1] & 0x0F)), unlit = ColPf[2];
-        for (int i = 0; i < count; i++) {
-            uint8_t name = CharacterNames[i];
-            uint8_t shape = shapes[(name & 0x7F) * 8];
-            if (name & 0x80) {
-                if (chactl & 1) shape = 0;
-                if (chactl & 2) shape = static_cast<uint8_t>(~shape);
-            }
-            pen.PutMasked(Masks.Wide1[shape], lit, unlit, 15, 4);
+    if (mode <= 5) {
+        PairPatterns pairs = StandardPairs();
+        NibblePixels normal = PairNibbles(pairs);
+        pairs.SetSolid(3, ColPf[3], 8);
+        NibblePixels inverse = PairNibbles(pairs);
+        if (shapes) {
+            const uint16_t *offset = NamesOfLine().ShapeOffset;
+            for (int i = 0; i < count; i++)
+                (CharacterNames[i] & 0x80 ? inverse : normal).Put(pen, shapes[offset[i]]);
+            return;
         }
-    } else if (shapes && mode <= 5) {
-        PairPatterns normal = StandardPairs(), inverse = normal;
-        inverse.SetSolid(3, ColPf[3], 8);
-        for (int i = 0; i < count; i++) {
-            uint8_t name = CharacterNames[i];
-            PutPairs(pen, shapes[(name & 0x7F) * 8], 2, name & 0x80 ? inverse : normal);
-        }
-    } else if (mode <= 3) {
-        uint8_t lit = static_cast<uint8_t>((ColPf[2] & 0xF0) | (ColPf[1] & 0x0F)), unlit = ColPf[2];
-        for (int i = 0; i < count; i++, cycle += 2) {
-            uint8_t name = CharacterNames[i];
-            chbase = LoggedAt(LogChbase, cycle);
-            chactl = LoggedAt(LogChactl, cycle);
-            bool flip = chactl & 4;
-            int row;
-            bool blank = false;
-            if (mode == 2) {
-                row = flip ? ll - 1 : 8 - ll;
-            } else {
-                row = flip ? ll - 3 : 10 - ll;
-                bool lastTwo = ll <= 2;
-                if ((name & 0x60) == 0x60) { // descender: rows 0 and 1 go below the others
-                    if (lastTwo) row -= 8;
-                    blank = ll >= 9;
-                } else {
-                    blank = lastTwo;
-                }
-            }
-            uint8_t shape =
-                blank ? 0
-                      : AnticFetch(static_cast<uint16_t>((chbase & 0xFC) * 256 + (name & 0x7F) * 8 + row));
-            if (name & 0x80) {
-                if (chactl & 1) shape = 0;
-                if (chactl & 2) shape = static_cast<uint8_t>(~shape);
-            }
-            pen.PutMasked(Masks.Wide1[shape], lit, unlit, 15, 4);
-        }
-    } else if (mode <= 5) {
         int row = mode == 4 ? (upsideDown ? ll - 1 : 8 - ll) : (upsideDown ? (ll - 1) / 2 : (16 - ll) / 2);
-        PairPatterns normal = StandardPairs(), inverse = normal;
-        inverse.SetSolid(3, ColPf[3], 8);
         for (int i = 0; i < count; i++, cycle += 2) {
             uint8_t name = CharacterNames[i];
             uint8_t chbase = LoggedAt(LogChbase, cycle);
             uint8_t shape =
                 AnticFetch(static_cast<uint16_t>((chbase & 0xFC) * 256 + (name & 0x7F) * 8 + row));
-            PutPairs(pen, shape, 2, name & 0x80 ? inverse : normal);
+            (name & 0x80 ? inverse : normal).Put(pen, shape);
         }
     } else {
         int row = mode == 6 ? (upsideDown ? ll - 1 : 8 - ll) : (upsideDown ? (ll - 1) / 2 : (16 - ll) / 2);
@@ -245,20 +431,34 @@ void DrawBitmapBytes(uint8_t mode, int first, int count, Pen pen) {
     auto screenByte = [start](int i) { return AnticFetch(static_cast<uint16_t>(start + i)); };
     switch (mode) {
     case 8:
-    case 10:
+    case 10: {
+        PairPatterns pairs = StandardPairs();
+        for (int i = 0; i < count; i++)
+            PutPairs(pen, screenByte(i), mode == 8 ? 8 : 4, pairs);
+        break;
+    }
     case 13:
     case 14: {
-        PairPatterns pairs = StandardPairs();
-        int width = mode == 8 ? 8 : mode == 10 ? 4 : 2;
+        NibblePixels pixels = PairNibbles(StandardPairs());
         for (int i = 0; i < count; i++)
-            PutPairs(pen, screenByte(i), width, pairs);
+            pixels.Put(pen, screenByte(i));
         break;
     }
     case 9:
-    case 11:
-        for (int i = 0; i < count; i++)
-            pen.PutBits(screenByte(i), mode == 9 ? 4 : 2, ColPf[0], ColBk, 1, 0);
+    case 11: {
+        Colours2 c(ColPf[0], ColBk, 1, 0);
+        if (mode == 11) {
+            for (int i = 0; i < count; i++)
+                pen.PutClockBits(screenByte(i), c);
+        } else {
+            for (int i = 0; i < count; i++) {
+                uint8_t byte = screenByte(i);
+                pen.PutMasked16(Pixels16{Masks.Wide4[byte >> 6], Masks.Wide4[(byte >> 4) & 3]}, c);
+                pen.PutMasked16(Pixels16{Masks.Wide4[(byte >> 2) & 3], Masks.Wide4[byte & 3]}, c);
+            }
+        }
         break;
+    }
     case 12: {
         // Drawn from the bytes captured at the line's fetch cycles; an index before the first capture
         // (wide playfield with HSCROL) shows background.
@@ -266,7 +466,7 @@ void DrawBitmapBytes(uint8_t mode, int first, int count, Pen pen) {
         for (int i = 0; i < count; i++, cycle += 4) {
             int index = first + i;
             uint8_t byte = index >= 0 && index < ScreenCaptureSize ? LineScreenCapture[index] : 0;
-            pen.PutBits(byte, 2, LoggedAt(LogColpf0, cycle), ColBk, 1, 0);
+            pen.PutClockBits(byte, Colours2(LoggedAt(LogColpf0, cycle), ColBk, 1, 0));
         }
         break;
     }
@@ -277,8 +477,9 @@ void DrawBitmapBytes(uint8_t mode, int first, int count, Pen pen) {
         pairs.Set(1, uint16_t(pf2 | pf1 << 8), 0x0F04);
         pairs.Set(2, uint16_t(hiLuma | pf2 << 8), 0x040F);
         pairs.Set(3, 0x0F0F, 0x0F0F);
+        NibblePixels pixels = PairNibbles(pairs);
         for (int i = 0; i < count; i++)
-            PutPairs(pen, screenByte(i), 2, pairs);
+            pixels.Put(pen, screenByte(i));
         break;
     }
     default: { // GTIA modes 9-11: two 4-bit pixels per byte, two colour clocks each
@@ -299,11 +500,13 @@ void DrawBitmapBytes(uint8_t mode, int first, int count, Pen pen) {
                 colour[n] = ColBk;
             std::memcpy(code, Codes, sizeof code);
         }
-        for (int i = 0; i < count; i++) {
-            uint8_t byte = screenByte(i), high = byte >> 4, low = byte & 15;
-            pen.Put((Splat(colour[high]) & 0xFFFFFFFFull) | (Splat(colour[low]) << 32),
-                    (Splat(code[high]) & 0xFFFFFFFFull) | (Splat(code[low]) << 32));
+        NibblePixels pixels;
+        for (int n = 0; n < 16; n++) {
+            pixels.Colour[n] = colour[n] * 0x01010101u;
+            pixels.Code[n] = code[n] * 0x01010101u;
         }
+        for (int i = 0; i < count; i++)
+            pixels.Put(pen, screenByte(i));
         break;
     }
     }
@@ -342,9 +545,19 @@ void DrawPlayfieldRow() {
         std::memcpy(PlayfieldCodes + left, ScratchCodes + Margin + left, static_cast<size_t>(right - left));
     }
 
+    // Borders are 0, 16 or 48 pixels wide.
     uint8_t border = mode >= 16 ? 0 : ColBk;
-    std::memset(CurrentRow, border, static_cast<size_t>(left));
-    std::memset(PlayfieldCodes, 0, static_cast<size_t>(left));
-    std::memset(CurrentRow + right, border, static_cast<size_t>(left));
-    std::memset(PlayfieldCodes + right, 0, static_cast<size_t>(left));
+    Pixels16 fill = Pixels16{} + Splat(border), zero = {};
+    for (int x = 0; x + 16 <= left; x += 16) {
+        std::memcpy(CurrentRow + x, &fill, 16);
+        std::memcpy(CurrentRow + right + x, &fill, 16);
+        std::memcpy(PlayfieldCodes + x, &zero, 16);
+        std::memcpy(PlayfieldCodes + right + x, &zero, 16);
+    }
+    if (int rest = left & 15) {
+        std::memset(CurrentRow + left - rest, border, static_cast<size_t>(rest));
+        std::memset(CurrentRow + FrameWidth - rest, border, static_cast<size_t>(rest));
+        std::memset(PlayfieldCodes + left - rest, 0, static_cast<size_t>(rest));
+        std::memset(PlayfieldCodes + FrameWidth - rest, 0, static_cast<size_t>(rest));
+    }
 }
