@@ -1,7 +1,9 @@
-// The busy frame of bench_frame run headless and unthrottled with tracing on: the CPU trace alone, then
-// every Include switch. The trace file goes to a scratch Trace folder that is removed afterwards.
+// The busy frame of bench_frame run headless and unthrottled: untraced for reference, then with the CPU
+// trace alone (first with no Trace folder, so that the lines are made but never written, then to the file),
+// then with every Include switch. The trace file goes to a scratch Trace folder that is removed afterwards.
 // Usage: bench_trace [FRAMES [cpu]] ("cpu": the CPU trace only). Prints emulated frames per host second, the
-// multiple of real time and the lines written per second.
+// multiple of real time and the lines written per second. Under callgrind each run is a dump of its own
+// ("valgrind --tool=callgrind bench_trace 200 cpu", then callgrind_annotate of each numbered file).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -11,33 +13,61 @@
 #include <string>
 #include <unistd.h>
 
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_ZERO_STATS
+#define CALLGRIND_DUMP_STATS_AT(name)
+#endif
+
 #include "bench_machine.h"
 #include "host/paths.h"
 #include "host/trace.h"
 
 namespace {
-void Measure(const char *what, int frames, const std::string &file) {
+// Runs the frames from the busy machine's start with tracing as given, the store emptied into a new file
+// first and flushed at the end; returns the host seconds.
+double Run(const char *what, int frames, bool tracing) {
     Tracing = 0;
     TraceStore.Count = 0;
-    Tracing = 1;
-    TraceFlush();
+    Tracing = tracing;
+    if (tracing) TraceFlush();
+    CALLGRIND_ZERO_STATS;
     auto start = std::chrono::steady_clock::now();
     RunCycles(static_cast<int64_t>(frames) * CyclesPerFrame);
-    Tracing = 0;
-    TraceFlush();
+    if (tracing) TraceFlush();
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    CALLGRIND_DUMP_STATS_AT(what);
+    Tracing = 0;
+    return seconds;
+}
 
+long CountLines(const std::string &file) {
     long lines = 0;
-    std::ifstream in(file);
-    std::string line;
-    while (std::getline(in, line))
-        lines++;
+    std::ifstream in(file, std::ios::binary);
+    static char block[1 << 20];
+    while (in.read(block, sizeof block) || in.gcount() > 0) {
+        const char *end = block + in.gcount();
+        for (const char *p = block; (p = static_cast<const char *>(memchr(p, '\n', size_t(end - p)))); p++)
+            lines++;
+    }
+    return lines;
+}
+
+void Print(const char *what, int frames, double seconds) {
     double framesPerSecond = frames / seconds;
     double realFramesPerSecond = 1789773.0 / CyclesPerFrame;
-    printf("%s: %d NTSC frames in %.3f s, %ld trace lines (%.1f MB)\n", what, frames, seconds, lines,
-           std::filesystem::file_size(file) / 1e6);
-    printf("  %.0f emulated frames per second, %.1f times real time, %.2f million lines per second\n",
-           framesPerSecond, framesPerSecond / realFramesPerSecond, lines / seconds / 1e6);
+    printf("%s: %d NTSC frames in %.3f s\n", what, frames, seconds);
+    printf("  %.0f emulated frames per second, %.1f times real time\n", framesPerSecond,
+           framesPerSecond / realFramesPerSecond);
+}
+
+void Measure(const char *what, int frames, const std::string &file) {
+    double seconds = Run(what, frames, true);
+    long lines = CountLines(file);
+    Print(what, frames, seconds);
+    printf("  %ld trace lines (%.1f MB), %.2f million lines per second\n", lines,
+           std::filesystem::file_size(file) / 1e6, lines / seconds / 1e6);
 }
 } // namespace
 
@@ -45,12 +75,20 @@ int main(int argc, char **argv) {
     int frames = argc > 1 ? atoi(argv[1]) : 600;
     std::filesystem::path scratch =
         std::filesystem::temp_directory_path() / ("vantrel-bench-trace-" + std::to_string(getpid()));
-    std::filesystem::create_directories(scratch / "Trace");
     StartupDirectory = scratch.string();
     std::string file = TracePath("Vantrel System Trace.txt");
 
     if (!SetUpBusyMachine()) return 1;
+    Print("untraced", frames, Run("untraced", frames, false));
+
     TraceCpu = 1;
+    SetUpBusyMachine();
+    std::filesystem::create_directories(scratch);
+    const char *unwritten = "CPU trace, no Trace folder (lines made, not written)";
+    Print(unwritten, frames, Run(unwritten, frames, true));
+
+    std::filesystem::create_directories(scratch / "Trace");
+    SetUpBusyMachine();
     Measure("CPU trace", frames, file);
 
     if (argc > 2 && strcmp(argv[2], "cpu") == 0) {
