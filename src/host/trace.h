@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdarg>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 inline constexpr const char *TraceFileName = "Vantrel System Trace.txt";
@@ -35,6 +36,25 @@ inline void TraceSlotEnd(int length) {
     TraceStore.Lines[TraceStore.Count][length] = 0;
     TraceStore.Lengths[TraceStore.Count] = static_cast<uint8_t>(length);
     if (++TraceStore.Count == TraceSlots) TraceFlush();
+}
+
+// "%3d." and "%3d " of 0 .. 999, four characters each: the time stamp "%3d.%3d  " of a line on the beam.
+struct TraceStampColumns {
+    char Scanline[1000][4];
+    char Cycle[1000][4];
+};
+extern const TraceStampColumns TraceStamps;
+int WriteTraceStampSlow(char *line, int scanline, int cycle);
+// Writes the time stamp "%3d.%3d  " at line (at most 25 characters); returns its length, 9 for every
+// beam position.
+inline int WriteTraceStamp(char *line, int scanline, int cycle) {
+    if (static_cast<unsigned>(scanline) < 1000 && static_cast<unsigned>(cycle) < 1000) [[likely]] {
+        std::memcpy(line, TraceStamps.Scanline[scanline], 4);
+        std::memcpy(line + 4, TraceStamps.Cycle[cycle], 4);
+        line[8] = ' ';
+        return 9;
+    }
+    return WriteTraceStampSlow(line, scanline, cycle);
 }
 
 void TraceLine(const char *text);

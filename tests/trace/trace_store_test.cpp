@@ -60,6 +60,40 @@ TEST(FormatText, ConversionsAsTheTextsUseThem) {
         EXPECT_EQ(c.Got, c.Expected);
 }
 
+// The usual "%x", "%d" and "%u" forms take a short way; they, the other forms and the cutting must still
+// agree with the C library's formatting of the same conversions.
+TEST(FormatText, AgreesWithTheCLibrary) {
+    const char *const formats[] = {"%x",   "%2x",   "%4x", "%9x",  "%d",    "%1d",  "%3d",
+                                   "%5d",  "%u",    "%7u", "%02x", "%-4d",  "%#x",  "%.3d",
+                                   "%08d", "%-9x|", "%X",  "$%x",  "[%3d]", "%x%x", "a%4xb%3dc"};
+    const long long values[] = {
+        0,         1,    9,    10,    15,    16,         99, 100, 255,  256,
+        999,       1000, 4095, 65535, 65536, 2147483647, -1, -7,  -100, -2147483647 - 1,
+        4294967295};
+    const int sizes[] = {1, 2, 3, 4, 6, 9, 64};
+    for (const char *format : formats) {
+        for (long long value : values) {
+            for (int size : sizes) {
+                char got[64], want[64];
+                std::memset(got, 'x', sizeof got);
+                std::memset(want, 'x', sizeof want);
+                bool isSigned = std::strpbrk(format, "di") != nullptr;
+                int kept;
+                if (isSigned) {
+                    kept = FormatText(got, size, format, int(value), int(value));
+                    snprintf(want, size_t(size), format, int(value), int(value));
+                } else {
+                    kept = FormatText(got, size, format, unsigned(value), unsigned(value));
+                    snprintf(want, size_t(size), format, unsigned(value), unsigned(value));
+                }
+                ASSERT_EQ(std::string(got, sizeof got), std::string(want, sizeof want))
+                    << format << " of " << value << " in " << size;
+                ASSERT_EQ(kept, int(strlen(want)));
+            }
+        }
+    }
+}
+
 TEST(FormatText, CutsToTheBufferAndAlwaysEndsTheText) {
     char out[8];
     std::memset(out, 'x', sizeof out);
@@ -128,6 +162,8 @@ TEST_F(TraceTest, TimeStampsOfEvents) {
         {0, 0, "  0.  0  SIO: event"},
         {311, 113, "311.113  SIO: event"},
         {1234, 5, "1234.  5  SIO: event"},
+        {-12, 1000, "-12.1000  SIO: event"},
+        {7, -2147483647 - 1, "  7.-2147483648  SIO: event"},
     };
     for (const auto &c : cases) {
         Scanline = c.Line;
