@@ -554,47 +554,39 @@ void BuildHandlers() {
 
 const bool HandlersBuilt = (BuildHandlers(), true);
 
-// "%2x" and "%02x" of every byte, two characters each.
-struct HexTables {
-    char Padded[256][2];
-    char Full[256][2];
+// The hexadecimal and bit columns of the CPU line, two to eight characters each.
+struct TextTables {
+    char Pairs[2][256][2]; // "%2x" and "%02x" of every byte
+    char High[256][2];     // the first half of "%4x" by the high byte: blanks for 0
     char Bits[256][8];     // the status byte as eight '0'/'1'
-    char Columns[1000][3]; // "%3d" of 0 .. 999, for the beam position
 };
-constexpr HexTables BuildHexTables() {
-    HexTables t{};
+constexpr TextTables BuildTextTables() {
+    TextTables t{};
     const char *digits = "0123456789abcdef";
     for (int v = 0; v < 256; v++) {
-        t.Full[v][0] = digits[v >> 4];
-        t.Full[v][1] = digits[v & 15];
-        t.Padded[v][0] = v >= 0x10 ? digits[v >> 4] : ' ';
-        t.Padded[v][1] = digits[v & 15];
+        t.Pairs[0][v][0] = v >= 0x10 ? digits[v >> 4] : ' ';
+        t.Pairs[0][v][1] = digits[v & 15];
+        t.Pairs[1][v][0] = digits[v >> 4];
+        t.Pairs[1][v][1] = digits[v & 15];
+        t.High[v][0] = v ? t.Pairs[0][v][0] : ' ';
+        t.High[v][1] = v ? t.Pairs[0][v][1] : ' ';
         for (int bit = 0; bit < 8; bit++)
             t.Bits[v][bit] = (v >> (7 - bit)) & 1 ? '1' : '0';
     }
-    for (int v = 0; v < 1000; v++) {
-        t.Columns[v][0] = v >= 100 ? char('0' + v / 100) : ' ';
-        t.Columns[v][1] = v >= 10 ? char('0' + v / 10 % 10) : ' ';
-        t.Columns[v][2] = char('0' + v % 10);
-    }
     return t;
 }
-constexpr HexTables Hex = BuildHexTables();
+constexpr TextTables Text = BuildTextTables();
 
 inline char *AppendHex2(char *p, uint8_t value) {
-    memcpy(p, Hex.Padded[value], 2);
+    memcpy(p, Text.Pairs[0][value], 2);
     return p + 2;
 }
 
-// "%4x"
+// "%4x" (values up to $FFFF)
 inline char *AppendHex4(char *p, uint16_t value) {
-    if (value >= 0x100) {
-        memcpy(p, Hex.Padded[value >> 8], 2);
-        memcpy(p + 2, Hex.Full[value & 0xFF], 2);
-    } else {
-        p[0] = p[1] = ' ';
-        memcpy(p + 2, Hex.Padded[value], 2);
-    }
+    uint8_t high = uint8_t(value >> 8);
+    memcpy(p, Text.High[high], 2);
+    memcpy(p + 2, Text.Pairs[high != 0][value & 0xFF], 2);
     return p + 4;
 }
 
@@ -603,7 +595,8 @@ template <size_t N> inline char *AppendText(char *p, const char (&text)[N]) {
     return p + N - 1;
 }
 
-[[gnu::noinline]] char *AppendDecimalSlow(char *p, int value, int width) {
+// "%d"
+char *AppendDecimal(char *p, int value) {
     char digits[12];
     int n = 0;
     unsigned magnitude = value < 0 ? 0u - unsigned(value) : unsigned(value);
@@ -612,53 +605,67 @@ template <size_t N> inline char *AppendText(char *p, const char (&text)[N]) {
         magnitude /= 10;
     } while (magnitude);
     if (value < 0) digits[n++] = '-';
-    for (int i = n; i < width; i++)
-        *p++ = ' ';
     while (n)
         *p++ = digits[--n];
     return p;
 }
 
-// "%d", or "%3d" with width 3.
-[[gnu::always_inline]] inline char *AppendDecimal(char *p, int value, int width = 0) {
-    if (width == 3 && value >= 0 && value < 1000) [[likely]] {
-        memcpy(p, Hex.Columns[value], 3);
-        return p + 3;
+// The CPU line, "%3d.%3d  %4x %s  [%4x:%2x] A:%2x X:%2x Y:%2x SP:%2x P:%s +%d". Every disassembly is 16
+// characters, so with the beam position below 1000 and fewer than 10 cycles (all but a few lines) each
+// field has its own columns: the line is this template with the fields written over it.
+constexpr char LineTemplate[80] =
+    "SSS.CCC  AAAA DDDDDDDDDDDDDDDD  [EEEE:VV] A:aa X:xx Y:yy SP:ss P:bbbbbbbb +n";
+constexpr int LineLength = 76;
+constexpr int ColAddress = 9, ColDisassembly = 14, ColEffective = 33, ColShown = 38, ColA = 44, ColX = 49,
+              ColY = 54, ColSp = 60, ColStatus = 65, ColCycles = 75;
+constexpr int FixedDisassemblyLength = 16;
+static_assert(LineTemplate[ColAddress] == 'A' && LineTemplate[ColDisassembly] == 'D' &&
+              LineTemplate[ColDisassembly + FixedDisassemblyLength] == ' ' &&
+              LineTemplate[ColEffective] == 'E' && LineTemplate[ColShown] == 'V' &&
+              LineTemplate[ColA] == 'a' && LineTemplate[ColX] == 'x' && LineTemplate[ColY] == 'y' &&
+              LineTemplate[ColSp] == 's' && LineTemplate[ColStatus] == 'b' &&
+              LineTemplate[ColCycles] == 'n' && LineTemplate[LineLength] == 0);
+// A line is written as the cached start and the template's rest, both whole.
+constexpr int CachedColumns = 48;
+static_assert(CachedColumns > ColDisassembly + FixedDisassemblyLength &&
+              CachedColumns + 32 == sizeof LineTemplate);
+static_assert(sizeof LineTemplate <= TraceSlotSize);
+
+// The start of the line last made for each address, with the bytes it was made from: a loop's
+// instructions are disassembled once.
+struct alignas(64) CachedLine {
+    // With the usual disassembly length: the template's first columns with the address and disassembly
+    // written in. Otherwise the disassembly alone.
+    char Text[CachedColumns];
+    uint32_t Key;   // opcode, operand bytes and a set bit 24, so the zeroed entry matches nothing
+    uint8_t Length; // of the disassembly
+};
+static_assert(sizeof(CachedLine::Text) >= DisassemblyTextSize);
+CachedLine LineCache[0x10000];
+
+[[gnu::noinline]] void FillCachedLine(CachedLine &line, uint32_t key, uint16_t address, uint8_t op,
+                                      uint16_t operand) {
+    char text[DisassemblyTextSize] = {};
+    int length =
+        DisassembleInstruction(address, op, uint8_t(operand), uint8_t(operand >> 8), text, sizeof text);
+    line.Key = key;
+    line.Length = uint8_t(length);
+    if (length != FixedDisassemblyLength) {
+        memcpy(line.Text, text, sizeof text);
+        return;
     }
-    if (width == 0 && value >= 0 && value < 10) [[likely]] {
-        *p = char('0' + value);
-        return p + 1;
-    }
-    return AppendDecimalSlow(p, value, width);
+    memcpy(line.Text, LineTemplate, CachedColumns);
+    AppendHex4(line.Text + ColAddress, address);
+    memcpy(line.Text + ColDisassembly, text, FixedDisassemblyLength);
 }
 
-// The disassembly last made at each address, with the bytes it was made from: a loop's instructions are
-// disassembled once.
-struct CachedDisassembly {
-    uint32_t Key; // opcode, operand bytes and a set bit 24, so the zeroed entry matches nothing
-    uint8_t Length;
-    char Text[DisassemblyTextSize];
-};
-CachedDisassembly DisassemblyCache[0x10000];
-int DisassemblyLength = 0; // of DisassemblyText
-
-// "%4x %s  [%4x:%2x] A:%2x X:%2x Y:%2x SP:%2x P:%s +%d", built by hand in the store's slot: it runs per
-// instruction. The event prefix "%3d.%3d  " is built here too.
-[[gnu::noinline]] void TraceInstruction() {
-    if (!Tracing) return;
-    if (TraceCpuRamOnly && Rec.Address >= 0xC000) return;
-    char *line = TraceSlotBegin();
-    if (!line) return;
-    // A register read shows what the read handler returned, not the byte stored at the address.
-    uint8_t shown = RegisterReadFlag ? LastRegisterRead : MainMemory[Rec.EffectiveAddress];
-    char *p = AppendDecimal(line, Scanline, 3);
-    *p++ = '.';
-    p = AppendDecimal(p, LineCycle, 3);
-    p = AppendText(p, "  ");
+// Any line, field by field, from the disassembly of the given length.
+[[gnu::noinline]] void BuildLine(char *line, const char *disassembly, int length, uint8_t shown) {
+    char *p = line + WriteTraceStamp(line, Scanline, LineCycle);
     p = AppendHex4(p, Rec.Address);
     *p++ = ' ';
-    memcpy(p, DisassemblyText, DisassemblyTextSize);
-    p += DisassemblyLength;
+    memcpy(p, disassembly, size_t(length));
+    p += length;
     p = AppendText(p, "  [");
     p = AppendHex4(p, Rec.EffectiveAddress);
     *p++ = ':';
@@ -672,7 +679,7 @@ int DisassemblyLength = 0; // of DisassemblyText
     p = AppendText(p, " SP:");
     p = AppendHex2(p, Cpu.SP);
     p = AppendText(p, " P:");
-    memcpy(p, Hex.Bits[StatusByte()], 8);
+    memcpy(p, Text.Bits[StatusByte()], 8);
     p += 8;
     p = AppendText(p, " +");
     p = AppendDecimal(p, CyclesLeft + 1);
@@ -712,21 +719,55 @@ namespace {
     return op;
 }
 
+// The step with the CPU trace on: the disassembly is taken from the cache (made anew when the bytes at the
+// address changed), the instruction runs, then its line is made in the store's next slot.
 [[gnu::noinline]] void TracedStep() {
     uint16_t operand;
-    uint8_t op = Fetch(operand);
-    CachedDisassembly &cached = DisassemblyCache[Rec.Address];
-    uint32_t key = op | uint32_t(operand) << 8 | 1u << 24;
-    if (cached.Key != key) {
-        cached.Key = key;
-        cached.Length = uint8_t(DisassembleInstruction(
-            Rec.Address, op, uint8_t(operand), uint8_t(operand >> 8), cached.Text, DisassemblyTextSize));
+    const uint8_t op = Fetch(operand);
+    const uint16_t address = Rec.Address;
+    CachedLine &cached = LineCache[address];
+    const uint32_t key = op | uint32_t(operand) << 8 | 1u << 24;
+    if (cached.Key != key) [[unlikely]]
+        FillCachedLine(cached, key, address, op, operand);
+    const bool fixed = cached.Length == FixedDisassemblyLength;
+    if (fixed) [[likely]] {
+        memcpy(DisassemblyText, cached.Text + ColDisassembly, FixedDisassemblyLength);
+        DisassemblyText[FixedDisassemblyLength] = 0;
+    } else {
+        memcpy(DisassemblyText, cached.Text, DisassemblyTextSize);
     }
-    memcpy(DisassemblyText, cached.Text, DisassemblyTextSize);
-    DisassemblyLength = cached.Length;
     OpcodesExecuted++;
     Handlers[op](op, operand);
-    TraceInstruction();
+
+    if (!Tracing) return;
+    if (TraceCpuRamOnly && address >= 0xC000) return;
+    const int count = TraceStore.Count;
+    if (count >= TraceSlots) return; // a flush that could not write left the store full
+    char *line = TraceStore.Lines[count];
+    // A register read shows what the read handler returned, not the byte stored at the address.
+    const uint16_t effective = Rec.EffectiveAddress;
+    const uint8_t shown = RegisterReadFlag ? LastRegisterRead : MainMemory[effective];
+    const unsigned scanline = unsigned(Scanline), cycle = unsigned(LineCycle),
+                   cycles = unsigned(CyclesLeft + 1);
+    if (!fixed || scanline >= 1000 || cycle >= 1000 || cycles >= 10) [[unlikely]]
+        return BuildLine(line, fixed ? cached.Text + ColDisassembly : cached.Text, cached.Length, shown);
+    memcpy(line, cached.Text, CachedColumns);
+    memcpy(line + CachedColumns, LineTemplate + CachedColumns, sizeof LineTemplate - CachedColumns);
+    memcpy(line, TraceStamps.Scanline[scanline], 4);
+    memcpy(line + 4, TraceStamps.Cycle[cycle], 4);
+    const uint8_t high = uint8_t(effective >> 8);
+    memcpy(line + ColEffective, Text.High[high], 2);
+    memcpy(line + ColEffective + 2, Text.Pairs[high != 0][effective & 0xFF], 2);
+    memcpy(line + ColShown, Text.Pairs[0][shown], 2);
+    memcpy(line + ColA, Text.Pairs[0][Cpu.A], 2);
+    memcpy(line + ColX, Text.Pairs[0][Cpu.X], 2);
+    memcpy(line + ColY, Text.Pairs[0][Cpu.Y], 2);
+    memcpy(line + ColSp, Text.Pairs[0][Cpu.SP], 2);
+    memcpy(line + ColStatus, Text.Bits[StatusByte()], 8);
+    line[ColCycles] = char('0' + cycles);
+    TraceStore.Lengths[count] = LineLength;
+    TraceStore.Count = count + 1;
+    if (count + 1 == TraceSlots) TraceFlush();
 }
 } // namespace
 
@@ -766,5 +807,4 @@ void ResetCpuState() {
     InstructionRecord = InstructionRecordState{};
     OpcodesExecuted = 0;
     memset(DisassemblyText, 0, sizeof DisassemblyText);
-    DisassemblyLength = 0;
 }

@@ -182,3 +182,95 @@ TEST_F(CpuTraceTest, TextsMatchTheirFormats) {
                113, 0xBEEF, "BIT $1234       ", 0x1234, 0x07, Cpu.A, Cpu.X, Cpu.Y, Cpu.SP, "00001001", 4);
     EXPECT_EQ(LastLine(), expected);
 }
+
+// The line is built from columns for the usual beam positions and cycle counts and field by field
+// otherwise; either way it must be the format's text, for every opcode and whatever the instruction did.
+TEST_F(CpuTraceTest, EveryOpcodeGivesTheFormatsLine) {
+    struct Beam {
+        int scanline, cycle;
+    };
+    const Beam beams[] = {{0, 0}, {7, 99}, {100, 10}, {261, 113}, {999, 999}, {1000, 0}, {5, 1000}, {-3, 7}};
+    struct Registers {
+        uint8_t a, x, y, sp, nz, other;
+    };
+    const Registers registers[] = {
+        {0x5E, 0x0C, 0xFF, 0xF0, 0x00, 0x30 | FlagC},           // Y crosses every page: the most cycles
+        {0x00, 0xF0, 0x01, 0x01, FlagN, FlagV | FlagD | FlagI}, // decimal mode, stack at its bottom
+    };
+    const uint16_t addresses[] = {0x0600, 0x20F0, 0xFFFE};
+    const uint8_t operands[][2] = {{0x00, 0x00}, {0x80, 0x10}, {0x0A, 0xD2}, {0xFE, 0x12}, {0x7F, 0xFF}};
+    bool twoDigitCycles = false;
+    for (uint16_t at : addresses) {
+        for (int op = 0; op < 256; op++) {
+            for (const auto &operand : operands) {
+                for (const Registers &r : registers) {
+                    for (const Beam &beam : beams) {
+                        // Zero-page pointers to $10F0, so that indexing crosses a page.
+                        for (int zp = 0; zp < 256; zp += 2)
+                            MainMemory[zp] = 0xF0, MainMemory[zp + 1] = 0x10;
+                        MainMemory[at] = uint8_t(op);
+                        MainMemory[uint16_t(at + 1)] = operand[0];
+                        MainMemory[uint16_t(at + 2)] = operand[1];
+                        Cpu.PC = at;
+                        Cpu.A = r.a, Cpu.X = r.x, Cpu.Y = r.y, Cpu.SP = r.sp;
+                        Cpu.NzFlags = r.nz, Cpu.OtherFlags = r.other;
+                        Scanline = beam.scanline, LineCycle = beam.cycle;
+                        CpuCrashed = 0;
+                        RegisterReadFlag = 0;
+                        TraceStore.Count = 0;
+                        Step();
+
+                        char disassembly[DisassemblyTextSize];
+                        DisassembleInstruction(at, uint8_t(op), operand[0], operand[1], disassembly,
+                                               sizeof disassembly);
+                        uint16_t effective = InstructionRecord.EffectiveAddress;
+                        uint8_t shown = RegisterReadFlag ? LastRegisterRead : MainMemory[effective];
+                        char bits[9] = {};
+                        for (int bit = 0; bit < 8; bit++)
+                            bits[bit] = Status() & (0x80 >> bit) ? '1' : '0';
+                        char expected[TraceSlotSize];
+                        FormatText(expected, sizeof expected,
+                                   "%3d.%3d  %4x %s  [%4x:%2x] A:%2x X:%2x Y:%2x SP:%2x P:%s +%d",
+                                   beam.scanline, beam.cycle, at, disassembly, effective, shown, Cpu.A, Cpu.X,
+                                   Cpu.Y, Cpu.SP, bits, CyclesLeft + 1);
+                        ASSERT_EQ(TraceStore.Count, 1);
+                        ASSERT_EQ(LastLine(), expected) << std::hex << "opcode " << op << " at " << at;
+                        ASSERT_EQ(TraceStore.Lengths[0], strlen(expected));
+                        ASSERT_STREQ(DisassemblyText, disassembly);
+                        twoDigitCycles |= CyclesLeft + 1 >= 10;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_TRUE(twoDigitCycles) << "no case took ten cycles or more";
+    CpuCrashed = 0;
+}
+
+TEST_F(CpuTraceTest, ChangedCodeIsDisassembledAnew) {
+    struct Case {
+        const char *what;
+        uint16_t at;
+        std::initializer_list<uint8_t> code;
+        const char *disassembly;
+    };
+    const Case cases[] = {
+        {"first", 0x0600, {0xA9, 0x05}, "LDA #$ 5        "},
+        {"same bytes again", 0x0600, {0xA9, 0x05}, "LDA #$ 5        "},
+        {"another operand", 0x0600, {0xA9, 0x06}, "LDA #$ 6        "},
+        {"another opcode", 0x0600, {0xA2, 0x06}, "LDX #$ 6        "},
+        {"a byte the instruction does not use", 0x0600, {0xA2, 0x06, 0x77}, "LDX #$ 6        "},
+        {"a branch", 0x0600, {0xD0, 0x10}, "BNE $ 612       "},
+        {"the same branch elsewhere", 0x0700, {0xD0, 0x10}, "BNE $ 712       "},
+        {"back at the first address", 0x0600, {0xD0, 0x10}, "BNE $ 612       "},
+    };
+    for (const Case &c : cases) {
+        TraceStore.Count = 0;
+        Poke(c.at, {0, 0, 0});
+        Cpu.OtherFlags = FlagI;
+        Cpu.NzFlags = FlagZ; // branches not taken
+        Run(c.at, c.code);
+        EXPECT_STREQ(DisassemblyText, c.disassembly) << c.what;
+        EXPECT_EQ(LastLine().substr(14, 16), c.disassembly) << c.what;
+    }
+}
