@@ -332,10 +332,12 @@ void TraceFlush() {
     size_t length = 0;
     for (int i = 0; i < count; i++) {
         size_t n = TraceStore.Lengths[i];
-        // Most lines are CPU lines of about 80 characters: a fixed-size copy needs no library call, and
-        // the block has room for a whole slot behind every line.
-        if (n <= 96)
-            std::memcpy(FlushBlock + length, TraceStore.Lines[i], 96);
+        // Most lines are CPU lines of 76 characters or stolen-cycle lines of 17: a fixed-size copy needs no
+        // library call, and the block has room for a whole slot behind every line.
+        if (n <= 32)
+            std::memcpy(FlushBlock + length, TraceStore.Lines[i], 32);
+        else if (n <= 80)
+            std::memcpy(FlushBlock + length, TraceStore.Lines[i], 80);
         else
             std::memcpy(FlushBlock + length, TraceStore.Lines[i], n);
         length += n;
