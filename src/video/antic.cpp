@@ -47,8 +47,10 @@ void FillRow() {
     std::memset(PlayfieldCodes, 0, sizeof PlayfieldCodes);
 }
 
-// What the map of the scanline was composed of: the map copied in last and whether the address fetch
-// was laid over it. The player/missile letters are known from DMACTL.
+// The map of the scanline is chosen during the step and written into LineDmaMap once, at its end: the
+// map it starts from and whether the address fetch is laid over it (the player/missile letters follow
+// from DMACTL). These name the map: an unchanged key leaves LineDmaMap as it is.
+const char *MapStart = nullptr;
 uint16_t MapSource = 0;
 bool MapAddressFetch = false;
 
@@ -58,14 +60,24 @@ inline uint16_t TableSource(int width, int fetchClass, int column) {
 }
 
 void UseMap(const char *map, uint16_t source) {
-    std::memcpy(LineDmaMap, map, DmaMapLength + 1);
+    MapStart = map;
     MapSource = source;
     MapAddressFetch = false;
 }
 
 void AddAddressFetch() {
-    LineDmaMap[5] = LineDmaMap[6] = 'A';
     MapAddressFetch = true;
+}
+
+void ComposeMap() {
+    const uint16_t key = static_cast<uint16_t>(MapSource << 3 | MapAddressFetch << 2 | PlayerDma << 1 |
+                                               (PlayerDma || MissileDma));
+    if (key == LineDmaMapKey) return;
+    LineDmaMapKey = key;
+    std::memcpy(LineDmaMap, MapStart, DmaMapLength + 1);
+    if (MapAddressFetch) LineDmaMap[5] = LineDmaMap[6] = 'A';
+    if (PlayerDma) LineDmaMap[1] = LineDmaMap[2] = LineDmaMap[3] = LineDmaMap[4] = 'P';
+    if (PlayerDma || MissileDma) LineDmaMap[113] = 'M';
 }
 
 void SetModeLineDma(uint8_t mode, bool lms) {
@@ -143,16 +155,9 @@ void EndModeLineScanline(uint8_t mode) {
 }
 
 void PlayerMissileStep(bool render) {
-    if (PlayerDma) {
-        LineDmaMap[1] = LineDmaMap[2] = LineDmaMap[3] = LineDmaMap[4] = 'P';
-        LineDmaCounts.PlayerFetches = 4;
-    }
-    if (PlayerDma || MissileDma) {
-        LineDmaMap[113] = 'M';
-        LineDmaCounts.MissileFetches = 1;
-    }
-    LineDmaMapKey = static_cast<uint16_t>(MapSource << 3 | MapAddressFetch << 2 | PlayerDma << 1 |
-                                          (PlayerDma || MissileDma));
+    if (PlayerDma) LineDmaCounts.PlayerFetches = 4;
+    if (PlayerDma || MissileDma) LineDmaCounts.MissileFetches = 1;
+    ComposeMap();
     if (render) DrawPlayersAndMissiles(CurrentRow, PlayfieldCodes, Scanline);
 }
 
@@ -355,7 +360,7 @@ void ResetAnticState() {
     std::memset(DisplayTraceLines, 0, sizeof DisplayTraceLines);
     std::memset(PlayfieldCodes, 0, sizeof PlayfieldCodes);
     std::memset(CharacterNames, 0, sizeof CharacterNames);
-    UseMap(RefreshOnlyMap, RefreshOnlySource);
+    std::memcpy(LineDmaMap, RefreshOnlyMap, DmaMapLength + 1);
     LineDmaMapKey = RefreshOnlySource << 3;
     CurrentRow = FrameBuffer;
 }
