@@ -154,8 +154,8 @@ void InvalidatePicture(const int *rows, int count) {
         PlatformWindow.InvalidateRect(MainWindow, 0, clientH - 16, clientW, 16);
         WindowState.OverlayBandAsked = true;
     }
-    // An unchanged picture still gets its (tiny) paint, which lets the loop go on.
-    if (!picture && !overlays) PlatformWindow.InvalidateRect(MainWindow, l.X, l.Y, 1, 1);
+    // An unchanged picture still gets its paint, of nothing, which lets the loop go on.
+    if (!picture && !overlays) PlatformWindow.InvalidateRect(MainWindow, l.X, l.Y, 0, 0);
 }
 
 void PaintWindow(WindowId window) {

@@ -42,7 +42,8 @@ struct PlatformWindowOps {
     void (*BringToForeground)(WindowId window);
     // Asks for a paint event later; RepaintNow paints before returning.
     void (*Invalidate)(WindowId window);
-    // Asks for a paint of a part of the client area (a backend may paint more).
+    // Asks for a paint of a part of the client area (a backend may paint more). A rectangle without
+    // area asks for a paint that draws nothing: it comes as any paint does, and may cost less.
     void (*InvalidateRect)(WindowId window, int x, int y, int w, int h);
     void (*RepaintNow)(WindowId window);
 

@@ -406,7 +406,9 @@ TEST_F(QtPartialPaintTest, ChangedRowsRepaintedAloneLookLikeAWholePaint) {
         Present();
         ShowFps = 0;
         Present();
-        Present(); // nothing changed at all: the paint still comes
+        recorder.Painted = QRegion();
+        Present(); // nothing changed at all: the frame still counts as painted
+        EXPECT_TRUE(recorder.Painted.isEmpty()) << "an unchanged frame was repainted";
         QtCanvasWidget(Shown)->removeEventFilter(&recorder);
         EXPECT_EQ(Differences(), 0) << "after the partial paints";
 
@@ -428,6 +430,18 @@ TEST_F(QtPartialPaintTest, ChangedRowsRepaintedAloneLookLikeAWholePaint) {
     }
     CloseQtTestWindow();
     ASSERT_TRUE(OpenQtTestWindow("Vantrel 2.2"));
+}
+
+TEST_F(QtPartialPaintTest, AnUnchangedFrameWaitsForTheWindowAsAnyOther) {
+    Present();
+    QtWindowWidget(0)->hide();
+    PresentFrame(); // nothing changed, but a hidden window paints nothing at all
+    for (int i = 0; i < 5; i++)
+        QApplication::processEvents();
+    EXPECT_EQ(FramePaintPending, 1);
+    QtWindowWidget(0)->show();
+    Pump();
+    EXPECT_EQ(FramePaintPending, 0);
 }
 
 } // namespace

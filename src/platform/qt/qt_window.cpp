@@ -27,6 +27,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <QWindow>
 #include <cstdio>
 #include <map>
 #include <vector>
@@ -55,6 +56,11 @@ bool CursorBlank = false, CursorWait = false;
 WindowId IdOf(const QWidget *w);
 void ApplyCursor();
 
+// Posted instead of an update when a paint would draw nothing: the loop still sees its frame painted,
+// without a paint of the backing store and its flush to the display.
+constexpr QEvent::Type EmptyPaint = QEvent::Type(QEvent::User + 1);
+const QRegion NoRegion;
+
 class Canvas : public QWidget {
   public:
     explicit Canvas(QWidget *parent) : QWidget(parent) {
@@ -77,6 +83,20 @@ class Canvas : public QWidget {
         ActivePainter = previous;
         PaintRegion = previousRegion;
         PartialPaint = previousPartial;
+    }
+    bool event(QEvent *event) override {
+        if (event->type() != EmptyPaint) return QWidget::event(event);
+        QPainter *previous = ActivePainter;
+        const QRegion *previousRegion = PaintRegion;
+        bool previousPartial = PartialPaint;
+        ActivePainter = nullptr;
+        PaintRegion = &NoRegion;
+        PartialPaint = true;
+        PaintWindow(IdOf(window()));
+        ActivePainter = previous;
+        PaintRegion = previousRegion;
+        PartialPaint = previousPartial;
+        return true;
     }
     void resizeEvent(QResizeEvent *) override { WindowSized(IdOf(window())); }
     void mousePressEvent(QMouseEvent *event) override {
@@ -236,7 +256,18 @@ void Invalidate(WindowId window) {
     if (HostWindow *w = Win(window)) w->canvas->update();
 }
 void InvalidateRect(WindowId window, int x, int y, int w, int h) {
-    if (HostWindow *win = Win(window)) win->canvas->update(x, y, w, h);
+    HostWindow *win = Win(window);
+    if (!win) return;
+    if (w > 0 && h > 0) {
+        win->canvas->update(x, y, w, h);
+        return;
+    }
+    // Only where Qt would deliver a paint now; elsewhere a tiny update waits as a real paint would.
+    QWindow *handle = win->windowHandle();
+    if (win->canvas->isVisible() && win->canvas->updatesEnabled() && handle && handle->isExposed())
+        QCoreApplication::postEvent(win->canvas, new QEvent(EmptyPaint));
+    else
+        win->canvas->update(x, y, 1, 1);
 }
 void RepaintNow(WindowId window) {
     if (HostWindow *w = Win(window); w && w->isVisible()) w->canvas->repaint();
