@@ -56,18 +56,17 @@ bool Uniform(int reg, int from, int to) {
     return (words[0] | words[1]) == 0;
 }
 
-// Where a register's log differs from its entry at cycle 16 between cycles 16 and 113, the cycles every row
-// samples in: zero when it holds one value there.
+// Where a register's log differs from its entry at cycle 16 between cycles 16 and 111: zero when it holds one
+// value at every cycle a row samples (16 to 110).
 Bytes16 LogChanges(int reg) {
     const uint8_t *log = LineRegisterLog[reg];
     Bytes16 first = Bytes16{} + log[16], block, differ = {};
-#pragma GCC unroll 8
+#pragma GCC unroll 6
     for (int c = 16; c < 112; c += 16) {
         std::memcpy(&block, log + c, 16);
         differ |= block ^ first;
     }
-    std::memcpy(&block, log + 98, 16);
-    return differ | (block ^ first);
+    return differ;
 }
 bool None(Bytes16 v) {
     Pixels16 words = (Pixels16)v;
@@ -254,17 +253,13 @@ struct NameTableData {
     uint8_t Names[48];
     bool AnyInverse;
     uint16_t ShapeOffset[48];
-    uint64_t InverseLane[48];
+    Pixels16 InverseLanes[24]; // names 2k and 2k + 1
 };
 NameTableData NameTable;
 
-const NameTableData &NamesOfLine() {
+void MakeNameTable(const Bytes16 (&names)[3]) {
     NameTableData &t = NameTable;
-    Bytes16 names[3], made[3];
-    std::memcpy(names, CharacterNames, sizeof names);
-    std::memcpy(made, t.Names, sizeof made);
-    if (None((names[0] ^ made[0]) | (names[1] ^ made[1]) | (names[2] ^ made[2]))) return t;
-    std::memcpy(t.Names, CharacterNames, sizeof t.Names);
+    std::memcpy(t.Names, names, sizeof t.Names);
     using Words16 = uint16_t __attribute__((vector_size(32)));
     using Lanes16 = int64_t __attribute__((vector_size(128)));
     using Signed16 = int8_t __attribute__((vector_size(16)));
@@ -272,41 +267,74 @@ const NameTableData &NamesOfLine() {
         Words16 offsets = __builtin_convertvector(names[k] & 0x7F, Words16) << 3;
         Lanes16 lanes = __builtin_convertvector((Signed16)names[k] >> 7, Lanes16);
         std::memcpy(t.ShapeOffset + 16 * k, &offsets, sizeof offsets);
-        std::memcpy(t.InverseLane + 16 * k, &lanes, sizeof lanes);
+        std::memcpy(t.InverseLanes + 8 * k, &lanes, sizeof lanes);
     }
     t.AnyInverse = !None((names[0] | names[1] | names[2]) & 0x80);
-    return t;
+}
+
+inline const NameTableData &NamesOfLine() {
+    Bytes16 names[3], made[3];
+    std::memcpy(names, CharacterNames, sizeof names);
+    std::memcpy(made, NameTable.Names, sizeof made);
+    if (!None((names[0] ^ made[0]) | (names[1] ^ made[1]) | (names[2] ^ made[2]))) MakeNameTable(names);
+    return NameTable;
 }
 
 // Hi-res characters (modes 2 and 3) `from` to `to`, two at a time: eight pixels per shape byte, most
 // significant bit first; a set bit gives (COLPF2 AND $F0) OR (COLPF1 AND $0F), code 15, a clear bit
-// COLPF2, code 4. Inverse names of the name table are blank with CHACTL bit 0 and then inverted with bit 1:
-// `inverse` is CHACTL AND 3, or 0 when shapeOf has handled them.
+// COLPF2, code 4. The masks of inverse names in the name table are blank with CHACTL bit 0 and then
+// inverted with bit 1: `Inverse` is CHACTL AND 3, or 0 when shapeOf has handled them.
 template <int Inverse, typename ShapeOf>
-void PutHiresCharacters(Pen &pen, int from, int to, ShapeOf shapeOf) {
+[[gnu::always_inline]] inline void PutHiresCharacters(Pen &pen, int from, int to, ShapeOf shapeOf) {
     uint8_t lit = static_cast<uint8_t>((ColPf[2] & 0xF0) | (ColPf[1] & 0x0F)), unlit = ColPf[2];
     Colours2 c(lit, unlit, 15, 4);
-    const uint64_t *lanes = NameTable.InverseLane;
     auto inverse = [](auto mask, auto lane) {
         if (Inverse == 1) return mask & ~lane;
         if (Inverse == 2) return mask ^ lane;
         if (Inverse == 3) return mask | lane;
         return mask;
     };
+    auto single = [&](Pen &p, int i) {
+        p.PutMasked(inverse(Masks.Wide1[shapeOf(i)], NameTable.InverseLanes[i / 2][i & 1]), lit, unlit, 15,
+                    4);
+    };
     Pen p = pen; // a local copy: the pixel stores cannot alias it
     int i = from;
+    if (i & 1 && i < to) single(p, i++);
+    const Pixels16 *lanes = NameTable.InverseLanes + i / 2;
 #pragma GCC unroll 2
     for (; i + 1 < to; i += 2) {
-        Pixels16 mask = {Masks.Wide1[shapeOf(i)], Masks.Wide1[shapeOf(i + 1)]}, lane;
-        std::memcpy(&lane, lanes + i, 16);
-        p.PutMasked16(inverse(mask, lane), c);
+        Pixels16 mask = {Masks.Wide1[shapeOf(i)], Masks.Wide1[shapeOf(i + 1)]};
+        p.PutMasked16(inverse(mask, *lanes++), c);
     }
-    if (i < to) p.PutMasked(inverse(Masks.Wide1[shapeOf(i)], lanes[i]), lit, unlit, 15, 4);
+    if (i < to) single(p, i);
     pen = p;
 }
 
-// Characters `from` to `to` of a mode 2 or 3 row, over which CHBASE and CHACTL keep their values.
+// Mode 2 characters `from` to `to` whose CHBASE and CHACTL hold for them, shapes straight from MainMemory:
+// the common text line. False, drawing nothing, when the row lies outside the shapes or ANTIC sees another
+// bank there.
+[[gnu::always_inline]] inline bool PutCommonMode2Run(int from, int to, uint8_t chbase, uint8_t chactl,
+                                                     Pen &pen) {
+    int ll = AnticState.LinesLeft, base = (chbase & 0xFC) * 256;
+    int row = chactl & 4 ? ll - 1 : 8 - ll;
+    if (row < 0 || row > 7 || (AnticViewDiffers && (base & 0xC000) == 0x4000)) return false;
+    const uint8_t *shapes = MainMemory + base + row;
+    const NameTableData &t = NamesOfLine();
+    auto shapeOf = [shapes, offset = t.ShapeOffset](int i) { return shapes[offset[i]]; };
+    switch (t.AnyInverse ? chactl & 3 : 0) {
+    case 0: PutHiresCharacters<0>(pen, from, to, shapeOf); break;
+    case 1: PutHiresCharacters<1>(pen, from, to, shapeOf); break;
+    case 2: PutHiresCharacters<2>(pen, from, to, shapeOf); break;
+    default: PutHiresCharacters<3>(pen, from, to, shapeOf); break;
+    }
+    return true;
+}
+
+// Characters `from` to `to` of a mode 2 or 3 row, over which CHBASE and CHACTL keep their values, each
+// shape fetched on its own.
 void PutHiresRun(uint8_t mode, int from, int to, uint8_t chbase, uint8_t chactl, Pen &pen) {
+    if (mode == 2 && PutCommonMode2Run(from, to, chbase, chactl, pen)) return;
     const uint8_t *names = CharacterNames;
     int ll = AnticState.LinesLeft, base = (chbase & 0xFC) * 256;
     bool flip = chactl & 4;
@@ -317,19 +345,6 @@ void PutHiresRun(uint8_t mode, int from, int to, uint8_t chbase, uint8_t chactl,
     };
     if (mode == 2) {
         int row = flip ? ll - 1 : 8 - ll;
-        if (row >= 0 && row <= 7 && !(AnticViewDiffers && (base & 0xC000) == 0x4000)) {
-            // The common line: shapes straight from MainMemory.
-            const uint8_t *shapes = MainMemory + base + row;
-            const NameTableData &t = NamesOfLine();
-            auto shapeOf = [shapes, offset = t.ShapeOffset](int i) { return shapes[offset[i]]; };
-            switch (t.AnyInverse ? chactl & 3 : 0) {
-            case 0: PutHiresCharacters<0>(pen, from, to, shapeOf); break;
-            case 1: PutHiresCharacters<1>(pen, from, to, shapeOf); break;
-            case 2: PutHiresCharacters<2>(pen, from, to, shapeOf); break;
-            default: PutHiresCharacters<3>(pen, from, to, shapeOf); break;
-            }
-            return;
-        }
         PutHiresCharacters<0>(pen, from, to, [&](int i) {
             uint8_t name = names[i];
             return inverse(name, AnticFetch(static_cast<uint16_t>(base + (name & 0x7F) * 8 + row)));
@@ -353,11 +368,13 @@ void PutHiresRun(uint8_t mode, int from, int to, uint8_t chbase, uint8_t chactl,
 
 // Modes 2 and 3: the row split into runs of characters that sample one CHBASE and one CHACTL.
 void DrawHiresCharacters(uint8_t mode, int count, Pen pen) {
-    int sample = PlayfieldGeometry.SampleStartCycle;
     if (None(LogChanges(LogChbase) | LogChanges(LogChactl))) {
-        PutHiresRun(mode, 0, count, LineRegisterLog[LogChbase][16], LineRegisterLog[LogChactl][16], pen);
+        uint8_t chbase = LineRegisterLog[LogChbase][16], chactl = LineRegisterLog[LogChactl][16];
+        if (mode == 2 && PutCommonMode2Run(0, count, chbase, chactl, pen)) return;
+        PutHiresRun(mode, 0, count, chbase, chactl, pen);
         return;
     }
+    int sample = PlayfieldGeometry.SampleStartCycle;
     int last = std::min(sample + 2 * (count - 1), 113);
     for (int i = 0; i < count;) {
         int cycle = std::min(sample + 2 * i, 113);
