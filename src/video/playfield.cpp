@@ -385,14 +385,9 @@ void DrawHiresCharacters(uint8_t mode, int count, Pen pen) {
     }
 }
 
-// Character modes 2-7. first: offset of the first screen byte from MemoryScanCounter.
-void DrawCharacterBytes(uint8_t mode, int first, int count, Pen pen) {
+// Character modes 4-7.
+void DrawColourCharacters(uint8_t mode, int count, Pen pen) {
     const AnticStateData &a = AnticState;
-    if (a.FirstLine) FetchNames(mode, static_cast<uint16_t>(a.MemoryScanCounter + first));
-    if (mode <= 3) {
-        DrawHiresCharacters(mode, count, pen);
-        return;
-    }
     int ll = a.LinesLeft;
     int cycle = PlayfieldGeometry.SampleStartCycle;
     bool upsideDown = MainMemory[0xD401] & 4; // modes 4-7 use CHACTL as last written
@@ -430,17 +425,54 @@ void DrawCharacterBytes(uint8_t mode, int first, int count, Pen pen) {
                 AnticFetch(static_cast<uint16_t>((chbase & 0xFC) * 256 + (name & 0x7F) * 8 + row));
             (name & 0x80 ? inverse : normal).Put(pen, shape);
         }
-    } else {
-        int row = mode == 6 ? (upsideDown ? ll - 1 : 8 - ll) : (upsideDown ? (ll - 1) / 2 : (16 - ll) / 2);
-        for (int i = 0; i < count; i++, cycle += 4) {
-            uint8_t name = CharacterNames[i];
-            uint8_t chbase = LoggedAt(LogChbase, cycle);
-            uint8_t shape =
-                AnticFetch(static_cast<uint16_t>((chbase & 0xFE) * 256 + (name & 0x3F) * 8 + row));
-            int n = name >> 6;
-            pen.PutBits(shape, 2, LoggedAt(LogColpf0 + n, cycle), ColBk, static_cast<uint8_t>(1 << n), 0);
-        }
+        return;
     }
+    // Modes 6 and 7: a set bit takes the colour register of name bits 6-7 as logged at the sample cycle
+    // (at most cycle 108).
+    int row = mode == 6 ? (upsideDown ? ll - 1 : 8 - ll) : (upsideDown ? (ll - 1) / 2 : (16 - ll) / 2);
+    Pixels16 clear = Pixels16{} + Splat(ColBk);
+    static constexpr Pixels16 Codes[4] = {Pixels16{} + Splat(1), Pixels16{} + Splat(2), Pixels16{} + Splat(4),
+                                          Pixels16{} + Splat(8)};
+    auto draw = [&](auto shapeOf, auto differOf) {
+        for (int i = 0; i < count; i++, cycle += 4) {
+            unsigned shape = shapeOf(i), n = CharacterNames[i] >> 6;
+            Pixels16 mask = {Masks.Wide2[shape >> 4], Masks.Wide2[shape & 15]};
+            pen.Put16(clear ^ (mask & differOf(n, cycle)), mask & Codes[n]);
+        }
+    };
+    auto sampledShape = [&](int i) {
+        uint8_t chbase = LineRegisterLog[LogChbase][cycle];
+        return AnticFetch(
+            static_cast<uint16_t>((chbase & 0xFE) * 256 + (CharacterNames[i] & 0x3F) * 8 + row));
+    };
+    auto sampledColour = [](unsigned n, int c) {
+        return Pixels16{} + Splat(static_cast<uint8_t>(LineRegisterLog[LogColpf0 + n][c] ^ ColBk));
+    };
+    if (None(LogChanges(LogColpf0) | LogChanges(LogColpf1) | LogChanges(LogColpf2) | LogChanges(LogColpf3))) {
+        Pixels16 differ[4];
+        for (int n = 0; n < 4; n++)
+            differ[n] = sampledColour(n, 16);
+        auto standing = [&differ](unsigned n, int) { return differ[n]; };
+        if (shapes)
+            draw([&](int i) { return shapes[(CharacterNames[i] & 0x3F) * 8]; }, standing);
+        else
+            draw(sampledShape, standing);
+    } else if (shapes) {
+        draw([&](int i) { return shapes[(CharacterNames[i] & 0x3F) * 8]; }, sampledColour);
+    } else {
+        draw(sampledShape, sampledColour);
+    }
+}
+
+// Character modes 2-7. first: offset of the first screen byte from MemoryScanCounter.
+void DrawCharacterBytes(uint8_t mode, int first, int count, Pen pen) {
+    const AnticStateData &a = AnticState;
+    if (a.FirstLine) FetchNames(mode, static_cast<uint16_t>(a.MemoryScanCounter + first));
+    if (mode <= 3) {
+        DrawHiresCharacters(mode, count, pen);
+        return;
+    }
+    DrawColourCharacters(mode, count, pen);
 }
 
 void DrawBitmapBytes(uint8_t mode, int first, int count, Pen pen) {
