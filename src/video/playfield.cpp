@@ -302,10 +302,17 @@ template <int Inverse, typename ShapeOf>
     int i = from;
     if (i & 1 && i < to) single(p, i++);
     const Pixels16 *lanes = NameTable.InverseLanes + i / 2;
-#pragma GCC unroll 2
-    for (; i + 1 < to; i += 2) {
-        Pixels16 mask = {Masks.Wide1[shapeOf(i)], Masks.Wide1[shapeOf(i + 1)]};
-        p.PutMasked16(inverse(mask, *lanes++), c);
+    auto pair = [&](int i, Pixels16 lane) {
+        p.PutMasked16(inverse(Pixels16{Masks.Wide1[shapeOf(i)], Masks.Wide1[shapeOf(i + 1)]}, lane), c);
+    };
+    // Four characters a step (a whole row is a multiple of four), then what is left of a run.
+    for (; i + 3 < to; i += 4, lanes += 2) {
+        pair(i, lanes[0]);
+        pair(i + 2, lanes[1]);
+    }
+    if (i + 1 < to) {
+        pair(i, *lanes);
+        i += 2;
     }
     if (i < to) single(p, i);
     pen = p;
@@ -481,9 +488,29 @@ void DrawBitmapBytes(uint8_t mode, int first, int count, Pen pen) {
     switch (mode) {
     case 8:
     case 10: {
-        PairPatterns pairs = StandardPairs();
-        for (int i = 0; i < count; i++)
-            PutPairs(pen, screenByte(i), mode == 8 ? 8 : 4, pairs);
+        // Background, PF0, PF1, PF2 as eight pixels each.
+        uint64_t colour[4] = {Splat(ColBk), Splat(ColPf[0]), Splat(ColPf[1]), Splat(ColPf[2])};
+        static constexpr uint64_t Code[4] = {Splat(0), Splat(1), Splat(2), Splat(4)};
+        if (mode == 8) {
+            for (int i = 0; i < count; i++) {
+                uint8_t byte = screenByte(i);
+                unsigned v0 = byte >> 6, v1 = (byte >> 4) & 3, v2 = (byte >> 2) & 3, v3 = byte & 3;
+                pen.Put16(Pixels16{colour[v0], colour[v1]}, Pixels16{Code[v0], Code[v1]});
+                pen.Put16(Pixels16{colour[v2], colour[v3]}, Pixels16{Code[v2], Code[v3]});
+            }
+            break;
+        }
+        // Mode 10: a nibble holds two values of four pixels each.
+        uint64_t colours[16], codes[16];
+        for (int high = 0; high < 4; high++)
+            for (int low = 0; low < 4; low++) {
+                colours[4 * high + low] = (colour[high] & 0xFFFFFFFF) | (colour[low] << 32);
+                codes[4 * high + low] = (Code[high] & 0xFFFFFFFF) | (Code[low] << 32);
+            }
+        for (int i = 0; i < count; i++) {
+            unsigned byte = screenByte(i), high = byte >> 4, low = byte & 15;
+            pen.Put16(Pixels16{colours[high], colours[low]}, Pixels16{codes[high], codes[low]});
+        }
         break;
     }
     case 13:
