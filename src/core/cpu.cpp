@@ -556,20 +556,25 @@ const bool HandlersBuilt = (BuildHandlers(), true);
 
 // The hexadecimal and bit columns of the CPU line, two to eight characters each.
 struct TextTables {
-    char Pairs[2][256][2]; // "%2x" and "%02x" of every byte
-    char High[256][2];     // the first half of "%4x" by the high byte: blanks for 0
-    char Bits[256][8];     // the status byte as eight '0'/'1'
+    char Pairs[2 * 256][2]; // "%2x" of every byte, then "%02x"
+    // "%4x" by the high byte: its first half, and the row of Pairs the low byte's half comes from
+    struct {
+        char Text[2];
+        uint16_t LowRow;
+    } High[256];
+    char Bits[256][8]; // the status byte as eight '0'/'1'
 };
 constexpr TextTables BuildTextTables() {
     TextTables t{};
     const char *digits = "0123456789abcdef";
     for (int v = 0; v < 256; v++) {
-        t.Pairs[0][v][0] = v >= 0x10 ? digits[v >> 4] : ' ';
-        t.Pairs[0][v][1] = digits[v & 15];
-        t.Pairs[1][v][0] = digits[v >> 4];
-        t.Pairs[1][v][1] = digits[v & 15];
-        t.High[v][0] = v ? t.Pairs[0][v][0] : ' ';
-        t.High[v][1] = v ? t.Pairs[0][v][1] : ' ';
+        t.Pairs[v][0] = v >= 0x10 ? digits[v >> 4] : ' ';
+        t.Pairs[v][1] = digits[v & 15];
+        t.Pairs[256 + v][0] = digits[v >> 4];
+        t.Pairs[256 + v][1] = digits[v & 15];
+        t.High[v].Text[0] = v ? t.Pairs[v][0] : ' ';
+        t.High[v].Text[1] = v ? t.Pairs[v][1] : ' ';
+        t.High[v].LowRow = v ? 256 : 0;
         for (int bit = 0; bit < 8; bit++)
             t.Bits[v][bit] = (v >> (7 - bit)) & 1 ? '1' : '0';
     }
@@ -578,15 +583,15 @@ constexpr TextTables BuildTextTables() {
 constexpr TextTables Text = BuildTextTables();
 
 inline char *AppendHex2(char *p, uint8_t value) {
-    memcpy(p, Text.Pairs[0][value], 2);
+    memcpy(p, Text.Pairs[value], 2);
     return p + 2;
 }
 
 // "%4x" (values up to $FFFF)
 inline char *AppendHex4(char *p, uint16_t value) {
-    uint8_t high = uint8_t(value >> 8);
-    memcpy(p, Text.High[high], 2);
-    memcpy(p + 2, Text.Pairs[high != 0][value & 0xFF], 2);
+    const auto &high = Text.High[value >> 8];
+    memcpy(p, high.Text, 2);
+    memcpy(p + 2, Text.Pairs[high.LowRow + (value & 0xFF)], 2);
     return p + 4;
 }
 
@@ -749,20 +754,19 @@ namespace {
     const uint8_t shown = RegisterReadFlag ? LastRegisterRead : MainMemory[effective];
     const unsigned scanline = unsigned(Scanline), cycle = unsigned(LineCycle),
                    cycles = unsigned(CyclesLeft + 1);
-    if (!fixed || scanline >= 1000 || cycle >= 1000 || cycles >= 10) [[unlikely]]
+    // (Both beam columns are below 1000 when their bits together are.)
+    if (!fixed || (scanline | cycle) >= 1000 || cycles >= 10) [[unlikely]]
         return BuildLine(line, fixed ? cached.Text + ColDisassembly : cached.Text, cached.Length, shown);
     memcpy(line, cached.Text, CachedColumns);
     memcpy(line + CachedColumns, LineTemplate + CachedColumns, sizeof LineTemplate - CachedColumns);
     memcpy(line, TraceStamps.Scanline[scanline], 4);
     memcpy(line + 4, TraceStamps.Cycle[cycle], 4);
-    const uint8_t high = uint8_t(effective >> 8);
-    memcpy(line + ColEffective, Text.High[high], 2);
-    memcpy(line + ColEffective + 2, Text.Pairs[high != 0][effective & 0xFF], 2);
-    memcpy(line + ColShown, Text.Pairs[0][shown], 2);
-    memcpy(line + ColA, Text.Pairs[0][Cpu.A], 2);
-    memcpy(line + ColX, Text.Pairs[0][Cpu.X], 2);
-    memcpy(line + ColY, Text.Pairs[0][Cpu.Y], 2);
-    memcpy(line + ColSp, Text.Pairs[0][Cpu.SP], 2);
+    AppendHex4(line + ColEffective, effective);
+    AppendHex2(line + ColShown, shown);
+    AppendHex2(line + ColA, Cpu.A);
+    AppendHex2(line + ColX, Cpu.X);
+    AppendHex2(line + ColY, Cpu.Y);
+    AppendHex2(line + ColSp, Cpu.SP);
     memcpy(line + ColStatus, Text.Bits[StatusByte()], 8);
     line[ColCycles] = char('0' + cycles);
     TraceStore.Lengths[count] = LineLength;
