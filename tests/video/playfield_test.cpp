@@ -679,6 +679,11 @@ TEST_F(PlayfieldReferenceTest, RowsMatchAPlainPixelByPixelReference) {
                     in.LinesLeft = AnticState.LinesLeft;
                     CompareRow(in, w.left, scrolled, skip,
                                what + " (later scanline " + std::to_string(in.LinesLeft) + ")");
+                    // Whatever else fills the name buffer (the program-start reset clears it) is drawn too.
+                    for (uint8_t &name : names)
+                        name = trial % 3 ? AnyByte() : 0;
+                    std::memcpy(CharacterNames, names, sizeof names);
+                    CompareRow(in, w.left, scrolled, skip, what + " (names replaced)");
                     for (int i = 0; i < 48; i++) {
                         uint16_t a = uint16_t(start + i);
                         if (a < 0xD000 || a >= 0xD800) MainMemory[a] ^= 0x5A;
