@@ -156,7 +156,10 @@ inline char *NextSlot() {
 // Copies text behind the first `used` characters of the slot, cut to fit, and counts the line.
 inline void FinishSlot(char *slot, int used, const char *text) {
     size_t n = strnlen(text, static_cast<size_t>(TraceSlotSize - 1 - used));
-    std::memcpy(slot + used, text, n);
+    if (n <= 16)
+        CopyShort(slot + used, text, n);
+    else
+        std::memcpy(slot + used, text, n);
     slot[used + static_cast<int>(n)] = 0;
     TraceStore.Lengths[TraceStore.Count] = static_cast<uint8_t>(used + static_cast<int>(n));
     if (++TraceStore.Count == TraceSlots) TraceFlush();
