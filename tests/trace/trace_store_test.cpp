@@ -158,12 +158,9 @@ TEST_F(TraceTest, TimeStampsOfEvents) {
         int Line, Cycle;
         const char *Expected;
     } cases[] = {
-        {5, 17, "  5. 17  SIO: event"},
-        {0, 0, "  0.  0  SIO: event"},
-        {311, 113, "311.113  SIO: event"},
-        {1234, 5, "1234.  5  SIO: event"},
-        {-12, 1000, "-12.1000  SIO: event"},
-        {7, -2147483647 - 1, "  7.-2147483648  SIO: event"},
+        {5, 17, "  5. 17  SIO: event"},      {0, 0, "  0.  0  SIO: event"},
+        {311, 113, "311.113  SIO: event"},   {1234, 5, "1234.  5  SIO: event"},
+        {-12, 1000, "-12.1000  SIO: event"}, {7, -2147483647 - 1, "  7.-2147483648  SIO: event"},
     };
     for (const auto &c : cases) {
         Scanline = c.Line;
