@@ -58,7 +58,8 @@ void Pace() {
         } else {
             // One sleep to the deadline rather than a wake-up every millisecond: the same frame period
             // for a fraction of the scheduler's work.
-            for (uint32_t now = PlatformMilliseconds(); Before(now, PacingDeadline); now = PlatformMilliseconds())
+            for (uint32_t now = PlatformMilliseconds(); Before(now, PacingDeadline);
+                 now = PlatformMilliseconds())
                 PlatformSleep(PacingDeadline - now);
         }
         PacingDeadline = PlatformMilliseconds() + static_cast<uint32_t>(FramePeriodMs);
@@ -161,7 +162,8 @@ void PumpMessages() {
         if (!HoldEmulation && !Paused) return;
         StopAllSound();
         PlatformSleep(5);
-        if (PlatformWindow.Invalidate) PlatformWindow.Invalidate(MainWindow);
+        // The picture stands still: only what changes on its own (the overlay texts) is repainted.
+        InvalidatePicture(nullptr, 0);
         WaitForMessage();
     }
 }

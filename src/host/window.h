@@ -59,9 +59,9 @@ void CursorCheck(uint32_t nowMs);
 void ShowHostCursor();
 void HideHostCursor();
 
-// Asks for the paint of a presented frame whose changed DisplayBuffer rows are the `count` runs
-// [rows[2i], rows[2i + 1]): only the parts of the main window that can look different, or all of it
-// when the picture may have moved.
+// Asks for a paint of the main window after the `count` runs [rows[2i], rows[2i + 1]) of DisplayBuffer
+// rows changed (none: the picture stands still): only the parts that can look different, the overlay
+// band while texts are shown, or all of it when the picture may have moved.
 void InvalidatePicture(const int *rows, int count);
 
 // Events from the backends.

@@ -432,6 +432,29 @@ TEST_F(QtPartialPaintTest, ChangedRowsRepaintedAloneLookLikeAWholePaint) {
     ASSERT_TRUE(OpenQtTestWindow("Vantrel 2.2"));
 }
 
+// Held in the pump, the window keeps being repainted: texts that change meanwhile are shown, and a
+// command that moves the picture gets its whole paint.
+TEST_F(QtPartialPaintTest, HeldPumpKeepsShowingWhatAWholePaintShows) {
+    for (int i = 0; i < 2; i++) {
+        FullScreenToggleRequest = 1;
+        FullScreenSwitch();
+    }
+    Shown = 1;
+    FillRows(0, FrameHeight, 0x22);
+    Present();
+    ShowFps = 1;
+    ShownFramesPerSecond = 123456;
+    HoldEmulation = 1;
+    QTimer::singleShot(30, [] { ShownFramesPerSecond = 7; });
+    QTimer::singleShot(60, [] { HandleCommand(IdHideOverscan); });
+    QTimer::singleShot(100, [] { HoldEmulation = 0; });
+    PumpMessages();
+    Pump();
+    EXPECT_EQ(Differences(), 0);
+    HandleCommand(IdHideOverscan);
+    ShowFps = 0;
+}
+
 TEST_F(QtPartialPaintTest, AnUnchangedFrameWaitsForTheWindowAsAnyOther) {
     Present();
     QtWindowWidget(0)->hide();
