@@ -7,6 +7,7 @@
 // from the GOT first, which costs the instruction loop about a tenth of its speed.
 #pragma GCC visibility push(hidden)
 #include "core/cpu.h"
+#include "core/cycle_loop.h"
 #include "core/opcodes.h"
 #include "host/trace.h"
 #include "memory/memory_map.h"
@@ -782,6 +783,49 @@ void CpuStep() {
     uint8_t op = Fetch(operand);
     OpcodesExecuted++;
     Handlers[op](op, operand);
+}
+
+void CpuRunStretch(CpuStretch &stretch) {
+    const uint8_t *const freeAt = stretch.FreeAt;
+    const int end = stretch.End, stop = stretch.StopCycle;
+    int index = stretch.Index;
+    stretch.EventCycle = -1;
+    while (index < end) {
+        const int at = freeAt[index];
+        if (at >= stop) break;
+        LineCycle = at;
+        RegisterReadFlag = 0;
+        uint16_t operand;
+        const uint8_t op = Fetch(operand);
+        OpcodesExecuted++;
+        Handlers[op](op, operand);
+        index++;
+        if (CpuCrashed || !LoopQuiet()) {
+            stretch.EventCycle = at;
+            break;
+        }
+        // The count-down: past the stretch, or to a store due where the loop must act first, it is the
+        // loop's.
+        const int left = CyclesLeft;
+        if (left > end - index) break;
+        if (DeferredWrite.Pending) {
+            const int storeAt = freeAt[index + left - 1];
+            if (storeAt >= stop) break;
+            index += left;
+            CyclesLeft = 0;
+            LineCycle = storeAt;
+            DeferredWrite.Pending = 0;
+            HardwareWrite(DeferredWrite.Address, DeferredWrite.Value);
+            if (!LoopQuiet()) {
+                stretch.EventCycle = storeAt;
+                break;
+            }
+            continue;
+        }
+        index += left;
+        CyclesLeft = 0;
+    }
+    stretch.Index = index;
 }
 
 void EnterInterrupt(uint16_t vector) {

@@ -31,6 +31,22 @@ inline char DisassemblyText[DisassemblyTextSize];
 // CyclesLeft <= 0 and the CPU is not halted. Sets CpuCrashed for an unimplemented opcode.
 void CpuStep();
 
+// A stretch of the scanline in which only the CPU acts, walked by the index of its free cycles.
+struct CpuStretch {
+    const uint8_t *FreeAt; // cycle of the n-th free cycle of the line
+    int Index;             // the next free cycle to run
+    int End;               // the stretch ends before this free cycle
+    int StopCycle;         // nothing is started or stored at this cycle or later
+    int EventCycle;        // on return: the cycle whose pass must run its checks, -1 for none
+};
+
+// Runs instructions untraced at the stretch's free cycles, one after the other, with their deferred
+// stores in their last cycles, as the pass-by-pass loop would, while nothing asks for a pass's checks.
+// Called with no cycles left to count and no store deferred. Returns at the stretch's end or stop, with
+// an instruction's cycles still to count past them, or after the instruction or store that left
+// something pending or crashed (EventCycle).
+void CpuRunStretch(CpuStretch &stretch);
+
 // Takes an NMI ($FFFA) or IRQ ($FFFE): pushes PC and P (B clear), sets I, adds 7 cycles.
 void EnterInterrupt(uint16_t vector);
 

@@ -372,7 +372,7 @@ inline void PassCpu() {
 
 // Whether passes can run without their event steps: nothing pending that the per-pass checks act on.
 inline bool Quiet() {
-    return WsyncHaltCycle == 0xFF && !NmiPending && !NmiLatched && !IrqDue();
+    return LoopQuiet();
 }
 
 // The first cycle >= k at which a fixed line event is due (the last cycle always is: it starts the
@@ -475,6 +475,8 @@ LoopExit RunCycles(int64_t cycles) {
         // On the sound line every pass updates the sound; between the line's events only a store can
         // change what it plays, so a stretch updates it after each instruction and store instead.
         const bool soundLine = Scanline == SoundLine;
+        // Instructions that leave the loop nothing to do run back to back inside the CPU.
+        const bool runsInCpu = !soundLine && !TraceCpu;
         // Free cycles are walked by their index in the map: idx is the next one to run. Only LineCycle
         // follows the CPU; nothing it calls reads FrameCycle, which is set when the stretch ends.
         int idx = map.FreeBefore[k];
@@ -511,6 +513,28 @@ LoopExit RunCycles(int64_t cycles) {
                 }
             }
             if (idx >= idxEnd || CpuHalted) break;
+            if (runsInCpu && !DeferredWrite.Pending) {
+                CpuStretch run{map.FreeAt, idx, idxEnd, captureAt, -1};
+                CpuRunStretch(run);
+                const bool ran = run.Index != idx;
+                idx = run.Index;
+                if (run.EventCycle >= 0) {
+                    const int at = run.EventCycle;
+                    if (CpuCrashed) {
+                        FrameCycle = lineBase + at;
+                        CountLettersTo(at + 1);
+                        AnticDoneTo = at + 1;
+                        LoopExitReason = LoopExit::Crash;
+                        return LoopExitReason;
+                    }
+                    j = at;
+                    eventful = true;
+                    break;
+                }
+                // The stretch's end, a count-down past it or a store the loop makes; or, when nothing ran,
+                // a screen byte due first, taken below.
+                if (ran) continue;
+            }
             int at = map.FreeAt[idx++];
             LineCycle = at;
             if (at >= captureAt) {

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "core/interrupts.h"
 #include "core/machine.h"
 
 // Cycles of the scanline at which the loop does its fixed work.
@@ -29,6 +30,11 @@ inline LineEventsData LineEvents{};
 
 // Counts scanlines down to the next keyboard and joystick tick (every 118th line).
 inline int32_t KeyboardTickCounter = 75;
+
+// Nothing pending that the passes' checks act on: no WSYNC halt due, no NMI, no IRQ due.
+inline bool LoopQuiet() {
+    return WsyncHaltCycle == 0xFF && !NmiPending && !NmiLatched && !IrqDue();
+}
 
 // One pass: one CPU cycle. Sets LoopExitReason when the loop must be left.
 void StepCycle();
