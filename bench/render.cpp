@@ -35,8 +35,9 @@ void BuildScreen(uint8_t firstInstruction) {
 struct Options {
     uint8_t Mode = 0x02;   // instruction low nibble; 0x10-0x12 are GTIA modes 9-11 (mode 15 with PRIOR)
     uint8_t Dmactl = 0x3E; // normal width, players, missiles, display list
-    uint8_t Scrolled = 0;  // HSCROL bit on every mode line, HSCROL 5
-    uint8_t Changing = 0;  // colours, CHBASE and CHACTL change mid-line on every scanline
+    uint8_t Scrolled = 0;  // HSCROL bit on every mode line
+    uint8_t Hscrol = 5;
+    uint8_t Changing = 0; // colours, CHBASE and CHACTL change mid-line on every scanline
 };
 
 void SetLog(RegisterLogIndex reg, uint8_t value, int from) {
@@ -52,7 +53,7 @@ double Measure(const Options &o, int frames) {
     BuildScreen(uint8_t(mode | (o.Scrolled ? 0x10 : 0)));
     Prior = o.Mode >= 0x10 ? uint8_t((o.Mode - 0x0F) << 6) : 0;
     GtiaMode = Prior & 0xC0;
-    SetHscrol(o.Scrolled ? 5 : 0);
+    SetHscrol(o.Scrolled ? o.Hscrol : 0);
     AnticState.DisplayListCounter = 0x0600;
     DmactlPending = o.Dmactl;
     Chbase = 0xE0;
@@ -88,7 +89,8 @@ double Measure(const Options &o, int frames) {
 } // namespace
 
 // Optional arguments: one mode (hexadecimal instruction low nibble, 10-12 for GTIA modes 9-11), a frame
-// count, and flags: n narrow, w wide, s HSCROL on, c registers changing mid-line.
+// count, and flags: n narrow, w wide, s HSCROL on with HSCROL 5, 0 HSCROL on with HSCROL 0, c registers
+// changing mid-line.
 int main(int argc, char **argv) {
     BuildDmaMaps();
     BuildPalette();
@@ -102,10 +104,11 @@ int main(int argc, char **argv) {
             if (*f == 'n') o.Dmactl = 0x3D;
             if (*f == 'w') o.Dmactl = 0x3F;
             if (*f == 's') o.Scrolled = 1;
+            if (*f == '0') o.Scrolled = 1, o.Hscrol = 0;
             if (*f == 'c') o.Changing = 1;
         }
         double fps = Measure(o, frames > 0 ? frames : 3000);
-        std::printf("render only, mode %x%s busy frame: %.0f frames per host second\n", o.Mode,
+        std::printf("render only, mode %x [%s] busy frame: %.0f frames per host second\n", o.Mode,
                     argc > 3 ? argv[3] : "", fps);
         return 0;
     }
