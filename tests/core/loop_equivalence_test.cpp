@@ -2,12 +2,14 @@
 // the pass-by-pass loop does.
 #include "core/cpu.h"
 #include "core/cycle_loop.h"
+#include "memory/memory_map.h"
 #include "support/machine_fixture.h"
 #include "video/antic.h"
 #include "video/palette.h"
 #include "video/players.h"
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -119,4 +121,38 @@ TEST(LoopEquivalence, BusyProgramReallyRunsItsInterrupts) {
     EXPECT_EQ(Peek(0x82) - vbis, 1);
     EXPECT_GT(Peek(0x83) - irqs, 10); // timer IRQs
     EXPECT_GT(FrameStatistics.WsyncWrites, 24u);
+}
+
+// The public functional test image run by the machine's loop, where instructions run back to back
+// inside the CPU between the passes' checks: every documented instruction, flag and addressing mode.
+TEST(LoopEquivalence, FunctionalTestImageReachesItsSuccessLoopInTheLoop) {
+    constexpr uint16_t SuccessLoop = 0x3469;
+    PowerUpTestMachine();
+    FILE *file = fopen(VANTREL_TESTDATA_DIR "/6502-functional-test/6502_functional_test.bin", "rb");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(fread(MainMemory, 1, sizeof MainMemory, file), sizeof MainMemory);
+    fclose(file);
+    // The image covers the register window too: no display DMA, no interrupts, plain RAM throughout.
+    MainMemory[0xD400] = MainMemory[0xD40E] = 0;
+    RomBase = 0x10000;
+    HardwareReadLow = 0xFFFF, HardwareReadHigh = 0x0000;
+    Cpu.PC = 0x0400;
+    // Success and failure alike end in an instruction that jumps or branches to itself, and stays there.
+    auto selfLoop = [] {
+        uint16_t pc = Cpu.PC;
+        return (Peek(pc) == 0x4C && PeekWord(uint16_t(pc + 1)) == pc) ||
+               ((Peek(pc) & 0x1F) == 0x10 && Peek(uint16_t(pc + 1)) == 0xFE);
+    };
+    bool trapped = false;
+    for (int frame = 0; frame < 20000 && !trapped; frame++) {
+        ASSERT_EQ(RunTestCycles(CyclesPerFrame), LoopExit::None) << "at $" << std::hex << Cpu.PC;
+        if (selfLoop()) {
+            uint16_t pc = Cpu.PC;
+            RunTestCycles(100);
+            trapped = Cpu.PC == pc;
+        }
+    }
+    ASSERT_TRUE(trapped) << "no loop reached";
+    EXPECT_EQ(Cpu.PC, SuccessLoop) << "failure trap, test number $" << std::hex << int(Peek(0x0200));
+    EXPECT_EQ(Peek(0x0200), 0xF0);
 }
