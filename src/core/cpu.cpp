@@ -795,10 +795,14 @@ void CpuRunStretch(CpuStretch &stretch) {
         if (at >= stop) break;
         LineCycle = at;
         RegisterReadFlag = 0;
-        uint16_t operand;
-        const uint8_t op = Fetch(operand);
-        OpcodesExecuted++;
-        Handlers[op](op, operand);
+        if (TraceCpu) [[unlikely]] {
+            TracedStep();
+        } else {
+            uint16_t operand;
+            const uint8_t op = Fetch(operand);
+            OpcodesExecuted++;
+            Handlers[op](op, operand);
+        }
         index++;
         if (CpuCrashed || !LoopQuiet()) {
             stretch.EventCycle = at;

@@ -40,7 +40,7 @@ struct CpuStretch {
     int EventCycle;        // on return: the cycle whose pass must run its checks, -1 for none
 };
 
-// Runs instructions untraced at the stretch's free cycles, one after the other, with their deferred
+// Runs instructions at the stretch's free cycles, one after the other, with their deferred
 // stores in their last cycles, as the pass-by-pass loop would, while nothing asks for a pass's checks.
 // Called with no cycles left to count and no store deferred. Returns at the stretch's end or stop, with
 // an instruction's cycles still to count past them, or after the instruction or store that left

@@ -476,7 +476,7 @@ LoopExit RunCycles(int64_t cycles) {
         // change what it plays, so a stretch updates it after each instruction and store instead.
         const bool soundLine = Scanline == SoundLine;
         // Instructions that leave the loop nothing to do run back to back inside the CPU.
-        const bool runsInCpu = !soundLine && !TraceCpu;
+        const bool runsInCpu = !soundLine;
         // Free cycles are walked by their index in the map: idx is the next one to run. Only LineCycle
         // follows the CPU; nothing it calls reads FrameCycle, which is set when the stretch ends.
         int idx = map.FreeBefore[k];
