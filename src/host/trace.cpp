@@ -3,12 +3,16 @@
 #include "host/menus.h"
 #include "host/paths.h"
 #include <cerrno>
+#include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <iterator>
+#include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 constexpr TraceStampColumns BuildTraceStamps() {
@@ -165,8 +169,98 @@ inline void FinishSlot(char *slot, int used, const char *text) {
     if (++TraceStore.Count == TraceSlots) TraceFlush();
 }
 
-// The block written at a flush: every line and its line break.
-char FlushBlock[TraceSlots * TraceSlotSize];
+// A block of the trace file: the stored lines, each with its line break, and the file it goes to.
+struct TraceBlock {
+    std::string Path;
+    size_t Length;
+    char Text[TraceSlots * TraceSlotSize];
+};
+
+// Builds the block of the store's first `count` lines.
+void BuildBlock(TraceBlock &block, int count) {
+    char *text = block.Text;
+    size_t length = 0;
+    for (int i = 0; i < count; i++) {
+        size_t n = TraceStore.Lengths[i];
+        // Most lines are CPU lines of 76 characters or stolen-cycle lines of 17: a fixed-size copy needs no
+        // library call, and the block has room for a whole slot behind every line.
+        if (n <= 32)
+            std::memcpy(text + length, TraceStore.Lines[i], 32);
+        else if (n <= 80)
+            std::memcpy(text + length, TraceStore.Lines[i], 80);
+        else
+            std::memcpy(text + length, TraceStore.Lines[i], n);
+        length += n;
+        text[length++] = '\n';
+    }
+    block.Length = length;
+}
+
+// Opens the file with `mode` (appending or cutting it to nothing), writes the text unbuffered in one
+// piece and closes it. An unwritable file loses the text without a message.
+void WriteBlock(const std::string &path, int mode, const char *text, size_t length) {
+    int file = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | mode, 0666);
+    if (file < 0) return;
+    for (size_t done = 0; done < length;) {
+        ssize_t written = write(file, text + done, length - done);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) break;
+        done += static_cast<size_t>(written);
+    }
+    close(file);
+}
+
+// Full stores are written by a thread of their own, so that the emulation fills the store again while
+// the kernel copies the last block: two blocks, one being built while the other is in flight. A full
+// store finding the writer still busy waits for it; every other flush waits until the file holds all
+// that was handed over, so the lines reach the file in the order stored.
+TraceBlock Blocks[2];
+int FreeBlock = 0; // the one not in flight
+
+struct TraceWriterState {
+    std::mutex Lock;
+    std::condition_variable Handed; // a block in flight, or the end
+    std::condition_variable Idle;   // nothing in flight any more
+    std::thread Thread;             // started by the first full store
+    TraceBlock *InFlight = nullptr;
+    bool Ending = false;
+    // The program's end: what is in flight reaches the file, and no thread outlives the program.
+    ~TraceWriterState() { TraceShutdown(); }
+};
+TraceWriterState Writer;
+
+void WriterLoop() {
+    std::unique_lock lock(Writer.Lock);
+    for (;;) {
+        Writer.Handed.wait(lock, [] { return Writer.InFlight || Writer.Ending; });
+        if (!Writer.InFlight) return;
+        TraceBlock *block = Writer.InFlight;
+        lock.unlock();
+        WriteBlock(block->Path, O_APPEND, block->Text, block->Length);
+        lock.lock();
+        Writer.InFlight = nullptr;
+        Writer.Idle.notify_all();
+    }
+}
+
+// Hands the block to the writer once the previous one is written.
+void HandOver(TraceBlock &block) {
+    std::unique_lock lock(Writer.Lock);
+    Writer.Idle.wait(lock, [] { return !Writer.InFlight; });
+    if (!Writer.Thread.joinable()) {
+        try {
+            Writer.Thread = std::thread(WriterLoop);
+        } catch (const std::system_error &) {
+            // No thread to be had: the block is written here, as an unthreaded flush would.
+            lock.unlock();
+            WriteBlock(block.Path, O_APPEND, block.Text, block.Length);
+            return;
+        }
+    }
+    Writer.InFlight = &block;
+    lock.unlock();
+    Writer.Handed.notify_one();
+}
 } // namespace
 
 int WriteTraceStampSlow(char *line, int scanline, int cycle) {
@@ -327,33 +421,39 @@ void TraceEvent(const char *text) {
 }
 
 void TraceFlush() {
-    std::string path = TracePath(TraceFileName);
     int count = TraceStore.Count;
-    TraceStore.Count = 0; // an unwritable file loses the lines without a message
-    int file = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (count == 0 ? O_TRUNC : O_APPEND), 0666);
-    if (file < 0) return;
-    size_t length = 0;
-    for (int i = 0; i < count; i++) {
-        size_t n = TraceStore.Lengths[i];
-        // Most lines are CPU lines of 76 characters or stolen-cycle lines of 17: a fixed-size copy needs no
-        // library call, and the block has room for a whole slot behind every line.
-        if (n <= 32)
-            std::memcpy(FlushBlock + length, TraceStore.Lines[i], 32);
-        else if (n <= 80)
-            std::memcpy(FlushBlock + length, TraceStore.Lines[i], 80);
-        else
-            std::memcpy(FlushBlock + length, TraceStore.Lines[i], n);
-        length += n;
-        FlushBlock[length++] = '\n';
+    TraceStore.Count = 0;
+    TraceBlock &block = Blocks[FreeBlock];
+    block.Path = TracePath(TraceFileName);
+    if (count == TraceSlots) {
+        BuildBlock(block, count);
+        HandOver(block);
+        FreeBlock ^= 1;
+        return;
     }
-    // One write for the block, unbuffered: the block is the buffer.
-    for (size_t done = 0; done < length;) {
-        ssize_t written = write(file, FlushBlock + done, length - done);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) break;
-        done += static_cast<size_t>(written);
+    TraceDrain();
+    if (count == 0) {
+        WriteBlock(block.Path, O_TRUNC, nullptr, 0);
+        return;
     }
-    close(file);
+    BuildBlock(block, count);
+    WriteBlock(block.Path, O_APPEND, block.Text, block.Length);
+}
+
+void TraceDrain() {
+    std::unique_lock lock(Writer.Lock);
+    Writer.Idle.wait(lock, [] { return !Writer.InFlight; });
+}
+
+void TraceShutdown() {
+    {
+        std::lock_guard lock(Writer.Lock);
+        Writer.Ending = true;
+    }
+    Writer.Handed.notify_one();
+    if (Writer.Thread.joinable()) Writer.Thread.join();
+    std::lock_guard lock(Writer.Lock);
+    Writer.Ending = false;
 }
 
 void StartTracingCommand() {
@@ -371,6 +471,7 @@ void StopTracingCommand() {
         Tracing = 0;
         if (TraceStore.Count) TraceFlush();
     }
+    TraceDrain(); // a full store's block may still be on its way
     CheckMenu(IdStartTracing, false);
     CheckMenu(IdStopTracing, true);
 }
@@ -429,4 +530,5 @@ void ResetTraceState() {
     Tracing = 0;
     TraceCpu = TraceCpuRamOnly = TraceDisplay = TraceDmaStolen = TraceInterrupts = TraceSio = TracePia = 0;
     TraceStore.Count = 0;
+    TraceDrain();
 }

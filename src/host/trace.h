@@ -31,6 +31,9 @@ inline uint8_t TracePia = 0;
 inline char *TraceSlotBegin() {
     return TraceStore.Count < TraceSlots ? TraceStore.Lines[TraceStore.Count] : nullptr;
 }
+// Appends the stored lines to the trace file and empties the store; an empty store cuts the file to
+// nothing. A full store's block is written by the writer thread while the emulation goes on; any other
+// flush first waits for that block, so the file is complete and in order when it returns.
 void TraceFlush();
 inline void TraceSlotEnd(int length) {
     TraceStore.Lines[TraceStore.Count][length] = 0;
@@ -56,6 +59,12 @@ inline int WriteTraceStamp(char *line, int scanline, int cycle) {
     }
     return WriteTraceStampSlow(line, scanline, cycle);
 }
+
+// Waits until every block handed to the writer thread is in the file.
+void TraceDrain();
+// The end of the program: the writer thread finishes what is in flight and is joined. A later full store
+// starts it again.
+void TraceShutdown();
 
 void TraceLine(const char *text);
 void TraceEvent(const char *text);

@@ -119,6 +119,7 @@ TEST_F(TraceTest, StartStopWritesExactlyTheLinesStoredInOrder) {
     for (int i = 0; i < 2500; i++)
         TraceLine(("line " + std::to_string(i)).c_str());
     EXPECT_EQ(TraceStore.Count, 500) << "two full blocks went to the file";
+    TraceDrain(); // the second may still be on its way
     EXPECT_EQ(FileLines().size(), 2000u);
 
     Command(IdStopTracing);
