@@ -2,8 +2,10 @@
 // trace alone (first with no Trace folder, so that the lines are made but never written, then to the file),
 // then with every Include switch. The trace file goes to a scratch Trace folder that is removed afterwards.
 // Usage: bench_trace [FRAMES [cpu]] ("cpu": the CPU trace only). Prints emulated frames per host second, the
-// multiple of real time and the lines written per second. Under callgrind each run is a dump of its own
-// ("valgrind --tool=callgrind bench_trace 200 cpu", then callgrind_annotate of each numbered file).
+// multiple of real time and the lines written per second, and for the traced runs the CPU seconds of the
+// emulation thread and of the other threads (the trace file's writer). Under callgrind each run is a dump
+// of its own ("valgrind --tool=callgrind bench_trace 200 cpu", then callgrind_annotate of each numbered
+// file).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <time.h>
 #include <unistd.h>
 
 #if __has_include(<valgrind/callgrind.h>)
@@ -25,21 +28,37 @@
 #include "host/trace.h"
 
 namespace {
+double ClockSeconds(clockid_t clock) {
+    timespec t;
+    clock_gettime(clock, &t);
+    return double(t.tv_sec) + t.tv_nsec / 1e9;
+}
+
+struct Timing {
+    double Seconds;   // host wall-clock time
+    double ThreadCpu; // the emulation thread's CPU time
+    double OtherCpu;  // every other thread's
+};
+
 // Runs the frames from the busy machine's start with tracing as given, the store emptied into a new file
-// first and flushed at the end; returns the host seconds.
-double Run(const char *what, int frames, bool tracing) {
+// first and the rest flushed at the end, the file complete when the clock stops.
+Timing Run(const char *what, int frames, bool tracing) {
     Tracing = 0;
     TraceStore.Count = 0;
     Tracing = tracing;
     if (tracing) TraceFlush();
     CALLGRIND_ZERO_STATS;
+    double thread = ClockSeconds(CLOCK_THREAD_CPUTIME_ID), process = ClockSeconds(CLOCK_PROCESS_CPUTIME_ID);
     auto start = std::chrono::steady_clock::now();
     RunCycles(static_cast<int64_t>(frames) * CyclesPerFrame);
-    if (tracing) TraceFlush();
+    if (tracing && TraceStore.Count) TraceFlush();
+    TraceDrain();
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    thread = ClockSeconds(CLOCK_THREAD_CPUTIME_ID) - thread;
+    process = ClockSeconds(CLOCK_PROCESS_CPUTIME_ID) - process;
     CALLGRIND_DUMP_STATS_AT(what);
     Tracing = 0;
-    return seconds;
+    return {seconds, thread, process - thread};
 }
 
 long CountLines(const std::string &file) {
@@ -54,20 +73,25 @@ long CountLines(const std::string &file) {
     return lines;
 }
 
-void Print(const char *what, int frames, double seconds) {
-    double framesPerSecond = frames / seconds;
+void Print(const char *what, int frames, const Timing &t) {
+    double framesPerSecond = frames / t.Seconds;
     double realFramesPerSecond = 1789773.0 / CyclesPerFrame;
-    printf("%s: %d NTSC frames in %.3f s\n", what, frames, seconds);
+    printf("%s: %d NTSC frames in %.3f s\n", what, frames, t.Seconds);
     printf("  %.0f emulated frames per second, %.1f times real time\n", framesPerSecond,
            framesPerSecond / realFramesPerSecond);
 }
 
+void PrintCpu(const Timing &t) {
+    printf("  CPU time: emulation thread %.3f s, other threads %.3f s\n", t.ThreadCpu, t.OtherCpu);
+}
+
 void Measure(const char *what, int frames, const std::string &file) {
-    double seconds = Run(what, frames, true);
+    Timing t = Run(what, frames, true);
     long lines = CountLines(file);
-    Print(what, frames, seconds);
+    Print(what, frames, t);
     printf("  %ld trace lines (%.1f MB), %.2f million lines per second\n", lines,
-           std::filesystem::file_size(file) / 1e6, lines / seconds / 1e6);
+           std::filesystem::file_size(file) / 1e6, lines / t.Seconds / 1e6);
+    PrintCpu(t);
 }
 } // namespace
 
@@ -85,7 +109,9 @@ int main(int argc, char **argv) {
     SetUpBusyMachine();
     std::filesystem::create_directories(scratch);
     const char *unwritten = "CPU trace, no Trace folder (lines made, not written)";
-    Print(unwritten, frames, Run(unwritten, frames, true));
+    Timing t = Run(unwritten, frames, true);
+    Print(unwritten, frames, t);
+    PrintCpu(t);
 
     std::filesystem::create_directories(scratch / "Trace");
     SetUpBusyMachine();
