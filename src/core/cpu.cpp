@@ -748,7 +748,7 @@ namespace {
     if (!Tracing) return;
     if (TraceCpuRamOnly && address >= 0xC000) return;
     const int count = TraceStore.Count;
-    if (count >= TraceSlots) return; // a flush that could not write left the store full
+    if (count >= TraceSlots) return; // never full: the 1000th line flushes it
     char *line = TraceStore.Lines[count];
     // A register read shows what the read handler returned, not the byte stored at the address.
     const uint16_t effective = Rec.EffectiveAddress;

@@ -26,8 +26,9 @@ inline uint8_t TraceInterrupts = 0;
 inline uint8_t TraceSio = 0;
 inline uint8_t TracePia = 0;
 
-// A line built in place: the store's next slot (nullptr when a flush that could not write left the store
-// full), then its length once the text stands there (at most TraceSlotSize - 1 characters).
+// A line built in place: the store's next slot (nullptr should the store ever stand full, which a flush
+// at the 1000th line prevents), then its length once the text stands there (at most TraceSlotSize - 1
+// characters).
 inline char *TraceSlotBegin() {
     return TraceStore.Count < TraceSlots ? TraceStore.Lines[TraceStore.Count] : nullptr;
 }
