@@ -10,21 +10,12 @@
 #include <QTimer>
 
 #include "core/run_control.h"
+#include "cpu_time.h"
 #include "host/menus.h"
 #include "host/window.h"
 #include "platform/clock.h"
 #include "platform/window.h"
 #include "video/palette.h"
-
-namespace {
-
-double ProcessCpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9;
-}
-
-} // namespace
 
 int main(int argc, char **argv) {
     double seconds = argc > 1 ? atof(argv[1]) : 3.0;
@@ -49,9 +40,9 @@ int main(int argc, char **argv) {
     HoldEmulation = 1;
     QTimer::singleShot(static_cast<int>(seconds * 1000), [] { HoldEmulation = 0; });
     uint32_t startMs = PlatformMilliseconds();
-    double startCpu = ProcessCpuSeconds();
+    double startCpu = ClockSeconds(CLOCK_PROCESS_CPUTIME_ID);
     PumpMessages();
-    double cpu = ProcessCpuSeconds() - startCpu;
+    double cpu = ClockSeconds(CLOCK_PROCESS_CPUTIME_ID) - startCpu;
     double wall = (PlatformMilliseconds() - startMs) / 1000.0;
     printf("held in the pump for %.2f s of wall time, %.3f CPU seconds\n", wall, cpu);
     printf("%.4f CPU seconds per second held (%.1f%% of one core)\n", cpu / wall, 100.0 * cpu / wall);

@@ -5,17 +5,8 @@
 #include <ctime>
 
 #include "bench_machine.h"
+#include "cpu_time.h"
 #include "platform/clock.h"
-
-namespace {
-
-double ProcessCpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9;
-}
-
-} // namespace
 
 int main(int argc, char **argv) {
     int frames = argc > 1 ? atoi(argv[1]) : 180;
@@ -23,9 +14,9 @@ int main(int argc, char **argv) {
     SpeedCap = 1;
     PacingDeadline = PlatformMilliseconds();
     uint32_t startMs = PlatformMilliseconds();
-    double startCpu = ProcessCpuSeconds();
+    double startCpu = ClockSeconds(CLOCK_PROCESS_CPUTIME_ID);
     RunCycles(static_cast<int64_t>(frames) * CyclesPerFrame);
-    double cpu = ProcessCpuSeconds() - startCpu;
+    double cpu = ClockSeconds(CLOCK_PROCESS_CPUTIME_ID) - startCpu;
     double wall = (PlatformMilliseconds() - startMs) / 1000.0;
     double emulatedSeconds = frames * CyclesPerFrame / 1789773.0;
     printf("%d paced NTSC frames in %.2f s of wall time (%.1f frames per second)\n", frames, wall,

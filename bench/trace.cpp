@@ -24,15 +24,11 @@
 #endif
 
 #include "bench_machine.h"
+#include "cpu_time.h"
 #include "host/paths.h"
 #include "host/trace.h"
 
 namespace {
-double ClockSeconds(clockid_t clock) {
-    timespec t;
-    clock_gettime(clock, &t);
-    return double(t.tv_sec) + t.tv_nsec / 1e9;
-}
 
 struct Timing {
     double Seconds;   // host wall-clock time

@@ -393,6 +393,15 @@ inline void PassedLineEvents(int next) {
     if (next > VcountCycle && !LineEvents.VcountAdvanced) AdvanceVcount();
 }
 
+// The CPU crashed in its pass at cycle `at` of the line (frame cycle `frameCycle`): the loop is left there.
+inline LoopExit CrashedAt(int32_t frameCycle, int at) {
+    FrameCycle = frameCycle;
+    CountLettersTo(at + 1);
+    AnticDoneTo = at + 1;
+    LoopExitReason = LoopExit::Crash;
+    return LoopExitReason;
+}
+
 // The sound update a pass makes at its end, when the advance has already moved FrameCycle on.
 inline void UpdateSoundAfterPass(int32_t passCycle) {
     FrameCycle = passCycle + 1;
@@ -520,13 +529,7 @@ LoopExit RunCycles(int64_t cycles) {
                 idx = run.Index;
                 if (run.EventCycle >= 0) {
                     const int at = run.EventCycle;
-                    if (CpuCrashed) {
-                        FrameCycle = lineBase + at;
-                        CountLettersTo(at + 1);
-                        AnticDoneTo = at + 1;
-                        LoopExitReason = LoopExit::Crash;
-                        return LoopExitReason;
-                    }
+                    if (CpuCrashed) return CrashedAt(lineBase + at, at);
                     j = at;
                     eventful = true;
                     break;
@@ -543,13 +546,7 @@ LoopExit RunCycles(int64_t cycles) {
             }
             RegisterReadFlag = 0;
             CpuStep();
-            if (CpuCrashed) {
-                FrameCycle = lineBase + at;
-                CountLettersTo(at + 1);
-                AnticDoneTo = at + 1;
-                LoopExitReason = LoopExit::Crash;
-                return LoopExitReason;
-            }
+            if (CpuCrashed) return CrashedAt(lineBase + at, at);
             if (!Quiet()) {
                 j = at;
                 eventful = true;
