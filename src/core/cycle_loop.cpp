@@ -142,7 +142,7 @@ inline void CaptureScreenByte() {
     ScreenCaptureIndex++;
 }
 
-// Carries carried row r of the register log forward to entry `to` of the current line. The GRAFM values
+// Brings carried row r of the register log forward to entry `to` of the current line. The GRAFM values
 // passed are OR-ed into GrafmInLine.
 inline void FillLogRow(int r, int to) {
     int filled = RowFilledTo[r];
