@@ -370,11 +370,6 @@ inline void PassCpu() {
     }
 }
 
-// Whether passes can run without their event steps: nothing pending that the per-pass checks act on.
-inline bool Quiet() {
-    return LoopQuiet();
-}
-
 // The first cycle >= k at which a fixed line event is due (the last cycle always is: it starts the
 // next line). The WSYNC release does nothing but set its flag while the CPU runs, and the VCOUNT advance
 // matters only to a read of VCOUNT, which catches it up: a stretch passes over both and
@@ -469,7 +464,7 @@ LoopExit RunCycles(int64_t cycles) {
         int k = LineCycle;
         // The DMA and display traces note every stolen cycle and the line work, so they need every pass
         // in full; the CPU trace line comes from CpuStep itself and the other traces from event passes.
-        if ((Tracing && (TraceDmaStolen || TraceDisplay)) || !Quiet()) {
+        if ((Tracing && (TraceDmaStolen || TraceDisplay)) || !LoopQuiet()) {
             StepCycle();
             cycles--;
             if (LoopExitReason != LoopExit::None) return LoopExitReason;
@@ -513,7 +508,7 @@ LoopExit RunCycles(int64_t cycles) {
                     }
                     DeferredWrite.Pending = 0;
                     HardwareWrite(DeferredWrite.Address, DeferredWrite.Value);
-                    if (!Quiet()) {
+                    if (!LoopQuiet()) {
                         j = at;
                         eventful = true;
                         break;
@@ -547,7 +542,7 @@ LoopExit RunCycles(int64_t cycles) {
             RegisterReadFlag = 0;
             CpuStep();
             if (CpuCrashed) return CrashedAt(lineBase + at, at);
-            if (!Quiet()) {
+            if (!LoopQuiet()) {
                 j = at;
                 eventful = true;
                 break;
