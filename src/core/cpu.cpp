@@ -16,54 +16,100 @@
 
 namespace {
 using M = AddressMode;
-using Handler = void (*)(uint8_t opcode, uint16_t operand);
-Handler Handlers[256];
 
 constexpr InstructionRecordState &Rec = InstructionRecord;
 
+// What an instruction works on. A single step loads it from the globals and stores it back; a stretch
+// keeps it in locals, which the compiler holds in host registers, and stores it when it returns.
+struct Core {
+    uint8_t A, X, Y, SP, Nz, Other;
+    uint16_t PC;
+    int32_t Cycles;     // CyclesLeft
+    uint16_t Effective; // the record's effective address
+    uint8_t Flags;      // CoreFlags of what the instruction did
+};
+// Check: a register was read or written, I was cleared, or the CPU crashed: the loop may have work in this
+// pass. Stored: a store waits for the instruction's last cycle.
+enum CoreFlags : uint8_t { Check = 1, Stored = 2 };
+
+inline Core LoadCore() {
+    return Core{Cpu.A, Cpu.X, Cpu.Y, Cpu.SP, Cpu.NzFlags, Cpu.OtherFlags, Cpu.PC, CyclesLeft, 0, 0};
+}
+inline void StoreCore(const Core &s) {
+    Cpu.A = s.A, Cpu.X = s.X, Cpu.Y = s.Y, Cpu.SP = s.SP, Cpu.NzFlags = s.Nz, Cpu.OtherFlags = s.Other;
+    Cpu.PC = s.PC;
+    CyclesLeft = s.Cycles;
+}
+
+// Length and base cycles by opcode, packed for the fetch.
+struct Timing {
+    uint8_t Length, Cycles;
+};
+Timing Timings[256];
+
+// The record of the instruction at address, as its fetch decoded it.
+inline void FillRecord(uint16_t address, uint8_t op, uint16_t operand, uint16_t effective) {
+    Rec.Address = address;
+    Rec.Opcode = op;
+    Rec.Operand8 = uint8_t(operand);
+    Rec.Operand16 = operand;
+    Rec.BranchTarget = uint16_t(address + 2 + int8_t(uint8_t(operand)));
+    Rec.Length = Timings[op].Length;
+    Rec.BaseCycles = Timings[op].Cycles;
+    Rec.EffectiveAddress = effective;
+}
+
 // Data reads in the register window get the chip's answer instead of the stored byte.
-inline uint8_t ReadData(uint16_t address) {
+[[gnu::always_inline]] inline uint8_t ReadData(Core &s, uint16_t address) {
     uint8_t value = MainMemory[address];
-    if (address >= HardwareReadLow && address <= HardwareReadHigh) [[unlikely]]
+    if (address >= HardwareReadLow && address <= HardwareReadHigh) [[unlikely]] {
         value = HardwareRead(address);
+        s.Flags |= Check;
+    }
     return value;
 }
 
 // Stores at or above RomBase reach the write handler in the instruction's last cycle.
-inline void WriteData(uint16_t address, uint8_t value) {
+[[gnu::always_inline]] inline void WriteData(Core &s, uint16_t address, uint8_t value) {
     if (address < RomBase) [[likely]] {
         MainMemory[address] = value;
     } else {
         DeferredWrite.Pending = 1;
         DeferredWrite.Address = address;
         DeferredWrite.Value = value;
+        s.Flags |= Stored;
     }
 }
 
-inline void Push(uint8_t value) {
-    MainMemory[0x100 + Cpu.SP] = value;
-    Cpu.SP--;
+inline void Push(Core &s, uint8_t value) {
+    MainMemory[0x100 + s.SP] = value;
+    s.SP--;
 }
-inline uint8_t Pull() {
-    Cpu.SP++;
-    return MainMemory[0x100 + Cpu.SP];
+inline uint8_t Pull(Core &s) {
+    s.SP++;
+    return MainMemory[0x100 + s.SP];
 }
-inline void SetNz(uint8_t value) {
-    Cpu.NzFlags = NzTable[value];
+inline void SetNz(Core &s, uint8_t value) {
+    s.Nz = NzTable[value];
 }
-inline void SetCarry(bool carry) {
-    Cpu.OtherFlags = uint8_t((Cpu.OtherFlags & ~FlagC) | (carry ? FlagC : 0));
+inline void SetCarry(Core &s, bool carry) {
+    s.Other = uint8_t((s.Other & ~FlagC) | (carry ? FlagC : 0));
 }
-inline unsigned Carry() {
-    return Cpu.OtherFlags & FlagC;
+inline unsigned Carry(const Core &s) {
+    return s.Other & FlagC;
+}
+inline uint8_t StatusByte(const Core &s) {
+    return uint8_t(s.Nz | s.Other);
 }
 inline uint8_t StatusByte() {
     return uint8_t(Cpu.NzFlags | Cpu.OtherFlags);
 }
-inline void PullStatus() {
-    uint8_t p = Pull();
-    Cpu.NzFlags = p & 0x82;
-    Cpu.OtherFlags = p & 0x7D;
+// Clearing I may let an IRQ in: the loop looks.
+inline void PullStatus(Core &s) {
+    uint8_t p = Pull(s);
+    s.Nz = p & 0x82;
+    s.Other = p & 0x7D;
+    s.Flags |= Check;
 }
 
 constexpr bool IsZeroPageMode(M mode) {
@@ -72,66 +118,66 @@ constexpr bool IsZeroPageMode(M mode) {
 
 // Effective address of the instruction's operand; Penalty adds the page-crossing cycle of the
 // indexed reading modes.
-template <M Mode, bool Penalty> inline uint16_t Address(uint16_t operand) {
+template <M Mode, bool Penalty> [[gnu::always_inline]] inline uint16_t Address(Core &s, uint16_t operand) {
     uint16_t address;
     if constexpr (Mode == M::ZeroPage) {
         address = uint8_t(operand);
     } else if constexpr (Mode == M::ZeroPageX) {
-        address = uint8_t(uint8_t(operand) + Cpu.X);
+        address = uint8_t(uint8_t(operand) + s.X);
     } else if constexpr (Mode == M::ZeroPageY) {
-        address = uint8_t(uint8_t(operand) + Cpu.Y);
+        address = uint8_t(uint8_t(operand) + s.Y);
     } else if constexpr (Mode == M::Absolute) {
         address = operand;
     } else if constexpr (Mode == M::AbsoluteX || Mode == M::AbsoluteY) {
         uint16_t base = operand;
-        address = uint16_t(base + (Mode == M::AbsoluteX ? Cpu.X : Cpu.Y));
-        if (Penalty && ((address ^ base) & 0xFF00)) CyclesLeft++;
+        address = uint16_t(base + (Mode == M::AbsoluteX ? s.X : s.Y));
+        if (Penalty && ((address ^ base) & 0xFF00)) s.Cycles++;
     } else if constexpr (Mode == M::IndirectX) {
-        uint8_t pointer = uint8_t(uint8_t(operand) + Cpu.X);
+        uint8_t pointer = uint8_t(uint8_t(operand) + s.X);
         address = uint16_t(MainMemory[pointer] | MainMemory[uint8_t(pointer + 1)] << 8);
     } else {
         static_assert(Mode == M::IndirectY);
         uint16_t base =
             uint16_t(MainMemory[uint8_t(operand)] | MainMemory[uint8_t(uint8_t(operand) + 1)] << 8);
-        address = uint16_t(base + Cpu.Y);
-        if (Penalty && ((address ^ base) & 0xFF00)) CyclesLeft++;
+        address = uint16_t(base + s.Y);
+        if (Penalty && ((address ^ base) & 0xFF00)) s.Cycles++;
     }
-    Rec.EffectiveAddress = address;
+    s.Effective = address;
     return address;
 }
 
-template <M Mode, bool Penalty> inline uint8_t Load(uint16_t operand) {
+template <M Mode, bool Penalty> [[gnu::always_inline]] inline uint8_t Load(Core &s, uint16_t operand) {
     if constexpr (Mode == M::Immediate) {
         return uint8_t(operand);
     } else {
-        uint16_t address = Address<Mode, Penalty>(operand);
+        uint16_t address = Address<Mode, Penalty>(s, operand);
         if constexpr (IsZeroPageMode(Mode))
             return MainMemory[address];
         else
-            return ReadData(address);
+            return ReadData(s, address);
     }
 }
 
-template <M Mode> inline void Store(uint16_t address, uint8_t value) {
+template <M Mode> [[gnu::always_inline]] inline void Store(Core &s, uint16_t address, uint8_t value) {
     if constexpr (IsZeroPageMode(Mode))
         MainMemory[address] = value;
     else
-        WriteData(address, value);
+        WriteData(s, address, value);
 }
 
 // ---- arithmetic ----
 
-inline void AddWithCarry(uint8_t operand) {
-    unsigned a = Cpu.A, m = operand, c = Carry();
+inline void AddWithCarry(Core &s, uint8_t operand) {
+    unsigned a = s.A, m = operand, c = Carry(s);
     unsigned sum = a + m + c;
     // Overflow when both inputs have one sign and the sum the other.
     bool overflow = (~(a ^ m) & (a ^ sum) & 0x80) != 0;
-    if (!(Cpu.OtherFlags & FlagD)) {
-        SetCarry(sum > 0xFF);
-        Cpu.A = uint8_t(sum);
-        SetNz(Cpu.A);
+    if (!(s.Other & FlagD)) {
+        SetCarry(s, sum > 0xFF);
+        s.A = uint8_t(sum);
+        SetNz(s, s.A);
     } else {
-        SetNz(uint8_t(sum));
+        SetNz(s, uint8_t(sum));
         unsigned lo = (a & 0x0F) + (m & 0x0F) + c, carry1 = 0;
         if (lo > 9) {
             lo = (lo - 10) & 0xFF;
@@ -140,24 +186,24 @@ inline void AddWithCarry(uint8_t operand) {
         unsigned hi = (a >> 4) + (m >> 4) + carry1;
         bool carry = hi > 9;
         if (carry) hi = (hi - 10) & 0xFF;
-        SetCarry(carry);
+        SetCarry(s, carry);
         // A non-decimal operand can leave lo above 15; it is OR-ed into the high nibble.
-        Cpu.A = uint8_t(((hi << 4) & 0xFF) | lo);
+        s.A = uint8_t(((hi << 4) & 0xFF) | lo);
     }
-    Cpu.OtherFlags = uint8_t((Cpu.OtherFlags & ~FlagV) | (overflow ? FlagV : 0));
+    s.Other = uint8_t((s.Other & ~FlagV) | (overflow ? FlagV : 0));
 }
 
-inline void SubtractWithBorrow(uint8_t operand) {
-    int a = Cpu.A, m = operand, c = int(Carry());
+inline void SubtractWithBorrow(Core &s, uint8_t operand) {
+    int a = s.A, m = operand, c = int(Carry(s));
     int diff = a - m - (1 - c);
     // Overflow when the inputs differ in sign and the result has the subtrahend's sign.
     bool overflow = ((a ^ m) & (a ^ diff) & 0x80) != 0;
-    if (!(Cpu.OtherFlags & FlagD)) {
-        SetCarry(diff >= 0);
-        Cpu.A = uint8_t(diff);
-        SetNz(Cpu.A);
+    if (!(s.Other & FlagD)) {
+        SetCarry(s, diff >= 0);
+        s.A = uint8_t(diff);
+        SetNz(s, s.A);
     } else {
-        SetNz(uint8_t(diff));
+        SetNz(s, uint8_t(diff));
         int lo = int8_t((a & 0x0F) - (m & 0x0F) + c - 1), borrow1 = 1;
         if (lo < 0) {
             lo = (lo + 10) & 0xFF;
@@ -166,394 +212,390 @@ inline void SubtractWithBorrow(uint8_t operand) {
         int hi = int8_t((a >> 4) - (m >> 4) + borrow1 - 1);
         bool carry = hi >= 0;
         if (!carry) hi = (hi + 10) & 0xFF;
-        SetCarry(carry);
-        Cpu.A = uint8_t(((hi << 4) & 0xFF) | lo);
+        SetCarry(s, carry);
+        s.A = uint8_t(((hi << 4) & 0xFF) | lo);
     }
-    Cpu.OtherFlags = uint8_t((Cpu.OtherFlags & ~FlagV) | (overflow ? FlagV : 0));
+    s.Other = uint8_t((s.Other & ~FlagV) | (overflow ? FlagV : 0));
 }
 
-inline void Compare(uint8_t reg, uint8_t operand) {
-    SetCarry(reg >= operand);
-    SetNz(uint8_t(reg - operand));
+inline void Compare(Core &s, uint8_t reg, uint8_t operand) {
+    SetCarry(s, reg >= operand);
+    SetNz(s, uint8_t(reg - operand));
 }
 
 // ---- read-modify-write operations (flags set here) ----
 
-inline uint8_t ShiftLeft(uint8_t v) {
-    SetCarry(v & 0x80);
+inline uint8_t ShiftLeft(Core &s, uint8_t v) {
+    SetCarry(s, v & 0x80);
     v = uint8_t(v << 1);
-    SetNz(v);
+    SetNz(s, v);
     return v;
 }
-inline uint8_t ShiftRight(uint8_t v) {
-    SetCarry(v & 0x01);
+inline uint8_t ShiftRight(Core &s, uint8_t v) {
+    SetCarry(s, v & 0x01);
     v >>= 1;
-    SetNz(v);
+    SetNz(s, v);
     return v;
 }
-inline uint8_t RotateLeft(uint8_t v) {
-    unsigned c = Carry();
-    SetCarry(v & 0x80);
+inline uint8_t RotateLeft(Core &s, uint8_t v) {
+    unsigned c = Carry(s);
+    SetCarry(s, v & 0x80);
     v = uint8_t(v << 1 | c);
-    SetNz(v);
+    SetNz(s, v);
     return v;
 }
-inline uint8_t RotateRight(uint8_t v) {
-    unsigned c = Carry();
-    SetCarry(v & 0x01);
+inline uint8_t RotateRight(Core &s, uint8_t v) {
+    unsigned c = Carry(s);
+    SetCarry(s, v & 0x01);
     v = uint8_t(v >> 1 | c << 7);
-    SetNz(v);
+    SetNz(s, v);
     return v;
 }
-inline uint8_t Increment(uint8_t v) {
+inline uint8_t Increment(Core &s, uint8_t v) {
     v++;
-    SetNz(v);
+    SetNz(s, v);
     return v;
 }
-inline uint8_t Decrement(uint8_t v) {
+inline uint8_t Decrement(Core &s, uint8_t v) {
     v--;
-    SetNz(v);
+    SetNz(s, v);
     return v;
 }
+using Operation = uint8_t (*)(Core &, uint8_t);
 
-// ---- handlers ----
+// ---- instructions ----
 
-// ORA, AND and EOR share one handler per mode: bit 5 of the opcode selects AND, else bit 6 EOR.
-template <M Mode> void Logical(uint8_t op, uint16_t operand) {
-    uint8_t v = Load<Mode, true>(operand);
+// ORA, AND and EOR: bit 5 of the opcode selects AND, else bit 6 EOR.
+template <M Mode> [[gnu::always_inline]] inline void Logical(Core &s, uint8_t op, uint16_t operand) {
+    uint8_t v = Load<Mode, true>(s, operand);
     if (op & 0x20)
-        Cpu.A &= v;
+        s.A &= v;
     else if (op & 0x40)
-        Cpu.A ^= v;
+        s.A ^= v;
     else
-        Cpu.A |= v;
-    SetNz(Cpu.A);
+        s.A |= v;
+    SetNz(s, s.A);
 }
 
-// ADC and SBC share one handler per mode: bit 7 of the opcode selects SBC.
-template <M Mode> void AddSubtract(uint8_t op, uint16_t operand) {
-    uint8_t v = Load<Mode, true>(operand);
+// ADC and SBC: bit 7 of the opcode selects SBC.
+template <M Mode> [[gnu::always_inline]] inline void AddSubtract(Core &s, uint8_t op, uint16_t operand) {
+    uint8_t v = Load<Mode, true>(s, operand);
     if (op & 0x80)
-        SubtractWithBorrow(v);
+        SubtractWithBorrow(s, v);
     else
-        AddWithCarry(v);
+        AddWithCarry(s, v);
 }
 
-template <M Mode> void CompareA(uint8_t, uint16_t operand) {
-    Compare(Cpu.A, Load<Mode, true>(operand));
-}
-template <M Mode> void CompareX(uint8_t, uint16_t operand) {
-    Compare(Cpu.X, Load<Mode, false>(operand));
-}
-template <M Mode> void CompareY(uint8_t, uint16_t operand) {
-    Compare(Cpu.Y, Load<Mode, false>(operand));
+template <M Mode, bool Penalty, uint8_t Core::*Reg>
+[[gnu::always_inline]] inline void CompareWith(Core &s, uint16_t operand) {
+    Compare(s, s.*Reg, Load<Mode, Penalty>(s, operand));
 }
 
-template <M Mode> void LoadA(uint8_t, uint16_t operand) {
-    SetNz(Cpu.A = Load<Mode, true>(operand));
-}
-template <M Mode> void LoadX(uint8_t, uint16_t operand) {
-    SetNz(Cpu.X = Load<Mode, true>(operand));
-}
-template <M Mode> void LoadY(uint8_t, uint16_t operand) {
-    SetNz(Cpu.Y = Load<Mode, true>(operand));
+template <M Mode, uint8_t Core::*Reg> [[gnu::always_inline]] inline void LoadInto(Core &s, uint16_t operand) {
+    SetNz(s, s.*Reg = Load<Mode, true>(s, operand));
 }
 
-template <M Mode> void StoreA(uint8_t, uint16_t operand) {
-    Store<Mode>(Address<Mode, false>(operand), Cpu.A);
-}
-template <M Mode> void StoreX(uint8_t, uint16_t operand) {
-    Store<Mode>(Address<Mode, false>(operand), Cpu.X);
-}
-template <M Mode> void StoreY(uint8_t, uint16_t operand) {
-    Store<Mode>(Address<Mode, false>(operand), Cpu.Y);
+template <M Mode, uint8_t Core::*Reg> [[gnu::always_inline]] inline void StoreFrom(Core &s, uint16_t operand) {
+    Store<Mode>(s, Address<Mode, false>(s, operand), s.*Reg);
 }
 
-template <M Mode> void BitTest(uint8_t, uint16_t operand) {
-    uint8_t v = Load<Mode, false>(operand);
-    Cpu.NzFlags = uint8_t((v & 0x80) | ((Cpu.A & v) == 0 ? FlagZ : 0));
-    Cpu.OtherFlags = uint8_t((Cpu.OtherFlags & ~FlagV) | (v & 0x40));
+template <M Mode> [[gnu::always_inline]] inline void BitTest(Core &s, uint16_t operand) {
+    uint8_t v = Load<Mode, false>(s, operand);
+    s.Nz = uint8_t((v & 0x80) | ((s.A & v) == 0 ? FlagZ : 0));
+    s.Other = uint8_t((s.Other & ~FlagV) | (v & 0x40));
 }
 
-template <M Mode, uint8_t (*Operation)(uint8_t)> void Modify(uint8_t, uint16_t operand) {
-    uint16_t address = Address<Mode, false>(operand);
-    uint8_t v = IsZeroPageMode(Mode) ? MainMemory[address] : ReadData(address);
-    Store<Mode>(address, Operation(v));
-}
-
-template <uint8_t (*Operation)(uint8_t)> void ModifyA(uint8_t, uint16_t) {
-    Cpu.A = Operation(Cpu.A);
+template <M Mode, Operation F> [[gnu::always_inline]] inline void Modify(Core &s, uint16_t operand) {
+    uint16_t address = Address<Mode, false>(s, operand);
+    uint8_t v = IsZeroPageMode(Mode) ? MainMemory[address] : ReadData(s, address);
+    Store<Mode>(s, address, F(s, v));
 }
 
 // Branch conditions: the flag tested, in NzFlags or OtherFlags, and the value that takes the branch.
-template <uint8_t Flag, bool InNz, bool WhenSet> void Branch(uint8_t, uint16_t operand) {
-    bool set = ((InNz ? Cpu.NzFlags : Cpu.OtherFlags) & Flag) != 0;
-    uint16_t next = Cpu.PC; // already past the branch
+template <uint8_t Flag, bool InNz, bool WhenSet>
+[[gnu::always_inline]] inline void Branch(Core &s, uint16_t operand) {
+    bool set = ((InNz ? s.Nz : s.Other) & Flag) != 0;
+    uint16_t next = s.PC; // already past the branch
     if (set == WhenSet) {
         uint16_t target = uint16_t(next + int8_t(operand));
-        CyclesLeft += ((target ^ next) & 0xFF00) ? 2 : 1;
-        Rec.EffectiveAddress = target;
-        Cpu.PC = target;
+        s.Cycles += ((target ^ next) & 0xFF00) ? 2 : 1;
+        s.Effective = target;
+        s.PC = target;
     } else {
-        Rec.EffectiveAddress = next;
+        s.Effective = next;
     }
 }
 
-template <uint8_t Flag, bool Set> void SetFlag(uint8_t, uint16_t) {
-    Cpu.OtherFlags = uint8_t(Set ? (Cpu.OtherFlags | Flag) : (Cpu.OtherFlags & ~Flag));
+template <uint8_t Flag, bool Set> [[gnu::always_inline]] inline void SetFlag(Core &s) {
+    s.Other = uint8_t(Set ? (s.Other | Flag) : (s.Other & ~Flag));
+    if (Flag == FlagI && !Set) s.Flags |= Check;
 }
 
-void Tax(uint8_t, uint16_t) {
-    SetNz(Cpu.X = Cpu.A);
+template <uint8_t Core::*To, uint8_t Core::*From> [[gnu::always_inline]] inline void Transfer(Core &s) {
+    s.*To = s.*From;
+    if (To != &Core::SP) SetNz(s, s.*To);
 }
-void Tay(uint8_t, uint16_t) {
-    SetNz(Cpu.Y = Cpu.A);
-}
-void Txa(uint8_t, uint16_t) {
-    SetNz(Cpu.A = Cpu.X);
-}
-void Tya(uint8_t, uint16_t) {
-    SetNz(Cpu.A = Cpu.Y);
-}
-void Tsx(uint8_t, uint16_t) {
-    SetNz(Cpu.X = Cpu.SP);
-}
-void Txs(uint8_t, uint16_t) {
-    Cpu.SP = Cpu.X;
-}
-void Inx(uint8_t, uint16_t) {
-    SetNz(++Cpu.X);
-}
-void Iny(uint8_t, uint16_t) {
-    SetNz(++Cpu.Y);
-}
-void Dex(uint8_t, uint16_t) {
-    SetNz(--Cpu.X);
-}
-void Dey(uint8_t, uint16_t) {
-    SetNz(--Cpu.Y);
-}
-void Pha(uint8_t, uint16_t) {
-    Push(Cpu.A);
-}
-void Php(uint8_t, uint16_t) {
-    Push(StatusByte() | 0x30);
-}
-void Pla(uint8_t, uint16_t) {
-    SetNz(Cpu.A = Pull());
-}
-void Plp(uint8_t, uint16_t) {
-    PullStatus();
-}
-void Nop(uint8_t, uint16_t) {}
 
-void Jsr(uint8_t, uint16_t operand) {
-    uint16_t last = uint16_t(Rec.Address + 2); // the instruction's last byte
-    Push(uint8_t(last >> 8));
-    Push(uint8_t(last));
-    Cpu.PC = Rec.EffectiveAddress = operand;
+template <uint8_t Core::*Reg, int Delta> [[gnu::always_inline]] inline void Step(Core &s) {
+    s.*Reg = uint8_t(s.*Reg + Delta);
+    SetNz(s, s.*Reg);
 }
-void Rts(uint8_t, uint16_t) {
-    uint8_t lo = Pull();
-    uint8_t hi = Pull();
-    Cpu.PC = Rec.EffectiveAddress = uint16_t((lo | hi << 8) + 1);
+
+inline void Jsr(Core &s, uint16_t address, uint16_t operand) {
+    uint16_t last = uint16_t(address + 2); // the instruction's last byte
+    Push(s, uint8_t(last >> 8));
+    Push(s, uint8_t(last));
+    s.PC = s.Effective = operand;
 }
-void Rti(uint8_t, uint16_t) {
-    PullStatus();
-    uint8_t lo = Pull();
-    uint8_t hi = Pull();
-    Cpu.PC = uint16_t(lo | hi << 8);
+inline void Rts(Core &s) {
+    uint8_t lo = Pull(s);
+    uint8_t hi = Pull(s);
+    s.PC = s.Effective = uint16_t((lo | hi << 8) + 1);
 }
-void JmpAbsolute(uint8_t, uint16_t operand) {
-    Cpu.PC = Rec.EffectiveAddress = operand;
+inline void Rti(Core &s) {
+    PullStatus(s);
+    uint8_t lo = Pull(s);
+    uint8_t hi = Pull(s);
+    s.PC = uint16_t(lo | hi << 8);
 }
-void JmpIndirect(uint8_t, uint16_t operand) {
+inline void JmpIndirect(Core &s, uint16_t operand) {
     // The pointer's high byte comes from the same page as its low byte.
     uint16_t pointer = operand;
     uint16_t high = uint16_t((pointer & 0xFF00) | ((pointer + 1) & 0xFF));
-    Cpu.PC = Rec.EffectiveAddress = uint16_t(MainMemory[pointer] | MainMemory[high] << 8);
+    s.PC = s.Effective = uint16_t(MainMemory[pointer] | MainMemory[high] << 8);
 }
-void Brk(uint8_t, uint16_t) {
-    uint16_t ret = uint16_t(Rec.Address + 2);
-    Push(uint8_t(ret >> 8));
-    Push(uint8_t(ret));
-    Push(StatusByte() | 0x30);
-    Cpu.OtherFlags |= FlagI;
-    Cpu.PC = Rec.EffectiveAddress = uint16_t(MainMemory[0xFFFE] | MainMemory[0xFFFF] << 8);
+inline void Brk(Core &s, uint16_t address) {
+    uint16_t ret = uint16_t(address + 2);
+    Push(s, uint8_t(ret >> 8));
+    Push(s, uint8_t(ret));
+    Push(s, StatusByte(s) | 0x30);
+    s.Other |= FlagI;
+    s.PC = s.Effective = uint16_t(MainMemory[0xFFFE] | MainMemory[0xFFFF] << 8);
 }
 
 // ---- undocumented ----
 
-// The steps of an undocumented opcode run at once, in the same cycle, with its operand bytes.
-void QueueSteps(uint8_t op, uint16_t operand) {
-    static_assert(sizeof MicroOpQueue > MaxOpcodeSteps);
-    memset(MicroOpQueue, 0, sizeof MicroOpQueue);
-    memcpy(MicroOpQueue, OpcodeTable[op].Steps, MaxOpcodeSteps);
-    while (MicroOpQueue[0] && !CpuCrashed) {
-        uint8_t step = MicroOpQueue[0];
-        memmove(MicroOpQueue, MicroOpQueue + 1, sizeof MicroOpQueue - 1);
-        MicroOpQueue[sizeof MicroOpQueue - 1] = 0;
-        OpcodesExecuted++;
-        Handlers[step](step, operand);
-    }
+inline void Anc(Core &s, uint16_t operand) {
+    s.A &= uint8_t(operand);
+    SetNz(s, s.A);
+    SetCarry(s, s.A & 0x80);
 }
 
-void Anc(uint8_t, uint16_t operand) {
-    Cpu.A &= uint8_t(operand);
-    SetNz(Cpu.A);
-    SetCarry(Cpu.A & 0x80);
-}
-
-void SaxIndirectX(uint8_t, uint16_t operand) {
-    uint16_t address = Address<M::IndirectX, false>(operand);
-    uint8_t v = Cpu.A & Cpu.X;
-    SetNz(v);
+inline void SaxIndirectX(Core &s, uint16_t operand) {
+    uint16_t address = Address<M::IndirectX, false>(s, operand);
+    uint8_t v = s.A & s.X;
+    SetNz(s, v);
     // Stored at once, not in the last cycle. RAM below RomBase takes it directly: the write handler
     // only serves addresses from RomBase up and would drop it.
-    if (address >= RomBase)
+    if (address >= RomBase) {
         HardwareWrite(address, v);
-    else
+        s.Flags |= Check;
+    } else {
         MainMemory[address] = v;
-}
-
-void SaxZeroPageY(uint8_t, uint16_t operand) {
-    uint16_t address = Address<M::ZeroPageY, false>(operand);
-    uint8_t v = Cpu.A & Cpu.X;
-    MainMemory[address] = v;
-    SetNz(v);
-}
-
-void ShyAbsoluteX(uint8_t, uint16_t operand) {
-    // Zero at the unindexed address, under the usual store rule so that ROM is not overwritten.
-    uint16_t address = Rec.EffectiveAddress = operand;
-    WriteData(address, 0);
-}
-
-void Crash(uint8_t, uint16_t) {
-    CpuCrashed = 1;
-}
-
-void BuildHandlers() {
-    for (int op = 0; op < 256; op++) {
-        switch (OpcodeTable[op].Kind) {
-        case OpcodeKind::Sequence: Handlers[op] = QueueSteps; break;
-        case OpcodeKind::NoOperation: Handlers[op] = Nop; break;
-        default: Handlers[op] = Crash; break; // documented and direct ones are set below
-        }
     }
-    Handler *h = Handlers;
-
-#define OPERAND_GROUP(base, F)                                                                               \
-    h[(base) + 0x01] = F<M::IndirectX>;                                                                      \
-    h[(base) + 0x05] = F<M::ZeroPage>;                                                                       \
-    h[(base) + 0x0D] = F<M::Absolute>;                                                                       \
-    h[(base) + 0x11] = F<M::IndirectY>;                                                                      \
-    h[(base) + 0x15] = F<M::ZeroPageX>;                                                                      \
-    h[(base) + 0x19] = F<M::AbsoluteY>;                                                                      \
-    h[(base) + 0x1D] = F<M::AbsoluteX>;
-    OPERAND_GROUP(0x00, Logical)
-    OPERAND_GROUP(0x20, Logical)
-    OPERAND_GROUP(0x40, Logical)
-    OPERAND_GROUP(0x60, AddSubtract)
-    OPERAND_GROUP(0x80, StoreA)
-    OPERAND_GROUP(0xA0, LoadA)
-    OPERAND_GROUP(0xC0, CompareA)
-    OPERAND_GROUP(0xE0, AddSubtract)
-#undef OPERAND_GROUP
-    h[0x09] = h[0x29] = h[0x49] = Logical<M::Immediate>;
-    h[0x69] = h[0xE9] = AddSubtract<M::Immediate>;
-    h[0xA9] = LoadA<M::Immediate>;
-    h[0xC9] = CompareA<M::Immediate>;
-
-#define MODIFY_GROUP(base, F)                                                                                \
-    h[(base) + 0x06] = Modify<M::ZeroPage, F>;                                                               \
-    h[(base) + 0x0E] = Modify<M::Absolute, F>;                                                               \
-    h[(base) + 0x16] = Modify<M::ZeroPageX, F>;                                                              \
-    h[(base) + 0x1E] = Modify<M::AbsoluteX, F>;
-    MODIFY_GROUP(0x00, ShiftLeft)
-    MODIFY_GROUP(0x20, RotateLeft)
-    MODIFY_GROUP(0x40, ShiftRight)
-    MODIFY_GROUP(0x60, RotateRight)
-    MODIFY_GROUP(0xC0, Decrement)
-    MODIFY_GROUP(0xE0, Increment)
-#undef MODIFY_GROUP
-    h[0x0A] = ModifyA<ShiftLeft>;
-    h[0x2A] = ModifyA<RotateLeft>;
-    h[0x4A] = ModifyA<ShiftRight>;
-    h[0x6A] = ModifyA<RotateRight>;
-
-    h[0xA2] = LoadX<M::Immediate>;
-    h[0xA6] = LoadX<M::ZeroPage>;
-    h[0xB6] = LoadX<M::ZeroPageY>;
-    h[0xAE] = LoadX<M::Absolute>;
-    h[0xBE] = LoadX<M::AbsoluteY>;
-    h[0xA0] = LoadY<M::Immediate>;
-    h[0xA4] = LoadY<M::ZeroPage>;
-    h[0xB4] = LoadY<M::ZeroPageX>;
-    h[0xAC] = LoadY<M::Absolute>;
-    h[0xBC] = LoadY<M::AbsoluteX>;
-    h[0x86] = StoreX<M::ZeroPage>;
-    h[0x96] = StoreX<M::ZeroPageY>;
-    h[0x8E] = StoreX<M::Absolute>;
-    h[0x84] = StoreY<M::ZeroPage>;
-    h[0x94] = StoreY<M::ZeroPageX>;
-    h[0x8C] = StoreY<M::Absolute>;
-    h[0xE0] = CompareX<M::Immediate>;
-    h[0xE4] = CompareX<M::ZeroPage>;
-    h[0xEC] = CompareX<M::Absolute>;
-    h[0xC0] = CompareY<M::Immediate>;
-    h[0xC4] = CompareY<M::ZeroPage>;
-    h[0xCC] = CompareY<M::Absolute>;
-    h[0x24] = BitTest<M::ZeroPage>;
-    h[0x2C] = BitTest<M::Absolute>;
-
-    h[0x10] = Branch<FlagN, true, false>;  // BPL
-    h[0x30] = Branch<FlagN, true, true>;   // BMI
-    h[0x50] = Branch<FlagV, false, false>; // BVC
-    h[0x70] = Branch<FlagV, false, true>;  // BVS
-    h[0x90] = Branch<FlagC, false, false>; // BCC
-    h[0xB0] = Branch<FlagC, false, true>;  // BCS
-    h[0xD0] = Branch<FlagZ, true, false>;  // BNE
-    h[0xF0] = Branch<FlagZ, true, true>;   // BEQ
-
-    h[0x18] = SetFlag<FlagC, false>;
-    h[0x38] = SetFlag<FlagC, true>;
-    h[0x58] = SetFlag<FlagI, false>;
-    h[0x78] = SetFlag<FlagI, true>;
-    h[0xB8] = SetFlag<FlagV, false>;
-    h[0xD8] = SetFlag<FlagD, false>;
-    h[0xF8] = SetFlag<FlagD, true>;
-
-    h[0xAA] = Tax;
-    h[0xA8] = Tay;
-    h[0x8A] = Txa;
-    h[0x98] = Tya;
-    h[0xBA] = Tsx;
-    h[0x9A] = Txs;
-    h[0xE8] = Inx;
-    h[0xC8] = Iny;
-    h[0xCA] = Dex;
-    h[0x88] = Dey;
-    h[0x48] = Pha;
-    h[0x08] = Php;
-    h[0x68] = Pla;
-    h[0x28] = Plp;
-    h[0xEA] = Nop;
-
-    h[0x00] = Brk;
-    h[0x20] = Jsr;
-    h[0x40] = Rti;
-    h[0x60] = Rts;
-    h[0x4C] = JmpAbsolute;
-    h[0x6C] = JmpIndirect;
-
-    h[0x0B] = h[0x2B] = Anc;
-    h[0x83] = SaxIndirectX;
-    h[0x97] = SaxZeroPageY;
-    h[0x9C] = ShyAbsoluteX;
 }
 
-const bool HandlersBuilt = (BuildHandlers(), true);
+inline void SaxZeroPageY(Core &s, uint16_t operand) {
+    uint16_t address = Address<M::ZeroPageY, false>(s, operand);
+    uint8_t v = s.A & s.X;
+    MainMemory[address] = v;
+    SetNz(s, v);
+}
+
+inline void ShyAbsoluteX(Core &s, uint16_t operand) {
+    // Zero at the unindexed address, under the usual store rule so that ROM is not overwritten.
+    uint16_t address = s.Effective = operand;
+    WriteData(s, address, 0);
+}
+
+// What an uncommon opcode left that the registers do not hold.
+struct UncommonResult {
+    uint16_t Effective;
+    uint8_t Flags;
+};
+UncommonResult ExecuteUncommon(uint8_t op, uint16_t operand, uint16_t address);
+
+// Carries out one opcode on s. The instruction's fetch has moved PC past it and set its cycles.
+[[gnu::always_inline]] inline void Execute(Core &s, uint8_t op, uint16_t operand, uint16_t address) {
+    using C = Core;
+#define OPERAND_GROUP(base, F)                                                                               \
+    case (base) + 0x01: F<M::IndirectX>(s, (base) + 0x01, operand); break;                                  \
+    case (base) + 0x05: F<M::ZeroPage>(s, (base) + 0x05, operand); break;                                   \
+    case (base) + 0x0D: F<M::Absolute>(s, (base) + 0x0D, operand); break;                                   \
+    case (base) + 0x11: F<M::IndirectY>(s, (base) + 0x11, operand); break;                                  \
+    case (base) + 0x15: F<M::ZeroPageX>(s, (base) + 0x15, operand); break;                                  \
+    case (base) + 0x19: F<M::AbsoluteY>(s, (base) + 0x19, operand); break;                                  \
+    case (base) + 0x1D: F<M::AbsoluteX>(s, (base) + 0x1D, operand); break;
+#define ALL_MODES(base, F, ...)                                                                              \
+    case (base) + 0x01: F<M::IndirectX, __VA_ARGS__>(s, operand); break;                                    \
+    case (base) + 0x05: F<M::ZeroPage, __VA_ARGS__>(s, operand); break;                                     \
+    case (base) + 0x0D: F<M::Absolute, __VA_ARGS__>(s, operand); break;                                     \
+    case (base) + 0x11: F<M::IndirectY, __VA_ARGS__>(s, operand); break;                                    \
+    case (base) + 0x15: F<M::ZeroPageX, __VA_ARGS__>(s, operand); break;                                    \
+    case (base) + 0x19: F<M::AbsoluteY, __VA_ARGS__>(s, operand); break;                                    \
+    case (base) + 0x1D: F<M::AbsoluteX, __VA_ARGS__>(s, operand); break;
+#define MODIFY_GROUP(base, F)                                                                                \
+    case (base) + 0x06: Modify<M::ZeroPage, F>(s, operand); break;                                          \
+    case (base) + 0x0E: Modify<M::Absolute, F>(s, operand); break;                                          \
+    case (base) + 0x16: Modify<M::ZeroPageX, F>(s, operand); break;                                         \
+    case (base) + 0x1E: Modify<M::AbsoluteX, F>(s, operand); break;                                         \
+    case (base) + 0x0A: s.A = F(s, s.A); break;
+    switch (op) {
+        OPERAND_GROUP(0x00, Logical)
+        OPERAND_GROUP(0x20, Logical)
+        OPERAND_GROUP(0x40, Logical)
+        OPERAND_GROUP(0x60, AddSubtract)
+        OPERAND_GROUP(0xE0, AddSubtract)
+        ALL_MODES(0x80, StoreFrom, &C::A)
+        ALL_MODES(0xA0, LoadInto, &C::A)
+        ALL_MODES(0xC0, CompareWith, true, &C::A)
+    case 0x09: Logical<M::Immediate>(s, 0x09, operand); break;
+    case 0x29: Logical<M::Immediate>(s, 0x29, operand); break;
+    case 0x49: Logical<M::Immediate>(s, 0x49, operand); break;
+    case 0x69: AddSubtract<M::Immediate>(s, 0x69, operand); break;
+    case 0xE9: AddSubtract<M::Immediate>(s, 0xE9, operand); break;
+    case 0xA9: LoadInto<M::Immediate, &C::A>(s, operand); break;
+    case 0xC9: CompareWith<M::Immediate, true, &C::A>(s, operand); break;
+
+        MODIFY_GROUP(0x00, ShiftLeft)
+        MODIFY_GROUP(0x20, RotateLeft)
+        MODIFY_GROUP(0x40, ShiftRight)
+        MODIFY_GROUP(0x60, RotateRight)
+    case 0xC6: Modify<M::ZeroPage, Decrement>(s, operand); break;
+    case 0xCE: Modify<M::Absolute, Decrement>(s, operand); break;
+    case 0xD6: Modify<M::ZeroPageX, Decrement>(s, operand); break;
+    case 0xDE: Modify<M::AbsoluteX, Decrement>(s, operand); break;
+    case 0xE6: Modify<M::ZeroPage, Increment>(s, operand); break;
+    case 0xEE: Modify<M::Absolute, Increment>(s, operand); break;
+    case 0xF6: Modify<M::ZeroPageX, Increment>(s, operand); break;
+    case 0xFE: Modify<M::AbsoluteX, Increment>(s, operand); break;
+
+    case 0xA2: LoadInto<M::Immediate, &C::X>(s, operand); break;
+    case 0xA6: LoadInto<M::ZeroPage, &C::X>(s, operand); break;
+    case 0xB6: LoadInto<M::ZeroPageY, &C::X>(s, operand); break;
+    case 0xAE: LoadInto<M::Absolute, &C::X>(s, operand); break;
+    case 0xBE: LoadInto<M::AbsoluteY, &C::X>(s, operand); break;
+    case 0xA0: LoadInto<M::Immediate, &C::Y>(s, operand); break;
+    case 0xA4: LoadInto<M::ZeroPage, &C::Y>(s, operand); break;
+    case 0xB4: LoadInto<M::ZeroPageX, &C::Y>(s, operand); break;
+    case 0xAC: LoadInto<M::Absolute, &C::Y>(s, operand); break;
+    case 0xBC: LoadInto<M::AbsoluteX, &C::Y>(s, operand); break;
+    case 0x86: StoreFrom<M::ZeroPage, &C::X>(s, operand); break;
+    case 0x96: StoreFrom<M::ZeroPageY, &C::X>(s, operand); break;
+    case 0x8E: StoreFrom<M::Absolute, &C::X>(s, operand); break;
+    case 0x84: StoreFrom<M::ZeroPage, &C::Y>(s, operand); break;
+    case 0x94: StoreFrom<M::ZeroPageX, &C::Y>(s, operand); break;
+    case 0x8C: StoreFrom<M::Absolute, &C::Y>(s, operand); break;
+    case 0xE0: CompareWith<M::Immediate, false, &C::X>(s, operand); break;
+    case 0xE4: CompareWith<M::ZeroPage, false, &C::X>(s, operand); break;
+    case 0xEC: CompareWith<M::Absolute, false, &C::X>(s, operand); break;
+    case 0xC0: CompareWith<M::Immediate, false, &C::Y>(s, operand); break;
+    case 0xC4: CompareWith<M::ZeroPage, false, &C::Y>(s, operand); break;
+    case 0xCC: CompareWith<M::Absolute, false, &C::Y>(s, operand); break;
+    case 0x24: BitTest<M::ZeroPage>(s, operand); break;
+    case 0x2C: BitTest<M::Absolute>(s, operand); break;
+
+    case 0x10: Branch<FlagN, true, false>(s, operand); break; // BPL
+    case 0x30: Branch<FlagN, true, true>(s, operand); break;  // BMI
+    case 0x50: Branch<FlagV, false, false>(s, operand); break; // BVC
+    case 0x70: Branch<FlagV, false, true>(s, operand); break;  // BVS
+    case 0x90: Branch<FlagC, false, false>(s, operand); break; // BCC
+    case 0xB0: Branch<FlagC, false, true>(s, operand); break;  // BCS
+    case 0xD0: Branch<FlagZ, true, false>(s, operand); break;  // BNE
+    case 0xF0: Branch<FlagZ, true, true>(s, operand); break;   // BEQ
+
+    case 0x18: SetFlag<FlagC, false>(s); break;
+    case 0x38: SetFlag<FlagC, true>(s); break;
+    case 0x58: SetFlag<FlagI, false>(s); break;
+    case 0x78: SetFlag<FlagI, true>(s); break;
+    case 0xB8: SetFlag<FlagV, false>(s); break;
+    case 0xD8: SetFlag<FlagD, false>(s); break;
+    case 0xF8: SetFlag<FlagD, true>(s); break;
+
+    case 0xAA: Transfer<&C::X, &C::A>(s); break;
+    case 0xA8: Transfer<&C::Y, &C::A>(s); break;
+    case 0x8A: Transfer<&C::A, &C::X>(s); break;
+    case 0x98: Transfer<&C::A, &C::Y>(s); break;
+    case 0xBA: Transfer<&C::X, &C::SP>(s); break;
+    case 0x9A: Transfer<&C::SP, &C::X>(s); break;
+    case 0xE8: Step<&C::X, 1>(s); break;
+    case 0xC8: Step<&C::Y, 1>(s); break;
+    case 0xCA: Step<&C::X, -1>(s); break;
+    case 0x88: Step<&C::Y, -1>(s); break;
+    case 0x48: Push(s, s.A); break;
+    case 0x08: Push(s, StatusByte(s) | 0x30); break;
+    case 0x68: SetNz(s, s.A = Pull(s)); break;
+    case 0x28: PullStatus(s); break;
+    case 0xEA: break;
+
+    case 0x00: Brk(s, address); break;
+    case 0x20: Jsr(s, address, operand); break;
+    case 0x40: Rti(s); break;
+    case 0x60: Rts(s); break;
+    case 0x4C: s.PC = s.Effective = operand; break;
+    case 0x6C: JmpIndirect(s, operand); break;
+
+    case 0x0B:
+    case 0x2B: Anc(s, operand); break;
+    case 0x83: SaxIndirectX(s, operand); break;
+    case 0x97: SaxZeroPageY(s, operand); break;
+    case 0x9C: ShyAbsoluteX(s, operand); break;
+
+    case 0xFF: // (every opcode has a case: no range test before the jump)
+    default: {
+        // Run on the globals, so that the caller's registers never leave host registers as a whole.
+        StoreCore(s);
+        const UncommonResult r = ExecuteUncommon(op, operand, address);
+        const uint8_t flags = s.Flags;
+        s = LoadCore();
+        s.Flags = uint8_t(flags | r.Flags);
+        s.Effective = r.Effective;
+        break;
+    }
+    }
+#undef OPERAND_GROUP
+#undef ALL_MODES
+#undef MODIFY_GROUP
+}
+
+[[gnu::noinline]] Core ExecuteStep(Core s, uint8_t op, uint16_t operand, uint16_t address) {
+    Execute(s, op, operand, address);
+    return s;
+}
+
+// The undocumented NOPs, the sequences and the opcodes that crash, on the globals.
+[[gnu::noinline]] UncommonResult ExecuteUncommon(uint8_t op, uint16_t operand, uint16_t address) {
+    Core s = LoadCore();
+    switch (OpcodeTable[op].Kind) {
+    case OpcodeKind::NoOperation: break;
+    case OpcodeKind::Sequence:
+        // The steps run at once, in the same cycle, with the undocumented opcode's operand bytes.
+        static_assert(sizeof MicroOpQueue > MaxOpcodeSteps);
+        memset(MicroOpQueue, 0, sizeof MicroOpQueue);
+        memcpy(MicroOpQueue, OpcodeTable[op].Steps, MaxOpcodeSteps);
+        while (MicroOpQueue[0] && !CpuCrashed) {
+            uint8_t step = MicroOpQueue[0];
+            memmove(MicroOpQueue, MicroOpQueue + 1, sizeof MicroOpQueue - 1);
+            MicroOpQueue[sizeof MicroOpQueue - 1] = 0;
+            OpcodesExecuted++;
+            s = ExecuteStep(s, step, operand, address);
+        }
+        break;
+    default:
+        CpuCrashed = 1;
+        s.Flags |= Check;
+        FillRecord(address, op, operand, 0); // for the crash line
+        break;
+    }
+    StoreCore(s);
+    return UncommonResult{s.Effective, s.Flags};
+}
+
+const bool TimingsBuilt = [] {
+    for (int op = 0; op < 256; op++)
+        Timings[op] = Timing{OpcodeTable[op].Length, OpcodeTable[op].Cycles};
+    return true;
+}();
 
 // The hexadecimal and bit columns of the CPU line, two to eight characters each.
 struct TextTables {
@@ -694,43 +736,51 @@ CachedLine LineCache[0x10000];
 } // namespace
 
 namespace {
-// Decodes the instruction at PC into the record, moves PC past it (jumps and taken branches overwrite
-// that; nothing inside the step reads PC, and the next fetch need not wait for a reload of the length)
-// and starts its cycle count. Returns the opcode; operand gets its two following bytes.
-[[gnu::always_inline]] inline uint8_t Fetch(uint16_t &operand) {
-    uint16_t pc = Cpu.PC;
-    uint32_t bytes; // opcode and operand bytes, wrapping at $FFFF
+// The opcode and operand bytes at pc, wrapping at $FFFF.
+[[gnu::always_inline]] inline uint32_t InstructionBytes(uint16_t pc) {
+    uint32_t bytes;
     if (pc <= 0xFFFC) [[likely]] {
         memcpy(&bytes, MainMemory + pc, sizeof bytes);
     } else {
         bytes =
             uint32_t(MainMemory[pc] | MainMemory[uint16_t(pc + 1)] << 8 | MainMemory[uint16_t(pc + 2)] << 16);
     }
-    uint8_t op = uint8_t(bytes);
-    uint8_t operand1 = uint8_t(bytes >> 8);
-    const OpcodeInfo &info = OpcodeTable[op];
-    operand = uint16_t(bytes >> 8);
-    Rec.Address = pc;
-    Rec.Opcode = op;
-    Rec.Operand8 = operand1;
-    Rec.Operand16 = operand;
-    Rec.BranchTarget = uint16_t(pc + 2 + int8_t(operand1));
-    Rec.Length = info.Length;
-    Rec.BaseCycles = info.Cycles;
-    Rec.EffectiveAddress = 0;
+    return bytes;
+}
+
+// Moves PC past the instruction (jumps and taken branches overwrite that) and starts its cycle count:
+// this cycle is its first. The halt opcodes leave the count alone.
+[[gnu::always_inline]] inline void StartInstruction(Core &s, uint8_t op) {
+    const Timing t = Timings[op];
+    s.PC = uint16_t(s.PC + t.Length);
+    if (t.Cycles) [[likely]]
+        s.Cycles = t.Cycles - 1;
+    s.Effective = 0;
+}
+
+// One instruction on the globals, the record filled; returns its opcode.
+uint8_t StepOnGlobals(uint16_t &operandOut) {
+    Core s = LoadCore();
+    const uint16_t address = s.PC;
+    const uint32_t bytes = InstructionBytes(address);
+    const uint8_t op = uint8_t(bytes);
+    const uint16_t operand = uint16_t(bytes >> 8);
     if (DeferredWrite.Pending) DeferredWrite.Pending = 0;
-    Cpu.PC = uint16_t(pc + info.Length);
-    if (info.Cycles) [[likely]]
-        CyclesLeft = info.Cycles - 1; // this cycle is the instruction's first
+    StartInstruction(s, op);
+    OpcodesExecuted++;
+    s = ExecuteStep(s, op, operand, address);
+    StoreCore(s);
+    FillRecord(address, op, operand, s.Effective);
+    operandOut = operand;
     return op;
 }
 
 // The step with the CPU trace on: the disassembly is taken from the cache (made anew when the bytes at the
 // address changed), the instruction runs, then its line is made in the store's next slot.
 [[gnu::noinline]] void TracedStep() {
+    const uint16_t address = Cpu.PC;
     uint16_t operand;
-    const uint8_t op = Fetch(operand);
-    const uint16_t address = Rec.Address;
+    const uint8_t op = StepOnGlobals(operand);
     CachedLine &cached = LineCache[address];
     const uint32_t key = op | uint32_t(operand) << 8 | 1u << 24;
     if (cached.Key != key) [[unlikely]]
@@ -742,8 +792,6 @@ namespace {
     } else {
         memcpy(DisassemblyText, cached.Text, DisassemblyTextSize);
     }
-    OpcodesExecuted++;
-    Handlers[op](op, operand);
 
     if (!Tracing) return;
     if (TraceCpuRamOnly && address >= 0xC000) return;
@@ -774,47 +822,32 @@ namespace {
     TraceStore.Count = count + 1;
     if (count + 1 == TraceSlots) TraceFlush();
 }
-} // namespace
 
-void CpuStep() {
-    if (TraceCpu) [[unlikely]]
-        return TracedStep();
-    uint16_t operand;
-    uint8_t op = Fetch(operand);
-    OpcodesExecuted++;
-    Handlers[op](op, operand);
-}
-
-void CpuRunStretch(CpuStretch &stretch) {
+// The stretch with the CPU trace on: instruction by instruction through the traced step.
+[[gnu::noinline]] void RunTracedStretch(CpuStretch &stretch) {
     const uint8_t *const freeAt = stretch.FreeAt;
-    const int end = stretch.End, stop = stretch.StopCycle;
+    const int end = stretch.End, limit = stretch.Limit;
     int index = stretch.Index;
-    stretch.EventCycle = -1;
-    while (index < end) {
+    while (index < limit) {
         const int at = freeAt[index];
-        if (at >= stop) break;
         LineCycle = at;
         RegisterReadFlag = 0;
-        if (TraceCpu) [[unlikely]] {
+        if (TraceCpu) {
             TracedStep();
         } else {
             uint16_t operand;
-            const uint8_t op = Fetch(operand);
-            OpcodesExecuted++;
-            Handlers[op](op, operand);
+            StepOnGlobals(operand);
         }
         index++;
         if (CpuCrashed || !LoopQuiet()) {
             stretch.EventCycle = at;
             break;
         }
-        // The count-down: past the stretch, or to a store due where the loop must act first, it is the
-        // loop's.
         const int left = CyclesLeft;
         if (left > end - index) break;
         if (DeferredWrite.Pending) {
+            if (index + left - 1 >= limit) break;
             const int storeAt = freeAt[index + left - 1];
-            if (storeAt >= stop) break;
             index += left;
             CyclesLeft = 0;
             LineCycle = storeAt;
@@ -831,14 +864,86 @@ void CpuRunStretch(CpuStretch &stretch) {
     }
     stretch.Index = index;
 }
+} // namespace
+
+void CpuStep() {
+    if (TraceCpu) [[unlikely]]
+        return TracedStep();
+    uint16_t operand;
+    StepOnGlobals(operand);
+}
+
+void CpuRunStretch(CpuStretch &stretch) {
+    stretch.EventCycle = -1;
+    if (TraceCpu) [[unlikely]]
+        return RunTracedStretch(stretch);
+    const uint8_t *const freeAt = stretch.FreeAt;
+    const int end = stretch.End, limit = stretch.Limit;
+    int index = stretch.Index;
+    if (index >= limit) return;
+    Core s = LoadCore();
+    for (;;) {
+        LineCycle = freeAt[index];
+        const uint16_t address = s.PC;
+        const uint32_t bytes = InstructionBytes(address);
+        const uint8_t op = uint8_t(bytes);
+        StartInstruction(s, op);
+        OpcodesExecuted++;
+        Execute(s, op, uint16_t(bytes >> 8), address);
+        // Where the count-down ends. Past the stretch, or at a store due where the loop must act first,
+        // the count-down is the loop's.
+        const int next = index + 1 + s.Cycles;
+        if (s.Flags) [[unlikely]] {
+            if (s.Flags & Check) {
+                s.Flags &= ~Check;
+                Cpu.OtherFlags = s.Other;
+                if (CpuCrashed || !LoopQuiet()) {
+                    stretch.EventCycle = LineCycle;
+                    index++;
+                    break;
+                }
+            }
+            if (s.Flags & Stored) {
+                if (next > end || next - 1 >= limit) {
+                    index++;
+                    break;
+                }
+                s.Flags = 0;
+                index = next;
+                s.Cycles = 0;
+                LineCycle = freeAt[next - 1];
+                DeferredWrite.Pending = 0;
+                HardwareWrite(DeferredWrite.Address, DeferredWrite.Value);
+                Cpu.OtherFlags = s.Other;
+                if (!LoopQuiet()) {
+                    stretch.EventCycle = LineCycle;
+                    break;
+                }
+                if (index >= limit) break;
+                continue;
+            }
+        }
+        if (next > end) {
+            index++;
+            break;
+        }
+        index = next;
+        s.Cycles = 0;
+        if (index >= limit) break;
+    }
+    StoreCore(s);
+    stretch.Index = index;
+}
 
 void EnterInterrupt(uint16_t vector) {
-    Push(uint8_t(Cpu.PC >> 8));
-    Push(uint8_t(Cpu.PC));
-    Push(uint8_t((StatusByte() & ~FlagB) | 0x20));
-    Cpu.OtherFlags |= FlagI;
-    CyclesLeft += 7;
-    Cpu.PC = uint16_t(MainMemory[vector] | MainMemory[uint16_t(vector + 1)] << 8);
+    Core s = LoadCore();
+    Push(s, uint8_t(s.PC >> 8));
+    Push(s, uint8_t(s.PC));
+    Push(s, uint8_t((StatusByte(s) & ~FlagB) | 0x20));
+    s.Other |= FlagI;
+    s.Cycles += 7;
+    s.PC = uint16_t(MainMemory[vector] | MainMemory[uint16_t(vector + 1)] << 8);
+    StoreCore(s);
 }
 
 void TraceCpuCrash() {
@@ -851,7 +956,7 @@ void TraceCpuCrash() {
 }
 
 void ResetCpuState() {
-    (void)HandlersBuilt;
+    (void)TimingsBuilt;
     Cpu = CpuRegisters{};
     CyclesLeft = 0;
     DeferredWrite = PendingStore{};

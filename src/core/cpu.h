@@ -5,7 +5,8 @@
 
 #include "core/machine.h"
 
-// What the fetch decoded, kept for the trace and for crash recovery.
+// What the fetch decoded, kept for the trace and for crash recovery. Single steps fill it; instructions run
+// back to back in a stretch (untraced) fill it only when one crashes.
 struct InstructionRecordState {
     uint16_t Address;          // where the opcode was fetched
     uint8_t Opcode;            // as fetched (an undocumented step does not change it)
@@ -36,7 +37,7 @@ struct CpuStretch {
     const uint8_t *FreeAt; // cycle of the n-th free cycle of the line
     int Index;             // the next free cycle to run
     int End;               // the stretch ends before this free cycle
-    int StopCycle;         // nothing is started or stored at this cycle or later
+    int Limit;             // nothing is started or stored at this free cycle or later (<= End)
     int EventCycle;        // on return: the cycle whose pass must run its checks, -1 for none
 };
 

@@ -518,7 +518,8 @@ LoopExit RunCycles(int64_t cycles) {
             }
             if (idx >= idxEnd || CpuHalted) break;
             if (runsInCpu && !DeferredWrite.Pending) {
-                CpuStretch run{map.FreeAt, idx, idxEnd, captureAt, -1};
+                const int limit = map.FreeBefore[captureAt < CyclesPerLine ? captureAt : CyclesPerLine];
+                CpuStretch run{map.FreeAt, idx, idxEnd, limit < idxEnd ? limit : idxEnd, -1};
                 CpuRunStretch(run);
                 const bool ran = run.Index != idx;
                 idx = run.Index;
