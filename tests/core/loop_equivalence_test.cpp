@@ -58,16 +58,18 @@ Snapshot Take(bool full) {
     return s;
 }
 
-void StartBusyMachine(bool disableStealing, VideoRegion region = VideoRegion::NTSC) {
+void StartBusyMachine(bool disableStealing, VideoRegion region = VideoRegion::NTSC,
+                      const char *program = "busy_frame") {
     PowerUpTestMachine(DeviceModel::Atari800, region, 0x2000, 0x2003, 0x2006);
-    ASSERT_TRUE(LoadTestProgram("busy_frame"));
+    ASSERT_TRUE(LoadTestProgram(program));
     DisableDmaStealing = disableStealing;
     srand(7); // RANDOM draws from the C library generator
 }
 
 // Checkpoints every `chunk` cycles (or random chunk sizes when chunk is 0) over four frames.
-std::vector<Snapshot> RunBusy(bool fast, int chunk, bool disableStealing, VideoRegion region) {
-    StartBusyMachine(disableStealing, region);
+std::vector<Snapshot> RunBusy(bool fast, int chunk, bool disableStealing, VideoRegion region,
+                              const char *program) {
+    StartBusyMachine(disableStealing, region, program);
     std::mt19937 sizes(3);
     std::vector<Snapshot> shots;
     int64_t total = 4LL * CyclesPerFrame;
@@ -91,15 +93,21 @@ TEST(LoopEquivalence, FastLoopMatchesPassByPassOnABusyMachine) {
         int chunk;
         bool disableStealing;
         VideoRegion region;
+        const char *program = "busy_frame";
     };
     const Case cases[] = {
-        {"frames", 29868, false, VideoRegion::NTSC},       {"lines", 114, false, VideoRegion::NTSC},
-        {"odd chunks", 0, false, VideoRegion::NTSC},       {"single passes", 1, false, VideoRegion::NTSC},
-        {"stealing disabled", 0, true, VideoRegion::NTSC}, {"PAL, odd chunks", 0, false, VideoRegion::PAL}};
+        {"frames", 29868, false, VideoRegion::NTSC},
+        {"lines", 114, false, VideoRegion::NTSC},
+        {"odd chunks", 0, false, VideoRegion::NTSC},
+        {"single passes", 1, false, VideoRegion::NTSC},
+        {"stealing disabled", 0, true, VideoRegion::NTSC},
+        {"PAL, odd chunks", 0, false, VideoRegion::PAL},
+        {"I opened and closed, odd chunks", 0, false, VideoRegion::NTSC, "irq_gate"},
+        {"I opened and closed, frames", 29868, false, VideoRegion::NTSC, "irq_gate"}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<Snapshot> reference = RunBusy(false, c.chunk, c.disableStealing, c.region);
-        std::vector<Snapshot> fast = RunBusy(true, c.chunk, c.disableStealing, c.region);
+        std::vector<Snapshot> reference = RunBusy(false, c.chunk, c.disableStealing, c.region, c.program);
+        std::vector<Snapshot> fast = RunBusy(true, c.chunk, c.disableStealing, c.region, c.program);
         ASSERT_EQ(reference.size(), fast.size());
         for (size_t i = 0; i < reference.size(); i++) {
             if (!(reference[i] == fast[i])) {
@@ -121,6 +129,16 @@ TEST(LoopEquivalence, BusyProgramReallyRunsItsInterrupts) {
     EXPECT_EQ(Peek(0x82) - vbis, 1);
     EXPECT_GT(Peek(0x83) - irqs, 10); // timer IRQs
     EXPECT_GT(FrameStatistics.WsyncWrites, 24u);
+}
+
+TEST(LoopEquivalence, IrqGateProgramTakesIrqsInsideItsLoop) {
+    // Its comparison above means little unless IRQs come in through CLI, PLP and RTI in the main loop.
+    StartBusyMachine(false, VideoRegion::NTSC, "irq_gate");
+    RunTestFrames(2);
+    uint8_t loops = Peek(0x80), irqs = Peek(0x83);
+    RunTestFrames(1);
+    EXPECT_GT(uint8_t(Peek(0x80) - loops), 20);
+    EXPECT_GT(uint8_t(Peek(0x83) - irqs), 20);
 }
 
 // The public functional test image run by the machine's loop, where instructions run back to back
