@@ -35,8 +35,8 @@ void AdvanceCurrentRow() {
 }
 
 // The display list counts in its low 10 bits: it wraps inside its 1 KB block.
-uint8_t FetchDisplayListByte() {
-    uint16_t &dlc = AnticState.DisplayListCounter;
+uint8_t FetchDisplayListByte(AnticStateData &a) {
+    uint16_t &dlc = a.DisplayListCounter;
     uint8_t value = AnticFetch(dlc);
     dlc = static_cast<uint16_t>((dlc & 0xFC00) | ((dlc + 1) & 0x03FF));
     return value;
@@ -47,73 +47,127 @@ void FillRow() {
     std::memset(PlayfieldCodes, 0, sizeof PlayfieldCodes);
 }
 
-// The map of the scanline is chosen during the step and written into LineDmaMap once, at its end: the
-// map it starts from and whether the address fetch is laid over it (the player/missile letters follow
-// from DMACTL). These name the map: an unchanged key leaves LineDmaMap as it is.
-const char *MapStart = nullptr;
-uint16_t MapSource = 0;
-bool MapAddressFetch = false;
+// What a scanline's DMA comes to: the map it starts from, whether the address fetch is laid over it (the
+// player/missile letters follow from DMACTL), the key that names the result and the counts. It follows
+// from where the step stands (its situation) and the DMA set-up alone, so each situation keeps the plan
+// last worked out for it and uses it again while the set-up is the same.
+struct LineDmaPlan {
+    uint64_t Setup; // DmaSetup() it was worked out for; 0: none yet
+    const char *Start;
+    uint16_t Key;
+    bool AddressFetch;
+    LineDmaCountsData Counts;
+};
+
+// Situations below ModeSituation(2, ...) are lines without a mode line: only refresh (no display-list DMA,
+// waiting for vertical blank, a blank line's later scanlines), a blank instruction's fetch and a jump.
+constexpr uint8_t RefreshOnlySituation = 0, BlankFetchSituation = 1, JumpSituation = 2;
+constexpr int SituationCount = 8 + 19 * 8;
+// odd: a mode 5 or 7 line on an odd scanline.
+inline uint8_t ModeSituation(uint8_t mode, bool first, bool lms, bool odd) {
+    return static_cast<uint8_t>(8 + mode * 8 + first * 4 + lms * 2 + odd);
+}
+LineDmaPlan Plans[SituationCount];
+
+// Everything besides the situation that the plan depends on; never 0.
+inline uint64_t DmaSetup() {
+    return uint64_t{PlayfieldWidth} | uint64_t{HscrollMapColumn} << 8 | uint64_t{PlayerDma} << 16 |
+           uint64_t{MissileDma} << 24 | uint64_t{DisableDmaStealing} << 32 |
+           uint64_t{PlayfieldGeometry.FetchBytes} << 40 | uint64_t{1} << 48;
+}
 
 constexpr uint16_t RefreshOnlySource = 1, InstructionFetchSource = 2;
 inline uint16_t TableSource(int width, int fetchClass, int column) {
     return static_cast<uint16_t>(3 + (width * 5 + fetchClass) * 16 + column);
 }
 
-void UseMap(const char *map, uint16_t source) {
-    MapStart = map;
-    MapSource = source;
-    MapAddressFetch = false;
+// The plain path: the plan of a situation under the current set-up, worked out from the tables.
+[[gnu::noinline]] void WorkOutPlan(LineDmaPlan &plan, uint8_t situation, uint64_t setup) {
+    const char *start = RefreshOnlyMap;
+    uint16_t source = RefreshOnlySource;
+    bool address = false;
+    LineDmaCountsData n{0, 0, 0, 9, 0, 0, 0};
+    auto use = [&](const char *map, uint16_t mapSource) {
+        start = map;
+        source = mapSource;
+        address = false;
+    };
+    const bool modeLine = situation >= ModeSituation(2, false, false, false);
+    const bool first = modeLine && (situation & 4);
+    if (situation == BlankFetchSituation || situation == JumpSituation || first) {
+        use(InstructionFetchMap, InstructionFetchSource);
+        n.InstructionFetches = 1;
+    }
+    if (situation == JumpSituation) {
+        address = true;
+        n.InstructionFetches = 3;
+    }
+    if (modeLine) {
+        const uint8_t mode = static_cast<uint8_t>((situation - 8) >> 3);
+        const bool lms = situation & 2, odd = situation & 1;
+        if (lms) n.InstructionFetches = 3;
+        const uint8_t w = PlayfieldWidth;
+        if (w != 0) {
+            uint8_t fetchClass = FetchClassOf[mode];
+            uint8_t column = static_cast<uint8_t>(2 * HscrollMapColumn);
+            uint8_t fetchBytes = PlayfieldGeometry.FetchBytes;
+            static constexpr uint8_t FirstLineShift[5] = {0, 1, 2, 1, 0};
+            static constexpr uint8_t CharacterShift[2] = {0, 1};
+            if (fetchClass <= 1) {
+                int mapColumn = column + (first ? 0 : 1);
+                use(DmaMapTable[w][fetchClass][mapColumn], TableSource(w, fetchClass, mapColumn));
+                if (first) {
+                    n.FirstLineFetches = static_cast<uint8_t>(fetchBytes >> FirstLineShift[fetchClass]);
+                    if (fetchClass == 0) n.RefreshCycles = 1;
+                    if (lms) address = true;
+                }
+                // Modes 5 and 7 fetch their shapes only on even scanlines.
+                if (odd) {
+                    use(RefreshOnlyMap, RefreshOnlySource);
+                } else {
+                    n.CharacterDataFetches = static_cast<uint8_t>(fetchBytes >> CharacterShift[fetchClass]);
+                }
+            } else if (first) {
+                use(DmaMapTable[w][fetchClass][column], TableSource(w, fetchClass, column));
+                n.FirstLineFetches = static_cast<uint8_t>(fetchBytes >> FirstLineShift[fetchClass]);
+                if (lms) address = true;
+            }
+        }
+    }
+    if (PlayerDma) n.PlayerFetches = 4;
+    if (PlayerDma || MissileDma) n.MissileFetches = 1;
+    if (DisableDmaStealing) {
+        n.InstructionFetches = n.PlayerFetches = n.MissileFetches = 0;
+        n.RefreshCycles = n.FirstLineFetches = n.CharacterDataFetches = 0;
+    }
+    n.LineDma = static_cast<uint8_t>(n.InstructionFetches + n.PlayerFetches + n.MissileFetches +
+                                     n.RefreshCycles + n.FirstLineFetches + n.CharacterDataFetches);
+    plan.Setup = setup;
+    plan.Start = start;
+    plan.Key = static_cast<uint16_t>(source << 3 | address << 2 | PlayerDma << 1 | (PlayerDma || MissileDma));
+    plan.AddressFetch = address;
+    plan.Counts = n;
 }
 
-void AddAddressFetch() {
-    MapAddressFetch = true;
-}
-
-void ComposeMap() {
-    const uint16_t key = static_cast<uint16_t>(MapSource << 3 | MapAddressFetch << 2 | PlayerDma << 1 |
-                                               (PlayerDma || MissileDma));
-    if (key == LineDmaMapKey) return;
-    LineDmaMapKey = key;
-    std::memcpy(LineDmaMap, MapStart, DmaMapLength + 1);
-    if (MapAddressFetch) LineDmaMap[5] = LineDmaMap[6] = 'A';
+[[gnu::noinline]] void ComposeMap(const LineDmaPlan &plan) {
+    LineDmaMapKey = plan.Key;
+    std::memcpy(LineDmaMap, plan.Start, DmaMapLength + 1);
+    if (plan.AddressFetch) LineDmaMap[5] = LineDmaMap[6] = 'A';
     if (PlayerDma) LineDmaMap[1] = LineDmaMap[2] = LineDmaMap[3] = LineDmaMap[4] = 'P';
     if (PlayerDma || MissileDma) LineDmaMap[113] = 'M';
 }
 
-void SetModeLineDma(uint8_t mode, bool lms) {
-    uint8_t w = PlayfieldWidth;
-    if (w == 0) return;
-    uint8_t fetchClass = FetchClassOf[mode];
-    uint8_t column = static_cast<uint8_t>(2 * HscrollMapColumn);
-    uint8_t fetchBytes = PlayfieldGeometry.FetchBytes;
-    static constexpr uint8_t FirstLineShift[5] = {0, 1, 2, 1, 0};
-    static constexpr uint8_t CharacterShift[2] = {0, 1};
-    bool first = AnticState.FirstLine;
-    if (fetchClass <= 1) {
-        int mapColumn = column + (first ? 0 : 1);
-        UseMap(DmaMapTable[w][fetchClass][mapColumn], TableSource(w, fetchClass, mapColumn));
-        if (first) {
-            LineDmaCounts.FirstLineFetches = static_cast<uint8_t>(fetchBytes >> FirstLineShift[fetchClass]);
-            if (fetchClass == 0) LineDmaCounts.RefreshCycles = 1;
-            if (lms) AddAddressFetch();
-        }
-        // Modes 5 and 7 fetch their shapes only on even scanlines.
-        if ((mode == 5 || mode == 7) && (Scanline & 1)) {
-            UseMap(RefreshOnlyMap, RefreshOnlySource);
-        } else {
-            LineDmaCounts.CharacterDataFetches =
-                static_cast<uint8_t>(fetchBytes >> CharacterShift[fetchClass]);
-        }
-    } else if (first) {
-        UseMap(DmaMapTable[w][fetchClass][column], TableSource(w, fetchClass, column));
-        LineDmaCounts.FirstLineFetches = static_cast<uint8_t>(fetchBytes >> FirstLineShift[fetchClass]);
-        if (lms) AddAddressFetch();
-    }
+// Sets the scanline's counts and map; an unchanged key leaves LineDmaMap as it is.
+[[gnu::always_inline]] inline void SetLineDma(uint8_t situation) {
+    LineDmaPlan &plan = Plans[situation];
+    const uint64_t setup = DmaSetup();
+    if (plan.Setup != setup) [[unlikely]] WorkOutPlan(plan, situation, setup);
+    LineDmaCounts = plan.Counts;
+    if (plan.Key != LineDmaMapKey) ComposeMap(plan);
 }
 
 // Sets LinesLeft and RowCounter on the first scanline of a mode line.
-void StartModeLine(uint8_t mode) {
-    AnticStateData &a = AnticState;
+[[gnu::always_inline]] inline void StartModeLine(AnticStateData &a, uint8_t mode) {
     uint8_t height = ModeHeight[mode];
     if (a.VscrollStart) {
         a.RowCounter = Vscrol;
@@ -130,8 +184,7 @@ void StartModeLine(uint8_t mode) {
 }
 
 // Decrement and the scroll rules that may end the mode line early.
-void EndModeLineScanline(uint8_t mode) {
-    AnticStateData &a = AnticState;
+[[gnu::always_inline]] inline void EndModeLineScanline(AnticStateData &a, uint8_t mode) {
     uint8_t height = ModeHeight[mode];
     a.LinesLeft = static_cast<uint8_t>(a.LinesLeft - 1);
     if (a.VscrollStart && mode <= 7) {
@@ -154,34 +207,16 @@ void EndModeLineScanline(uint8_t mode) {
     }
 }
 
-void PlayerMissileStep(bool render) {
-    if (PlayerDma) LineDmaCounts.PlayerFetches = 4;
-    if (PlayerDma || MissileDma) LineDmaCounts.MissileFetches = 1;
-    ComposeMap();
-    if (render) DrawPlayersAndMissiles(CurrentRow, PlayfieldCodes, Scanline);
-}
-
-void FinishCounts() {
-    LineDmaCountsData &n = LineDmaCounts;
-    if (DisableDmaStealing) {
-        n.InstructionFetches = n.PlayerFetches = n.MissileFetches = 0;
-        n.RefreshCycles = n.FirstLineFetches = n.CharacterDataFetches = 0;
-    }
-    n.LineDma = static_cast<uint8_t>(n.InstructionFetches + n.PlayerFetches + n.MissileFetches +
-                                     n.RefreshCycles + n.FirstLineFetches + n.CharacterDataFetches);
-}
-
-// One display-list step for the current scanline; the preparation pass (render false) draws nothing and
-// raises the DLI request.
-void ScanlineStep(bool render) {
-    AnticStateData &a = AnticState;
-    UseMap(RefreshOnlyMap, RefreshOnlySource);
-    LineDmaCounts = LineDmaCountsData{0, 0, 0, 9, 0, 0, 0};
+// One display-list step for the current scanline; the preparation pass (Render false) draws nothing,
+// raises the DLI request and steps a copy of the state.
+template <bool Render>
+void ScanlineStep(AnticStateData &a) {
+    uint8_t situation = RefreshOnlySituation;
     bool lms = false;
 
     if (a.WaitForVblank) goto playersAndMissiles;
     if (!DisplayListDma) {
-        if (render) FillRow();
+        if (Render) FillRow();
         goto playersAndMissiles;
     }
 
@@ -195,11 +230,9 @@ void ScanlineStep(bool render) {
         a.BlankLine = 0;
     } else {
         a.InstructionAddress = a.DisplayListCounter;
-        a.Instruction = FetchDisplayListByte();
+        a.Instruction = FetchDisplayListByte(a);
         a.FirstLine = 1;
         a.BlankLine = 0; // a mode line after blank lines draws from its first scanline
-        UseMap(InstructionFetchMap, InstructionFetchSource);
-        LineDmaCounts.InstructionFetches = 1;
         a.InternalMode = a.Instruction & 0x0F;
         a.VscrollPrevious = a.VscrollLine;
         a.VscrollLine = a.InternalMode >= 2 && (a.Instruction & 0x20) ? 1 : 0;
@@ -214,34 +247,33 @@ void ScanlineStep(bool render) {
         if (a.InternalMode == 0) {
             a.LinesLeft = (a.Instruction >> 4) & 7;
             a.BlankLine = 1;
+            situation = BlankFetchSituation;
             goto afterModeLine;
         }
         if (a.InternalMode == 1) {
-            uint8_t low = FetchDisplayListByte();
-            uint8_t high = FetchDisplayListByte();
-            AddAddressFetch();
-            LineDmaCounts.InstructionFetches = 3;
+            uint8_t low = FetchDisplayListByte(a);
+            uint8_t high = FetchDisplayListByte(a);
+            situation = JumpSituation;
             a.DisplayListCounter = static_cast<uint16_t>(high << 8 | low);
             if (a.Instruction & 0x40) {
                 // JVB: the rest of the picture is blank until the next frame.
-                if (render) {
+                if (Render) {
                     uint8_t *end = FrameBuffer + FrameBufferRow248;
                     if (RowBefore(CurrentRow, end))
                         std::memset(CurrentRow, BlankColour(), static_cast<size_t>(end - CurrentRow));
                     std::memset(PlayfieldCodes, 0, sizeof PlayfieldCodes);
                 }
                 a.WaitForVblank = 1;
-            } else if (render) {
+            } else if (Render) {
                 FillRow();
             }
             a.LinesLeft = 0;
             goto afterModeLine;
         }
         if (a.Instruction & 0x40) {
-            uint8_t low = FetchDisplayListByte();
-            uint8_t high = FetchDisplayListByte();
+            uint8_t low = FetchDisplayListByte(a);
+            uint8_t high = FetchDisplayListByte(a);
             a.MemoryScanCounter = static_cast<uint16_t>(high << 8 | low);
-            LineDmaCounts.InstructionFetches = 3;
             lms = true;
         }
     }
@@ -249,24 +281,25 @@ void ScanlineStep(bool render) {
     // Mode line.
     if (a.InternalMode == 15) a.InternalMode = static_cast<uint8_t>(15 + (GtiaMode >> 6));
     a.FetchShift = ModeFetchShift[a.InternalMode];
-    SetModeLineDma(a.InternalMode, lms);
+    situation = ModeSituation(a.InternalMode, a.FirstLine, lms,
+                              (a.InternalMode == 5 || a.InternalMode == 7) && (Scanline & 1));
     ScreenCaptureAddress = a.MemoryScanCounter;
-    if (a.FirstLine) StartModeLine(a.InternalMode);
-    if (render && !PlayfieldOff) DrawPlayfieldRow();
-    EndModeLineScanline(a.InternalMode);
+    if (a.FirstLine) StartModeLine(a, a.InternalMode);
+    if (Render && !PlayfieldOff) DrawPlayfieldRow();
+    EndModeLineScanline(a, a.InternalMode);
 
 afterModeLine:
-    if (render && (PlayfieldOff || a.BlankLine)) FillRow();
+    if (Render && (PlayfieldOff || a.BlankLine)) FillRow();
     DliRequest = 0;
-    if (!render && a.LinesLeft == 0 && (a.Instruction & 0x80)) {
+    if (!Render && a.LinesLeft == 0 && (a.Instruction & 0x80)) {
         DliRequest = 1;
         FrameStatistics.DlisDue++;
         if (TraceInterrupts) TraceEvent("DLI due");
     }
 
 playersAndMissiles:
-    PlayerMissileStep(render);
-    FinishCounts();
+    SetLineDma(situation);
+    if (Render) DrawPlayersAndMissiles(CurrentRow, PlayfieldCodes, Scanline);
 }
 
 bool ProcessedScanline() {
@@ -317,13 +350,12 @@ void LatchDmactl() {
 
 void PrepareScanline() {
     if (!ProcessedScanline()) return;
-    AnticStateData saved = AnticState;
-    ScanlineStep(false);
-    AnticState = saved;
+    AnticStateData copy = AnticState;
+    ScanlineStep<false>(copy);
 }
 
 void RenderScanline() {
-    if (ProcessedScanline()) ScanlineStep(true);
+    if (ProcessedScanline()) ScanlineStep<true>(AnticState);
     FrameStatistics.LineModelDmaCycles += LineDmaCounts.LineDma;
     if (ScanlineRuler && Scanline == RulerLine) {
         for (int x = 0; x < FrameWidth; x++)
@@ -342,7 +374,13 @@ void ResetAnticFrame() {
     std::memset(PlayfieldCodes, 0, sizeof PlayfieldCodes);
 }
 
+void ForgetLineDmaPlans() {
+    for (LineDmaPlan &plan : Plans)
+        plan.Setup = 0;
+}
+
 void ResetAnticState() {
+    ForgetLineDmaPlans();
     AnticState = AnticStateData{};
     DmactlPending = 0;
     DisplayListDma = SingleLineResolution = PlayerDma = MissileDma = PlayfieldWidth = 0;

@@ -104,5 +104,7 @@ void PrepareScanline();
 void RenderScanline();
 // The display state the loop resets when a frame's last cycle has run.
 void ResetAnticFrame();
+// Drops the DMA plans worked out so far: every scanline's DMA is then worked out afresh.
+void ForgetLineDmaPlans();
 // Program-start state of ANTIC, its registers, the register log and the frame statistics.
 void ResetAnticState();

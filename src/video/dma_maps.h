@@ -14,7 +14,8 @@ inline char InstructionFetchMap[DmaMapLength + 1];
 // FetchClass by InternalMode (0-18); blank and jump lines have none.
 constexpr uint8_t FetchClassOf[19] = {0, 0, 0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 3, 4, 4, 4, 4, 4, 4};
 
-struct LineDmaCountsData {
+// Eight-byte aligned, so a scanline's counts are set in one move.
+struct alignas(8) LineDmaCountsData {
     uint8_t InstructionFetches;
     uint8_t PlayerFetches;
     uint8_t MissileFetches;

@@ -1,6 +1,8 @@
 // The display-list processor: instructions, counters, scrolling, the DMACTL latch, DLIs, the DMA map and
 // counts of each scanline, and the display-trace lines.
 #include "video_fixture.h"
+#include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <random>
@@ -576,4 +578,79 @@ TEST_F(AnticTest, EqualMapKeysNameEqualMaps) {
         }
     }
     EXPECT_GT(maps.size(), 50u) << "the lists met many different maps";
+}
+
+// A scanline's DMA plan is kept per situation and used again while the DMA set-up is the same. Over random
+// display lists and register changes, both between scanlines and between the two passes, every pass must
+// leave what it leaves when each plan is worked out afresh.
+TEST_F(AnticTest, KeptDmaPlansMatchPlansWorkedOutAfresh) {
+    auto pass = [](const char *name) {
+        const AnticStateData &a = AnticState;
+        const LineDmaCountsData &n = LineDmaCounts;
+        char text[400];
+        std::snprintf(text, sizeof text,
+                      "%s line %d: key %d counts %d %d %d %d %d %d %d dli %d capture %04x | dlc %04x ins %02x "
+                      "mode %d left %d first %d blank %d msc %04x row %d end %d vs %d %d %d %d hs %d shift %d "
+                      "wait %d shown %d %d | %s",
+                      name, Scanline, LineDmaMapKey, n.InstructionFetches, n.PlayerFetches, n.MissileFetches,
+                      n.RefreshCycles, n.FirstLineFetches, n.CharacterDataFetches, n.LineDma, DliRequest,
+                      ScreenCaptureAddress, a.DisplayListCounter, a.Instruction, a.InternalMode, a.LinesLeft,
+                      a.FirstLine, a.BlankLine, a.MemoryScanCounter, a.RowCounter, a.ScrollEndRow,
+                      a.VscrollLine, a.VscrollPrevious, a.VscrollStart, a.VscrollEnd, a.HscrollEnabled,
+                      a.FetchShift, a.WaitForVblank, a.RowCounterShown, a.LinesLeftShown, LineDmaMap);
+        return std::string(text);
+    };
+    // One frame from seed: memory, registers and the changes all follow from it.
+    auto runFrame = [&](unsigned seed, bool afresh, std::vector<std::string> &passes) {
+        std::mt19937 random(seed);
+        auto byte = [&] { return uint8_t(random()); };
+        for (auto &b : MainMemory)
+            b = byte();
+        std::memset(FrameBuffer, 0xEE, sizeof FrameBuffer);
+        // Mostly the common instructions, so mode lines last several scanlines.
+        static constexpr uint8_t Common[] = {0x70, 0x02, 0x42, 0x82, 0x04, 0x05, 0x07, 0x0D, 0x0F, 0x22, 0x12};
+        for (int i = 0; i < 256; i++)
+            MainMemory[DisplayList + i] = byte() < 200 ? Common[byte() % sizeof Common] : byte();
+        ResetAnticState();
+        DliRequest = 0;
+        AnticState.DisplayListCounter = DisplayList;
+        DmactlPending = byte() | 0x20;
+        SetHscrol(byte());
+        Vscrol = byte();
+        SetGtiaMode(byte() & 0xC0);
+        DisableDmaStealing = 0;
+        ResetAnticFrame();
+        auto change = [&] {
+            uint8_t what = byte();
+            if (what < 12) DmactlPending = byte() | (what < 10 ? 0x20 : 0);
+            else if (what < 24) SetHscrol(byte());
+            else if (what < 30) Vscrol = byte();
+            else if (what < 34) SetGtiaMode(byte() & 0xC0);
+            else if (what < 38) DisableDmaStealing = byte() & 1;
+            else if (what < 46) MainMemory[AnticState.DisplayListCounter] = byte();
+        };
+        for (int line = 0; line < 262; line++) {
+            change();
+            Scanline = line;
+            LatchDmactl();
+            if (afresh) ForgetLineDmaPlans();
+            PrepareScanline();
+            passes.push_back(pass("preparation"));
+            change();
+            if (afresh) ForgetLineDmaPlans();
+            RenderScanline();
+            passes.push_back(pass("render"));
+        }
+        DisableDmaStealing = 0;
+    };
+    for (unsigned seed = 1; seed <= 60; seed++) {
+        std::vector<std::string> kept, afresh;
+        runFrame(seed, true, afresh);
+        std::vector<uint8_t> afreshPicture(FrameBuffer, FrameBuffer + sizeof FrameBuffer);
+        runFrame(seed, false, kept);
+        ASSERT_EQ(kept.size(), afresh.size());
+        for (size_t i = 0; i < kept.size(); i++)
+            ASSERT_EQ(kept[i], afresh[i]) << "seed " << seed;
+        ASSERT_TRUE(std::equal(afreshPicture.begin(), afreshPicture.end(), FrameBuffer)) << "seed " << seed;
+    }
 }
