@@ -35,6 +35,18 @@ uint8_t LoggedAt(int reg, int cycle) {
 // Sixteen pixels at once: two 64-bit words of eight pixels, the lower address first.
 using Pixels16 = uint64_t __attribute__((vector_size(16)));
 using Bytes16 = uint8_t __attribute__((vector_size(16)));
+// Thirty-two at once, for the code built for AVX2 only.
+using Pixels32 = uint64_t __attribute__((vector_size(32)));
+using Bytes32 = uint8_t __attribute__((vector_size(32)));
+template <int Width> struct Vectors;
+template <> struct Vectors<16> {
+    using Pixels = Pixels16;
+    using Bytes = Bytes16;
+};
+template <> struct Vectors<32> {
+    using Pixels = Pixels32;
+    using Bytes = Bytes32;
+};
 
 // True when a register's log holds one value at every cycle from `from` to `to` (at most 113).
 bool Uniform(int reg, int from, int to) {
@@ -71,6 +83,15 @@ Bytes16 LogChanges(int reg) {
 bool None(Bytes16 v) {
     Pixels16 words = (Pixels16)v;
     return (words[0] | words[1]) == 0;
+}
+// Taken by reference: a 32-byte vector passed by value would need AVX2 in the caller.
+template <typename B>
+[[gnu::always_inline]] inline bool NoneOf(const B &v) {
+    Pixels16 halves[sizeof(B) / 16];
+    std::memcpy(halves, &v, sizeof v);
+    Pixels16 any = halves[0];
+    if constexpr (sizeof(B) == 32) any |= halves[1];
+    return (any[0] | any[1]) == 0;
 }
 
 // The last cycle in [from, to] up to which a register's log keeps the value it has at `from`; eight entries
@@ -338,6 +359,86 @@ template <int Inverse, typename ShapeOf>
     return true;
 }
 
+// A whole mode 2 row of `count` (a multiple of four) characters from shapes straight from MainMemory, Width
+// bytes of pixels a store: what PutHiresCharacters draws, with no run edges to handle.
+template <int Width, int Inverse>
+[[gnu::always_inline]] inline void PutTextRow(const uint8_t *shapes, const NameTableData &t, int count,
+                                              Pen pen) {
+    using Pixels = typename Vectors<Width>::Pixels;
+    constexpr int Characters = Width / 8; // per vector
+    uint8_t lit = static_cast<uint8_t>((ColPf[2] & 0xF0) | (ColPf[1] & 0x0F)), unlit = ColPf[2];
+    const Pixels clear = Pixels{} + Splat(unlit), differ = Pixels{} + Splat(lit ^ unlit);
+    const Pixels clearCode = Pixels{} + Splat(4), differCode = Pixels{} + Splat(15 ^ 4);
+    const uint16_t *offset = t.ShapeOffset;
+    uint8_t *colours = pen.Colours, *codes = pen.Codes;
+    const uint8_t *lanes = reinterpret_cast<const uint8_t *>(t.InverseLanes); // eight bytes a name
+    auto put = [&](int i) __attribute__((always_inline)) {
+        auto maskOf = [&](int k) { return Masks.Wide1[shapes[offset[i + k]]]; };
+        Pixels mask, lane;
+        if constexpr (Characters == 2)
+            mask = Pixels{maskOf(0), maskOf(1)};
+        else
+            mask = Pixels{maskOf(0), maskOf(1), maskOf(2), maskOf(3)};
+        if (Inverse) {
+            std::memcpy(&lane, lanes + 8 * i, sizeof lane);
+            if (Inverse == 1) mask &= ~lane;
+            if (Inverse == 2) mask ^= lane;
+            if (Inverse == 3) mask |= lane;
+        }
+        Pixels colour = clear ^ (mask & differ), code = clearCode ^ (mask & differCode);
+        std::memcpy(colours + 8 * i, &colour, sizeof colour);
+        std::memcpy(codes + 8 * i, &code, sizeof code);
+    };
+    int i = 0;
+    for (; i + 8 <= count; i += 8)
+#pragma GCC unroll 4
+        for (int v = 0; v < 8; v += Characters)
+            put(i + v);
+    if (i < count)
+#pragma GCC unroll 2
+        for (int v = 0; v < 4; v += Characters)
+            put(i + v);
+}
+
+// The common text row: mode 2 with one CHBASE and one CHACTL at every cycle a row samples and shapes straight
+// from MainMemory. False, drawing nothing, for any other row. Written once for both vector widths; the
+// checks are those of DrawHiresCharacters and PutCommonMode2Run.
+template <int Width>
+[[gnu::always_inline]] inline bool DrawCommonTextRow(int count, Pen pen) {
+    using Bytes = typename Vectors<Width>::Bytes;
+    const uint8_t *chbases = LineRegisterLog[LogChbase], *chactls = LineRegisterLog[LogChactl];
+    const Bytes chbaseAt16 = Bytes{} + chbases[16], chactlAt16 = Bytes{} + chactls[16];
+    Bytes block, differ = {};
+#pragma GCC unroll 6
+    for (int c = 16; c < 112; c += Width) {
+        std::memcpy(&block, chbases + c, sizeof block);
+        differ |= block ^ chbaseAt16;
+        std::memcpy(&block, chactls + c, sizeof block);
+        differ |= block ^ chactlAt16;
+    }
+    if (!NoneOf(differ) || count & 3) return false;
+    uint8_t chbase = chbases[16], chactl = chactls[16];
+    int ll = AnticState.LinesLeft, base = (chbase & 0xFC) * 256;
+    int row = chactl & 4 ? ll - 1 : 8 - ll;
+    if (row < 0 || row > 7 || (AnticViewDiffers && (base & 0xC000) == 0x4000)) return false;
+    const uint8_t *shapes = MainMemory + base + row;
+    const NameTableData &t = NamesOfLine();
+    switch (t.AnyInverse ? chactl & 3 : 0) {
+    case 0: PutTextRow<Width, 0>(shapes, t, count, pen); break;
+    case 1: PutTextRow<Width, 1>(shapes, t, count, pen); break;
+    case 2: PutTextRow<Width, 2>(shapes, t, count, pen); break;
+    default: PutTextRow<Width, 3>(shapes, t, count, pen); break;
+    }
+    return true;
+}
+
+bool DrawCommonTextRowSse2(int count, Pen pen) {
+    return DrawCommonTextRow<16>(count, pen);
+}
+[[gnu::target("avx2")]] bool DrawCommonTextRowAvx2(int count, Pen pen) {
+    return DrawCommonTextRow<32>(count, pen);
+}
+
 // Characters `from` to `to` of a mode 2 or 3 row, over which CHBASE and CHACTL keep their values, each
 // shape fetched on its own.
 void PutHiresRun(uint8_t mode, int from, int to, uint8_t chbase, uint8_t chactl, Pen &pen) {
@@ -376,9 +477,7 @@ void PutHiresRun(uint8_t mode, int from, int to, uint8_t chbase, uint8_t chactl,
 // Modes 2 and 3: the row split into runs of characters that sample one CHBASE and one CHACTL.
 void DrawHiresCharacters(uint8_t mode, int count, Pen pen) {
     if (None(LogChanges(LogChbase) | LogChanges(LogChactl))) {
-        uint8_t chbase = LineRegisterLog[LogChbase][16], chactl = LineRegisterLog[LogChactl][16];
-        if (mode == 2 && PutCommonMode2Run(0, count, chbase, chactl, pen)) return;
-        PutHiresRun(mode, 0, count, chbase, chactl, pen);
+        PutHiresRun(mode, 0, count, LineRegisterLog[LogChbase][16], LineRegisterLog[LogChactl][16], pen);
         return;
     }
     int sample = PlayfieldGeometry.SampleStartCycle;
@@ -475,6 +574,8 @@ void DrawColourCharacters(uint8_t mode, int count, Pen pen) {
 void DrawCharacterBytes(uint8_t mode, int first, int count, Pen pen) {
     const AnticStateData &a = AnticState;
     if (a.FirstLine) FetchNames(mode, static_cast<uint16_t>(a.MemoryScanCounter + first));
+    if (mode == 2 && (PlayfieldAvx2 ? DrawCommonTextRowAvx2(count, pen) : DrawCommonTextRowSse2(count, pen)))
+        return;
     if (mode <= 3) {
         DrawHiresCharacters(mode, count, pen);
         return;
@@ -589,6 +690,13 @@ void DrawBitmapBytes(uint8_t mode, int first, int count, Pen pen) {
 }
 
 } // namespace
+
+bool HostHasAvx2() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+// Chosen before main runs.
+[[maybe_unused]] const bool Avx2Chosen = (PlayfieldAvx2 = HostHasAvx2());
 
 uint8_t BlankColour() {
     return GtiaMode ? 0 : ColBk;

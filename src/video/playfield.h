@@ -9,6 +9,11 @@ inline uint8_t PlayfieldCodes[PlayfieldCodesSize];
 // Screen bytes of the current character mode line, fetched on its first scanline.
 inline uint8_t CharacterNames[48];
 
+// Whether the common text row is drawn 32 bytes a store (AVX2) rather than 16 (SSE2): set at start-up
+// from HostHasAvx2(); tests draw with each.
+inline bool PlayfieldAvx2 = false;
+bool HostHasAvx2();
+
 // Draws the playfield of the current mode-line scanline into CurrentRow (render pass only).
 void DrawPlayfieldRow();
 // The blank colour: 0 while PRIOR selects a GTIA mode, else COLBK.

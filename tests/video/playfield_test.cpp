@@ -581,9 +581,33 @@ class PlayfieldReferenceTest : public PlayfieldTest {
         EXPECT_TRUE(Span(0, 0, FrameWidth - 1, 0xEE) && Span(2, 0, FrameWidth - 1, 0xEE) && codesKept)
             << what << ": drawn outside its row";
     }
+
+    // Every mode, width and kind of row against the reference, from the same random machine states each call.
+    void CompareEveryMode();
+
+    void SetUp() override {
+        PlayfieldTest::SetUp();
+        Avx2AtStart = PlayfieldAvx2;
+    }
+    void TearDown() override {
+        PlayfieldAvx2 = Avx2AtStart;
+        PlayfieldTest::TearDown();
+    }
+    bool Avx2AtStart = false;
 };
 
+// The common text row has a 16-byte and a 32-byte path; each must match the reference on its own.
 TEST_F(PlayfieldReferenceTest, RowsMatchAPlainPixelByPixelReference) {
+    for (bool avx2 : {false, true}) {
+        if (avx2 && !HostHasAvx2()) continue; // only the SSE2 path runs on such a host
+        SCOPED_TRACE(avx2 ? "32-byte (AVX2) text rows" : "16-byte (SSE2) text rows");
+        PlayfieldAvx2 = avx2;
+        CompareEveryMode();
+    }
+}
+
+void PlayfieldReferenceTest::CompareEveryMode() {
+    Random.seed(20261218);
     for (int i = 0; i < 65536; i++)
         MainMemory[i] = AnyByte();
     for (int i = 0; i < 65536; i++)
