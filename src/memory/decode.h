@@ -3,5 +3,34 @@
 #pragma once
 #include <cstdint>
 
+#include "core/cycle_loop.h"
+#include "core/machine.h"
+#include "memory/registers.h"
+#include "video/antic.h"
+
 void RegisterWrite(uint16_t address, uint8_t value);
 uint8_t RegisterRead(uint16_t address);
+
+// The decoding written out case by case: the 5200 test, the translation and the folding on every
+// access, then the register switch. HardwareRead and HardwareWrite answer from tables built from
+// these once; the memory tests hold the two to the same results on every address of every model.
+uint8_t PlainHardwareRead(uint16_t address);
+void PlainHardwareWrite(uint16_t address, uint8_t value);
+
+// Handlers both the switch and the tables' hot cases run.
+
+// The log is carried forward lazily: bring it up to this cycle before the new value goes in.
+inline void LogRegister(RegisterLogIndex reg, uint8_t value) {
+    CatchUpRegisterLog(reg);
+    LineRegisterLog[reg][LineCycle] = value;
+}
+
+inline void WriteColpf(int n, uint8_t value) {
+    ColPf[n] = value;
+    LogRegister(static_cast<RegisterLogIndex>(LogColpf0 + n), value);
+}
+
+inline void WriteWsync() {
+    WsyncHaltCycle = static_cast<uint8_t>(LineCycle >= CyclesPerLine ? LineCycle - CyclesPerLine : LineCycle);
+    FrameStatistics.WsyncWrites++;
+}

@@ -1,10 +1,16 @@
 #include "memory/memory_map.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <iterator>
 
+#include "core/cycle_loop.h"
+#include "input/joystick.h"
 #include "memory/decode.h"
 #include "memory/registers.h"
 #include "storage/roms.h"
+#include "video/players.h"
 
 namespace {
 
@@ -24,6 +30,190 @@ bool Is5200RegisterAddress(uint16_t address) {
     return (address >= 0xD000 && address <= 0xD01F) || (address >= 0xD200 && address <= 0xD20F) ||
            (address >= 0xD400 && address <= 0xD40F);
 }
+
+// The 5200 answers GTIA at $C0xx and POKEY at $E8xx; the register handlers know them at $D0xx and $D2xx.
+uint16_t Translate5200Address(uint16_t address) {
+    switch (address >> 8) {
+    case 0xC0: return static_cast<uint16_t>(address + 0x1000);
+    case 0xE8: return static_cast<uint16_t>(0xD200 | (address & 0xFF));
+    default: return address;
+    }
+}
+
+// The only pages whose stores reach anything on the 5200.
+bool Is5200WritePage(uint16_t address) {
+    uint8_t page = address >> 8;
+    return page == 0xC0 || page == 0xE8 || page == 0xD4;
+}
+
+// With the OS ROM switched out, stores above RomBase reach the RAM under it.
+bool IsRamUnderOsRom(uint16_t address) {
+    return (address >= 0xC000 && address <= 0xCFFF) || address >= 0xD800;
+}
+
+// The tables: what an access to each address does, by model class (computers, 5200) and page, as a
+// handler and the register address it serves. Pages whose bytes all decode alike are shared, so only
+// the register pages take room. The handlers are few and small, the switch's hot cases among them.
+struct Decoded {
+    uint16_t Target;
+    uint8_t Handler;    // into ReadHandlers or WriteHandlers
+    uint8_t Unused = 0; // no padding: pages compare byte for byte
+};
+
+namespace reads {
+enum : uint8_t {
+    ByHandler, // the register switch at Target
+    StoredHere,
+    Stored, // the byte at Target
+    Zero,
+    Collision,
+    Trigger0,
+    Random,
+    Vcount,
+};
+} // namespace reads
+
+namespace writes {
+enum : uint8_t {
+    ByHandler,
+    StoredHere,
+    Stored,
+    Dropped,
+    RamUnderOsRom,
+    Colpf,
+    Colbk,
+    Wsync,
+};
+} // namespace writes
+
+using ReadHandler = uint8_t (*)(uint16_t address, uint16_t target);
+using WriteHandler = void (*)(uint16_t address, uint16_t target, uint8_t value);
+
+constexpr ReadHandler ReadHandlers[] = {
+    [](uint16_t, uint16_t target) { return RegisterRead(target); },
+    [](uint16_t address, uint16_t) { return MainMemory[address]; },
+    [](uint16_t, uint16_t target) { return MainMemory[target]; },
+    [](uint16_t, uint16_t) -> uint8_t { return 0; },
+    [](uint16_t, uint16_t target) { return ReadCollisionRegister(target & 15); },
+    [](uint16_t, uint16_t) { return ReadTrigger(0); },
+    [](uint16_t, uint16_t) { return static_cast<uint8_t>(std::rand() & 0xFF); },
+    [](uint16_t, uint16_t) {
+        CatchUpVcount();
+        return VcountValue;
+    },
+};
+
+constexpr WriteHandler WriteHandlers[] = {
+    [](uint16_t, uint16_t target, uint8_t value) { RegisterWrite(target, value); },
+    [](uint16_t address, uint16_t, uint8_t value) { MainMemory[address] = value; },
+    [](uint16_t, uint16_t target, uint8_t value) { MainMemory[target] = value; },
+    [](uint16_t, uint16_t, uint8_t) {},
+    [](uint16_t address, uint16_t, uint8_t value) {
+        if (OsRomSwitchedOut) MainMemory[address] = value;
+    },
+    [](uint16_t, uint16_t target, uint8_t value) { WriteColpf(target - 0xD016, value); },
+    [](uint16_t, uint16_t, uint8_t value) { ColBk = value; },
+    [](uint16_t, uint16_t, uint8_t) { WriteWsync(); },
+};
+
+// Whether the register switch treats `target` as a plain byte: no handler case lies in its page from
+// low byte $20 on, nor outside GTIA, POKEY, PIA, ANTIC and the cartridge control page.
+bool SwitchStoresPlainly(uint16_t target) {
+    uint8_t page = target >> 8;
+    bool chipPage = page == 0xD0 || page == 0xD2 || page == 0xD3 || page == 0xD4 || page == 0xD5;
+    return !chipPage || (target & 0xFF) >= 0x20;
+}
+
+// Stored, StoredHere and ByHandler have the same numbers for reads and writes.
+Decoded Plain(uint16_t target, uint16_t address) {
+    if (!SwitchStoresPlainly(target)) return {target, reads::ByHandler};
+    return target == address ? Decoded{0, reads::StoredHere} : Decoded{target, reads::Stored};
+}
+
+Decoded DecodeRead(bool is5200, uint16_t address) {
+    uint16_t target;
+    if (is5200) {
+        uint8_t page = address >> 8;
+        if (page == 0xD0 || page == 0xD2) return {0, reads::Zero};
+        target = Translate5200Address(address);
+    } else {
+        target = FoldRegisterAddress(address);
+    }
+    if (target >= 0xD000 && target <= 0xD00F) return {target, reads::Collision};
+    switch (target) {
+    case 0xD010: return {target, reads::Trigger0};
+    case 0xD20A: return {target, reads::Random};
+    case 0xD40B: return {target, reads::Vcount};
+    default: return Plain(target, address);
+    }
+}
+
+Decoded DecodeWrite(bool is5200, uint16_t address) {
+    uint16_t target;
+    if (is5200) {
+        if (!Is5200WritePage(address)) return {0, writes::Dropped};
+        target = Translate5200Address(address);
+        if (!Is5200RegisterAddress(target))
+            return target == address ? Decoded{0, writes::StoredHere} : Decoded{target, writes::Stored};
+    } else {
+        if (address < 0xD000 || address > 0xD7FF)
+            return {0, IsRamUnderOsRom(address) ? writes::RamUnderOsRom : writes::Dropped};
+        target = FoldRegisterAddress(address);
+    }
+    if (target >= 0xD016 && target <= 0xD019) return {target, writes::Colpf};
+    switch (target) {
+    case 0xD01A: return {target, writes::Colbk};
+    case 0xD40A: return {target, writes::Wsync};
+    default: return Plain(target, address);
+    }
+}
+
+static_assert(+reads::ByHandler == +writes::ByHandler && +reads::StoredHere == +writes::StoredHere &&
+              +reads::Stored == +writes::Stored);
+
+using DecodedPage = Decoded[256];
+
+struct DecodeTables {
+    // By Model and page; the computers share one set.
+    struct {
+        const Decoded *Read[256];
+        const Decoded *Write[256];
+    } ByModel[4];
+    DecodedPage Pages[32];
+    int PageCount = 0;
+
+    DecodeTables() {
+        const Decoded *classRead[2][256], *classWrite[2][256]; // computers, 5200
+        for (int is5200 = 0; is5200 < 2; is5200++) {
+            // Below $C000 lie no registers and no RAM under the OS ROM: every page there decodes as
+            // $0000 does, and is not decoded again.
+            const Decoded *read = Build(is5200, 0, DecodeRead), *write = Build(is5200, 0, DecodeWrite);
+            for (int page = 0; page < 256; page++) {
+                bool low = page < 0xC0;
+                classRead[is5200][page] = low ? read : Build(is5200, page, DecodeRead);
+                classWrite[is5200][page] = low ? write : Build(is5200, page, DecodeWrite);
+            }
+        }
+        for (int model = 0; model < 4; model++) {
+            int is5200 = static_cast<DeviceModel>(model) == DeviceModel::Atari5200;
+            std::copy(std::begin(classRead[is5200]), std::end(classRead[is5200]), ByModel[model].Read);
+            std::copy(std::begin(classWrite[is5200]), std::end(classWrite[is5200]), ByModel[model].Write);
+        }
+    }
+
+    const Decoded *Build(bool is5200, int page, Decoded (*decode)(bool, uint16_t)) {
+        DecodedPage made;
+        for (int low = 0; low < 256; low++)
+            made[low] = decode(is5200, static_cast<uint16_t>(page << 8 | low));
+        for (int i = PageCount - 1; i >= 0; i--)
+            if (std::memcmp(Pages[i], made, sizeof made) == 0) return Pages[i];
+        if (PageCount == 32) std::abort(); // more distinct pages than the tables were sized for
+        std::memcpy(Pages[PageCount], made, sizeof made);
+        return Pages[PageCount++];
+    }
+};
+
+const DecodeTables Tables;
 
 // Switches the OS ROM in, saving the RAM that lay visible under it; $D000-$D7FF is never touched.
 void SwitchOsRomIn() {
@@ -51,16 +241,11 @@ void SaveWindowAndRestoreMainRam() {
 
 } // namespace
 
-uint8_t HardwareRead(uint16_t address) {
+uint8_t PlainHardwareRead(uint16_t address) {
     uint8_t value;
     if (Is5200()) {
-        switch (address >> 8) {
-        case 0xD0:
-        case 0xD2: value = 0; break;
-        case 0xC0: value = RegisterRead(static_cast<uint16_t>(address + 0x1000)); break;
-        case 0xE8: value = RegisterRead(static_cast<uint16_t>(0xD200 | (address & 0xFF))); break;
-        default: value = RegisterRead(address); break;
-        }
+        uint8_t page = address >> 8;
+        value = page == 0xD0 || page == 0xD2 ? 0 : RegisterRead(Translate5200Address(address));
     } else {
         value = RegisterRead(FoldRegisterAddress(address));
     }
@@ -69,25 +254,32 @@ uint8_t HardwareRead(uint16_t address) {
     return value;
 }
 
-void HardwareWrite(uint16_t address, uint8_t value) {
+void PlainHardwareWrite(uint16_t address, uint8_t value) {
     if (Is5200()) {
-        switch (address >> 8) {
-        case 0xC0: address += 0x1000; break;
-        case 0xE8: address = static_cast<uint16_t>(0xD200 | (address & 0xFF)); break;
-        case 0xD4: break;
-        default: return;
-        }
+        if (!Is5200WritePage(address)) return;
+        address = Translate5200Address(address);
         if (Is5200RegisterAddress(address))
             RegisterWrite(address, value);
         else
             MainMemory[address] = value;
         return;
     }
-    if (OsRomSwitchedOut && ((address >= 0xC000 && address <= 0xCFFF) || address >= 0xD800)) {
-        MainMemory[address] = value;
-    }
+    if (OsRomSwitchedOut && IsRamUnderOsRom(address)) MainMemory[address] = value;
     if (address < 0xD000 || address > 0xD7FF) return;
     RegisterWrite(FoldRegisterAddress(address), value);
+}
+
+uint8_t HardwareRead(uint16_t address) {
+    const Decoded &d = Tables.ByModel[static_cast<int>(Model)].Read[address >> 8][address & 0xFF];
+    uint8_t value = ReadHandlers[d.Handler](address, d.Target);
+    LastRegisterRead = value;
+    RegisterReadFlag = 1;
+    return value;
+}
+
+void HardwareWrite(uint16_t address, uint8_t value) {
+    const Decoded &d = Tables.ByModel[static_cast<int>(Model)].Write[address >> 8][address & 0xFF];
+    WriteHandlers[d.Handler](address, d.Target, value);
 }
 
 void SetHardwareReadWindow() {

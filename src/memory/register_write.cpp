@@ -20,12 +20,6 @@ namespace {
 
 constexpr uint16_t PACTL = 0xD302, PBCTL = 0xD303, SKSTAT = 0xD20F;
 
-// The log is carried forward lazily: bring it up to this cycle before the new value goes in.
-inline void LogRegister(RegisterLogIndex reg, uint8_t value) {
-    CatchUpRegisterLog(reg);
-    LineRegisterLog[reg][LineCycle] = value;
-}
-
 void WriteConsol(uint8_t value) {
     ConsolWritten = value;
     if (Is5200() || (value & 0x08)) return;
@@ -114,12 +108,7 @@ void RegisterWrite(uint16_t address, uint8_t value) {
     case 0xD016:
     case 0xD017:
     case 0xD018:
-    case 0xD019: {
-        int n = address - 0xD016;
-        ColPf[n] = value;
-        LogRegister(static_cast<RegisterLogIndex>(LogColpf0 + n), value);
-        return;
-    }
+    case 0xD019: WriteColpf(address - 0xD016, value); return;
     case 0xD01A: ColBk = value; return;
     case 0xD01B:
         MainMemory[address] = value;
@@ -213,11 +202,7 @@ void RegisterWrite(uint16_t address, uint8_t value) {
         Chbase = value;
         LogRegister(LogChbase, value);
         return;
-    case 0xD40A:
-        WsyncHaltCycle =
-            static_cast<uint8_t>(LineCycle >= CyclesPerLine ? LineCycle - CyclesPerLine : LineCycle);
-        FrameStatistics.WsyncWrites++;
-        return;
+    case 0xD40A: WriteWsync(); return;
     case 0xD40F: MainMemory[NMIST] = 0; return;
 
     // Cartridge control: the SuperROM bank select; only three of these addresses keep the byte.

@@ -1,0 +1,230 @@
+// HardwareRead and HardwareWrite answer from tables built once at start-up; the plain decoding, case by
+// case, is what they stand for. Both run on every address of every model and must leave the same marks.
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/cycle_loop.h"
+#include "memory/decode.h"
+#include "memory_fixture.h"
+#include "sound/sound.h"
+
+namespace {
+
+constexpr DeviceModel Models[] = {DeviceModel::Atari800, DeviceModel::Atari800XL, DeviceModel::Atari130XE,
+                                  DeviceModel::Atari5200};
+
+// A byte per address that tells addresses apart, so a read of the wrong stored byte shows.
+uint8_t Pattern(uint32_t address, uint8_t flip) {
+    return static_cast<uint8_t>(((address * 2654435761u) >> 24) ^ flip);
+}
+
+// What a store can change that a test can see, but RAM outside $D000-$D7FF and the stored address.
+struct Marks {
+    uint8_t Window[0x800];
+    uint8_t AtAddress;
+    uint8_t Colpf[4], Colbk, Audf[4], Audc[4], Audctl, Ddra, Ddrb, Consol;
+    int32_t Volume[4], Distortion[4], Rate[4], Timers[3];
+    uint8_t Hpos[4], HposM[4], SizeP[4], SizeM[4], GrafP[4], GrafM, Colpm[4], Vdelay, Gractl, Pmbase;
+    uint8_t Collisions[16];
+    uint8_t Dmactl, Hscrol, Vscrol, Chbase;
+    uint16_t DisplayList;
+    uint8_t Log[RegisterLogCount][114];
+    uint8_t WsyncHalt;
+    uint32_t WsyncWrites;
+    uint8_t IrqMask, SerialReady, CommandLine;
+    uint8_t PortB, OsOut, SelfTest, Basic, BankWindow, Bank, AnticBank, AnticDiffers;
+    uint8_t *BankBuffer;
+    uint16_t RomStart;
+    // Byte for byte: Take clears the padding too.
+    bool operator==(const Marks &other) const { return std::memcmp(this, &other, sizeof other) == 0; }
+};
+
+template <typename T, size_t N> void Copy(T (&to)[N], const T (&from)[N]) {
+    std::memcpy(to, from, sizeof to);
+}
+
+Marks Take(uint16_t address) {
+    Marks m;
+    std::memset(&m, 0, sizeof m);
+    std::memcpy(m.Window, MainMemory + 0xD000, sizeof m.Window);
+    m.AtAddress = MainMemory[address];
+    Copy(m.Colpf, ColPf);
+    m.Colbk = ColBk;
+    Copy(m.Audf, Audf);
+    Copy(m.Audc, Audc);
+    m.Audctl = Audctl;
+    m.Ddra = DDRA;
+    m.Ddrb = DDRB;
+    m.Consol = ConsolWritten;
+    Copy(m.Volume, VoiceTargetVolume);
+    Copy(m.Distortion, VoiceTargetDistortion);
+    Copy(m.Rate, VoiceRate);
+    Copy(m.Timers, PokeyTimerCount);
+    Copy(m.Hpos, HposPlayer);
+    Copy(m.HposM, HposMissile);
+    Copy(m.SizeP, SizePlayer);
+    Copy(m.SizeM, SizeMissile);
+    Copy(m.GrafP, GrafPlayer);
+    m.GrafM = GrafMissile;
+    Copy(m.Colpm, ColPm);
+    m.Vdelay = Vdelay;
+    m.Gractl = Gractl;
+    m.Pmbase = Pmbase;
+    Copy(m.Collisions, CollisionBytes);
+    m.Dmactl = DmactlPending;
+    m.Hscrol = Hscrol;
+    m.Vscrol = Vscrol;
+    m.Chbase = Chbase;
+    m.DisplayList = AnticState.DisplayListCounter;
+    Copy(m.Log, LineRegisterLog);
+    m.WsyncHalt = WsyncHaltCycle;
+    m.WsyncWrites = FrameStatistics.WsyncWrites;
+    m.IrqMask = IrqEnableMask;
+    m.SerialReady = SerialInputReady;
+    m.CommandLine = CommandLineBit;
+    m.PortB = PortBLatch;
+    m.OsOut = OsRomSwitchedOut;
+    m.SelfTest = SelfTestMapped;
+    m.Basic = BasicMapped;
+    m.BankWindow = BankWindowState;
+    m.Bank = SelectedBank;
+    m.AnticBank = AnticBankBit;
+    m.AnticDiffers = AnticViewDiffers;
+    m.BankBuffer = SelectedBankBuffer;
+    m.RomStart = RomBase;
+    return m;
+}
+
+void Put(const Marks &m, uint16_t address) {
+    MainMemory[address] = m.AtAddress;
+    std::memcpy(MainMemory + 0xD000, m.Window, sizeof m.Window);
+    Copy(ColPf, m.Colpf);
+    ColBk = m.Colbk;
+    Copy(Audf, m.Audf);
+    Copy(Audc, m.Audc);
+    Audctl = m.Audctl;
+    DDRA = m.Ddra;
+    DDRB = m.Ddrb;
+    ConsolWritten = m.Consol;
+    Copy(VoiceTargetVolume, m.Volume);
+    Copy(VoiceTargetDistortion, m.Distortion);
+    Copy(VoiceRate, m.Rate);
+    Copy(PokeyTimerCount, m.Timers);
+    Copy(HposPlayer, m.Hpos);
+    Copy(HposMissile, m.HposM);
+    Copy(SizePlayer, m.SizeP);
+    Copy(SizeMissile, m.SizeM);
+    Copy(GrafPlayer, m.GrafP);
+    GrafMissile = m.GrafM;
+    Copy(ColPm, m.Colpm);
+    Vdelay = m.Vdelay;
+    Gractl = m.Gractl;
+    Pmbase = m.Pmbase;
+    Copy(CollisionBytes, m.Collisions);
+    DmactlPending = m.Dmactl;
+    Hscrol = m.Hscrol;
+    Vscrol = m.Vscrol;
+    Chbase = m.Chbase;
+    AnticState.DisplayListCounter = m.DisplayList;
+    Copy(LineRegisterLog, m.Log);
+    WsyncHaltCycle = m.WsyncHalt;
+    FrameStatistics.WsyncWrites = m.WsyncWrites;
+    IrqEnableMask = m.IrqMask;
+    SerialInputReady = m.SerialReady;
+    CommandLineBit = m.CommandLine;
+    PortBLatch = m.PortB;
+    OsRomSwitchedOut = m.OsOut;
+    SelfTestMapped = m.SelfTest;
+    BasicMapped = m.Basic;
+    BankWindowState = m.BankWindow;
+    SelectedBank = m.Bank;
+    AnticBankBit = m.AnticBank;
+    AnticViewDiffers = m.AnticDiffers;
+    SelectedBankBuffer = m.BankBuffer;
+    RomBase = m.RomStart;
+}
+
+class DecodeTables : public MemoryTest {
+  protected:
+    // Register state unlike anything a store of `value` leaves, so each effect shows.
+    void MarkState() {
+        for (int n = 0; n < 16; n++)
+            CollisionBytes[n] = static_cast<uint8_t>(n | 0x10);
+        for (int n = 0; n < 3; n++)
+            PokeyTimerCount[n] = -7;
+        MainMemory[NMIST] = 0x5F;
+        MainMemory[0xD20F] = 0;
+        SerialInputReady = 1;
+        VcountValue = 0x6B;
+        SerinValue = 0x3C;
+        Joystick[0].Present = 1; // fire held on joystick 0 only: TRIG0 and TRIG1 differ
+        Joystick[0].Fire = 1;
+    }
+
+    std::vector<std::string> Mismatches;
+    void Report(DeviceModel model, uint16_t address, const char *what) {
+        if (Mismatches.size() >= 20) return;
+        std::ostringstream text;
+        text << "model " << int(model) << " $" << std::hex << address << ": " << what;
+        Mismatches.push_back(text.str());
+    }
+};
+
+TEST_F(DecodeTables, ReadsAnswerAsThePlainDecodingOnEveryAddress) {
+    for (DeviceModel model : Models)
+        for (uint8_t flip : {0x00, 0xFF}) {
+            PowerUp(model);
+            for (uint32_t a = 0; a < 0x10000; a++)
+                MainMemory[a] = Pattern(a, flip);
+            MarkState();
+            for (uint32_t a = 0; a < 0x10000; a++) {
+                auto address = static_cast<uint16_t>(a);
+                // RANDOM draws from the host generator: in the window, where the CPU reads through here,
+                // both must draw as often, and the same. (Seeding is slow; outside, the values tell.)
+                bool window = address >= HardwareReadLow && address <= HardwareReadHigh;
+                if (window) std::srand(a);
+                RegisterReadFlag = 0;
+                uint8_t plain = PlainHardwareRead(address);
+                int plainNext = window ? std::rand() : 0;
+                uint8_t plainLast = LastRegisterRead, plainFlag = RegisterReadFlag;
+                if (window) std::srand(a);
+                RegisterReadFlag = 0;
+                uint8_t fast = HardwareRead(address);
+                int fastNext = window ? std::rand() : 0;
+                if (fast != plain) Report(model, address, "value");
+                if (fastNext != plainNext) Report(model, address, "host generator");
+                if (LastRegisterRead != plainLast || RegisterReadFlag != plainFlag)
+                    Report(model, address, "trace");
+            }
+        }
+    EXPECT_TRUE(Mismatches.empty()) << ::testing::PrintToString(Mismatches);
+}
+
+TEST_F(DecodeTables, StoresLeaveWhatThePlainDecodingLeavesOnEveryAddress) {
+    struct Pass {
+        uint8_t osRomOut, value; // values that switch no bank, so the RAM outside the window stays
+    } passes[] = {{0, 0xFF}, {1, 0xFE}};
+    for (DeviceModel model : Models)
+        for (const Pass &pass : passes) {
+            PowerUp(model);
+            for (uint32_t a = 0; a < 0x10000; a++)
+                MainMemory[a] = Pattern(a, 0);
+            MarkState();
+            OsRomSwitchedOut = pass.osRomOut;
+            for (uint32_t a = 0; a < 0x10000; a++) {
+                auto address = static_cast<uint16_t>(a);
+                const Marks before = Take(address);
+                PlainHardwareWrite(address, pass.value);
+                const Marks plain = Take(address);
+                Put(before, address);
+                HardwareWrite(address, pass.value);
+                if (!(Take(address) == plain)) Report(model, address, "marks");
+                Put(before, address);
+            }
+        }
+    EXPECT_TRUE(Mismatches.empty()) << ::testing::PrintToString(Mismatches);
+}
+
+} // namespace
