@@ -44,6 +44,7 @@ inline void StoreCore(const Core &s) {
 // Length and base cycles by opcode, packed for the fetch.
 struct Timing {
     uint8_t Length, Cycles;
+    uint8_t Rest; // the cycles after the first; 0 for the halt opcodes
 };
 Timing Timings[256];
 
@@ -593,7 +594,8 @@ UncommonResult ExecuteUncommon(uint8_t op, uint16_t operand, uint16_t address);
 
 const bool TimingsBuilt = [] {
     for (int op = 0; op < 256; op++)
-        Timings[op] = Timing{OpcodeTable[op].Length, OpcodeTable[op].Cycles};
+        Timings[op] = Timing{OpcodeTable[op].Length, OpcodeTable[op].Cycles,
+                             uint8_t(OpcodeTable[op].Cycles ? OpcodeTable[op].Cycles - 1 : 0)};
     return true;
 }();
 
@@ -887,7 +889,10 @@ void CpuRunStretch(CpuStretch &stretch) {
         const uint16_t address = s.PC;
         const uint32_t bytes = InstructionBytes(address);
         const uint8_t op = uint8_t(bytes);
-        StartInstruction(s, op);
+        // (No cycles are left to count here, so a halt opcode leaving the count alone leaves 0.)
+        const Timing t = Timings[op];
+        s.PC = uint16_t(address + t.Length);
+        s.Cycles = t.Rest;
         OpcodesExecuted++;
         Execute(s, op, uint16_t(bytes >> 8), address);
         // Where the count-down ends. Past the stretch, or at a store due where the loop must act first,

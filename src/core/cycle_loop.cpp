@@ -1,6 +1,9 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // The machine's globals are all linked into one program: declared hidden, they are addressed directly
 // instead of through the GOT, which the per-cycle code would pay for at every access.
@@ -142,6 +145,24 @@ inline void CaptureScreenByte() {
     ScreenCaptureIndex++;
 }
 
+// Sets the n bytes at p to value: the gaps are short and a library call would cost more than the stores,
+// which overlap instead of running past the gap.
+inline void FillGap(uint8_t *p, uint8_t value, int n) {
+    if (n >= 8) {
+        const uint64_t word = value * 0x0101010101010101ull;
+        for (int i = 0; i < n - 8; i += 8)
+            std::memcpy(p + i, &word, 8);
+        std::memcpy(p + n - 8, &word, 8);
+    } else if (n >= 4) {
+        const uint32_t word = value * 0x01010101u;
+        std::memcpy(p, &word, 4);
+        std::memcpy(p + n - 4, &word, 4);
+    } else {
+        for (int i = 0; i < n; i++)
+            p[i] = value;
+    }
+}
+
 // Brings carried row r of the register log forward to entry `to` of the current line. The GRAFM values
 // passed are OR-ed into GrafmInLine.
 inline void FillLogRow(int r, int to) {
@@ -151,7 +172,7 @@ inline void FillLogRow(int r, int to) {
     uint8_t *log = LineRegisterLog[r];
     uint8_t value = log[filled];
     if (r == LogGrafm) GrafmInLine |= value;
-    std::memset(log + filled + 1, value, static_cast<size_t>(to - filled));
+    FillGap(log + filled + 1, value, to - filled);
 }
 
 inline void FillRegisterLog(int to) {
@@ -255,6 +276,28 @@ void AdvanceVcount() {
     }
 }
 
+// The line just finished: its letter counts, spread out, and their sum added to the frame's stolen cycles.
+inline void StoreLetterCounts() {
+    static_assert(DmaLetterKinds == 7);
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i bytes = _mm_cvtsi64_si128(static_cast<long long>(LineLetterCounts));
+    const __m128i words = _mm_unpacklo_epi8(bytes, zero);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(LineDmaLetterCounts), _mm_unpacklo_epi16(words, zero));
+    const __m128i high = _mm_unpackhi_epi16(words, zero); // counts 4-6 and the unused eighth byte, 0
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(LineDmaLetterCounts + 4), high);
+    LineDmaLetterCounts[6] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(high, 8)));
+    FrameStatistics.DmaCyclesStolen += static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_sad_epu8(bytes, zero)));
+#else
+    uint32_t sum = 0;
+    for (int l = 0; l < DmaLetterKinds; l++) {
+        LineDmaLetterCounts[l] = static_cast<uint8_t>(LineLetterCounts >> (8 * l));
+        sum += LineDmaLetterCounts[l];
+    }
+    FrameStatistics.DmaCyclesStolen += sum;
+#endif
+}
+
 // Steps 3 to 15 of a pass at cycle k, after the DMA check and the CPU.
 void PassEvents(int k) {
     // WSYNC halt: a write in this pass set the halt cycle to k.
@@ -312,13 +355,8 @@ void PassEvents(int k) {
         LineEvents = {};
         GrafmInLine = 0;
         if (Scanline == 0) VblankDone = 0;
-        uint32_t sum = 0;
-        for (int l = 0; l < DmaLetterKinds; l++) {
-            LineDmaLetterCounts[l] = static_cast<uint8_t>(LineLetterCounts >> (8 * l));
-            sum += LineDmaLetterCounts[l];
-        }
+        StoreLetterCounts();
         LineLetterCounts = 0;
-        FrameStatistics.DmaCyclesStolen += sum;
         if (TracingDisplay()) TraceLineSummary();
         if (TracingDisplay()) TraceLine("---");
         AnticDoneTo = 0;
