@@ -508,15 +508,17 @@ LoopExit RunCycles(int64_t cycles) {
             if (LoopExitReason != LoopExit::None) return LoopExitReason;
             continue;
         }
-        // Passes k .. e-1 only run the CPU; pass e has line work and runs in full.
+        // Passes k .. e-1 only run the CPU; pass e has line work. Its CPU cycle comes first, so the stretch
+        // runs it too and the pass's events follow. (On the sound line the pass runs in full, as its
+        // events update the sound after its CPU cycle.)
         int e = NextEventCycle(k);
         bool stopsShort = e - k >= cycles;
-        int end = stopsShort ? k + static_cast<int>(cycles) : e;
-        const MapInfo &map = *CurrentMap;
-        int32_t lineBase = FrameCycle - k;
         // On the sound line every pass updates the sound; between the line's events only a store can
         // change what it plays, so a stretch updates it after each instruction and store instead.
         const bool soundLine = Scanline == SoundLine;
+        int end = stopsShort ? k + static_cast<int>(cycles) : soundLine ? e : e + 1;
+        const MapInfo &map = *CurrentMap;
+        int32_t lineBase = FrameCycle - k;
         // Instructions that leave the loop nothing to do run back to back inside the CPU.
         const bool runsInCpu = !soundLine;
         // Free cycles are walked by their index in the map: idx is the next one to run. Only LineCycle
@@ -599,14 +601,27 @@ LoopExit RunCycles(int64_t cycles) {
             if (LoopExitReason != LoopExit::None) return LoopExitReason;
             continue;
         }
-        LineCycle = j;
-        FrameCycle = lineBase + j;
+        if (stopsShort || soundLine) {
+            LineCycle = j;
+            FrameCycle = lineBase + j;
+            NewLine = 0;
+            PassedLineEvents(j);
+            cycles -= j - k;
+            if (stopsShort) break;
+            StepCycle();
+            cycles--;
+            if (LoopExitReason != LoopExit::None) return LoopExitReason;
+            continue;
+        }
+        // Pass e's events, after its CPU cycle and its DMA cycle's letter and screen byte.
+        cycles -= e - k + 1;
+        LineCycle = e;
+        FrameCycle = lineBase + e;
+        CountLettersTo(e + 1);
+        CaptureTo(e + 1);
         NewLine = 0;
-        PassedLineEvents(j);
-        cycles -= j - k;
-        if (stopsShort) break;
-        StepCycle();
-        cycles--;
+        PassedLineEvents(e);
+        PassEvents(e);
         if (LoopExitReason != LoopExit::None) return LoopExitReason;
     }
     return LoopExitReason;
