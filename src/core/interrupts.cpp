@@ -61,6 +61,14 @@ void KeyboardInterruptTick() {
 }
 
 void PokeyTimerTick() {
+    // On most lines no timer reaches 0 and none has stopped: all three just count.
+    int32_t *count = PokeyTimerCount;
+    const bool due = (count[0] == 1) | (count[1] == 1) | (count[2] == 1) | (count[0] == INT32_MIN) |
+                     (count[1] == INT32_MIN) | (count[2] == INT32_MIN);
+    if (!due) {
+        count[0]--, count[1]--, count[2]--;
+        return;
+    }
     for (int i = 0; i < 3; i++) {
         // A timer with reload 0 counts below zero for good; stop before the count would wrap.
         if (PokeyTimerCount[i] == INT32_MIN) continue;
