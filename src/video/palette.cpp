@@ -3,8 +3,8 @@
 #include "host/window.h"
 #include "platform/window.h"
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -33,31 +33,165 @@ constexpr const char *PaletteText[128] = {
 // DisplayBuffer would.
 uint8_t PresentedFrame[FrameWidth * FrameHeight];
 
-// Doubles FrameBuffer row r into its two DisplayBuffer rows unless they hold it already (false then).
-bool DoubleRow(int r) {
-    const uint8_t *src = FrameBuffer + r * FrameWidth;
-    uint8_t *kept = PresentedFrame + r * FrameWidth;
-    if (std::memcmp(src, kept, FrameWidth) == 0) return false;
-    std::memcpy(kept, src, FrameWidth);
-    uint8_t *dst = DisplayBuffer + 2 * r * DisplayWidth;
-#if defined(__SSE2__)
-    static_assert(FrameWidth % 16 == 0);
-    for (int x = 0; x < FrameWidth; x += 16) {
-        __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + x));
-        __m128i lo = _mm_unpacklo_epi8(s, s), hi = _mm_unpackhi_epi8(s, s);
-        uint8_t *d = dst + 2 * x;
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(d), lo);
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(d + 16), hi);
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(d + DisplayWidth), lo);
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(d + DisplayWidth + 16), hi);
+// Each pass below goes over all rows and sets bit r of changed[r / 64] for each row r it doubled. A row
+// is compared piece by piece up to its first difference: the pieces before it hold their picture in
+// both copies already, so keeping and doubling start there. Only this file writes the two copies, and
+// the DisplayBuffer is always the doubling of PresentedFrame.
+using RowsPass = void (*)(uint64_t *changed);
+
+// Hides where a vector came from, so that GCC does not split the kept copy out of a loop into a call
+// of memcpy, which costs more than the stores it saves for 352 bytes.
+#define Opaque(v) asm("" : "+v"(v))
+
+void PortableRows(uint64_t *changed) {
+    for (int r = 0; r < FrameHeight; r++) {
+        const uint8_t *src = FrameBuffer + r * FrameWidth;
+        uint8_t *kept = PresentedFrame + r * FrameWidth;
+        int x = 0;
+        while (x < FrameWidth && src[x] == kept[x])
+            x++;
+        if (x == FrameWidth) continue;
+        uint8_t *dst = DisplayBuffer + 2 * r * DisplayWidth;
+        for (; x < FrameWidth; x++) {
+            kept[x] = src[x];
+            dst[2 * x] = dst[2 * x + 1] = dst[DisplayWidth + 2 * x] = dst[DisplayWidth + 2 * x + 1] = src[x];
+        }
+        changed[r / 64] |= uint64_t(1) << (r % 64);
     }
-#else
-    for (int x = 0; x < FrameWidth; x++)
-        dst[2 * x] = dst[2 * x + 1] = src[x];
-    std::memcpy(dst + DisplayWidth, dst, DisplayWidth);
-#endif
-    return true;
 }
+
+#if defined(__x86_64__)
+static_assert(FrameWidth % 32 == 0);
+
+// 16 pixels a step.
+void Sse2Rows(uint64_t *changed) {
+    for (int r = 0; r < FrameHeight; r++) {
+        const uint8_t *src = FrameBuffer + r * FrameWidth;
+        uint8_t *kept = PresentedFrame + r * FrameWidth;
+        int x = 0;
+        for (; x < FrameWidth; x += 16) {
+            const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + x));
+            const __m128i k = _mm_loadu_si128(reinterpret_cast<const __m128i *>(kept + x));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi8(s, k)) != 0xFFFF) break;
+        }
+        if (x == FrameWidth) continue;
+        uint8_t *dst = DisplayBuffer + 2 * r * DisplayWidth;
+        for (; x < FrameWidth; x += 16) {
+            __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + x));
+            Opaque(s);
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(kept + x), s);
+            const __m128i lo = _mm_unpacklo_epi8(s, s), hi = _mm_unpackhi_epi8(s, s);
+            uint8_t *d = dst + 2 * x;
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(d), lo);
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(d + 16), hi);
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(d + DisplayWidth), lo);
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(d + DisplayWidth + 16), hi);
+        }
+        changed[r / 64] |= uint64_t(1) << (r % 64);
+    }
+}
+
+// 32 pixels a step. The byte unpacks work within 16-byte lanes, so the quarters are put in the order
+// 0, 2, 1, 3 first.
+__attribute__((target("avx2"))) void Avx2Rows(uint64_t *changed) {
+    for (int r = 0; r < FrameHeight; r++) {
+        const uint8_t *src = FrameBuffer + r * FrameWidth;
+        uint8_t *kept = PresentedFrame + r * FrameWidth;
+        int x = 0;
+        for (; x < FrameWidth; x += 32) {
+            const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(src + x));
+            const __m256i k = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(kept + x));
+            if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(s, k)) != -1) break;
+        }
+        if (x == FrameWidth) continue;
+        uint8_t *dst = DisplayBuffer + 2 * r * DisplayWidth;
+#pragma GCC unroll 4
+        for (; x < FrameWidth; x += 32) {
+            __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(src + x));
+            Opaque(s);
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(kept + x), s);
+            const __m256i t = _mm256_permute4x64_epi64(s, 0xD8);
+            const __m256i lo = _mm256_unpacklo_epi8(t, t), hi = _mm256_unpackhi_epi8(t, t);
+            uint8_t *d = dst + 2 * x;
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(d), lo);
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(d + 32), hi);
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(d + DisplayWidth), lo);
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(d + DisplayWidth + 32), hi);
+        }
+        changed[r / 64] |= uint64_t(1) << (r % 64);
+    }
+}
+
+// 64 pixels a step; a row is 5.5 steps, so the last step starts 32 pixels early and redoes what the one
+// before did. The eighths are put in the order 0, 4, 1, 5, 2, 6, 3, 7 for the in-lane unpacks.
+__attribute__((target("avx512f,avx512bw"))) void Avx512Rows(uint64_t *changed) {
+    constexpr int Last = FrameWidth - 64;
+    constexpr auto Next = [](int x) { return x + 64 < Last ? x + 64 : Last; };
+    const __m512i order = _mm512_set_epi64(7, 3, 6, 2, 5, 1, 4, 0);
+    for (int r = 0; r < FrameHeight; r++) {
+        const uint8_t *src = FrameBuffer + r * FrameWidth;
+        uint8_t *kept = PresentedFrame + r * FrameWidth;
+        int x = 0;
+        bool same = true;
+        for (;;) {
+            if (_mm512_cmpneq_epi8_mask(_mm512_loadu_si512(src + x), _mm512_loadu_si512(kept + x))) {
+                same = false;
+                break;
+            }
+            if (x == Last) break;
+            x = Next(x);
+        }
+        if (same) continue;
+        uint8_t *dst = DisplayBuffer + 2 * r * DisplayWidth;
+        for (;;) {
+            __m512i s = _mm512_loadu_si512(src + x);
+            Opaque(s);
+            _mm512_storeu_si512(kept + x, s);
+            // The unmasked form draws a false warning from GCC 12.
+            const __m512i t = _mm512_maskz_permutexvar_epi64(0xFF, order, s);
+            const __m512i lo = _mm512_unpacklo_epi8(t, t), hi = _mm512_unpackhi_epi8(t, t);
+            uint8_t *d = dst + 2 * x;
+            _mm512_storeu_si512(d, lo);
+            _mm512_storeu_si512(d + 64, hi);
+            _mm512_storeu_si512(d + DisplayWidth, lo);
+            _mm512_storeu_si512(d + DisplayWidth + 64, hi);
+            if (x == Last) break;
+            x = Next(x);
+        }
+        changed[r / 64] |= uint64_t(1) << (r % 64);
+    }
+}
+#endif
+
+RowsPass PassFor(PresentPath path) {
+    switch (path) {
+#if defined(__x86_64__)
+    case PresentPath::Sse2: return Sse2Rows;
+    case PresentPath::Avx2: return Avx2Rows;
+    case PresentPath::Avx512: return Avx512Rows;
+#endif
+    default: return PortableRows;
+    }
+}
+
+// The first row from `from` on whose bit in rows is `set`; FrameHeight when there is none.
+int NextRow(const uint64_t *rows, int from, bool set) {
+    for (int word = from / 64; word < FrameHeight / 64; word++) {
+        uint64_t bits = set ? rows[word] : ~rows[word];
+        if (word == from / 64) bits &= ~uint64_t(0) << (from % 64);
+        if (bits) return 64 * word + __builtin_ctzll(bits);
+    }
+    return FrameHeight;
+}
+
+PresentPath WidestPath() {
+    for (PresentPath path : {PresentPath::Avx512, PresentPath::Avx2, PresentPath::Sse2})
+        if (CpuRunsPresentPath(path)) return path;
+    return PresentPath::Portable;
+}
+
+PresentPath PathInUse = WidestPath();
+RowsPass Pass = PassFor(PathInUse);
 
 uint32_t HexDigit(char c) {
     uint32_t v = static_cast<uint32_t>(c - '0');
@@ -85,21 +219,52 @@ void BuildDisplayBitmapInfo() {
     }
 }
 
-void PresentFrame() {
+bool CpuRunsPresentPath(PresentPath path) {
+    switch (path) {
+    case PresentPath::Portable: return true;
+#if defined(__x86_64__)
+    case PresentPath::Sse2: return true;
+    case PresentPath::Avx2: __builtin_cpu_init(); return __builtin_cpu_supports("avx2");
+    case PresentPath::Avx512: __builtin_cpu_init(); return __builtin_cpu_supports("avx512bw");
+#endif
+    default: return false;
+    }
+}
+
+bool UsePresentPath(PresentPath path) {
+    if (!CpuRunsPresentPath(path)) return false;
+    PathInUse = path;
+    Pass = PassFor(path);
+    return true;
+}
+
+PresentPath PresentPathInUse() {
+    return PathInUse;
+}
+
+int PresentChangedRows(int *runs) {
+    uint64_t changed[FrameHeight / 64] = {};
+    Pass(changed);
     // Runs of changed rows, as DisplayBuffer rows [first, end); runs a few rows apart are taken as one.
-    constexpr int MaxRuns = 16, Gap = 4;
-    int runs[2 * MaxRuns], count = 0;
-    for (int r = 0; r < FrameHeight; r++) {
-        if (!DoubleRow(r)) continue;
-        if (count > 0 && (2 * r - runs[2 * count - 1] <= 2 * Gap || count == MaxRuns)) {
-            runs[2 * count - 1] = 2 * r + 2;
+    constexpr int Gap = 4;
+    int count = 0;
+    for (int r = NextRow(changed, 0, true); r < FrameHeight;) {
+        const int end = NextRow(changed, r, false);
+        if (count > 0 && (2 * r - runs[2 * count - 1] <= 2 * Gap || count == MaxPresentRuns)) {
+            runs[2 * count - 1] = 2 * end;
         } else {
             runs[2 * count] = 2 * r;
-            runs[2 * count + 1] = 2 * r + 2;
+            runs[2 * count + 1] = 2 * end;
             count++;
         }
+        r = NextRow(changed, end, true);
     }
-    InvalidatePicture(runs, count);
+    return count;
+}
+
+void PresentFrame() {
+    int runs[2 * MaxPresentRuns];
+    InvalidatePicture(runs, PresentChangedRows(runs));
     FramePaintPending = 1;
 }
 

@@ -43,6 +43,16 @@ void BuildDisplayBitmapInfo();
 // Copies the FrameBuffer into the DisplayBuffer doubled, asks for a repaint of what changed and sets
 // FramePaintPending.
 void PresentFrame();
+// PresentFrame without the repaint: the rows that changed go to runs as DisplayBuffer rows
+// [runs[2i], runs[2i + 1]); runs a few rows apart are taken as one. Returns the number of runs.
+constexpr int MaxPresentRuns = 16;
+int PresentChangedRows(int *runs);
+// The instruction sets the doubling can use. It uses the widest the CPU runs; the tests choose each.
+enum class PresentPath : uint8_t { Portable, Sse2, Avx2, Avx512 };
+bool CpuRunsPresentPath(PresentPath path);
+// false, and nothing changed, when the CPU does not run it.
+bool UsePresentPath(PresentPath path);
+PresentPath PresentPathInUse();
 // Colour byte to 0xRRGGBB (bit 0 ignored).
 inline uint32_t ColourRgb(uint8_t colour) {
     return Palette[colour >> 1];
