@@ -28,7 +28,7 @@ struct Core {
     uint16_t Effective; // the record's effective address
     uint8_t Flags;      // CoreFlags of what the instruction did
 };
-// Check: a register was read or written, I was cleared, or the CPU crashed: the loop may have work in this
+// Check: a register was written at once, I was cleared, or the CPU crashed: the loop may have work in this
 // pass. Stored: a store waits for the instruction's last cycle.
 enum CoreFlags : uint8_t { Check = 1, Stored = 2 };
 
@@ -60,13 +60,12 @@ inline void FillRecord(uint16_t address, uint8_t op, uint16_t operand, uint16_t 
     Rec.EffectiveAddress = effective;
 }
 
-// Data reads in the register window get the chip's answer instead of the stored byte.
-[[gnu::always_inline]] inline uint8_t ReadData(Core &s, uint16_t address) {
+// Data reads in the register window get the chip's answer instead of the stored byte. A read raises no
+// interrupt and halts nothing, so the loop's checks have nothing new to look at after one.
+[[gnu::always_inline]] inline uint8_t ReadData(uint16_t address) {
     uint8_t value = MainMemory[address];
-    if (address >= HardwareReadLow && address <= HardwareReadHigh) [[unlikely]] {
+    if (address >= HardwareReadLow && address <= HardwareReadHigh) [[unlikely]]
         value = HardwareRead(address);
-        s.Flags |= Check;
-    }
     return value;
 }
 
@@ -155,7 +154,7 @@ template <M Mode, bool Penalty> [[gnu::always_inline]] inline uint8_t Load(Core 
         if constexpr (IsZeroPageMode(Mode))
             return MainMemory[address];
         else
-            return ReadData(s, address);
+            return ReadData(address);
     }
 }
 
@@ -308,7 +307,7 @@ template <M Mode> [[gnu::always_inline]] inline void BitTest(Core &s, uint16_t o
 
 template <M Mode, Operation F> [[gnu::always_inline]] inline void Modify(Core &s, uint16_t operand) {
     uint16_t address = Address<Mode, false>(s, operand);
-    uint8_t v = IsZeroPageMode(Mode) ? MainMemory[address] : ReadData(s, address);
+    uint8_t v = IsZeroPageMode(Mode) ? MainMemory[address] : ReadData(address);
     Store<Mode>(s, address, F(s, v));
 }
 

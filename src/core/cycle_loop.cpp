@@ -113,6 +113,13 @@ void BuildMapInfo(MapInfo &info) {
     info.LettersBefore[CyclesPerLine] = letters;
 }
 
+// The map in use is still the line's: ANTIC named the same one again.
+inline bool CurrentMapHolds() {
+    const uint16_t key = LineDmaMapKey;
+    return key && key < MapKeyCount && CurrentMap && CurrentMap->Key == key &&
+           CurrentMap->Stealing == !DisableDmaStealing;
+}
+
 // A map ANTIC named is found by its key; one it did not name is compared with the cached ones.
 const MapInfo *LookUpMap() {
     const uint8_t stealing = !DisableDmaStealing;
@@ -496,7 +503,7 @@ LoopExit RunCycles(int64_t cycles) {
     LoopExitReason = LoopExit::None;
     while (cycles > 0) {
         if (MapMayHaveChanged || CurrentMap->Stealing == DisableDmaStealing) {
-            CurrentMap = LookUpMap();
+            if (!CurrentMapHolds()) CurrentMap = LookUpMap();
             MapMayHaveChanged = false;
         }
         int k = LineCycle;
