@@ -80,7 +80,10 @@ enum : uint8_t {
     Stored,
     Dropped,
     RamUnderOsRom,
-    Colpf,
+    Colpf0, // to Colpf3
+    Colpf1,
+    Colpf2,
+    Colpf3,
     Colbk,
     Wsync,
 };
@@ -89,17 +92,25 @@ enum : uint8_t {
 using ReadHandler = uint8_t (*)(uint16_t address, uint16_t target);
 using WriteHandler = void (*)(uint16_t address, uint16_t target, uint8_t value);
 
+// A read's value, kept for the CPU trace; each read handler answers through it, so HardwareRead
+// passes the call straight on.
+inline uint8_t Answer(uint8_t value) {
+    LastRegisterRead = value;
+    RegisterReadFlag = 1;
+    return value;
+}
+
 constexpr ReadHandler ReadHandlers[] = {
-    [](uint16_t, uint16_t target) { return RegisterRead(target); },
-    [](uint16_t address, uint16_t) { return MainMemory[address]; },
-    [](uint16_t, uint16_t target) { return MainMemory[target]; },
-    [](uint16_t, uint16_t) -> uint8_t { return 0; },
-    [](uint16_t, uint16_t target) { return ReadCollisionRegister(target & 15); },
-    [](uint16_t, uint16_t) { return ReadTrigger(0); },
-    [](uint16_t, uint16_t) { return static_cast<uint8_t>(std::rand() & 0xFF); },
+    [](uint16_t, uint16_t target) { return Answer(RegisterRead(target)); },
+    [](uint16_t address, uint16_t) { return Answer(MainMemory[address]); },
+    [](uint16_t, uint16_t target) { return Answer(MainMemory[target]); },
+    [](uint16_t, uint16_t) { return Answer(0); },
+    [](uint16_t, uint16_t target) { return Answer(ReadCollisionRegister(target & 15)); },
+    [](uint16_t, uint16_t) { return Answer(ReadTrigger(0)); },
+    [](uint16_t, uint16_t) { return Answer(static_cast<uint8_t>(std::rand() & 0xFF)); },
     [](uint16_t, uint16_t) {
         CatchUpVcount();
-        return VcountValue;
+        return Answer(VcountValue);
     },
 };
 
@@ -111,7 +122,10 @@ constexpr WriteHandler WriteHandlers[] = {
     [](uint16_t address, uint16_t, uint8_t value) {
         if (OsRomSwitchedOut) MainMemory[address] = value;
     },
-    [](uint16_t, uint16_t target, uint8_t value) { WriteColpf(target - 0xD016, value); },
+    [](uint16_t, uint16_t, uint8_t value) { WriteColpf(0, value); },
+    [](uint16_t, uint16_t, uint8_t value) { WriteColpf(1, value); },
+    [](uint16_t, uint16_t, uint8_t value) { WriteColpf(2, value); },
+    [](uint16_t, uint16_t, uint8_t value) { WriteColpf(3, value); },
     [](uint16_t, uint16_t, uint8_t value) { ColBk = value; },
     [](uint16_t, uint16_t, uint8_t) { WriteWsync(); },
 };
@@ -160,7 +174,8 @@ Decoded DecodeWrite(bool is5200, uint16_t address) {
             return {0, IsRamUnderOsRom(address) ? writes::RamUnderOsRom : writes::Dropped};
         target = FoldRegisterAddress(address);
     }
-    if (target >= 0xD016 && target <= 0xD019) return {target, writes::Colpf};
+    if (target >= 0xD016 && target <= 0xD019)
+        return {target, static_cast<uint8_t>(writes::Colpf0 + (target - 0xD016))};
     switch (target) {
     case 0xD01A: return {target, writes::Colbk};
     case 0xD40A: return {target, writes::Wsync};
@@ -271,10 +286,7 @@ void PlainHardwareWrite(uint16_t address, uint8_t value) {
 
 uint8_t HardwareRead(uint16_t address) {
     const Decoded &d = Tables.ByModel[static_cast<int>(Model)].Read[address >> 8][address & 0xFF];
-    uint8_t value = ReadHandlers[d.Handler](address, d.Target);
-    LastRegisterRead = value;
-    RegisterReadFlag = 1;
-    return value;
+    return ReadHandlers[d.Handler](address, d.Target);
 }
 
 void HardwareWrite(uint16_t address, uint8_t value) {
