@@ -59,13 +59,13 @@ struct LineDmaPlan {
     LineDmaCountsData Counts;
 };
 
-// Situations below ModeSituation(2, ...) are lines without a mode line: only refresh (no display-list DMA,
+// Situations below FirstModeSituation are lines without a mode line: only refresh (no display-list DMA,
 // waiting for vertical blank, a blank line's later scanlines), a blank instruction's fetch and a jump.
-constexpr uint8_t RefreshOnlySituation = 0, BlankFetchSituation = 1, JumpSituation = 2;
+constexpr uint8_t RefreshOnlySituation = 0, BlankFetchSituation = 1, JumpSituation = 2, FirstModeSituation = 8;
 constexpr int SituationCount = 8 + 19 * 8;
 // odd: a mode 5 or 7 line on an odd scanline.
 inline uint8_t ModeSituation(uint8_t mode, bool first, bool lms, bool odd) {
-    return static_cast<uint8_t>(8 + mode * 8 + first * 4 + lms * 2 + odd);
+    return static_cast<uint8_t>(FirstModeSituation + mode * 8 + first * 4 + lms * 2 + odd);
 }
 LineDmaPlan Plans[SituationCount];
 
@@ -92,7 +92,7 @@ inline uint16_t TableSource(int width, int fetchClass, int column) {
         source = mapSource;
         address = false;
     };
-    const bool modeLine = situation >= ModeSituation(2, false, false, false);
+    const bool modeLine = situation >= FirstModeSituation;
     const bool first = modeLine && (situation & 4);
     if (situation == BlankFetchSituation || situation == JumpSituation || first) {
         use(InstructionFetchMap, InstructionFetchSource);
@@ -103,7 +103,7 @@ inline uint16_t TableSource(int width, int fetchClass, int column) {
         n.InstructionFetches = 3;
     }
     if (modeLine) {
-        const uint8_t mode = static_cast<uint8_t>((situation - 8) >> 3);
+        const uint8_t mode = static_cast<uint8_t>((situation - FirstModeSituation) >> 3);
         const bool lms = situation & 2, odd = situation & 1;
         if (lms) n.InstructionFetches = 3;
         const uint8_t w = PlayfieldWidth;
@@ -184,16 +184,22 @@ inline uint16_t TableSource(int width, int fetchClass, int column) {
 }
 
 // Decrement and the scroll rules that may end the mode line early.
-[[gnu::always_inline]] inline void EndModeLineScanline(AnticStateData &a, uint8_t mode) {
+// Scanlines the mode line has left after this one: the decrement and the scroll rules that may end it early.
+[[gnu::always_inline]] inline uint8_t LinesLeftAfter(const AnticStateData &a, uint8_t mode) {
     uint8_t height = ModeHeight[mode];
-    a.LinesLeft = static_cast<uint8_t>(a.LinesLeft - 1);
+    uint8_t left = static_cast<uint8_t>(a.LinesLeft - 1);
     if (a.VscrollStart && mode <= 7) {
-        if (a.LinesLeft == 0) a.LinesLeft = height;
-        if (a.RowCounter == a.ScrollEndRow) a.LinesLeft = 0;
+        if (left == 0) left = height;
+        if (a.RowCounter == a.ScrollEndRow) left = 0;
     } else if (a.VscrollEnd) {
-        if (a.LinesLeft == 0) a.LinesLeft = height;
-        if (a.RowCounter == Vscrol) a.LinesLeft = 0;
+        if (left == 0) left = height;
+        if (a.RowCounter == Vscrol) left = 0;
     }
+    return left;
+}
+
+[[gnu::always_inline]] inline void EndModeLineScanline(AnticStateData &a, uint8_t mode) {
+    a.LinesLeft = LinesLeftAfter(a, mode);
     a.RowCounterShown = a.RowCounter;
     a.RowCounter = (a.RowCounter + 1) & 15;
     a.LinesLeftShown = static_cast<uint8_t>(a.LinesLeft + 1);
@@ -205,6 +211,22 @@ inline uint16_t TableSource(int width, int fetchClass, int column) {
         a.MemoryScanCounter =
             static_cast<uint16_t>((msc & 0xF000) | ((msc + (bytes >> a.FetchShift)) & 0x0FFF));
     }
+}
+
+// A mode line's scanline; modes 5 and 7 fetch their shapes only on even scanlines.
+inline uint8_t ModeLineSituation(uint8_t mode, bool first, bool lms) {
+    return ModeSituation(mode, first, lms, (mode == 5 || mode == 7) && (Scanline & 1));
+}
+
+// Mode 15 stands for the GTIA modes while PRIOR selects one.
+inline uint8_t ModeShown(uint8_t mode) {
+    return mode == 15 ? static_cast<uint8_t>(15 + (GtiaMode >> 6)) : mode;
+}
+
+void RaiseDli() {
+    DliRequest = 1;
+    FrameStatistics.DlisDue++;
+    if (TraceInterrupts) TraceEvent("DLI due");
 }
 
 // One display-list step for the current scanline; the preparation pass (Render false) draws nothing,
@@ -279,10 +301,9 @@ void ScanlineStep(AnticStateData &a) {
     }
 
     // Mode line.
-    if (a.InternalMode == 15) a.InternalMode = static_cast<uint8_t>(15 + (GtiaMode >> 6));
+    a.InternalMode = ModeShown(a.InternalMode);
     a.FetchShift = ModeFetchShift[a.InternalMode];
-    situation = ModeSituation(a.InternalMode, a.FirstLine, lms,
-                              (a.InternalMode == 5 || a.InternalMode == 7) && (Scanline & 1));
+    situation = ModeLineSituation(a.InternalMode, a.FirstLine, lms);
     ScreenCaptureAddress = a.MemoryScanCounter;
     if (a.FirstLine) StartModeLine(a, a.InternalMode);
     if (Render && !PlayfieldOff) DrawPlayfieldRow();
@@ -291,11 +312,7 @@ void ScanlineStep(AnticStateData &a) {
 afterModeLine:
     if (Render && (PlayfieldOff || a.BlankLine)) FillRow();
     DliRequest = 0;
-    if (!Render && a.LinesLeft == 0 && (a.Instruction & 0x80)) {
-        DliRequest = 1;
-        FrameStatistics.DlisDue++;
-        if (TraceInterrupts) TraceEvent("DLI due");
-    }
+    if (!Render && a.LinesLeft == 0 && (a.Instruction & 0x80)) RaiseDli();
 
 playersAndMissiles:
     SetLineDma(situation);
@@ -349,6 +366,28 @@ void LatchDmactl() {
 }
 
 void PrepareScanline() {
+    if (!ProcessedScanline()) return;
+    const AnticStateData &a = AnticState;
+    // A scanline that fetches no instruction leaves only its DLI request and its DMA; the others take the
+    // whole step on a copy of the state.
+    if (a.WaitForVblank || !DisplayListDma) {
+        SetLineDma(RefreshOnlySituation);
+    } else if (a.LinesLeft == 0) {
+        PrepareScanlineInFull();
+    } else if (a.InternalMode == 0) {
+        DliRequest = 0;
+        if (a.LinesLeft == 1 && (a.Instruction & 0x80)) RaiseDli();
+        SetLineDma(RefreshOnlySituation);
+    } else {
+        const uint8_t mode = ModeShown(a.InternalMode);
+        ScreenCaptureAddress = a.MemoryScanCounter;
+        DliRequest = 0;
+        if (LinesLeftAfter(a, mode) == 0 && (a.Instruction & 0x80)) RaiseDli();
+        SetLineDma(ModeLineSituation(mode, false, false));
+    }
+}
+
+void PrepareScanlineInFull() {
     if (!ProcessedScanline()) return;
     AnticStateData copy = AnticState;
     ScanlineStep<false>(copy);

@@ -101,6 +101,9 @@ inline uint8_t AnticFetch(uint16_t address) {
 
 void LatchDmactl();
 void PrepareScanline();
+// The preparation pass as the full display-list step on a copy of the state: what PrepareScanline must
+// leave, shortcuts and all.
+void PrepareScanlineInFull();
 void RenderScanline();
 // The display state the loop resets when a frame's last cycle has run.
 void ResetAnticFrame();

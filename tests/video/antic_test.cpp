@@ -580,68 +580,86 @@ TEST_F(AnticTest, EqualMapKeysNameEqualMaps) {
     EXPECT_GT(maps.size(), 50u) << "the lists met many different maps";
 }
 
-// A scanline's DMA plan is kept per situation and used again while the DMA set-up is the same. Over random
-// display lists and register changes, both between scanlines and between the two passes, every pass must
-// leave what it leaves when each plan is worked out afresh.
-TEST_F(AnticTest, KeptDmaPlansMatchPlansWorkedOutAfresh) {
-    auto pass = [](const char *name) {
-        const AnticStateData &a = AnticState;
-        const LineDmaCountsData &n = LineDmaCounts;
-        char text[400];
-        std::snprintf(text, sizeof text,
-                      "%s line %d: key %d counts %d %d %d %d %d %d %d dli %d capture %04x | dlc %04x ins %02x "
-                      "mode %d left %d first %d blank %d msc %04x row %d end %d vs %d %d %d %d hs %d shift %d "
-                      "wait %d shown %d %d | %s",
-                      name, Scanline, LineDmaMapKey, n.InstructionFetches, n.PlayerFetches, n.MissileFetches,
-                      n.RefreshCycles, n.FirstLineFetches, n.CharacterDataFetches, n.LineDma, DliRequest,
-                      ScreenCaptureAddress, a.DisplayListCounter, a.Instruction, a.InternalMode, a.LinesLeft,
-                      a.FirstLine, a.BlankLine, a.MemoryScanCounter, a.RowCounter, a.ScrollEndRow,
-                      a.VscrollLine, a.VscrollPrevious, a.VscrollStart, a.VscrollEnd, a.HscrollEnabled,
-                      a.FetchShift, a.WaitForVblank, a.RowCounterShown, a.LinesLeftShown, LineDmaMap);
-        return std::string(text);
-    };
-    // One frame from seed: memory, registers and the changes all follow from it.
-    auto runFrame = [&](unsigned seed, bool afresh, std::vector<std::string> &passes) {
-        std::mt19937 random(seed);
-        auto byte = [&] { return uint8_t(random()); };
+// Random frames for comparing ANTIC's shortcuts with the plain way: memory, registers and the changes
+// between scanlines and between the passes all follow from one seed.
+class RandomFrameTest : public AnticTest {
+  protected:
+    void StartFrame(unsigned seed) {
+        random.seed(seed);
         for (auto &b : MainMemory)
-            b = byte();
+            b = Byte();
         std::memset(FrameBuffer, 0xEE, sizeof FrameBuffer);
         // Mostly the common instructions, so mode lines last several scanlines.
         static constexpr uint8_t Common[] = {0x70, 0x02, 0x42, 0x82, 0x04, 0x05, 0x07, 0x0D, 0x0F, 0x22, 0x12};
         for (int i = 0; i < 256; i++)
-            MainMemory[DisplayList + i] = byte() < 200 ? Common[byte() % sizeof Common] : byte();
+            MainMemory[DisplayList + i] = Byte() < 200 ? Common[Byte() % sizeof Common] : Byte();
         ResetAnticState();
         DliRequest = 0;
         AnticState.DisplayListCounter = DisplayList;
-        DmactlPending = byte() | 0x20;
-        SetHscrol(byte());
-        Vscrol = byte();
-        SetGtiaMode(byte() & 0xC0);
+        DmactlPending = Byte() | 0x20;
+        SetHscrol(Byte());
+        Vscrol = Byte();
+        SetGtiaMode(Byte() & 0xC0);
         DisableDmaStealing = 0;
         ResetAnticFrame();
-        auto change = [&] {
-            uint8_t what = byte();
-            if (what < 12) DmactlPending = byte() | (what < 10 ? 0x20 : 0);
-            else if (what < 24) SetHscrol(byte());
-            else if (what < 30) Vscrol = byte();
-            else if (what < 34) SetGtiaMode(byte() & 0xC0);
-            else if (what < 38) DisableDmaStealing = byte() & 1;
-            else if (what < 46) MainMemory[AnticState.DisplayListCounter] = byte();
-        };
+    }
+    void TearDown() override {
+        DisableDmaStealing = 0;
+        AnticTest::TearDown();
+    }
+    // Now and then a register write, a switch, a display-list byte rewritten ahead of ANTIC or an output
+    // scrambled.
+    void Change() {
+        uint8_t what = Byte();
+        if (what < 12) DmactlPending = Byte() | (what < 10 ? 0x20 : 0);
+        else if (what < 24) SetHscrol(Byte());
+        else if (what < 30) Vscrol = Byte();
+        else if (what < 34) SetGtiaMode(Byte() & 0xC0);
+        else if (what < 38) DisableDmaStealing = Byte() & 1;
+        else if (what < 46) MainMemory[AnticState.DisplayListCounter] = Byte();
+        else if (what < 50) DliRequest = Byte() & 1;
+        else if (what < 54) ScreenCaptureAddress = uint16_t(Byte() << 8 | Byte()); // no pass may rely on it
+    }
+    // Everything a pass leaves for the loop, the display trace and the next pass.
+    static std::string Left(const char *pass) {
+        const AnticStateData &a = AnticState;
+        const LineDmaCountsData &n = LineDmaCounts;
+        char text[400];
+        std::snprintf(text, sizeof text,
+                      "%s line %d: key %d counts %d %d %d %d %d %d %d dli %d due %u capture %04x | dlc %04x "
+                      "ins %02x mode %d left %d first %d blank %d msc %04x row %d end %d vs %d %d %d %d hs %d "
+                      "shift %d wait %d shown %d %d | %s",
+                      pass, Scanline, LineDmaMapKey, n.InstructionFetches, n.PlayerFetches, n.MissileFetches,
+                      n.RefreshCycles, n.FirstLineFetches, n.CharacterDataFetches, n.LineDma, DliRequest,
+                      FrameStatistics.DlisDue, ScreenCaptureAddress, a.DisplayListCounter, a.Instruction,
+                      a.InternalMode, a.LinesLeft, a.FirstLine, a.BlankLine, a.MemoryScanCounter, a.RowCounter,
+                      a.ScrollEndRow, a.VscrollLine, a.VscrollPrevious, a.VscrollStart, a.VscrollEnd,
+                      a.HscrollEnabled, a.FetchShift, a.WaitForVblank, a.RowCounterShown, a.LinesLeftShown,
+                      LineDmaMap);
+        return std::string(text);
+    }
+    uint8_t Byte() { return uint8_t(random()); }
+
+    std::mt19937 random;
+};
+
+// A scanline's DMA plan is kept per situation and used again while the DMA set-up is the same. Every pass
+// must leave what it leaves when each plan is worked out afresh.
+TEST_F(RandomFrameTest, KeptDmaPlansMatchPlansWorkedOutAfresh) {
+    auto runFrame = [&](unsigned seed, bool afresh, std::vector<std::string> &passes) {
+        StartFrame(seed);
         for (int line = 0; line < 262; line++) {
-            change();
+            Change();
             Scanline = line;
             LatchDmactl();
             if (afresh) ForgetLineDmaPlans();
             PrepareScanline();
-            passes.push_back(pass("preparation"));
-            change();
+            passes.push_back(Left("preparation"));
+            Change();
             if (afresh) ForgetLineDmaPlans();
             RenderScanline();
-            passes.push_back(pass("render"));
+            passes.push_back(Left("render"));
         }
-        DisableDmaStealing = 0;
     };
     for (unsigned seed = 1; seed <= 60; seed++) {
         std::vector<std::string> kept, afresh;
@@ -652,5 +670,51 @@ TEST_F(AnticTest, KeptDmaPlansMatchPlansWorkedOutAfresh) {
         for (size_t i = 0; i < kept.size(); i++)
             ASSERT_EQ(kept[i], afresh[i]) << "seed " << seed;
         ASSERT_TRUE(std::equal(afreshPicture.begin(), afreshPicture.end(), FrameBuffer)) << "seed " << seed;
+    }
+}
+
+// The preparation pass takes a shortcut on scanlines that fetch no instruction; from the same start it
+// must leave what the full step on a copy of the state leaves.
+TEST_F(RandomFrameTest, PreparationShortcutsLeaveWhatTheFullStepLeaves) {
+    struct Outputs {
+        char Map[DmaMapLength + 1];
+        uint16_t Key, Capture;
+        LineDmaCountsData Counts;
+        uint8_t Dli;
+        FrameStatisticsData Statistics;
+    };
+    auto save = [] {
+        Outputs o{};
+        std::memcpy(o.Map, LineDmaMap, sizeof o.Map);
+        o.Key = LineDmaMapKey;
+        o.Capture = ScreenCaptureAddress;
+        o.Counts = LineDmaCounts;
+        o.Dli = DliRequest;
+        o.Statistics = FrameStatistics;
+        return o;
+    };
+    auto restore = [](const Outputs &o) {
+        std::memcpy(LineDmaMap, o.Map, sizeof o.Map);
+        LineDmaMapKey = o.Key;
+        ScreenCaptureAddress = o.Capture;
+        LineDmaCounts = o.Counts;
+        DliRequest = o.Dli;
+        FrameStatistics = o.Statistics;
+    };
+    for (unsigned seed = 1; seed <= 80; seed++) {
+        StartFrame(seed);
+        for (int line = 0; line < 262; line++) {
+            Change();
+            Scanline = line;
+            LatchDmactl();
+            const Outputs before = save();
+            PrepareScanlineInFull();
+            const std::string full = Left("full step");
+            restore(before);
+            PrepareScanline();
+            ASSERT_EQ(Left("full step"), full) << "seed " << seed;
+            Change();
+            RenderScanline();
+        }
     }
 }
