@@ -62,9 +62,9 @@ struct Decoded {
 
 namespace reads {
 enum : uint8_t {
-    ByHandler, // the register switch at Target
-    StoredHere,
-    Stored, // the byte at Target
+    ByHandler,  // the register switch at Target
+    StoredHere, // the byte at the address itself
+    Stored,     // the byte at Target
     Zero,
     Collision,
     Trigger0,
@@ -129,6 +129,9 @@ constexpr WriteHandler WriteHandlers[] = {
     [](uint16_t, uint16_t, uint8_t value) { ColBk = value; },
     [](uint16_t, uint16_t, uint8_t) { WriteWsync(); },
 };
+
+// One handler for each number, in order.
+static_assert(std::size(ReadHandlers) == reads::Vcount + 1 && std::size(WriteHandlers) == writes::Wsync + 1);
 
 // Whether the register switch treats `target` as a plain byte: no handler case lies in its page from
 // low byte $20 on, nor outside GTIA, POKEY, PIA, ANTIC and the cartridge control page.
