@@ -129,33 +129,44 @@ struct ObjectPlan {
     bool Plain;               // no ties, no GTIA OR, no multicolour, no fifth player
     bool Simple;              // Plain, and no other object shares a pixel with it: the usual case
 };
-struct PlanKey {
-    uint32_t HposPlayer, HposMissile, SizePlayer, SizeMissile, ColPm, Hidden, Rest;
+// A piece of an object that shares no pixel with another and needs none of the rarer rules: such a
+// piece is drawn the same whatever is drawn before or after it, so all of them sit in one list.
+struct LonePiece {
+    Bytes Select;        // as Piece::Select; a missile's bits moved to its own two bits of GRAFM
+    Bytes Colour, Stays; // the object's
+    int At;
+    uint8_t Source; // the graphics byte it reads: 0-3 GRAFP0-GRAFP3, 4 GRAFM
+    uint8_t Slot;   // its object's byte of hits: missiles 0-3, players 4-7
 };
+// The plan's inputs as 64-bit words: PlanInputs, then PF3's colour, PRIOR and the multicolour switch.
+struct PlanKey {
+    uint64_t Words[4];
+};
+static_assert(sizeof(PlanInputsData) == 24);
 struct {
     PlanKey Key;
     bool Built;
-    // The objects with pixels on the row and not hidden, in drawing order: players 3-0, then missiles 3-0.
+    // The objects with pixels on the row, not hidden and not Simple, in drawing order: players 3-0, then
+    // missiles 3-0.
     ObjectPlan Objects[8];
     const ObjectPlan *PlayersEnd, *End;
     Piece Pieces[4 * 4 + 4];
+    // The pieces of the Simple objects.
+    LonePiece Lone[4 * 4 + 4];
+    const LonePiece *LoneEnd;
     Bytes OrMode; // all ones in the GTIA modes
 } Plan;
 
 PlanKey CurrentKey() {
-    return {Word(HposPlayer),
-            Word(HposMissile),
-            Word(SizePlayer),
-            Word(SizeMissile),
-            Word(ColPm),
-            Word(DisablePlayer),
-            uint32_t(ColPf[3] | Prior << 8 | DisableMultiColour << 16)};
+    PlanKey k;
+    std::memcpy(k.Words, &PlanInputs, sizeof PlanInputs);
+    k.Words[3] = uint64_t(ColPf[3] | Prior << 8 | DisableMultiColour << 16);
+    return k;
 }
 
 bool SameKey(const PlanKey &a, const PlanKey &b) {
-    return ((a.HposPlayer ^ b.HposPlayer) | (a.HposMissile ^ b.HposMissile) | (a.SizePlayer ^ b.SizePlayer) |
-            (a.SizeMissile ^ b.SizeMissile) | (a.ColPm ^ b.ColPm) | (a.Hidden ^ b.Hidden) |
-            (a.Rest ^ b.Rest)) == 0;
+    return ((a.Words[0] ^ b.Words[0]) | (a.Words[1] ^ b.Words[1]) | (a.Words[2] ^ b.Words[2]) |
+            (a.Words[3] ^ b.Words[3])) == 0;
 }
 
 // Priorities against the playfield as code bits, for an object of priority number value. The background
@@ -194,7 +205,7 @@ bool PlanPieces(ObjectPlan &o, Piece *&next, int x, int shift, int pixels, bool 
     return o.First < o.End;
 }
 
-void BuildPlan() {
+__attribute__((noinline)) void BuildPlan() {
     Plan.Key = CurrentKey();
     Plan.Built = true;
     Plan.OrMode = Splat(GtiaMode ? 0xFF : 0);
@@ -234,6 +245,31 @@ void BuildPlan() {
         for (const ObjectPlan *b = Plan.Objects; b < Plan.End; b++)
             if (b != a && b->Lo < a->Hi && a->Lo < b->Hi) a->Simple = false;
     }
+    // The Simple objects go to the lone pieces; the others keep their order.
+    LonePiece *lone = Plan.Lone;
+    ObjectPlan *kept = Plan.Objects;
+    const ObjectPlan *playersEnd = Plan.PlayersEnd;
+    for (ObjectPlan *a = Plan.Objects; a < Plan.End; a++) {
+        const bool player = a < playersEnd;
+        if (a == playersEnd) Plan.PlayersEnd = kept;
+        if (!a->Simple) {
+            *kept++ = *a;
+            continue;
+        }
+        for (const Piece *p = a->First; p < a->End; p++) {
+            // A missile's selector goes on past its two bits; only those two are kept.
+            lone->Select = player ? p->Select : (p->Select & 0xC0) >> (6 - 2 * a->Number);
+            lone->Colour = a->Colour;
+            lone->Stays = a->Stays;
+            lone->At = p->At;
+            lone->Source = uint8_t(player ? a->Number : 4);
+            lone->Slot = uint8_t(player ? 4 + a->Number : a->Number);
+            lone++;
+        }
+    }
+    if (playersEnd == Plan.End) Plan.PlayersEnd = kept;
+    Plan.End = kept;
+    Plan.LoneEnd = lone;
 }
 
 // A lit hi-res pixel collides as PF1.
@@ -242,47 +278,42 @@ inline Bytes CollisionCode(Bytes code) {
 }
 
 // Draws a player's pieces and returns the collision bytes of its pixels: the playfield code in the low
-// four bits, the players already there in the high four. Adds where it set PlayerBits at dirty. Simple
-// objects leave out what cannot happen to them, PlayerBits among it.
-template <bool Simple>
+// four bits, the players already there in the high four. Adds where it set PlayerBits at dirty.
 Bytes DrawPlayerPieces(const ObjectPlan &o, uint8_t graf, uint8_t *row, const uint8_t *codes, int *&dirty) {
-    const Bytes bits = Splat(graf), mate = Splat(Simple ? 0 : GrafPlayer[o.Number ^ 1]);
-    const Bytes orMode = Simple ? Bytes{} : Plan.OrMode;
+    const Bytes bits = Splat(graf), mate = Splat(GrafPlayer[o.Number ^ 1]);
+    const Bytes orMode = Plan.OrMode;
     Bytes hits = {};
     for (const Piece *p = o.First; p < o.End; p++) {
         const Bytes set = Bytes((p->Select & bits) != 0);
-        const Bytes mix = Simple ? Bytes{} : Bytes((p->MateSelect & mate) != 0);
+        const Bytes mix = Bytes((p->MateSelect & mate) != 0);
         const Bytes code = Load(codes + p->At) & 15;
         // A smaller priority number wins: the player covers the background and the single colour bits
         // it does not stay under. A tie gives black. A covered pixel takes the colour, ORed in the GTIA
         // modes unless the partner mixes there.
         const Bytes paint = set & Is(code & ((code - 1) | o.Stays), 0);
-        const Bytes black = Simple ? Bytes{} : set & Is(code & (code - 1), 0) & ~Is(code & o.Ties, 0);
+        const Bytes black = set & Is(code & (code - 1), 0) & ~Is(code & o.Ties, 0);
         const Bytes keep = ~(paint | black) | (paint & orMode & ~mix);
         const Bytes pixels = Load(row + p->At);
         Store(row + p->At, (pixels & keep) | (paint & ((mix & o.Mixed) | (~mix & o.Colour))));
-        const Bytes players = Simple ? Bytes{} : Load(PlayerBits + p->At);
+        const Bytes players = Load(PlayerBits + p->At);
         hits |= set & (CollisionCode(code) | players);
-        if (!Simple) {
-            Store(PlayerBits + p->At, players | (set & o.Self));
-            *dirty++ = p->At;
-        }
+        Store(PlayerBits + p->At, players | (set & o.Self));
+        *dirty++ = p->At;
     }
     return hits;
 }
 
-template <bool Simple>
 Bytes DrawMissilePieces(const ObjectPlan &o, unsigned two, uint8_t *row, const uint8_t *codes) {
     // Its two bits are drawn as the two leftmost graphics bits of an object.
     const Bytes bits = Splat(uint8_t(two << 6));
-    const bool fifth = !Simple && FifthPlayer;
-    const Bytes orMode = Simple ? Bytes{} : Plan.OrMode;
+    const bool fifth = FifthPlayer;
+    const Bytes orMode = Plan.OrMode;
     Bytes hits = {};
     for (const Piece *p = o.First; p < o.End; p++) {
         const Bytes set = Bytes((p->Select & bits) != 0);
         const Bytes code = Load(codes + p->At) & 15;
         const Bytes cover = Is(code & ((code - 1) | o.Stays), 0);
-        const Bytes players = Simple ? Bytes{} : Load(PlayerBits + p->At);
+        const Bytes players = Load(PlayerBits + p->At);
         const Bytes over = set & ~Is(players, 0);
         // Over a player it must beat the lowest-numbered player there and the playfield; never ORed.
         const Bytes beatsLowest = ~Is(players & -players & o.Self, 0);
@@ -290,8 +321,7 @@ Bytes DrawMissilePieces(const ObjectPlan &o, unsigned two, uint8_t *row, const u
         // rule holds, with black on a tie.
         const Bytes free = set & ~over;
         const Bytes coverFree = free & (fifth ? ~Is(code, 15) : cover);
-        const Bytes blackFree =
-            Simple || fifth ? Bytes{} : free & Is(code & (code - 1), 0) & ~Is(code & o.Ties, 0);
+        const Bytes blackFree = fifth ? Bytes{} : free & Is(code & (code - 1), 0) & ~Is(code & o.Ties, 0);
         const Bytes paint = (over & beatsLowest & cover) | coverFree;
         const Bytes keep = ~(paint | blackFree) | (coverFree & orMode);
         const Bytes pixels = Load(row + p->At);
@@ -301,8 +331,43 @@ Bytes DrawMissilePieces(const ObjectPlan &o, unsigned two, uint8_t *row, const u
     return hits;
 }
 
+// Draws the lone pieces and ORs their collision bytes into hits. Alone, an object covers the background
+// and the colour bits it does not stay under, and its pixels collide with the playfield only.
+void DrawLonePieces(uint8_t *row, const uint8_t *codes, unsigned grafm, uint8_t *hits) {
+    uint8_t source[5];
+    std::memcpy(source, GrafPlayer, 4);
+    source[4] = uint8_t(grafm);
+    for (const LonePiece *p = Plan.Lone; p < Plan.LoneEnd; p++) {
+        const uint8_t graf = source[p->Source];
+        if (!graf) continue;
+        const Bytes unset = Is(p->Select & Splat(graf), 0);
+        const Bytes code = Load(codes + p->At) & 15;
+        const Bytes paint = ~unset & Is(code & ((code - 1) | p->Stays), 0);
+        const Bytes pixels = Load(row + p->At);
+        Store(row + p->At, (pixels & ~paint) | (paint & p->Colour));
+        hits[p->Slot] |= OrAcross(~unset & CollisionCode(code));
+    }
+}
+
+// Draws the objects that are not Simple, in their order, and stores their collision bytes in hits.
+__attribute__((noinline)) void DrawSharedObjects(uint8_t *row, const uint8_t *codes, unsigned grafm,
+                                                 uint8_t *hits) {
+    int dirty[4 * 4], *dirtyEnd = dirty;
+    const ObjectPlan *o = Plan.Objects;
+    for (; o < Plan.PlayersEnd; o++) {
+        const uint8_t graf = GrafPlayer[o->Number];
+        if (graf) hits[4 + o->Number] = OrAcross(DrawPlayerPieces(*o, graf, row, codes, dirtyEnd));
+    }
+    for (; o < Plan.End; o++) {
+        const unsigned two = (grafm >> (2 * o->Number)) & 3;
+        if (two) hits[o->Number] = OrAcross(DrawMissilePieces(*o, two, row, codes));
+    }
+    for (const int *at = dirty; at < dirtyEnd; at++)
+        Store(PlayerBits + *at, Bytes{});
+}
+
 // CheatMode: every object the row draws, on the row or not, stores 0 in its collision bytes.
-void ClearCollisionsOfDrawn(unsigned grafm) {
+__attribute__((noinline)) void ClearCollisionsOfDrawn(unsigned grafm) {
     for (int n = 0; n < 4; n++) {
         if (!DisablePlayer[n] && GrafPlayer[n] && HposPlayer[n] <= 216)
             CollisionBytes[PlayerPlayfield + n] = CollisionBytes[PlayerPlayer + n] = 0;
@@ -365,23 +430,8 @@ void DrawPlayersAndMissiles(uint8_t *row, const uint8_t *playfieldCodes, int sca
     // The collision bytes of each object's pixels, in the order of CollisionBytes: missiles 0-3, then
     // players 0-3.
     uint8_t hits[8] = {};
-    int dirty[4 * 4], *dirtyEnd = dirty;
-    const ObjectPlan *o = Plan.Objects;
-    for (; o < Plan.PlayersEnd; o++) {
-        const uint8_t graf = GrafPlayer[o->Number];
-        if (!graf) continue;
-        hits[4 + o->Number] =
-            OrAcross(o->Simple ? DrawPlayerPieces<true>(*o, graf, row, playfieldCodes, dirtyEnd)
-                               : DrawPlayerPieces<false>(*o, graf, row, playfieldCodes, dirtyEnd));
-    }
-    for (; o < Plan.End; o++) {
-        const unsigned two = (grafm >> (2 * o->Number)) & 3;
-        if (!two) continue;
-        hits[o->Number] = OrAcross(o->Simple ? DrawMissilePieces<true>(*o, two, row, playfieldCodes)
-                                             : DrawMissilePieces<false>(*o, two, row, playfieldCodes));
-    }
-    for (const int *at = dirty; at < dirtyEnd; at++)
-        Store(PlayerBits + *at, Bytes{});
+    DrawLonePieces(row, playfieldCodes, grafm, hits);
+    if (Plan.End != Plan.Objects) DrawSharedObjects(row, playfieldCodes, grafm, hits);
 
     // Playfield codes into M0PF-P3PF, players into M0PL-P3PL.
     uint64_t all;

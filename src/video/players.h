@@ -4,17 +4,27 @@
 #pragma once
 #include <cstdint>
 
+// What the mixer's plan of a row is built from, side by side so that a few wide compares tell whether
+// the plan still holds. Each is also reached by its own name below.
+struct PlanInputsData {
+    uint8_t HposPlayer[4], HposMissile[4], SizePlayer[4], SizeMissile[4];
+    uint8_t ColPm[4], DisablePlayer[4];
+};
+inline PlanInputsData PlanInputs;
+
 // Registers as last written by the CPU (or, for the graphics bytes, last fetched by player/missile DMA).
-inline uint8_t HposPlayer[4];  // HPOSP0-HPOSP3, colour clocks
-inline uint8_t HposMissile[4]; // HPOSM0-HPOSM3
-inline uint8_t SizePlayer[4];  // SIZEP0-SIZEP3 as 0, 1 or 3 (written value AND 3, with 2 stored as 0)
-inline uint8_t SizeMissile[4]; // the four 2-bit fields of SIZEM; 2 is kept and drawn as single width
-inline uint8_t GrafPlayer[4];  // GRAFP0-GRAFP3
-inline uint8_t GrafMissile;    // GRAFM
-inline uint8_t ColPm[4];       // COLPM0-COLPM3
-inline uint8_t Vdelay;         // VDELAY: bit n missile n, bit 4 + n player n
-inline uint8_t Gractl;         // GRACTL: bit 1 players, bit 0 missiles
-inline uint8_t Pmbase;         // PMBASE
+inline constexpr auto &HposPlayer = PlanInputs.HposPlayer;   // HPOSP0-HPOSP3, colour clocks
+inline constexpr auto &HposMissile = PlanInputs.HposMissile; // HPOSM0-HPOSM3
+// SIZEP0-SIZEP3 as 0, 1 or 3 (written value AND 3, with 2 stored as 0)
+inline constexpr auto &SizePlayer = PlanInputs.SizePlayer;
+// The four 2-bit fields of SIZEM; 2 is kept and drawn as single width.
+inline constexpr auto &SizeMissile = PlanInputs.SizeMissile;
+inline uint8_t GrafPlayer[4];                    // GRAFP0-GRAFP3
+inline uint8_t GrafMissile;                      // GRAFM
+inline constexpr auto &ColPm = PlanInputs.ColPm; // COLPM0-COLPM3
+inline uint8_t Vdelay;                           // VDELAY: bit n missile n, bit 4 + n player n
+inline uint8_t Gractl;                           // GRACTL: bit 1 players, bit 0 missiles
+inline uint8_t Pmbase;                           // PMBASE
 
 // Derived from PRIOR by BuildPriorityTables.
 inline uint8_t Prior;
@@ -33,7 +43,7 @@ constexpr int MissilePlayfield = 0, PlayerPlayfield = 4, MissilePlayer = 8, Play
 constexpr int RowPixels = 352;
 
 // Tools switches.
-inline uint8_t DisablePlayer[4];
+inline constexpr auto &DisablePlayer = PlanInputs.DisablePlayer;
 inline uint8_t DisableMissiles;
 inline uint8_t DisableMultiColour;
 inline uint8_t DisableDlis;
