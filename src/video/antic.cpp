@@ -61,8 +61,9 @@ struct LineDmaPlan {
 
 // Situations below FirstModeSituation are lines without a mode line: only refresh (no display-list DMA,
 // waiting for vertical blank, a blank line's later scanlines), a blank instruction's fetch and a jump.
-constexpr uint8_t RefreshOnlySituation = 0, BlankFetchSituation = 1, JumpSituation = 2, FirstModeSituation = 8;
-constexpr int SituationCount = 8 + 19 * 8;
+constexpr uint8_t RefreshOnlySituation = 0, BlankFetchSituation = 1, JumpSituation = 2,
+                  FirstModeSituation = 8;
+constexpr int SituationCount = FirstModeSituation + 19 * 8;
 // odd: a mode 5 or 7 line on an odd scanline.
 inline uint8_t ModeSituation(uint8_t mode, bool first, bool lms, bool odd) {
     return static_cast<uint8_t>(FirstModeSituation + mode * 8 + first * 4 + lms * 2 + odd);
@@ -71,8 +72,10 @@ LineDmaPlan Plans[SituationCount];
 
 // Everything besides the situation that the plan depends on; never 0.
 inline uint64_t DmaSetup() {
-    return uint64_t{PlayfieldWidth} | uint64_t{HscrollMapColumn} << 8 | uint64_t{PlayerDma} << 16 |
-           uint64_t{MissileDma} << 24 | uint64_t{DisableDmaStealing} << 32 |
+    static_assert(sizeof DmaChoice == 4);
+    uint32_t choice;
+    std::memcpy(&choice, &DmaChoice, sizeof choice);
+    return uint64_t{choice} | uint64_t{DisableDmaStealing} << 32 |
            uint64_t{PlayfieldGeometry.FetchBytes} << 40 | uint64_t{1} << 48;
 }
 
@@ -161,7 +164,8 @@ inline uint16_t TableSource(int width, int fetchClass, int column) {
 [[gnu::always_inline]] inline void SetLineDma(uint8_t situation) {
     LineDmaPlan &plan = Plans[situation];
     const uint64_t setup = DmaSetup();
-    if (plan.Setup != setup) [[unlikely]] WorkOutPlan(plan, situation, setup);
+    if (plan.Setup != setup) [[unlikely]]
+        WorkOutPlan(plan, situation, setup);
     LineDmaCounts = plan.Counts;
     if (plan.Key != LineDmaMapKey) ComposeMap(plan);
 }
@@ -231,8 +235,7 @@ void RaiseDli() {
 
 // One display-list step for the current scanline; the preparation pass (Render false) draws nothing,
 // raises the DLI request and steps a copy of the state.
-template <bool Render>
-void ScanlineStep(AnticStateData &a) {
+template <bool Render> void ScanlineStep(AnticStateData &a) {
     uint8_t situation = RefreshOnlySituation;
     bool lms = false;
 

@@ -28,13 +28,23 @@ struct AnticStateData {
 };
 inline AnticStateData AnticState{};
 
+// The DMACTL bits and the HSCROL column that choose a scanline's DMA map and counts, side by side so ANTIC
+// sees in one load whether they are as they were. Each has its usual name as well.
+struct DmaChoiceData {
+    uint8_t PlayfieldWidth; // 0 none, 1 narrow, 2 normal, 3 wide
+    uint8_t PlayerDma;
+    uint8_t MissileDma;
+    uint8_t HscrollMapColumn; // (HSCROL >> 1) AND 7: selects the DMA map
+};
+inline DmaChoiceData DmaChoice{};
+
 // DMACTL as taken over by the latch at the start of a scanline.
 inline uint8_t DmactlPending = 0;
 inline uint8_t DisplayListDma = 0;
 inline uint8_t SingleLineResolution = 0;
-inline uint8_t PlayerDma = 0;
-inline uint8_t MissileDma = 0;
-inline uint8_t PlayfieldWidth = 0; // 0 none, 1 narrow, 2 normal, 3 wide
+inline uint8_t &PlayerDma = DmaChoice.PlayerDma;
+inline uint8_t &MissileDma = DmaChoice.MissileDma;
+inline uint8_t &PlayfieldWidth = DmaChoice.PlayfieldWidth;
 inline uint8_t PlayfieldOff = 1;
 
 struct PlayfieldGeometryData {
@@ -49,7 +59,7 @@ inline PlayfieldGeometryData PlayfieldGeometry{};
 // ANTIC registers written by the register write handler (PMBASE lives with the players).
 inline uint8_t Hscrol = 0;
 inline uint8_t HscrollSkipClocks = 16; // 16 - (HSCROL AND 15): colour clocks discarded at the left
-inline uint8_t HscrollMapColumn = 0;   // (HSCROL >> 1) AND 7: selects the DMA map
+inline uint8_t &HscrollMapColumn = DmaChoice.HscrollMapColumn;
 inline uint8_t Vscrol = 0;
 inline uint8_t Chbase = 0;
 

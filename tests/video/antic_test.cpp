@@ -590,7 +590,8 @@ class RandomFrameTest : public AnticTest {
             b = Byte();
         std::memset(FrameBuffer, 0xEE, sizeof FrameBuffer);
         // Mostly the common instructions, so mode lines last several scanlines.
-        static constexpr uint8_t Common[] = {0x70, 0x02, 0x42, 0x82, 0x04, 0x05, 0x07, 0x0D, 0x0F, 0x22, 0x12};
+        static constexpr uint8_t Common[] = {0x70, 0x02, 0x42, 0x82, 0x04, 0x05,
+                                             0x07, 0x0D, 0x0F, 0x22, 0x12};
         for (int i = 0; i < 256; i++)
             MainMemory[DisplayList + i] = Byte() < 200 ? Common[Byte() % sizeof Common] : Byte();
         ResetAnticState();
@@ -611,31 +612,39 @@ class RandomFrameTest : public AnticTest {
     // scrambled.
     void Change() {
         uint8_t what = Byte();
-        if (what < 12) DmactlPending = Byte() | (what < 10 ? 0x20 : 0);
-        else if (what < 24) SetHscrol(Byte());
-        else if (what < 30) Vscrol = Byte();
-        else if (what < 34) SetGtiaMode(Byte() & 0xC0);
-        else if (what < 38) DisableDmaStealing = Byte() & 1;
-        else if (what < 46) MainMemory[AnticState.DisplayListCounter] = Byte();
-        else if (what < 50) DliRequest = Byte() & 1;
-        else if (what < 54) ScreenCaptureAddress = uint16_t(Byte() << 8 | Byte()); // no pass may rely on it
+        if (what < 12)
+            DmactlPending = Byte() | (what < 10 ? 0x20 : 0);
+        else if (what < 24)
+            SetHscrol(Byte());
+        else if (what < 30)
+            Vscrol = Byte();
+        else if (what < 34)
+            SetGtiaMode(Byte() & 0xC0);
+        else if (what < 38)
+            DisableDmaStealing = Byte() & 1;
+        else if (what < 46)
+            MainMemory[AnticState.DisplayListCounter] = Byte();
+        else if (what < 50)
+            DliRequest = Byte() & 1;
+        else if (what < 54)
+            ScreenCaptureAddress = uint16_t(Byte() << 8 | Byte()); // no pass may rely on it
     }
     // Everything a pass leaves for the loop, the display trace and the next pass.
     static std::string Left(const char *pass) {
         const AnticStateData &a = AnticState;
         const LineDmaCountsData &n = LineDmaCounts;
         char text[400];
-        std::snprintf(text, sizeof text,
-                      "%s line %d: key %d counts %d %d %d %d %d %d %d dli %d due %u capture %04x | dlc %04x "
-                      "ins %02x mode %d left %d first %d blank %d msc %04x row %d end %d vs %d %d %d %d hs %d "
-                      "shift %d wait %d shown %d %d | %s",
-                      pass, Scanline, LineDmaMapKey, n.InstructionFetches, n.PlayerFetches, n.MissileFetches,
-                      n.RefreshCycles, n.FirstLineFetches, n.CharacterDataFetches, n.LineDma, DliRequest,
-                      FrameStatistics.DlisDue, ScreenCaptureAddress, a.DisplayListCounter, a.Instruction,
-                      a.InternalMode, a.LinesLeft, a.FirstLine, a.BlankLine, a.MemoryScanCounter, a.RowCounter,
-                      a.ScrollEndRow, a.VscrollLine, a.VscrollPrevious, a.VscrollStart, a.VscrollEnd,
-                      a.HscrollEnabled, a.FetchShift, a.WaitForVblank, a.RowCounterShown, a.LinesLeftShown,
-                      LineDmaMap);
+        std::snprintf(
+            text, sizeof text,
+            "%s line %d: key %d counts %d %d %d %d %d %d %d dli %d due %u capture %04x | dlc %04x "
+            "ins %02x mode %d left %d first %d blank %d msc %04x row %d end %d vs %d %d %d %d hs %d "
+            "shift %d wait %d shown %d %d | %s",
+            pass, Scanline, LineDmaMapKey, n.InstructionFetches, n.PlayerFetches, n.MissileFetches,
+            n.RefreshCycles, n.FirstLineFetches, n.CharacterDataFetches, n.LineDma, DliRequest,
+            FrameStatistics.DlisDue, ScreenCaptureAddress, a.DisplayListCounter, a.Instruction,
+            a.InternalMode, a.LinesLeft, a.FirstLine, a.BlankLine, a.MemoryScanCounter, a.RowCounter,
+            a.ScrollEndRow, a.VscrollLine, a.VscrollPrevious, a.VscrollStart, a.VscrollEnd, a.HscrollEnabled,
+            a.FetchShift, a.WaitForVblank, a.RowCounterShown, a.LinesLeftShown, LineDmaMap);
         return std::string(text);
     }
     uint8_t Byte() { return uint8_t(random()); }
