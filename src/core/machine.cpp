@@ -70,7 +70,9 @@ bool ProgramStart() {
         AbortMessage("Problems found with Vantrel.config file.");
         return false;
     }
-    srand(PlatformMilliseconds());
+    const unsigned seed = PlatformMilliseconds();
+    srand(seed);
+    SeedRandomRegister(seed);
     SetupHostAfterConfiguration();
     return true;
 }

@@ -107,7 +107,7 @@ constexpr ReadHandler ReadHandlers[] = {
     [](uint16_t, uint16_t) { return Answer(0); },
     [](uint16_t, uint16_t target) { return Answer(ReadCollisionRegister(target & 15)); },
     [](uint16_t, uint16_t) { return Answer(ReadTrigger(0)); },
-    [](uint16_t, uint16_t) { return Answer(static_cast<uint8_t>(std::rand() & 0xFF)); },
+    [](uint16_t, uint16_t) { return Answer(NextRandomByte()); },
     [](uint16_t, uint16_t) {
         CatchUpVcount();
         return Answer(VcountValue);

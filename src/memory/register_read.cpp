@@ -92,7 +92,7 @@ uint8_t RegisterRead(uint16_t address) {
     case 0xD207: return 228;
     case 0xD208: return Is5200() ? 0 : 0xFF;
     case 0xD209: return ScanKeyboard();
-    case 0xD20A: return static_cast<uint8_t>(std::rand() & 0xFF);
+    case 0xD20A: return NextRandomByte();
     case 0xD20D: return SerinValue;
     case 0xD20F: return ReadSkstat();
 

@@ -27,6 +27,12 @@ inline uint32_t ConsoleClickDeadline;
 inline uint8_t LastRegisterRead;
 inline uint8_t RegisterReadFlag;
 
+// RANDOM's generator: the host library's, with a state of its own so that a read takes no lock. Seeded
+// with the seed the C library generator gets, it gives rand()'s sequence.
+void SeedRandomRegister(unsigned seed);
+// The low byte of the generator's next value.
+uint8_t NextRandomByte();
+
 // Power-up: DDRA and DDRB := 0.
 void PowerUpRegisters();
 // Program-start state of everything above.

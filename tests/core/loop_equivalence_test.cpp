@@ -3,6 +3,7 @@
 #include "core/cpu.h"
 #include "core/cycle_loop.h"
 #include "memory/memory_map.h"
+#include "memory/registers.h"
 #include "support/machine_fixture.h"
 #include "video/antic.h"
 #include "video/palette.h"
@@ -63,7 +64,7 @@ void StartBusyMachine(bool disableStealing, VideoRegion region = VideoRegion::NT
     PowerUpTestMachine(DeviceModel::Atari800, region, 0x2000, 0x2003, 0x2006);
     ASSERT_TRUE(LoadTestProgram(program));
     DisableDmaStealing = disableStealing;
-    srand(7); // RANDOM draws from the C library generator
+    SeedRandomRegister(7); // the same RANDOM values in both loops
 }
 
 // Checkpoints every `chunk` cycles (or random chunk sizes when chunk is 0) over four frames.

@@ -7,6 +7,7 @@
 
 #include "core/cycle_loop.h"
 #include "memory/decode.h"
+#include "memory/registers.h"
 #include "memory_fixture.h"
 #include "sound/sound.h"
 
@@ -184,15 +185,15 @@ TEST_F(DecodeTables, ReadsAnswerAsThePlainDecodingOnEveryAddress) {
                 // RANDOM draws from the host generator: in the window, where the CPU reads through here,
                 // both must draw as often, and the same. (Seeding is slow; outside, the values tell.)
                 bool window = address >= HardwareReadLow && address <= HardwareReadHigh;
-                if (window) std::srand(a);
+                if (window) SeedRandomRegister(a);
                 RegisterReadFlag = 0;
                 uint8_t plain = PlainHardwareRead(address);
-                int plainNext = window ? std::rand() : 0;
+                int plainNext = window ? NextRandomByte() : 0;
                 uint8_t plainLast = LastRegisterRead, plainFlag = RegisterReadFlag;
-                if (window) std::srand(a);
+                if (window) SeedRandomRegister(a);
                 RegisterReadFlag = 0;
                 uint8_t fast = HardwareRead(address);
-                int fastNext = window ? std::rand() : 0;
+                int fastNext = window ? NextRandomByte() : 0;
                 if (fast != plain) Report(model, address, "value");
                 if (fastNext != plainNext) Report(model, address, "host generator");
                 if (LastRegisterRead != plainLast || RegisterReadFlag != plainFlag)

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/cycle_loop.h"
+#include "memory/registers.h"
 #include "memory_fixture.h"
 
 namespace {
@@ -84,7 +85,7 @@ TEST_F(RegisterReads, RandomFollowsTheHostGenerator) {
     uint8_t expected[8];
     for (uint8_t &e : expected)
         e = static_cast<uint8_t>(std::rand() & 0xFF);
-    std::srand(1234);
+    SeedRandomRegister(1234);
     bool differs = false;
     for (int i = 0; i < 8; i++) {
         uint8_t r = Load(0xD20A);

@@ -75,7 +75,7 @@ TEST_F(TraceRunTest, CpuLinesOfAProgram) {
     srand(7);
     uint8_t random = static_cast<uint8_t>(rand() & 0xFF);
     ASSERT_NE(random & 0x7F, 0) << "pick a seed whose first value shows in the flags";
-    srand(7);
+    SeedRandomRegister(7);
     MainMemory[0xD20A] = random ^ 0xFF; // not what the read handler returns
 
     Command(IdIncludeCpu);
