@@ -3,6 +3,9 @@
 
 #include <cstdio>
 #include <fstream>
+#include <string>
+
+#include <unistd.h>
 
 #include "rom_machine.h"
 #include "storage/disk_image.h"
@@ -30,7 +33,7 @@ std::vector<uint8_t> BootDisk() {
 
 // The ATR file of an image: 16-byte header, then the sectors.
 std::string WriteAtr(const std::vector<uint8_t> &image) {
-    std::string path = ::testing::TempDir() + "rom_boot_test.atr";
+    std::string path = ::testing::TempDir() + "rom_boot_test-" + std::to_string(getpid()) + ".atr";
     size_t paragraphs = image.size() / 16;
     uint8_t header[16] = {
         0x96, 0x02, static_cast<uint8_t>(paragraphs & 0xFF), static_cast<uint8_t>(paragraphs >> 8),

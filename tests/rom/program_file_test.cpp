@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <string>
+
+#include <unistd.h>
 
 #include "platform/window.h"
 #include "rom_machine.h"
@@ -30,7 +33,7 @@ std::vector<uint8_t> ProgramFile(const std::vector<Segment> &segments) {
 }
 
 std::string WriteFile(const std::vector<uint8_t> &bytes) {
-    std::string path = ::testing::TempDir() + "rom_program_test.xex";
+    std::string path = ::testing::TempDir() + "rom_program_test-" + std::to_string(getpid()) + ".xex";
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return path;
