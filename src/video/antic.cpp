@@ -187,7 +187,6 @@ inline uint16_t TableSource(int width, int fetchClass, int column) {
     }
 }
 
-// Decrement and the scroll rules that may end the mode line early.
 // Scanlines the mode line has left after this one: the decrement and the scroll rules that may end it early.
 [[gnu::always_inline]] inline uint8_t LinesLeftAfter(const AnticStateData &a, uint8_t mode) {
     uint8_t height = ModeHeight[mode];
@@ -217,9 +216,10 @@ inline uint16_t TableSource(int width, int fetchClass, int column) {
     }
 }
 
-// A mode line's scanline; modes 5 and 7 fetch their shapes only on even scanlines.
+// The situation of a mode line's scanline; only modes 5 and 7 tell odd scanlines from even ones.
 inline uint8_t ModeLineSituation(uint8_t mode, bool first, bool lms) {
-    return ModeSituation(mode, first, lms, (mode == 5 || mode == 7) && (Scanline & 1));
+    static constexpr uint8_t OddMatters[19] = {0, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    return ModeSituation(mode, first, lms, Scanline & OddMatters[mode]);
 }
 
 // Mode 15 stands for the GTIA modes while PRIOR selects one.
