@@ -155,6 +155,15 @@ inline void CaptureScreenByte() {
 // Sets the n bytes at p to value: the gaps are short and a library call would cost more than the stores,
 // which overlap instead of running past the gap.
 inline void FillGap(uint8_t *p, uint8_t value, int n) {
+#if defined(__SSE2__)
+    if (n >= 16) {
+        const __m128i bytes = _mm_set1_epi8(static_cast<char>(value));
+        for (int i = 0; i < n - 16; i += 16)
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(p + i), bytes);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(p + n - 16), bytes);
+        return;
+    }
+#endif
     if (n >= 8) {
         const uint64_t word = value * 0x0101010101010101ull;
         for (int i = 0; i < n - 8; i += 8)
