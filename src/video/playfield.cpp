@@ -6,6 +6,7 @@
 #include "video/players.h"
 #include <algorithm>
 #include <cstring>
+#include <emmintrin.h>
 #include <initializer_list>
 
 namespace {
@@ -474,12 +475,157 @@ void PutHiresRun(uint8_t mode, int from, int to, uint8_t chbase, uint8_t chactl,
     });
 }
 
+// What PutHiresCharacters draws for a mode 2 row, shapes straight from MainMemory, without the per-run
+// set-up: the colours and tables are taken once for the row, the shapes pointer once per run.
+struct TextRow {
+    const uint8_t *Shapes; // MainMemory + base + row of the current run
+    const uint16_t *Offset;
+    const uint8_t *Lanes;   // eight bytes a name
+    uint64_t Clear, Differ; // splats of the unlit colour and of lit XOR unlit
+};
+
+// N characters from character i, in one vector of 8 * N bytes (N = 4 only in code built for AVX2).
+template <int N> struct CharactersOf;
+template <> struct CharactersOf<1> {
+    using Pixels = uint64_t;
+};
+template <> struct CharactersOf<2> {
+    using Pixels = Pixels16;
+};
+template <> struct CharactersOf<4> {
+    using Pixels = Pixels32;
+};
+template <int N, int Inverse>
+[[gnu::always_inline]] inline void PutCharacters(const TextRow &r, Pen pen, int i) {
+    using Pixels = typename CharactersOf<N>::Pixels;
+    auto maskOf = [&](int k) { return Masks.Wide1[r.Shapes[r.Offset[i + k]]]; };
+    Pixels mask, lane;
+    if constexpr (N == 1)
+        mask = maskOf(0);
+    else if constexpr (N == 2)
+        mask = Pixels{maskOf(0), maskOf(1)};
+    else
+        mask = Pixels{maskOf(0), maskOf(1), maskOf(2), maskOf(3)};
+    if (Inverse) {
+        std::memcpy(&lane, r.Lanes + 8 * i, sizeof lane);
+        if (Inverse == 1) mask &= ~lane;
+        if (Inverse == 2) mask ^= lane;
+        if (Inverse == 3) mask |= lane;
+    }
+    const Pixels clear = Pixels{} + r.Clear, differ = Pixels{} + r.Differ;
+    const Pixels clearCode = Pixels{} + Splat(4), differCode = Pixels{} + Splat(15 ^ 4);
+    Pixels colour = clear ^ (mask & differ), code = clearCode ^ (mask & differCode);
+    std::memcpy(pen.Colours + 8 * i, &colour, sizeof colour);
+    std::memcpy(pen.Codes + 8 * i, &code, sizeof code);
+}
+
+// Characters `from` to `to`: eight a step in vectors of Width bytes, then what is left.
+template <int Width, int Inverse>
+[[gnu::always_inline]] inline void PutTextRange(const TextRow &r, Pen pen, int from, int to) {
+    constexpr int Wide = Width / 8;
+    int i = from;
+    for (; i + 8 <= to; i += 8)
+#pragma GCC unroll 4
+        for (int v = 0; v < 8; v += Wide)
+            PutCharacters<Wide, Inverse>(r, pen, i + v);
+    for (; i + Wide <= to; i += Wide)
+        PutCharacters<Wide, Inverse>(r, pen, i);
+    if (Wide == 4 && i + 2 <= to) {
+        PutCharacters<2, Inverse>(r, pen, i);
+        i += 2;
+    }
+    if (i < to) PutCharacters<1, Inverse>(r, pen, i);
+}
+
+// Characters `from` to `to` with one CHBASE and one CHACTL, or false where their shapes do not come
+// straight from MainMemory.
+template <int Width>
+[[gnu::always_inline]] inline bool PutTextRun(TextRow &r, const NameTableData &t, Pen pen, int from, int to,
+                                              uint8_t chbase, uint8_t chactl) {
+    int ll = AnticState.LinesLeft, base = (chbase & 0xFC) * 256;
+    int row = chactl & 4 ? ll - 1 : 8 - ll;
+    if (row < 0 || row > 7 || (AnticViewDiffers && (base & 0xC000) == 0x4000)) return false;
+    r.Shapes = MainMemory + base + row;
+    switch (t.AnyInverse ? chactl & 3 : 0) {
+    case 0: PutTextRange<Width, 0>(r, pen, from, to); break;
+    case 1: PutTextRange<Width, 1>(r, pen, from, to); break;
+    case 2: PutTextRange<Width, 2>(r, pen, from, to); break;
+    default: PutTextRange<Width, 3>(r, pen, from, to); break;
+    }
+    return true;
+}
+
+// The CHBASE and CHACTL a mode 2 row's characters sample, as a mask of the characters that start a run
+// (bit 0 always set). Sixteen characters a step: the even bytes of the log from the first sample cycle
+// against those from two cycles earlier. sample is 16 or more.
+[[gnu::always_inline]] inline uint64_t RunStarts(int sample, int count) {
+    // The logs from cycle 14 on, in a copy long enough for the steps that pass cycle 113.
+    alignas(16) uint8_t logs[2][128] = {};
+    std::memcpy(logs[0], LineRegisterLog[LogChbase] + 14, 100);
+    std::memcpy(logs[1], LineRegisterLog[LogChactl] + 14, 100);
+    const __m128i low = _mm_set1_epi16(0x00FF);
+    auto sampled = [&](const uint8_t *log) {
+        __m128i a, b;
+        std::memcpy(&a, log, 16);
+        std::memcpy(&b, log + 16, 16);
+        return _mm_packus_epi16(_mm_and_si128(a, low), _mm_and_si128(b, low));
+    };
+    uint64_t starts = 1;
+    for (int k = 0; k < 3; k++) {
+        __m128i differ = _mm_setzero_si128();
+        for (const uint8_t *copy : logs) {
+            const uint8_t *log = copy + sample - 14 + 32 * k;
+            differ = _mm_or_si128(differ, _mm_xor_si128(sampled(log), sampled(log - 2)));
+        }
+        __m128i same = _mm_cmpeq_epi8(differ, _mm_setzero_si128());
+        starts |= uint64_t(~_mm_movemask_epi8(same) & 0xFFFF) << 16 * k;
+    }
+    return starts & ((uint64_t(1) << count) - 1);
+}
+
+// What TextRow takes from the row: the name table and the colours.
+inline TextRow TextRowOf(const NameTableData &t) {
+    uint8_t lit = static_cast<uint8_t>((ColPf[2] & 0xF0) | (ColPf[1] & 0x0F)), unlit = ColPf[2];
+    return TextRow{nullptr, t.ShapeOffset, reinterpret_cast<const uint8_t *>(t.InverseLanes), Splat(unlit),
+                   Splat(lit ^ unlit)};
+}
+
+// A mode 2 row whose CHBASE or CHACTL changes: each run of characters that sample one CHBASE and one CHACTL
+// drawn by PutTextRange, or by PutHiresRun where its shapes do not come straight from MainMemory. False,
+// drawing nothing, when a character would sample past the log's last cycle.
+template <int Width>
+[[gnu::always_inline]] inline bool DrawTextRuns(int count, Pen pen) {
+    const uint8_t *chbases = LineRegisterLog[LogChbase], *chactls = LineRegisterLog[LogChactl];
+    int sample = PlayfieldGeometry.SampleStartCycle;
+    if (sample + 2 * (count - 1) > 113) return false;
+    const NameTableData &t = NamesOfLine();
+    TextRow r = TextRowOf(t);
+    for (uint64_t starts = RunStarts(sample, count); starts;) {
+        int from = __builtin_ctzll(starts);
+        starts &= starts - 1;
+        int to = starts ? __builtin_ctzll(starts) : count;
+        uint8_t chbase = chbases[sample + 2 * from], chactl = chactls[sample + 2 * from];
+        if (!PutTextRun<Width>(r, t, pen, from, to, chbase, chactl)) {
+            Pen at{pen.Colours + 8 * from, pen.Codes + 8 * from};
+            PutHiresRun(2, from, to, chbase, chactl, at);
+        }
+    }
+    return true;
+}
+[[gnu::noinline]] bool DrawTextRunsSse2(int count, Pen pen) {
+    return DrawTextRuns<16>(count, pen);
+}
+[[gnu::noinline, gnu::target("avx2")]] bool DrawTextRunsAvx2(int count, Pen pen) {
+    return DrawTextRuns<32>(count, pen);
+}
+
 // Modes 2 and 3: the row split into runs of characters that sample one CHBASE and one CHACTL.
 void DrawHiresCharacters(uint8_t mode, int count, Pen pen) {
     if (None(LogChanges(LogChbase) | LogChanges(LogChactl))) {
         PutHiresRun(mode, 0, count, LineRegisterLog[LogChbase][16], LineRegisterLog[LogChactl][16], pen);
         return;
     }
+    if (mode == 2 && (PlayfieldAvx2 ? DrawTextRunsAvx2(count, pen) : DrawTextRunsSse2(count, pen))) return;
     int sample = PlayfieldGeometry.SampleStartCycle;
     int last = std::min(sample + 2 * (count - 1), 113);
     for (int i = 0; i < count;) {
