@@ -42,7 +42,7 @@ inline void StoreCore(const Core &s) {
 }
 
 // Length and base cycles by opcode, packed for the fetch.
-struct Timing {
+struct alignas(4) Timing {
     uint8_t Length, Cycles;
     uint8_t Rest; // the cycles after the first; 0 for the halt opcodes
 };
@@ -879,7 +879,7 @@ void CpuRunStretch(CpuStretch &stretch) {
     if (TraceCpu) [[unlikely]]
         return RunTracedStretch(stretch);
     const uint8_t *const freeAt = stretch.FreeAt;
-    const int end = stretch.End, limit = stretch.Limit;
+    const int limit = stretch.Limit; // <= End
     int index = stretch.Index;
     if (index >= limit) return;
     Core s = LoadCore();
@@ -894,8 +894,8 @@ void CpuRunStretch(CpuStretch &stretch) {
         s.Cycles = t.Rest;
         OpcodesExecuted++;
         Execute(s, op, uint16_t(bytes >> 8), address);
-        // Where the count-down ends. Past the stretch, or at a store due where the loop must act first,
-        // the count-down is the loop's.
+        // Where the count-down ends. Past the stretch's end, or at a store due where the loop must act
+        // first, the count-down is the loop's.
         const int next = index + 1 + s.Cycles;
         if (s.Flags) [[unlikely]] {
             if (s.Flags & Check) {
@@ -908,7 +908,7 @@ void CpuRunStretch(CpuStretch &stretch) {
                 }
             }
             if (s.Flags & Stored) {
-                if (next > end || next - 1 >= limit) {
+                if (next > limit) { // (past the end too when past the limit)
                     index++;
                     break;
                 }
@@ -927,13 +927,18 @@ void CpuRunStretch(CpuStretch &stretch) {
                 continue;
             }
         }
-        if (next > end) {
-            index++;
+        if (next >= limit) [[unlikely]] {
+            // At the limit or past the end: the stretch is over, the count-down may go on in the loop.
+            if (next > stretch.End) {
+                index++;
+            } else {
+                index = next;
+                s.Cycles = 0;
+            }
             break;
         }
         index = next;
         s.Cycles = 0;
-        if (index >= limit) break;
     }
     StoreCore(s);
     stretch.Index = index;
