@@ -8,6 +8,10 @@
 #include "memory/registers.h"
 #include "video/antic.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 constexpr int8_t PriorBase[8] = {2, 2, 3, 3, 1, 1, 4, 4}; // PRIOR bits 0-3 all clear
@@ -129,11 +133,15 @@ struct ObjectPlan {
     bool Plain;               // no ties, no GTIA OR, no multicolour, no fifth player
     bool Simple;              // Plain, and no other object shares a pixel with it: the usual case
 };
+// Lane k holds k.
+constexpr Bytes EveryCode = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+
 // A piece of an object that shares no pixel with another and needs none of the rarer rules: such a
 // piece is drawn the same whatever is drawn before or after it, so all of them sit in one list.
 struct LonePiece {
     Bytes Select;        // as Piece::Select; a missile's bits moved to its own two bits of GRAFM
     Bytes Colour, Stays; // the object's
+    Bytes Cover;         // by playfield code 0-15: all ones where the object covers it
     int At;
     uint8_t Source; // the graphics byte it reads: 0-3 GRAFP0-GRAFP3, 4 GRAFM
     uint8_t Slot;   // its object's byte of hits: missiles 0-3, players 4-7
@@ -261,6 +269,7 @@ __attribute__((noinline)) void BuildPlan() {
             lone->Select = player ? p->Select : (p->Select & 0xC0) >> (6 - 2 * a->Number);
             lone->Colour = a->Colour;
             lone->Stays = a->Stays;
+            lone->Cover = Is(EveryCode & ((EveryCode - 1) | a->Stays), 0);
             lone->At = p->At;
             lone->Source = uint8_t(player ? a->Number : 4);
             lone->Slot = uint8_t(player ? 4 + a->Number : a->Number);
@@ -333,7 +342,7 @@ Bytes DrawMissilePieces(const ObjectPlan &o, unsigned two, uint8_t *row, const u
 
 // Draws the lone pieces and ORs their collision bytes into hits. Alone, an object covers the background
 // and the colour bits it does not stay under, and its pixels collide with the playfield only.
-void DrawLonePieces(uint8_t *row, const uint8_t *codes, unsigned grafm, uint8_t *hits) {
+void PortableLonePieces(uint8_t *row, const uint8_t *codes, unsigned grafm, uint8_t *hits) {
     uint8_t source[5];
     std::memcpy(source, GrafPlayer, 4);
     source[4] = uint8_t(grafm);
@@ -348,6 +357,55 @@ void DrawLonePieces(uint8_t *row, const uint8_t *codes, unsigned grafm, uint8_t 
         hits[p->Slot] |= OrAcross(~unset & CollisionCode(code));
     }
 }
+
+#if defined(__x86_64__)
+// The same with byte shuffles looking up what a playfield code gives, a broadcast for the graphics byte
+// and a blend for the pixels.
+__attribute__((target("avx2"))) void Avx2LonePieces(uint8_t *row, const uint8_t *codes, unsigned grafm,
+                                                    uint8_t *hits) {
+    uint8_t source[5];
+    std::memcpy(source, GrafPlayer, 4);
+    source[4] = uint8_t(grafm);
+    const __m128i low = _mm_set1_epi8(15), zero = _mm_setzero_si128();
+    const __m128i collisionCodes = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 2);
+    for (const LonePiece *p = Plan.Lone; p < Plan.LoneEnd; p++) {
+        const uint8_t graf = source[p->Source];
+        if (!graf) continue;
+        const __m128i select = _mm_loadu_si128(reinterpret_cast<const __m128i *>(&p->Select));
+        const __m128i unset = _mm_cmpeq_epi8(_mm_and_si128(select, _mm_set1_epi8(char(graf))), zero);
+        const __m128i code =
+            _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(codes + p->At)), low);
+        const __m128i cover = _mm_loadu_si128(reinterpret_cast<const __m128i *>(&p->Cover));
+        const __m128i paint = _mm_andnot_si128(unset, _mm_shuffle_epi8(cover, code));
+        __m128i *pixels = reinterpret_cast<__m128i *>(row + p->At);
+        const __m128i colour = _mm_loadu_si128(reinterpret_cast<const __m128i *>(&p->Colour));
+        _mm_storeu_si128(pixels, _mm_blendv_epi8(_mm_loadu_si128(pixels), colour, paint));
+        __m128i h = _mm_andnot_si128(unset, _mm_shuffle_epi8(collisionCodes, code));
+        h = _mm_or_si128(h, _mm_srli_si128(h, 8));
+        h = _mm_or_si128(h, _mm_srli_si128(h, 4));
+        h = _mm_or_si128(h, _mm_srli_si128(h, 2));
+        h = _mm_or_si128(h, _mm_srli_si128(h, 1));
+        hits[p->Slot] |= uint8_t(_mm_cvtsi128_si32(h));
+    }
+}
+#endif
+
+using LonePass = void (*)(uint8_t *row, const uint8_t *codes, unsigned grafm, uint8_t *hits);
+
+LonePass LonePassFor(MixerPath path) {
+#if defined(__x86_64__)
+    if (path == MixerPath::Avx2) return Avx2LonePieces;
+#endif
+    (void)path;
+    return PortableLonePieces;
+}
+
+MixerPath WidestMixerPath() {
+    return CpuRunsMixerPath(MixerPath::Avx2) ? MixerPath::Avx2 : MixerPath::Portable;
+}
+
+MixerPath MixerInUse = WidestMixerPath();
+LonePass DrawLonePieces = LonePassFor(MixerInUse);
 
 // Draws the objects that are not Simple, in their order, and stores their collision bytes in hits.
 __attribute__((noinline)) void DrawSharedObjects(uint8_t *row, const uint8_t *codes, unsigned grafm,
@@ -377,6 +435,27 @@ __attribute__((noinline)) void ClearCollisionsOfDrawn(unsigned grafm) {
 }
 
 } // namespace
+
+bool CpuRunsMixerPath(MixerPath path) {
+    switch (path) {
+    case MixerPath::Portable: return true;
+#if defined(__x86_64__)
+    case MixerPath::Avx2: __builtin_cpu_init(); return __builtin_cpu_supports("avx2");
+#endif
+    default: return false;
+    }
+}
+
+bool UseMixerPath(MixerPath path) {
+    if (!CpuRunsMixerPath(path)) return false;
+    MixerInUse = path;
+    DrawLonePieces = LonePassFor(path);
+    return true;
+}
+
+MixerPath MixerPathInUse() {
+    return MixerInUse;
+}
 
 void BuildPriorityTables(uint8_t prior) {
     Prior = prior;

@@ -63,5 +63,13 @@ void DrawPlayersAndMissiles(uint8_t *row, const uint8_t *playfieldCodes, int sca
 // with the pairs recorded in the lower players' bytes.
 uint8_t ReadCollisionRegister(int reg);
 
+// The instruction sets objects that stand alone on a row are drawn with. The widest the CPU runs is
+// used; the tests choose each.
+enum class MixerPath : uint8_t { Portable, Avx2 };
+bool CpuRunsMixerPath(MixerPath path);
+// false, and nothing changed, when the CPU does not run it.
+bool UseMixerPath(MixerPath path);
+MixerPath MixerPathInUse();
+
 // Program-start state: all registers, priorities, collisions and switches 0.
 void ResetPlayerState();

@@ -1,7 +1,8 @@
 // The player/missile mixer against a plain pixel-by-pixel model of the GTIA rules, over many random
 // register states: positions near each other and at both row edges, every size, every PRIOR value,
 // multicolour, fifth player, GTIA OR, Tools switches and CheatMode. The model draws one colour clock at
-// a time and keeps its own player bits, so the mixer's shortcuts have nothing to lean on.
+// a time and keeps its own player bits, so the mixer's shortcuts have nothing to lean on. Each
+// instruction set the CPU runs for the mixer is checked.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -108,6 +109,9 @@ class PlayersAgainstModel : public ::testing::Test {
     std::mt19937 Random{20261218};
     uint8_t Row[RowPixels], ModelRowPixels[RowPixels];
     uint8_t Codes[PlayfieldCodesSize];
+    const MixerPath Before = MixerPathInUse();
+
+    void TearDown() override { UseMixerPath(Before); }
 
     void SetUp() override {
         ResetPlayerState();
@@ -209,24 +213,35 @@ class PlayersAgainstModel : public ::testing::Test {
 };
 
 TEST_F(PlayersAgainstModel, RowsAndCollisionsMatchOverRandomStates) {
-    for (int state = 0; state < 20000; state++) {
-        RandomState();
-        uint8_t modelCollisions[16];
-        std::memcpy(modelCollisions, CollisionBytes, sizeof modelCollisions);
-        // Two rows per state: the second finds whatever the first left in the mixer's line buffers.
-        for (int line = 0; line < 2; line++) {
-            RandomPlayfield();
-            if (line == 1) ChangeOneThing();
-            ModelRow(ModelRowPixels, Codes, modelCollisions);
-            DrawPlayersAndMissiles(Row, Codes, 100 + line);
-            for (int p = 0; p < RowPixels; p++)
-                ASSERT_EQ(Row[p], ModelRowPixels[p])
-                    << "state " << state << " line " << line << " pixel " << p;
-            for (int r = 0; r < 16; r++)
-                ASSERT_EQ(CollisionBytes[r], modelCollisions[r])
-                    << "state " << state << " line " << line << " collision byte " << r;
+    struct PathName {
+        MixerPath Path;
+        const char *Name;
+    };
+    int paths = 0;
+    for (PathName path : {PathName{MixerPath::Portable, "portable"}, PathName{MixerPath::Avx2, "AVX2"}}) {
+        if (!UseMixerPath(path.Path)) continue;
+        paths++;
+        Random.seed(20261218);
+        for (int state = 0; state < 20000; state++) {
+            RandomState();
+            uint8_t modelCollisions[16];
+            std::memcpy(modelCollisions, CollisionBytes, sizeof modelCollisions);
+            // Two rows per state: the second finds whatever the first left in the mixer's line buffers.
+            for (int line = 0; line < 2; line++) {
+                RandomPlayfield();
+                if (line == 1) ChangeOneThing();
+                ModelRow(ModelRowPixels, Codes, modelCollisions);
+                DrawPlayersAndMissiles(Row, Codes, 100 + line);
+                for (int p = 0; p < RowPixels; p++)
+                    ASSERT_EQ(Row[p], ModelRowPixels[p])
+                        << path.Name << " state " << state << " line " << line << " pixel " << p;
+                for (int r = 0; r < 16; r++)
+                    ASSERT_EQ(CollisionBytes[r], modelCollisions[r])
+                        << path.Name << " state " << state << " line " << line << " collision byte " << r;
+            }
         }
     }
+    EXPECT_GE(paths, 1);
 }
 
 } // namespace
