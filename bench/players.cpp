@@ -1,26 +1,27 @@
 // Player/missile mixing alone: DrawPlayersAndMissiles over a striped playfield row, for an empty row
 // (the common case), four single-width players with missiles, and four quadruple-width multicolour
-// players in a GTIA mode. Prints nanoseconds per scanline for each; the optional argument is the number of
-// scanlines per case (2,000,000).
+// players in a GTIA mode. Prints CPU nanoseconds per scanline for each, once for each instruction set the CPU
+// runs the mixer with; the optional argument is the number of scanlines per case (2,000,000).
 #include "video/players.h"
 #include "core/machine.h"
+#include "cpu_time.h"
 #include "video/antic.h"
 #include "video/playfield.h"
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
 uint8_t Row[RowPixels];
 
+// Thread CPU time rather than wall time: the machine is shared, and a wait for a core is not the mixer's.
 double NanosecondsPerLine(int lines) {
-    auto start = std::chrono::steady_clock::now();
+    const double start = ClockSeconds(CLOCK_THREAD_CPUTIME_ID);
     for (int i = 0; i < lines; i++)
         DrawPlayersAndMissiles(Row, PlayfieldCodes, 8 + i % 240);
-    std::chrono::duration<double, std::nano> spent = std::chrono::steady_clock::now() - start;
-    return spent.count() / lines;
+    return (ClockSeconds(CLOCK_THREAD_CPUTIME_ID) - start) * 1e9 / lines;
 }
 
 void Objects(uint8_t size, uint8_t prior) {
@@ -49,13 +50,21 @@ int main(int argc, char **argv) {
     const int lines = argc > 1 ? std::atoi(argv[1]) : 2'000'000;
     if (lines < 1) return 1;
 
-    ResetPlayerState();
-    BuildPriorityTables(0);
-    std::printf("no objects:                      %6.1f ns per scanline\n", NanosecondsPerLine(lines));
-    Objects(0, 0x01);
-    std::printf("4 players + 4 missiles:          %6.1f ns per scanline\n", NanosecondsPerLine(lines));
-    Objects(3, 0x61);
-    std::printf("4 wide multicolour, GTIA OR:     %6.1f ns per scanline\n", NanosecondsPerLine(lines));
+    struct PathName {
+        MixerPath Path;
+        const char *Name;
+    };
+    for (PathName path : {PathName{MixerPath::Portable, "portable"}, PathName{MixerPath::Avx2, "AVX2"}}) {
+        if (!UseMixerPath(path.Path)) continue;
+        std::printf("%s:\n", path.Name);
+        ResetPlayerState();
+        BuildPriorityTables(0);
+        std::printf("  no objects:                      %6.1f ns per scanline\n", NanosecondsPerLine(lines));
+        Objects(0, 0x01);
+        std::printf("  4 players + 4 missiles:          %6.1f ns per scanline\n", NanosecondsPerLine(lines));
+        Objects(3, 0x61);
+        std::printf("  4 wide multicolour, GTIA OR:     %6.1f ns per scanline\n", NanosecondsPerLine(lines));
+    }
     std::printf("(a frame draws 240 scanlines; a real-time NTSC frame lasts 16.7 ms)\n");
     return 0;
 }

@@ -146,11 +146,11 @@ struct LonePiece {
     uint8_t Source; // the graphics byte it reads: 0-3 GRAFP0-GRAFP3, 4 GRAFM
     uint8_t Slot;   // its object's byte of hits: missiles 0-3, players 4-7
 };
-// The plan's inputs as 64-bit words: PlanInputs, then PF3's colour, PRIOR and the multicolour switch.
+// The plan's inputs as 64-bit words: PlanInputs with PF3's colour in its last, unused byte.
 struct PlanKey {
     uint64_t Words[4];
 };
-static_assert(sizeof(PlanInputsData) == 24);
+static_assert(sizeof(PlanInputsData) == sizeof(PlanKey));
 struct {
     PlanKey Key;
     bool Built;
@@ -168,7 +168,7 @@ struct {
 PlanKey CurrentKey() {
     PlanKey k;
     std::memcpy(k.Words, &PlanInputs, sizeof PlanInputs);
-    k.Words[3] = uint64_t(ColPf[3] | Prior << 8 | DisableMultiColour << 16);
+    k.Words[3] |= uint64_t(ColPf[3]) << 56;
     return k;
 }
 

@@ -9,6 +9,8 @@
 struct PlanInputsData {
     uint8_t HposPlayer[4], HposMissile[4], SizePlayer[4], SizeMissile[4];
     uint8_t ColPm[4], DisablePlayer[4];
+    uint8_t Prior, DisableMultiColour;
+    uint8_t Unused[6]; // always 0
 };
 inline PlanInputsData PlanInputs;
 
@@ -27,7 +29,7 @@ inline uint8_t Gractl;                           // GRACTL: bit 1 players, bit 0
 inline uint8_t Pmbase;                           // PMBASE
 
 // Derived from PRIOR by BuildPriorityTables.
-inline uint8_t Prior;
+inline constexpr auto &Prior = PlanInputs.Prior;
 inline uint8_t FifthPlayer;        // PRIOR AND $10
 inline uint8_t MultiColourPlayers; // PRIOR AND $20
 inline uint8_t GtiaMode;           // PRIOR AND $C0
@@ -45,7 +47,7 @@ constexpr int RowPixels = 352;
 // Tools switches.
 inline constexpr auto &DisablePlayer = PlanInputs.DisablePlayer;
 inline uint8_t DisableMissiles;
-inline uint8_t DisableMultiColour;
+inline constexpr auto &DisableMultiColour = PlanInputs.DisableMultiColour;
 inline uint8_t DisableDlis;
 inline uint8_t DisableDmaStealing;
 
