@@ -23,6 +23,17 @@ constexpr int8_t PriorAdd[4][8] = {
 };
 
 void FetchPlayers(int scanline) {
+    // The usual case: single-line graphics in plain memory, the four bytes 256 apart and not wrapping.
+    const unsigned single = (Pmbase & 0xF8) * 256u + 0x400 + unsigned(scanline);
+    if (SingleLineResolution && !AnticViewDiffers && single + 0x300 <= 0xFFFF) {
+        const uint8_t *at = MainMemory + single;
+        const uint8_t g0 = at[0], g1 = at[0x100], g2 = at[0x200], g3 = at[0x300];
+        GrafPlayer[0] = g0;
+        GrafPlayer[1] = g1;
+        GrafPlayer[2] = g2;
+        GrafPlayer[3] = g3;
+        return;
+    }
     uint16_t address[4];
     if (SingleLineResolution) {
         const uint16_t base = uint16_t((Pmbase & 0xF8) * 256 + 0x400 + scanline);

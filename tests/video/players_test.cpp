@@ -368,6 +368,44 @@ TEST_F(Players, DmaFetchSingleLine) {
     EXPECT_EQ(LineRegisterLog[LogGrafm][0], 0) << "DMA data replaces the CPU's GRAFM";
 }
 
+// Single-line player graphics are read where ANTIC reads: past $FFFF they wrap to $0000, and in a 130XE
+// bank window that ANTIC sees apart from the CPU they come from ANTIC's view.
+TEST_F(Players, DmaFetchSingleLineReadsWhereAnticLooks) {
+    struct Case {
+        const char *Name;
+        uint8_t Pmbase;
+        int Scanline;
+        bool AnticView; // ANTIC sees main RAM in $4000-$7FFF while the CPU sees a bank
+        uint16_t Player0;
+    };
+    const Case cases[] = {
+        {"plain memory", 0x30, 100, false, 0x3400 + 100},
+        {"the last scanline below $FFFF", 0xF8, 0xFF, false, 0xFC00 + 0xFF},
+        {"player 3 wrapping to $0000", 0xF8, 0x104, false, 0xFC00 + 0x104},
+        {"ANTIC's own view of the bank window", 0x40, 20, true, 0x4400 + 20},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        SetUp();
+        std::memset(MainBankSave, 0, sizeof MainBankSave);
+        Pmbase = c.Pmbase;
+        Gractl = 0x02;
+        PlayerDma = 1;
+        SingleLineResolution = 1;
+        for (int n = 0; n < 4; n++) {
+            const uint16_t at = uint16_t(c.Player0 + n * 0x100);
+            MainMemory[at] = uint8_t(0x11 * (n + 1));
+            if (c.AnticView) MainBankSave[at - 0x4000] = uint8_t(0x21 * (n + 1));
+        }
+        AnticViewDiffers = c.AnticView;
+        AnticBankBit = c.AnticView;
+        Draw(c.Scanline);
+        AnticViewDiffers = AnticBankBit = 0;
+        for (int n = 0; n < 4; n++)
+            EXPECT_EQ(GrafPlayer[n], (c.AnticView ? 0x21 : 0x11) * (n + 1)) << "player " << n;
+    }
+}
+
 TEST_F(Players, DmaFetchDoubleLineWithVerticalDelay) {
     Pmbase = 0x3B; // $3800 in double-line resolution
     Gractl = 0x03;
