@@ -279,7 +279,7 @@ struct NameTableData {
 };
 NameTableData NameTable;
 
-void MakeNameTable(const Bytes16 (&names)[3]) {
+[[gnu::always_inline]] inline void MakeNameTable(const Bytes16 (&names)[3]) {
     NameTableData &t = NameTable;
     std::memcpy(t.Names, names, sizeof t.Names);
     using Words16 = uint16_t __attribute__((vector_size(32)));
@@ -637,6 +637,93 @@ void DrawHiresCharacters(uint8_t mode, int count, Pen pen) {
     }
 }
 
+// Modes 4 and 5: per shape byte, 0xFF in the pixels of the colour clocks whose value has its high bit set,
+// and in those whose value has its low bit set.
+struct PairBitMasks {
+    uint64_t High[256], Low[256];
+    constexpr PairBitMasks() : High(), Low() {
+        for (int v = 0; v < 256; v++)
+            for (int c = 0; c < 4; c++) {
+                if (v & (0x80 >> 2 * c)) High[v] |= 0xFFFFull << (16 * c);
+                if (v & (0x40 >> 2 * c)) Low[v] |= 0xFFFFull << (16 * c);
+            }
+    }
+};
+constexpr PairBitMasks PairMasks;
+
+// A four-colour character row with its shapes straight from MainMemory: the values 0-3 of a colour clock
+// give background, PF0, PF1 and PF2 (codes 0, 1, 2, 4), or PF3 (code 8) for 3 in an inverse name. The
+// colours are kept as the background and what turns it into each of the others.
+struct FourColourRow {
+    const uint8_t *Shapes;
+    const uint16_t *Offset;
+    const uint8_t *Lanes; // eight bytes a name
+    uint64_t Background, ToPf0, ToPf1, ToPf2, Pf2ToPf3;
+};
+
+// N (2 or 4) characters from character i in one vector of 8 * N bytes, picked by masks instead of
+// per-nibble tables.
+template <int N, bool Inverse>
+[[gnu::always_inline]] inline void PutFourColourCharacters(const FourColourRow &r, Pen pen, int i) {
+    using Pixels = typename CharactersOf<N>::Pixels;
+    auto shapeOf = [&](int k) { return r.Shapes[r.Offset[i + k]]; };
+    Pixels high, low;
+    if constexpr (N == 2) {
+        uint8_t s0 = shapeOf(0), s1 = shapeOf(1);
+        high = Pixels{PairMasks.High[s0], PairMasks.High[s1]};
+        low = Pixels{PairMasks.Low[s0], PairMasks.Low[s1]};
+    } else {
+        uint8_t s0 = shapeOf(0), s1 = shapeOf(1), s2 = shapeOf(2), s3 = shapeOf(3);
+        high = Pixels{PairMasks.High[s0], PairMasks.High[s1], PairMasks.High[s2], PairMasks.High[s3]};
+        low = Pixels{PairMasks.Low[s0], PairMasks.Low[s1], PairMasks.Low[s2], PairMasks.Low[s3]};
+    }
+    Pixels three = high & low, one = low & ~high, two = high & ~low;
+    Pixels threeColour = Pixels{} + r.ToPf2, threeCode = Pixels{} + Splat(4);
+    if (Inverse) {
+        Pixels lane;
+        std::memcpy(&lane, r.Lanes + 8 * i, sizeof lane);
+        threeColour ^= lane & r.Pf2ToPf3;
+        threeCode ^= lane & Splat(4 ^ 8);
+    }
+    Pixels colour = (Pixels{} + r.Background) ^ (one & r.ToPf0) ^ (two & r.ToPf1) ^ (three & threeColour);
+    Pixels code = (one & Splat(1)) | (two & Splat(2)) | (three & threeCode);
+    std::memcpy(pen.Colours + 8 * i, &colour, sizeof colour);
+    std::memcpy(pen.Codes + 8 * i, &code, sizeof code);
+}
+
+// count is a multiple of four, as every row's.
+template <int Width, bool Inverse>
+[[gnu::always_inline]] inline void PutFourColourRange(const FourColourRow &r, Pen pen, int count) {
+    constexpr int Wide = Width / 8;
+#pragma GCC unroll 2
+    for (int i = 0; i < count; i += Wide)
+        PutFourColourCharacters<Wide, Inverse>(r, pen, i);
+}
+
+template <int Width>
+[[gnu::always_inline]] inline void DrawFourColourRow(const uint8_t *shapes, int count, Pen pen) {
+    const NameTableData &t = NamesOfLine();
+    uint8_t bk = ColBk;
+    FourColourRow r{shapes,
+                    t.ShapeOffset,
+                    reinterpret_cast<const uint8_t *>(t.InverseLanes),
+                    Splat(bk),
+                    Splat(ColPf[0] ^ bk),
+                    Splat(ColPf[1] ^ bk),
+                    Splat(ColPf[2] ^ bk),
+                    Splat(ColPf[2] ^ ColPf[3])};
+    if (t.AnyInverse)
+        PutFourColourRange<Width, true>(r, pen, count);
+    else
+        PutFourColourRange<Width, false>(r, pen, count);
+}
+void DrawFourColourRowSse2(const uint8_t *shapes, int count, Pen pen) {
+    DrawFourColourRow<16>(shapes, count, pen);
+}
+[[gnu::target("avx2")]] void DrawFourColourRowAvx2(const uint8_t *shapes, int count, Pen pen) {
+    DrawFourColourRow<32>(shapes, count, pen);
+}
+
 // Character modes 4-7.
 void DrawColourCharacters(uint8_t mode, int count, Pen pen) {
     const AnticStateData &a = AnticState;
@@ -659,16 +746,17 @@ void DrawColourCharacters(uint8_t mode, int count, Pen pen) {
             shapes = MainMemory + base + row;
     }
     if (mode <= 5) {
+        if (shapes && !(count & 3)) {
+            if (PlayfieldAvx2)
+                DrawFourColourRowAvx2(shapes, count, pen);
+            else
+                DrawFourColourRowSse2(shapes, count, pen);
+            return;
+        }
         PairPatterns pairs = StandardPairs();
         NibblePixels normal = PairNibbles(pairs);
         pairs.SetSolid(3, ColPf[3], 8);
         NibblePixels inverse = PairNibbles(pairs);
-        if (shapes) {
-            const uint16_t *offset = NamesOfLine().ShapeOffset;
-            for (int i = 0; i < count; i++)
-                (CharacterNames[i] & 0x80 ? inverse : normal).Put(pen, shapes[offset[i]]);
-            return;
-        }
         int row = mode == 4 ? (upsideDown ? ll - 1 : 8 - ll) : (upsideDown ? (ll - 1) / 2 : (16 - ll) / 2);
         for (int i = 0; i < count; i++, cycle += 2) {
             uint8_t name = CharacterNames[i];

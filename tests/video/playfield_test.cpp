@@ -596,11 +596,11 @@ class PlayfieldReferenceTest : public PlayfieldTest {
     bool Avx2AtStart = false;
 };
 
-// The common text row has a 16-byte and a 32-byte path; each must match the reference on its own.
+// The common character rows have a 16-byte and a 32-byte path; each must match the reference on its own.
 TEST_F(PlayfieldReferenceTest, RowsMatchAPlainPixelByPixelReference) {
     for (bool avx2 : {false, true}) {
         if (avx2 && !HostHasAvx2()) continue; // only the SSE2 path runs on such a host
-        SCOPED_TRACE(avx2 ? "32-byte (AVX2) text rows" : "16-byte (SSE2) text rows");
+        SCOPED_TRACE(avx2 ? "32-byte (AVX2) rows" : "16-byte (SSE2) rows");
         PlayfieldAvx2 = avx2;
         CompareEveryMode();
     }
