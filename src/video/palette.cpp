@@ -76,6 +76,7 @@ void Sse2Rows(uint64_t *changed) {
         }
         if (x == FrameWidth) continue;
         uint8_t *dst = DisplayBuffer + 2 * r * DisplayWidth;
+#pragma GCC unroll 4
         for (; x < FrameWidth; x += 16) {
             __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + x));
             Opaque(s);
