@@ -122,46 +122,6 @@ __attribute__((target("avx2"))) void Avx2Rows(uint64_t *changed) {
         changed[r / 64] |= uint64_t(1) << (r % 64);
     }
 }
-
-// 64 pixels a step; a row is 5.5 steps, so the last step starts 32 pixels early and redoes what the one
-// before did. The eighths are put in the order 0, 4, 1, 5, 2, 6, 3, 7 for the in-lane unpacks.
-__attribute__((target("avx512f,avx512bw"))) void Avx512Rows(uint64_t *changed) {
-    constexpr int Last = FrameWidth - 64;
-    constexpr auto Next = [](int x) { return x + 64 < Last ? x + 64 : Last; };
-    const __m512i order = _mm512_set_epi64(7, 3, 6, 2, 5, 1, 4, 0);
-    for (int r = 0; r < FrameHeight; r++) {
-        const uint8_t *src = FrameBuffer + r * FrameWidth;
-        uint8_t *kept = PresentedFrame + r * FrameWidth;
-        int x = 0;
-        bool same = true;
-        for (;;) {
-            if (_mm512_cmpneq_epi8_mask(_mm512_loadu_si512(src + x), _mm512_loadu_si512(kept + x))) {
-                same = false;
-                break;
-            }
-            if (x == Last) break;
-            x = Next(x);
-        }
-        if (same) continue;
-        uint8_t *dst = DisplayBuffer + 2 * r * DisplayWidth;
-        for (;;) {
-            __m512i s = _mm512_loadu_si512(src + x);
-            Opaque(s);
-            _mm512_storeu_si512(kept + x, s);
-            // The unmasked form draws a false warning from GCC 12.
-            const __m512i t = _mm512_maskz_permutexvar_epi64(0xFF, order, s);
-            const __m512i lo = _mm512_unpacklo_epi8(t, t), hi = _mm512_unpackhi_epi8(t, t);
-            uint8_t *d = dst + 2 * x;
-            _mm512_storeu_si512(d, lo);
-            _mm512_storeu_si512(d + 64, hi);
-            _mm512_storeu_si512(d + DisplayWidth, lo);
-            _mm512_storeu_si512(d + DisplayWidth + 64, hi);
-            if (x == Last) break;
-            x = Next(x);
-        }
-        changed[r / 64] |= uint64_t(1) << (r % 64);
-    }
-}
 #endif
 
 RowsPass PassFor(PresentPath path) {
@@ -169,7 +129,6 @@ RowsPass PassFor(PresentPath path) {
 #if defined(__x86_64__)
     case PresentPath::Sse2: return Sse2Rows;
     case PresentPath::Avx2: return Avx2Rows;
-    case PresentPath::Avx512: return Avx512Rows;
 #endif
     default: return PortableRows;
     }
@@ -186,7 +145,7 @@ int NextRow(const uint64_t *rows, int from, bool set) {
 }
 
 PresentPath WidestPath() {
-    for (PresentPath path : {PresentPath::Avx512, PresentPath::Avx2, PresentPath::Sse2})
+    for (PresentPath path : {PresentPath::Avx2, PresentPath::Sse2})
         if (CpuRunsPresentPath(path)) return path;
     return PresentPath::Portable;
 }
@@ -226,7 +185,6 @@ bool CpuRunsPresentPath(PresentPath path) {
 #if defined(__x86_64__)
     case PresentPath::Sse2: return true;
     case PresentPath::Avx2: __builtin_cpu_init(); return __builtin_cpu_supports("avx2");
-    case PresentPath::Avx512: __builtin_cpu_init(); return __builtin_cpu_supports("avx512bw");
 #endif
     default: return false;
     }

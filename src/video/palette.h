@@ -48,7 +48,8 @@ void PresentFrame();
 constexpr int MaxPresentRuns = 16;
 int PresentChangedRows(int *runs);
 // The instruction sets the doubling can use. It uses the widest the CPU runs; the tests choose each.
-enum class PresentPath : uint8_t { Portable, Sse2, Avx2, Avx512 };
+// (512-bit stores are left out: on the Xeons we run on they slow the clock for the whole emulation.)
+enum class PresentPath : uint8_t { Portable, Sse2, Avx2 };
 bool CpuRunsPresentPath(PresentPath path);
 // false, and nothing changed, when the CPU does not run it.
 bool UsePresentPath(PresentPath path);

@@ -35,8 +35,7 @@ struct PathName {
 };
 constexpr PathName Paths[] = {{PresentPath::Portable, "portable"},
                               {PresentPath::Sse2, "SSE2"},
-                              {PresentPath::Avx2, "AVX2"},
-                              {PresentPath::Avx512, "AVX-512"}};
+                              {PresentPath::Avx2, "AVX2"}};
 
 // The paths this CPU runs, each chosen in turn; the one in use before is chosen again at the end.
 class PresentPaths : public ::testing::Test {
