@@ -196,6 +196,7 @@ void PaintWindow(WindowId window) {
     }
     PaintedRows = l.Rows;
     WindowState.PicX = l.X, WindowState.PicY = l.Y, WindowState.PicW = l.W, WindowState.PicH = l.H;
+    DoublePresentedFrame();
     PlatformWindow.BlitIndexed(DisplayBuffer + l.FirstRow * DisplayWidth, DisplayWidth, l.Rows, DisplayWidth,
                                PaintColours, l.X, l.Y, l.W, l.H);
     DrawOverlays(clientW, clientH);

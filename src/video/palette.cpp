@@ -33,17 +33,42 @@ constexpr const char *PaletteText[128] = {
 // DisplayBuffer would.
 uint8_t PresentedFrame[FrameWidth * FrameHeight];
 
-// Each pass below goes over all rows and sets bit r of changed[r / 64] for each row r it doubled. A row
-// is compared piece by piece up to its first difference: the pieces before it hold their picture in
-// both copies already, so keeping and doubling start there. Only this file writes the two copies, and
-// the DisplayBuffer is always the doubling of PresentedFrame.
-using RowsPass = void (*)(uint64_t *changed);
+// A keep pass goes over all rows and sets bit r of changed[r / 64] for each row r that differs from the
+// kept copy. A row is compared piece by piece up to its first difference: the pieces before it are the
+// same in both copies, so copying starts there. The doubling into the DisplayBuffer waits until
+// something shows the picture (a paint, a screenshot): without a window nothing ever does. Only this
+// file writes the copies.
+using KeepPass = void (*)(uint64_t *changed);
+// Brings the DisplayBuffer rows marked in UndoubledRows up to date from PresentedFrame.
+using DoublePass = void (*)();
+
+// Rows of PresentedFrame whose doubling is out of date from pixel UndoubledFrom[r] on.
+uint64_t UndoubledRows[FrameHeight / 64];
+uint16_t UndoubledFrom[FrameHeight];
+
+inline void MarkChanged(uint64_t *changed, int r, int from) {
+    const uint64_t bit = uint64_t(1) << (r % 64);
+    changed[r / 64] |= bit;
+    if (!(UndoubledRows[r / 64] & bit) || from < UndoubledFrom[r]) UndoubledFrom[r] = uint16_t(from);
+    UndoubledRows[r / 64] |= bit;
+}
+
+// Calls row(r, from) for each undoubled row and clears the marks.
+template <class Row> inline void ForUndoubledRows(Row row) {
+    for (int word = 0; word < FrameHeight / 64; word++) {
+        for (uint64_t bits = UndoubledRows[word]; bits; bits &= bits - 1) {
+            const int r = 64 * word + __builtin_ctzll(bits);
+            row(r, UndoubledFrom[r]);
+        }
+        UndoubledRows[word] = 0;
+    }
+}
 
 // Hides where a vector came from, so that GCC does not split the kept copy out of a loop into a call
 // of memcpy, which costs more than the stores it saves for 352 bytes.
 #define Opaque(v) asm("" : "+v"(v))
 
-void PortableRows(uint64_t *changed) {
+void PortableKeep(uint64_t *changed) {
     for (int r = 0; r < FrameHeight; r++) {
         const uint8_t *src = FrameBuffer + r * FrameWidth;
         uint8_t *kept = PresentedFrame + r * FrameWidth;
@@ -51,20 +76,26 @@ void PortableRows(uint64_t *changed) {
         while (x < FrameWidth && src[x] == kept[x])
             x++;
         if (x == FrameWidth) continue;
-        uint8_t *dst = DisplayBuffer + 2 * r * DisplayWidth;
-        for (; x < FrameWidth; x++) {
+        MarkChanged(changed, r, x);
+        for (; x < FrameWidth; x++)
             kept[x] = src[x];
-            dst[2 * x] = dst[2 * x + 1] = dst[DisplayWidth + 2 * x] = dst[DisplayWidth + 2 * x + 1] = src[x];
-        }
-        changed[r / 64] |= uint64_t(1) << (r % 64);
     }
+}
+
+void PortableDouble() {
+    ForUndoubledRows([](int r, int from) {
+        const uint8_t *src = PresentedFrame + r * FrameWidth;
+        uint8_t *dst = DisplayBuffer + 2 * r * DisplayWidth;
+        for (int x = from; x < FrameWidth; x++)
+            dst[2 * x] = dst[2 * x + 1] = dst[DisplayWidth + 2 * x] = dst[DisplayWidth + 2 * x + 1] = src[x];
+    });
 }
 
 #if defined(__x86_64__)
 static_assert(FrameWidth % 32 == 0);
 
 // 16 pixels a step.
-void Sse2Rows(uint64_t *changed) {
+void Sse2Keep(uint64_t *changed) {
     for (int r = 0; r < FrameHeight; r++) {
         const uint8_t *src = FrameBuffer + r * FrameWidth;
         uint8_t *kept = PresentedFrame + r * FrameWidth;
@@ -75,12 +106,22 @@ void Sse2Rows(uint64_t *changed) {
             if (_mm_movemask_epi8(_mm_cmpeq_epi8(s, k)) != 0xFFFF) break;
         }
         if (x == FrameWidth) continue;
-        uint8_t *dst = DisplayBuffer + 2 * r * DisplayWidth;
+        MarkChanged(changed, r, x);
 #pragma GCC unroll 4
         for (; x < FrameWidth; x += 16) {
             __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + x));
             Opaque(s);
             _mm_storeu_si128(reinterpret_cast<__m128i *>(kept + x), s);
+        }
+    }
+}
+
+void Sse2Double() {
+    ForUndoubledRows([](int r, int from) {
+        const uint8_t *src = PresentedFrame + r * FrameWidth;
+        uint8_t *dst = DisplayBuffer + 2 * r * DisplayWidth;
+        for (int x = from & ~15; x < FrameWidth; x += 16) {
+            const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + x));
             const __m128i lo = _mm_unpacklo_epi8(s, s), hi = _mm_unpackhi_epi8(s, s);
             uint8_t *d = dst + 2 * x;
             _mm_storeu_si128(reinterpret_cast<__m128i *>(d), lo);
@@ -88,13 +129,11 @@ void Sse2Rows(uint64_t *changed) {
             _mm_storeu_si128(reinterpret_cast<__m128i *>(d + DisplayWidth), lo);
             _mm_storeu_si128(reinterpret_cast<__m128i *>(d + DisplayWidth + 16), hi);
         }
-        changed[r / 64] |= uint64_t(1) << (r % 64);
-    }
+    });
 }
 
-// 32 pixels a step. The byte unpacks work within 16-byte lanes, so the quarters are put in the order
-// 0, 2, 1, 3 first.
-__attribute__((target("avx2"))) void Avx2Rows(uint64_t *changed) {
+// 32 pixels a step.
+__attribute__((target("avx2"))) void Avx2Keep(uint64_t *changed) {
     for (int r = 0; r < FrameHeight; r++) {
         const uint8_t *src = FrameBuffer + r * FrameWidth;
         uint8_t *kept = PresentedFrame + r * FrameWidth;
@@ -105,12 +144,23 @@ __attribute__((target("avx2"))) void Avx2Rows(uint64_t *changed) {
             if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(s, k)) != -1) break;
         }
         if (x == FrameWidth) continue;
-        uint8_t *dst = DisplayBuffer + 2 * r * DisplayWidth;
+        MarkChanged(changed, r, x);
 #pragma GCC unroll 4
         for (; x < FrameWidth; x += 32) {
             __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(src + x));
             Opaque(s);
             _mm256_storeu_si256(reinterpret_cast<__m256i *>(kept + x), s);
+        }
+    }
+}
+
+// The byte unpacks work within 16-byte lanes, so the quarters are put in the order 0, 2, 1, 3 first.
+__attribute__((target("avx2"))) void Avx2Double() {
+    ForUndoubledRows([](int r, int from) __attribute__((target("avx2"))) {
+        const uint8_t *src = PresentedFrame + r * FrameWidth;
+        uint8_t *dst = DisplayBuffer + 2 * r * DisplayWidth;
+        for (int x = from & ~31; x < FrameWidth; x += 32) {
+            const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(src + x));
             const __m256i t = _mm256_permute4x64_epi64(s, 0xD8);
             const __m256i lo = _mm256_unpacklo_epi8(t, t), hi = _mm256_unpackhi_epi8(t, t);
             uint8_t *d = dst + 2 * x;
@@ -119,18 +169,22 @@ __attribute__((target("avx2"))) void Avx2Rows(uint64_t *changed) {
             _mm256_storeu_si256(reinterpret_cast<__m256i *>(d + DisplayWidth), lo);
             _mm256_storeu_si256(reinterpret_cast<__m256i *>(d + DisplayWidth + 32), hi);
         }
-        changed[r / 64] |= uint64_t(1) << (r % 64);
-    }
+    });
 }
 #endif
 
-RowsPass PassFor(PresentPath path) {
+struct Passes {
+    KeepPass Keep;
+    DoublePass Double;
+};
+
+Passes PassesFor(PresentPath path) {
     switch (path) {
 #if defined(__x86_64__)
-    case PresentPath::Sse2: return Sse2Rows;
-    case PresentPath::Avx2: return Avx2Rows;
+    case PresentPath::Sse2: return {Sse2Keep, Sse2Double};
+    case PresentPath::Avx2: return {Avx2Keep, Avx2Double};
 #endif
-    default: return PortableRows;
+    default: return {PortableKeep, PortableDouble};
     }
 }
 
@@ -151,7 +205,7 @@ PresentPath WidestPath() {
 }
 
 PresentPath PathInUse = WidestPath();
-RowsPass Pass = PassFor(PathInUse);
+Passes Pass = PassesFor(PathInUse);
 
 uint32_t HexDigit(char c) {
     uint32_t v = static_cast<uint32_t>(c - '0');
@@ -192,8 +246,9 @@ bool CpuRunsPresentPath(PresentPath path) {
 
 bool UsePresentPath(PresentPath path) {
     if (!CpuRunsPresentPath(path)) return false;
+    DoublePresentedFrame(); // the marks belong to the passes in use so far
     PathInUse = path;
-    Pass = PassFor(path);
+    Pass = PassesFor(path);
     return true;
 }
 
@@ -203,7 +258,7 @@ PresentPath PresentPathInUse() {
 
 int PresentChangedRows(int *runs) {
     uint64_t changed[FrameHeight / 64] = {};
-    Pass(changed);
+    Pass.Keep(changed);
     // Runs of changed rows, as DisplayBuffer rows [first, end); runs a few rows apart are taken as one.
     constexpr int Gap = 4;
     int count = 0;
@@ -227,7 +282,12 @@ void PresentFrame() {
     FramePaintPending = 1;
 }
 
+void DoublePresentedFrame() {
+    Pass.Double();
+}
+
 void WriteScreenRgb(uint8_t *out) {
+    DoublePresentedFrame();
     const uint8_t *src = DisplayBuffer + 2 * FirstShownScanline * DisplayWidth;
     for (int i = 0; i < ScreenshotWidth * ScreenshotHeight; i++) {
         uint32_t rgb = ColourRgb(src[i]);
@@ -241,6 +301,7 @@ void ClearFrameBuffers() {
     std::memset(FrameBuffer, 0, sizeof FrameBuffer);
     std::memset(DisplayBuffer, 0, sizeof DisplayBuffer);
     std::memset(PresentedFrame, 0, sizeof PresentedFrame);
+    std::memset(UndoubledRows, 0, sizeof UndoubledRows);
     CurrentRow = FrameBuffer;
     WindowState.Painted = false; // the window may still show what was there: it is painted whole next time
 }

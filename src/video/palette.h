@@ -40,9 +40,12 @@ inline DisplayBitmapInfoData DisplayBitmapInfo{};
 
 void BuildPalette();
 void BuildDisplayBitmapInfo();
-// Copies the FrameBuffer into the DisplayBuffer doubled, asks for a repaint of what changed and sets
-// FramePaintPending.
+// Takes the FrameBuffer as the picture to show, asks for a repaint of what changed and sets
+// FramePaintPending. The DisplayBuffer is its doubling once DoublePresentedFrame has run.
 void PresentFrame();
+// Doubles what PresentFrame took and has not doubled yet into the DisplayBuffer. Whatever reads the
+// DisplayBuffer calls it first (the window's paint, the screenshot); without a window no one does.
+void DoublePresentedFrame();
 // PresentFrame without the repaint: the rows that changed go to runs as DisplayBuffer rows
 // [runs[2i], runs[2i + 1]); runs a few rows apart are taken as one. Returns the number of runs.
 constexpr int MaxPresentRuns = 16;

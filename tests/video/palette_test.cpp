@@ -51,6 +51,7 @@ TEST_F(PaletteTest, PresentFrameDoublesEveryPixel) {
     FramePaintPending = 0;
     PresentFrame();
     EXPECT_EQ(FramePaintPending, 1);
+    DoublePresentedFrame(); // as the paint does
     for (int r = 0; r < FrameHeight; r++) {
         for (int x = 0; x < FrameWidth; x++) {
             uint8_t v = FrameBuffer[r * FrameWidth + x];
@@ -68,6 +69,7 @@ TEST_F(PaletteTest, DisplayBufferKeepsTheLastPresentedFrame) {
     std::memset(FrameBuffer, 0x34, sizeof FrameBuffer);
     PresentFrame();
     std::memset(FrameBuffer, 0x96, sizeof FrameBuffer); // a frame drawn but not shown
+    DoublePresentedFrame();
     EXPECT_EQ(DisplayBuffer[100 * DisplayWidth + 100], 0x34);
 }
 

@@ -25,7 +25,9 @@ std::vector<uint8_t> PlainDoubling() {
     return out;
 }
 
+// What a paint or a screenshot sees.
 bool DisplayIsPlainDoubling() {
+    DoublePresentedFrame();
     return std::memcmp(DisplayBuffer, PlainDoubling().data(), DisplayWidth * DisplayHeight) == 0;
 }
 
@@ -126,6 +128,20 @@ TEST_F(PresentPaths, ChangedRowsAreDoubledAndTheRestKeptAsTheyAre) {
             FramePaintPending = 0;
             PresentFrame();
             EXPECT_EQ(FramePaintPending, 1) << "an unchanged frame still waits for its paint";
+            EXPECT_TRUE(DisplayIsPlainDoubling());
+        }
+        // Frames presented one after the other with nothing shown between them: each row is doubled from
+        // the first pixel any of them changed.
+        for (int first : {300, 10}) {
+            SCOPED_TRACE(first);
+            ClearFrameBuffers();
+            FillFrame();
+            PresentFrame();
+            ASSERT_TRUE(DisplayIsPlainDoubling());
+            FrameBuffer[40 * FrameWidth + first] ^= 0x5A;
+            PresentFrame();
+            FrameBuffer[40 * FrameWidth + (310 - first)] ^= 0x5A;
+            PresentFrame();
             EXPECT_TRUE(DisplayIsPlainDoubling());
         }
         // A frame presented after the buffers were cleared is doubled whole, also where it matches the last.
