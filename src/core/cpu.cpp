@@ -769,19 +769,17 @@ uint8_t StepOnGlobals(uint16_t &operandOut) {
     if (DeferredWrite.Pending) DeferredWrite.Pending = 0;
     StartInstruction(s, op);
     OpcodesExecuted++;
-    s = ExecuteStep(s, op, operand, address);
+    Execute(s, op, operand, address);
     StoreCore(s);
     FillRecord(address, op, operand, s.Effective);
     operandOut = operand;
     return op;
 }
 
-// The step with the CPU trace on: the disassembly is taken from the cache (made anew when the bytes at the
-// address changed), the instruction runs, then its line is made in the store's next slot.
-[[gnu::noinline]] void TracedStep() {
-    const uint16_t address = Cpu.PC;
-    uint16_t operand;
-    const uint8_t op = StepOnGlobals(operand);
+// The CPU trace line of the instruction just run, from the registers, the record and the cycle count:
+// the disassembly is taken from the cache (made anew when the bytes at the address changed), then the
+// line is made in the store's next slot.
+[[gnu::noinline]] void TraceInstruction(uint16_t address, uint8_t op, uint16_t operand) {
     CachedLine &cached = LineCache[address];
     const uint32_t key = op | uint32_t(operand) << 8 | 1u << 24;
     if (cached.Key != key) [[unlikely]]
@@ -824,60 +822,17 @@ uint8_t StepOnGlobals(uint16_t &operandOut) {
     if (count + 1 == TraceSlots) TraceFlush();
 }
 
-// The stretch with the CPU trace on: instruction by instruction through the traced step.
-[[gnu::noinline]] void RunTracedStretch(CpuStretch &stretch) {
-    const uint8_t *const freeAt = stretch.FreeAt;
-    const int end = stretch.End, limit = stretch.Limit;
-    int index = stretch.Index;
-    while (index < limit) {
-        const int at = freeAt[index];
-        LineCycle = at;
-        RegisterReadFlag = 0;
-        if (TraceCpu) {
-            TracedStep();
-        } else {
-            uint16_t operand;
-            StepOnGlobals(operand);
-        }
-        index++;
-        if (CpuCrashed || !LoopQuiet()) {
-            stretch.EventCycle = at;
-            break;
-        }
-        const int left = CyclesLeft;
-        if (left > end - index) break;
-        if (DeferredWrite.Pending) {
-            if (index + left - 1 >= limit) break;
-            const int storeAt = freeAt[index + left - 1];
-            index += left;
-            CyclesLeft = 0;
-            LineCycle = storeAt;
-            DeferredWrite.Pending = 0;
-            HardwareWrite(DeferredWrite.Address, DeferredWrite.Value);
-            if (!LoopQuiet()) {
-                stretch.EventCycle = storeAt;
-                break;
-            }
-            continue;
-        }
-        index += left;
-        CyclesLeft = 0;
-    }
-    stretch.Index = index;
-}
-} // namespace
-
-void CpuStep() {
-    if (TraceCpu) [[unlikely]]
-        return TracedStep();
+// The step with the CPU trace on.
+[[gnu::noinline]] void TracedStep() {
+    const uint16_t address = Cpu.PC;
     uint16_t operand;
-    StepOnGlobals(operand);
+    const uint8_t op = StepOnGlobals(operand);
+    TraceInstruction(address, op, operand);
 }
 
-void CpuRunStretch(CpuStretch &stretch) {
-    stretch.EventCycle = -1;
-    if (TraceCpu) [[unlikely]]
-        return RunTracedStretch(stretch);
+// Runs instructions at the stretch's free cycles, with the registers in locals; Traced makes each one's
+// trace line.
+template <bool Traced> void RunStretch(CpuStretch &stretch) {
     const uint8_t *const freeAt = stretch.FreeAt;
     const int limit = stretch.Limit; // <= End
     int index = stretch.Index;
@@ -893,7 +848,16 @@ void CpuRunStretch(CpuStretch &stretch) {
         s.PC = uint16_t(address + t.Length);
         s.Cycles = t.Rest;
         OpcodesExecuted++;
+        if constexpr (Traced) {
+            s.Effective = 0;
+            RegisterReadFlag = 0;
+        }
         Execute(s, op, uint16_t(bytes >> 8), address);
+        if constexpr (Traced) {
+            StoreCore(s);
+            FillRecord(address, op, uint16_t(bytes >> 8), s.Effective);
+            TraceInstruction(address, op, uint16_t(bytes >> 8));
+        }
         // Where the count-down ends. Past the stretch's end, or at a store due where the loop must act
         // first, the count-down is the loop's.
         const int next = index + 1 + s.Cycles;
@@ -942,6 +906,21 @@ void CpuRunStretch(CpuStretch &stretch) {
     }
     StoreCore(s);
     stretch.Index = index;
+}
+} // namespace
+
+void CpuStep() {
+    if (TraceCpu) [[unlikely]]
+        return TracedStep();
+    uint16_t operand;
+    StepOnGlobals(operand);
+}
+
+void CpuRunStretch(CpuStretch &stretch) {
+    stretch.EventCycle = -1;
+    if (TraceCpu) [[unlikely]]
+        return RunStretch<true>(stretch);
+    RunStretch<false>(stretch);
 }
 
 void EnterInterrupt(uint16_t vector) {
