@@ -110,14 +110,7 @@ vbi:    pha
         pla
         rti
 
-irq:    pha
-        lda     #0
-        sta     IRQEN
-        lda     #IRQ_TIMER1
-        sta     IRQEN
-        inc     $83
-        pla
-        rti
+irq:    TIMER1_IRQ $83
 
 dlist:  .byte   DL_BLANK8, DL_BLANK8, DL_BLANK8
 .repeat 24, i

@@ -47,11 +47,4 @@ nmi:    pha
         pla
         rti
 
-irq:    pha
-        lda     #0
-        sta     IRQEN
-        lda     #IRQ_TIMER1
-        sta     IRQEN
-        inc     $83
-        pla
-        rti
+irq:    TIMER1_IRQ $83
