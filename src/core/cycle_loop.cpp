@@ -125,7 +125,6 @@ const MapInfo *LookUpMap() {
     const uint8_t stealing = !DisableDmaStealing;
     const uint16_t key = LineDmaMapKey < MapKeyCount ? LineDmaMapKey : 0;
     if (key) {
-        if (CurrentMap && CurrentMap->Key == key && CurrentMap->Stealing == stealing) return CurrentMap;
         const uint8_t s = SlotOfKey[key];
         if (s != NoSlot && MapCache[s].Key == key && MapCache[s].Stealing == stealing) return &MapCache[s];
     } else {
@@ -145,6 +144,12 @@ const MapInfo *LookUpMap() {
     MapCache[slot].Key = key;
     if (key) SlotOfKey[key] = static_cast<uint8_t>(slot);
     return &MapCache[slot];
+}
+
+// The map of the current line, looked up again after work that may have changed it.
+inline void RefreshMap() {
+    if (!CurrentMapHolds()) CurrentMap = LookUpMap();
+    MapMayHaveChanged = false;
 }
 
 inline void CaptureScreenByte() {
@@ -481,8 +486,7 @@ void StepCycle() {
     int k = LineCycle;
     RegisterReadFlag = 0;
     if (MapMayHaveChanged) {
-        CurrentMap = LookUpMap();
-        MapMayHaveChanged = false;
+        RefreshMap();
     }
     // Letters and captures the fast path left behind are taken first, in cycle order.
     CountLettersTo(k);
@@ -512,8 +516,7 @@ LoopExit RunCycles(int64_t cycles) {
     LoopExitReason = LoopExit::None;
     while (cycles > 0) {
         if (MapMayHaveChanged || CurrentMap->Stealing == DisableDmaStealing) {
-            if (!CurrentMapHolds()) CurrentMap = LookUpMap();
-            MapMayHaveChanged = false;
+            RefreshMap();
         }
         int k = LineCycle;
         // The DMA and display traces note every stolen cycle and the line work, so they need every pass
