@@ -1,6 +1,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 // Everything the CPU touches is linked into the same program. Declared hidden here, the machine's
 // globals are addressed directly; position-independent code would otherwise fetch each address
@@ -31,6 +32,24 @@ struct Core {
 // Check: a register was written at once, I was cleared, or the CPU crashed: the loop may have work in this
 // pass. Stored: a store waits for the instruction's last cycle.
 enum CoreFlags : uint8_t { Check = 1, Stored = 2 };
+
+// The same block over the globals themselves: a single step works on them in place.
+struct GlobalCore {
+    uint8_t &A = Cpu.A, &X = Cpu.X, &Y = Cpu.Y, &SP = Cpu.SP, &Nz = Cpu.NzFlags, &Other = Cpu.OtherFlags;
+    uint16_t &PC = Cpu.PC;
+    int32_t &Cycles = CyclesLeft;
+    uint16_t &Effective = InstructionRecord.EffectiveAddress;
+    uint8_t Flags = 0;
+};
+
+// The registers an instruction names.
+enum class R { A, X, Y, SP };
+template <R Reg, class S> [[gnu::always_inline]] inline uint8_t &RegOf(S &s) {
+    if constexpr (Reg == R::A) return s.A;
+    if constexpr (Reg == R::X) return s.X;
+    if constexpr (Reg == R::Y) return s.Y;
+    if constexpr (Reg == R::SP) return s.SP;
+}
 
 inline Core LoadCore() {
     return Core{Cpu.A, Cpu.X, Cpu.Y, Cpu.SP, Cpu.NzFlags, Cpu.OtherFlags, Cpu.PC, CyclesLeft, 0, 0};
@@ -70,7 +89,7 @@ inline void FillRecord(uint16_t address, uint8_t op, uint16_t operand, uint16_t 
 }
 
 // Stores at or above RomBase reach the write handler in the instruction's last cycle.
-[[gnu::always_inline]] inline void WriteData(Core &s, uint16_t address, uint8_t value) {
+template <class S> [[gnu::always_inline]] inline void WriteData(S &s, uint16_t address, uint8_t value) {
     if (address < RomBase) [[likely]] {
         MainMemory[address] = value;
     } else {
@@ -81,31 +100,31 @@ inline void FillRecord(uint16_t address, uint8_t op, uint16_t operand, uint16_t 
     }
 }
 
-inline void Push(Core &s, uint8_t value) {
+template <class S> inline void Push(S &s, uint8_t value) {
     MainMemory[0x100 + s.SP] = value;
     s.SP--;
 }
-inline uint8_t Pull(Core &s) {
+template <class S> inline uint8_t Pull(S &s) {
     s.SP++;
     return MainMemory[0x100 + s.SP];
 }
-inline void SetNz(Core &s, uint8_t value) {
+template <class S> inline void SetNz(S &s, uint8_t value) {
     s.Nz = NzTable[value];
 }
-inline void SetCarry(Core &s, bool carry) {
+template <class S> inline void SetCarry(S &s, bool carry) {
     s.Other = uint8_t((s.Other & ~FlagC) | (carry ? FlagC : 0));
 }
-inline unsigned Carry(const Core &s) {
+template <class S> inline unsigned Carry(const S &s) {
     return s.Other & FlagC;
 }
-inline uint8_t StatusByte(const Core &s) {
+template <class S> inline uint8_t StatusByte(const S &s) {
     return uint8_t(s.Nz | s.Other);
 }
 inline uint8_t StatusByte() {
     return uint8_t(Cpu.NzFlags | Cpu.OtherFlags);
 }
 // Clearing I may let an IRQ in: the loop looks.
-inline void PullStatus(Core &s) {
+template <class S> inline void PullStatus(S &s) {
     uint8_t p = Pull(s);
     s.Nz = p & 0x82;
     s.Other = p & 0x7D;
@@ -118,7 +137,7 @@ constexpr bool IsZeroPageMode(M mode) {
 
 // Effective address of the instruction's operand; Penalty adds the page-crossing cycle of the
 // indexed reading modes.
-template <M Mode, bool Penalty> [[gnu::always_inline]] inline uint16_t Address(Core &s, uint16_t operand) {
+template <M Mode, bool Penalty, class S> [[gnu::always_inline]] inline uint16_t Address(S &s, uint16_t operand) {
     uint16_t address;
     if constexpr (Mode == M::ZeroPage) {
         address = uint8_t(operand);
@@ -146,7 +165,7 @@ template <M Mode, bool Penalty> [[gnu::always_inline]] inline uint16_t Address(C
     return address;
 }
 
-template <M Mode, bool Penalty> [[gnu::always_inline]] inline uint8_t Load(Core &s, uint16_t operand) {
+template <M Mode, bool Penalty, class S> [[gnu::always_inline]] inline uint8_t Load(S &s, uint16_t operand) {
     if constexpr (Mode == M::Immediate) {
         return uint8_t(operand);
     } else {
@@ -158,7 +177,7 @@ template <M Mode, bool Penalty> [[gnu::always_inline]] inline uint8_t Load(Core 
     }
 }
 
-template <M Mode> [[gnu::always_inline]] inline void Store(Core &s, uint16_t address, uint8_t value) {
+template <M Mode, class S> [[gnu::always_inline]] inline void Store(S &s, uint16_t address, uint8_t value) {
     if constexpr (IsZeroPageMode(Mode))
         MainMemory[address] = value;
     else
@@ -167,7 +186,7 @@ template <M Mode> [[gnu::always_inline]] inline void Store(Core &s, uint16_t add
 
 // ---- arithmetic ----
 
-inline void AddWithCarry(Core &s, uint8_t operand) {
+template <class S> inline void AddWithCarry(S &s, uint8_t operand) {
     unsigned a = s.A, m = operand, c = Carry(s);
     unsigned sum = a + m + c;
     // Overflow when both inputs have one sign and the sum the other.
@@ -193,7 +212,7 @@ inline void AddWithCarry(Core &s, uint8_t operand) {
     s.Other = uint8_t((s.Other & ~FlagV) | (overflow ? FlagV : 0));
 }
 
-inline void SubtractWithBorrow(Core &s, uint8_t operand) {
+template <class S> inline void SubtractWithBorrow(S &s, uint8_t operand) {
     int a = s.A, m = operand, c = int(Carry(s));
     int diff = a - m - (1 - c);
     // Overflow when the inputs differ in sign and the result has the subtrahend's sign.
@@ -218,55 +237,63 @@ inline void SubtractWithBorrow(Core &s, uint8_t operand) {
     s.Other = uint8_t((s.Other & ~FlagV) | (overflow ? FlagV : 0));
 }
 
-inline void Compare(Core &s, uint8_t reg, uint8_t operand) {
+template <class S> inline void Compare(S &s, uint8_t reg, uint8_t operand) {
     SetCarry(s, reg >= operand);
     SetNz(s, uint8_t(reg - operand));
 }
 
 // ---- read-modify-write operations (flags set here) ----
 
-inline uint8_t ShiftLeft(Core &s, uint8_t v) {
+template <class S> inline uint8_t ShiftLeft(S &s, uint8_t v) {
     SetCarry(s, v & 0x80);
     v = uint8_t(v << 1);
     SetNz(s, v);
     return v;
 }
-inline uint8_t ShiftRight(Core &s, uint8_t v) {
+template <class S> inline uint8_t ShiftRight(S &s, uint8_t v) {
     SetCarry(s, v & 0x01);
     v >>= 1;
     SetNz(s, v);
     return v;
 }
-inline uint8_t RotateLeft(Core &s, uint8_t v) {
+template <class S> inline uint8_t RotateLeft(S &s, uint8_t v) {
     unsigned c = Carry(s);
     SetCarry(s, v & 0x80);
     v = uint8_t(v << 1 | c);
     SetNz(s, v);
     return v;
 }
-inline uint8_t RotateRight(Core &s, uint8_t v) {
+template <class S> inline uint8_t RotateRight(S &s, uint8_t v) {
     unsigned c = Carry(s);
     SetCarry(s, v & 0x01);
     v = uint8_t(v >> 1 | c << 7);
     SetNz(s, v);
     return v;
 }
-inline uint8_t Increment(Core &s, uint8_t v) {
+template <class S> inline uint8_t Increment(S &s, uint8_t v) {
     v++;
     SetNz(s, v);
     return v;
 }
-inline uint8_t Decrement(Core &s, uint8_t v) {
+template <class S> inline uint8_t Decrement(S &s, uint8_t v) {
     v--;
     SetNz(s, v);
     return v;
 }
-using Operation = uint8_t (*)(Core &, uint8_t);
+enum class Rmw { ShiftLeft, RotateLeft, ShiftRight, RotateRight, Increment, Decrement };
+template <Rmw Op, class S> [[gnu::always_inline]] inline uint8_t Apply(S &s, uint8_t v) {
+    if constexpr (Op == Rmw::ShiftLeft) return ShiftLeft(s, v);
+    if constexpr (Op == Rmw::RotateLeft) return RotateLeft(s, v);
+    if constexpr (Op == Rmw::ShiftRight) return ShiftRight(s, v);
+    if constexpr (Op == Rmw::RotateRight) return RotateRight(s, v);
+    if constexpr (Op == Rmw::Increment) return Increment(s, v);
+    if constexpr (Op == Rmw::Decrement) return Decrement(s, v);
+}
 
 // ---- instructions ----
 
 // ORA, AND and EOR: bit 5 of the opcode selects AND, else bit 6 EOR.
-template <M Mode> [[gnu::always_inline]] inline void Logical(Core &s, uint8_t op, uint16_t operand) {
+template <M Mode, class S> [[gnu::always_inline]] inline void Logical(S &s, uint8_t op, uint16_t operand) {
     uint8_t v = Load<Mode, true>(s, operand);
     if (op & 0x20)
         s.A &= v;
@@ -278,7 +305,7 @@ template <M Mode> [[gnu::always_inline]] inline void Logical(Core &s, uint8_t op
 }
 
 // ADC and SBC: bit 7 of the opcode selects SBC.
-template <M Mode> [[gnu::always_inline]] inline void AddSubtract(Core &s, uint8_t op, uint16_t operand) {
+template <M Mode, class S> [[gnu::always_inline]] inline void AddSubtract(S &s, uint8_t op, uint16_t operand) {
     uint8_t v = Load<Mode, true>(s, operand);
     if (op & 0x80)
         SubtractWithBorrow(s, v);
@@ -286,34 +313,34 @@ template <M Mode> [[gnu::always_inline]] inline void AddSubtract(Core &s, uint8_
         AddWithCarry(s, v);
 }
 
-template <M Mode, bool Penalty, uint8_t Core::*Reg>
-[[gnu::always_inline]] inline void CompareWith(Core &s, uint16_t operand) {
-    Compare(s, s.*Reg, Load<Mode, Penalty>(s, operand));
+template <M Mode, bool Penalty, R Reg, class S>
+[[gnu::always_inline]] inline void CompareWith(S &s, uint16_t operand) {
+    Compare(s, RegOf<Reg>(s), Load<Mode, Penalty>(s, operand));
 }
 
-template <M Mode, uint8_t Core::*Reg> [[gnu::always_inline]] inline void LoadInto(Core &s, uint16_t operand) {
-    SetNz(s, s.*Reg = Load<Mode, true>(s, operand));
+template <M Mode, R Reg, class S> [[gnu::always_inline]] inline void LoadInto(S &s, uint16_t operand) {
+    SetNz(s, RegOf<Reg>(s) = Load<Mode, true>(s, operand));
 }
 
-template <M Mode, uint8_t Core::*Reg> [[gnu::always_inline]] inline void StoreFrom(Core &s, uint16_t operand) {
-    Store<Mode>(s, Address<Mode, false>(s, operand), s.*Reg);
+template <M Mode, R Reg, class S> [[gnu::always_inline]] inline void StoreFrom(S &s, uint16_t operand) {
+    Store<Mode>(s, Address<Mode, false>(s, operand), RegOf<Reg>(s));
 }
 
-template <M Mode> [[gnu::always_inline]] inline void BitTest(Core &s, uint16_t operand) {
+template <M Mode, class S> [[gnu::always_inline]] inline void BitTest(S &s, uint16_t operand) {
     uint8_t v = Load<Mode, false>(s, operand);
     s.Nz = uint8_t((v & 0x80) | ((s.A & v) == 0 ? FlagZ : 0));
     s.Other = uint8_t((s.Other & ~FlagV) | (v & 0x40));
 }
 
-template <M Mode, Operation F> [[gnu::always_inline]] inline void Modify(Core &s, uint16_t operand) {
+template <M Mode, Rmw F, class S> [[gnu::always_inline]] inline void Modify(S &s, uint16_t operand) {
     uint16_t address = Address<Mode, false>(s, operand);
     uint8_t v = IsZeroPageMode(Mode) ? MainMemory[address] : ReadData(address);
-    Store<Mode>(s, address, F(s, v));
+    Store<Mode>(s, address, Apply<F>(s, v));
 }
 
 // Branch conditions: the flag tested, in NzFlags or OtherFlags, and the value that takes the branch.
-template <uint8_t Flag, bool InNz, bool WhenSet>
-[[gnu::always_inline]] inline void Branch(Core &s, uint16_t operand) {
+template <uint8_t Flag, bool InNz, bool WhenSet, class S>
+[[gnu::always_inline]] inline void Branch(S &s, uint16_t operand) {
     bool set = ((InNz ? s.Nz : s.Other) & Flag) != 0;
     uint16_t next = s.PC; // already past the branch
     if (set == WhenSet) {
@@ -326,45 +353,45 @@ template <uint8_t Flag, bool InNz, bool WhenSet>
     }
 }
 
-template <uint8_t Flag, bool Set> [[gnu::always_inline]] inline void SetFlag(Core &s) {
+template <uint8_t Flag, bool Set, class S> [[gnu::always_inline]] inline void SetFlag(S &s) {
     s.Other = uint8_t(Set ? (s.Other | Flag) : (s.Other & ~Flag));
     if (Flag == FlagI && !Set) s.Flags |= Check;
 }
 
-template <uint8_t Core::*To, uint8_t Core::*From> [[gnu::always_inline]] inline void Transfer(Core &s) {
-    s.*To = s.*From;
-    if (To != &Core::SP) SetNz(s, s.*To);
+template <R To, R From, class S> [[gnu::always_inline]] inline void Transfer(S &s) {
+    RegOf<To>(s) = RegOf<From>(s);
+    if constexpr (To != R::SP) SetNz(s, RegOf<To>(s));
 }
 
-template <uint8_t Core::*Reg, int Delta> [[gnu::always_inline]] inline void Step(Core &s) {
-    s.*Reg = uint8_t(s.*Reg + Delta);
-    SetNz(s, s.*Reg);
+template <R Reg, int Delta, class S> [[gnu::always_inline]] inline void Step(S &s) {
+    RegOf<Reg>(s) = uint8_t(RegOf<Reg>(s) + Delta);
+    SetNz(s, RegOf<Reg>(s));
 }
 
-inline void Jsr(Core &s, uint16_t address, uint16_t operand) {
+template <class S> inline void Jsr(S &s, uint16_t address, uint16_t operand) {
     uint16_t last = uint16_t(address + 2); // the instruction's last byte
     Push(s, uint8_t(last >> 8));
     Push(s, uint8_t(last));
     s.PC = s.Effective = operand;
 }
-inline void Rts(Core &s) {
+template <class S> inline void Rts(S &s) {
     uint8_t lo = Pull(s);
     uint8_t hi = Pull(s);
     s.PC = s.Effective = uint16_t((lo | hi << 8) + 1);
 }
-inline void Rti(Core &s) {
+template <class S> inline void Rti(S &s) {
     PullStatus(s);
     uint8_t lo = Pull(s);
     uint8_t hi = Pull(s);
     s.PC = uint16_t(lo | hi << 8);
 }
-inline void JmpIndirect(Core &s, uint16_t operand) {
+template <class S> inline void JmpIndirect(S &s, uint16_t operand) {
     // The pointer's high byte comes from the same page as its low byte.
     uint16_t pointer = operand;
     uint16_t high = uint16_t((pointer & 0xFF00) | ((pointer + 1) & 0xFF));
     s.PC = s.Effective = uint16_t(MainMemory[pointer] | MainMemory[high] << 8);
 }
-inline void Brk(Core &s, uint16_t address) {
+template <class S> inline void Brk(S &s, uint16_t address) {
     uint16_t ret = uint16_t(address + 2);
     Push(s, uint8_t(ret >> 8));
     Push(s, uint8_t(ret));
@@ -375,13 +402,13 @@ inline void Brk(Core &s, uint16_t address) {
 
 // ---- undocumented ----
 
-inline void Anc(Core &s, uint16_t operand) {
+template <class S> inline void Anc(S &s, uint16_t operand) {
     s.A &= uint8_t(operand);
     SetNz(s, s.A);
     SetCarry(s, s.A & 0x80);
 }
 
-inline void SaxIndirectX(Core &s, uint16_t operand) {
+template <class S> inline void SaxIndirectX(S &s, uint16_t operand) {
     uint16_t address = Address<M::IndirectX, false>(s, operand);
     uint8_t v = s.A & s.X;
     SetNz(s, v);
@@ -395,14 +422,14 @@ inline void SaxIndirectX(Core &s, uint16_t operand) {
     }
 }
 
-inline void SaxZeroPageY(Core &s, uint16_t operand) {
+template <class S> inline void SaxZeroPageY(S &s, uint16_t operand) {
     uint16_t address = Address<M::ZeroPageY, false>(s, operand);
     uint8_t v = s.A & s.X;
     MainMemory[address] = v;
     SetNz(s, v);
 }
 
-inline void ShyAbsoluteX(Core &s, uint16_t operand) {
+template <class S> inline void ShyAbsoluteX(S &s, uint16_t operand) {
     // Zero at the unindexed address, under the usual store rule so that ROM is not overwritten.
     uint16_t address = s.Effective = operand;
     WriteData(s, address, 0);
@@ -416,8 +443,8 @@ struct UncommonResult {
 UncommonResult ExecuteUncommon(uint8_t op, uint16_t operand, uint16_t address);
 
 // Carries out one opcode on s. The instruction's fetch has moved PC past it and set its cycles.
-[[gnu::always_inline]] inline void Execute(Core &s, uint8_t op, uint16_t operand, uint16_t address) {
-    using C = Core;
+template <class S>
+[[gnu::always_inline]] inline void Execute(S &s, uint8_t op, uint16_t operand, uint16_t address) {
 #define OPERAND_GROUP(base, F)                                                                               \
     case (base) + 0x01: F<M::IndirectX>(s, (base) + 0x01, operand); break;                                  \
     case (base) + 0x05: F<M::ZeroPage>(s, (base) + 0x05, operand); break;                                   \
@@ -439,59 +466,59 @@ UncommonResult ExecuteUncommon(uint8_t op, uint16_t operand, uint16_t address);
     case (base) + 0x0E: Modify<M::Absolute, F>(s, operand); break;                                          \
     case (base) + 0x16: Modify<M::ZeroPageX, F>(s, operand); break;                                         \
     case (base) + 0x1E: Modify<M::AbsoluteX, F>(s, operand); break;                                         \
-    case (base) + 0x0A: s.A = F(s, s.A); break;
+    case (base) + 0x0A: s.A = Apply<F>(s, s.A); break;
     switch (op) {
         OPERAND_GROUP(0x00, Logical)
         OPERAND_GROUP(0x20, Logical)
         OPERAND_GROUP(0x40, Logical)
         OPERAND_GROUP(0x60, AddSubtract)
         OPERAND_GROUP(0xE0, AddSubtract)
-        ALL_MODES(0x80, StoreFrom, &C::A)
-        ALL_MODES(0xA0, LoadInto, &C::A)
-        ALL_MODES(0xC0, CompareWith, true, &C::A)
+        ALL_MODES(0x80, StoreFrom, R::A)
+        ALL_MODES(0xA0, LoadInto, R::A)
+        ALL_MODES(0xC0, CompareWith, true, R::A)
     case 0x09: Logical<M::Immediate>(s, 0x09, operand); break;
     case 0x29: Logical<M::Immediate>(s, 0x29, operand); break;
     case 0x49: Logical<M::Immediate>(s, 0x49, operand); break;
     case 0x69: AddSubtract<M::Immediate>(s, 0x69, operand); break;
     case 0xE9: AddSubtract<M::Immediate>(s, 0xE9, operand); break;
-    case 0xA9: LoadInto<M::Immediate, &C::A>(s, operand); break;
-    case 0xC9: CompareWith<M::Immediate, true, &C::A>(s, operand); break;
+    case 0xA9: LoadInto<M::Immediate, R::A>(s, operand); break;
+    case 0xC9: CompareWith<M::Immediate, true, R::A>(s, operand); break;
 
-        MODIFY_GROUP(0x00, ShiftLeft)
-        MODIFY_GROUP(0x20, RotateLeft)
-        MODIFY_GROUP(0x40, ShiftRight)
-        MODIFY_GROUP(0x60, RotateRight)
-    case 0xC6: Modify<M::ZeroPage, Decrement>(s, operand); break;
-    case 0xCE: Modify<M::Absolute, Decrement>(s, operand); break;
-    case 0xD6: Modify<M::ZeroPageX, Decrement>(s, operand); break;
-    case 0xDE: Modify<M::AbsoluteX, Decrement>(s, operand); break;
-    case 0xE6: Modify<M::ZeroPage, Increment>(s, operand); break;
-    case 0xEE: Modify<M::Absolute, Increment>(s, operand); break;
-    case 0xF6: Modify<M::ZeroPageX, Increment>(s, operand); break;
-    case 0xFE: Modify<M::AbsoluteX, Increment>(s, operand); break;
+        MODIFY_GROUP(0x00, Rmw::ShiftLeft)
+        MODIFY_GROUP(0x20, Rmw::RotateLeft)
+        MODIFY_GROUP(0x40, Rmw::ShiftRight)
+        MODIFY_GROUP(0x60, Rmw::RotateRight)
+    case 0xC6: Modify<M::ZeroPage, Rmw::Decrement>(s, operand); break;
+    case 0xCE: Modify<M::Absolute, Rmw::Decrement>(s, operand); break;
+    case 0xD6: Modify<M::ZeroPageX, Rmw::Decrement>(s, operand); break;
+    case 0xDE: Modify<M::AbsoluteX, Rmw::Decrement>(s, operand); break;
+    case 0xE6: Modify<M::ZeroPage, Rmw::Increment>(s, operand); break;
+    case 0xEE: Modify<M::Absolute, Rmw::Increment>(s, operand); break;
+    case 0xF6: Modify<M::ZeroPageX, Rmw::Increment>(s, operand); break;
+    case 0xFE: Modify<M::AbsoluteX, Rmw::Increment>(s, operand); break;
 
-    case 0xA2: LoadInto<M::Immediate, &C::X>(s, operand); break;
-    case 0xA6: LoadInto<M::ZeroPage, &C::X>(s, operand); break;
-    case 0xB6: LoadInto<M::ZeroPageY, &C::X>(s, operand); break;
-    case 0xAE: LoadInto<M::Absolute, &C::X>(s, operand); break;
-    case 0xBE: LoadInto<M::AbsoluteY, &C::X>(s, operand); break;
-    case 0xA0: LoadInto<M::Immediate, &C::Y>(s, operand); break;
-    case 0xA4: LoadInto<M::ZeroPage, &C::Y>(s, operand); break;
-    case 0xB4: LoadInto<M::ZeroPageX, &C::Y>(s, operand); break;
-    case 0xAC: LoadInto<M::Absolute, &C::Y>(s, operand); break;
-    case 0xBC: LoadInto<M::AbsoluteX, &C::Y>(s, operand); break;
-    case 0x86: StoreFrom<M::ZeroPage, &C::X>(s, operand); break;
-    case 0x96: StoreFrom<M::ZeroPageY, &C::X>(s, operand); break;
-    case 0x8E: StoreFrom<M::Absolute, &C::X>(s, operand); break;
-    case 0x84: StoreFrom<M::ZeroPage, &C::Y>(s, operand); break;
-    case 0x94: StoreFrom<M::ZeroPageX, &C::Y>(s, operand); break;
-    case 0x8C: StoreFrom<M::Absolute, &C::Y>(s, operand); break;
-    case 0xE0: CompareWith<M::Immediate, false, &C::X>(s, operand); break;
-    case 0xE4: CompareWith<M::ZeroPage, false, &C::X>(s, operand); break;
-    case 0xEC: CompareWith<M::Absolute, false, &C::X>(s, operand); break;
-    case 0xC0: CompareWith<M::Immediate, false, &C::Y>(s, operand); break;
-    case 0xC4: CompareWith<M::ZeroPage, false, &C::Y>(s, operand); break;
-    case 0xCC: CompareWith<M::Absolute, false, &C::Y>(s, operand); break;
+    case 0xA2: LoadInto<M::Immediate, R::X>(s, operand); break;
+    case 0xA6: LoadInto<M::ZeroPage, R::X>(s, operand); break;
+    case 0xB6: LoadInto<M::ZeroPageY, R::X>(s, operand); break;
+    case 0xAE: LoadInto<M::Absolute, R::X>(s, operand); break;
+    case 0xBE: LoadInto<M::AbsoluteY, R::X>(s, operand); break;
+    case 0xA0: LoadInto<M::Immediate, R::Y>(s, operand); break;
+    case 0xA4: LoadInto<M::ZeroPage, R::Y>(s, operand); break;
+    case 0xB4: LoadInto<M::ZeroPageX, R::Y>(s, operand); break;
+    case 0xAC: LoadInto<M::Absolute, R::Y>(s, operand); break;
+    case 0xBC: LoadInto<M::AbsoluteX, R::Y>(s, operand); break;
+    case 0x86: StoreFrom<M::ZeroPage, R::X>(s, operand); break;
+    case 0x96: StoreFrom<M::ZeroPageY, R::X>(s, operand); break;
+    case 0x8E: StoreFrom<M::Absolute, R::X>(s, operand); break;
+    case 0x84: StoreFrom<M::ZeroPage, R::Y>(s, operand); break;
+    case 0x94: StoreFrom<M::ZeroPageX, R::Y>(s, operand); break;
+    case 0x8C: StoreFrom<M::Absolute, R::Y>(s, operand); break;
+    case 0xE0: CompareWith<M::Immediate, false, R::X>(s, operand); break;
+    case 0xE4: CompareWith<M::ZeroPage, false, R::X>(s, operand); break;
+    case 0xEC: CompareWith<M::Absolute, false, R::X>(s, operand); break;
+    case 0xC0: CompareWith<M::Immediate, false, R::Y>(s, operand); break;
+    case 0xC4: CompareWith<M::ZeroPage, false, R::Y>(s, operand); break;
+    case 0xCC: CompareWith<M::Absolute, false, R::Y>(s, operand); break;
     case 0x24: BitTest<M::ZeroPage>(s, operand); break;
     case 0x2C: BitTest<M::Absolute>(s, operand); break;
 
@@ -512,16 +539,16 @@ UncommonResult ExecuteUncommon(uint8_t op, uint16_t operand, uint16_t address);
     case 0xD8: SetFlag<FlagD, false>(s); break;
     case 0xF8: SetFlag<FlagD, true>(s); break;
 
-    case 0xAA: Transfer<&C::X, &C::A>(s); break;
-    case 0xA8: Transfer<&C::Y, &C::A>(s); break;
-    case 0x8A: Transfer<&C::A, &C::X>(s); break;
-    case 0x98: Transfer<&C::A, &C::Y>(s); break;
-    case 0xBA: Transfer<&C::X, &C::SP>(s); break;
-    case 0x9A: Transfer<&C::SP, &C::X>(s); break;
-    case 0xE8: Step<&C::X, 1>(s); break;
-    case 0xC8: Step<&C::Y, 1>(s); break;
-    case 0xCA: Step<&C::X, -1>(s); break;
-    case 0x88: Step<&C::Y, -1>(s); break;
+    case 0xAA: Transfer<R::X, R::A>(s); break;
+    case 0xA8: Transfer<R::Y, R::A>(s); break;
+    case 0x8A: Transfer<R::A, R::X>(s); break;
+    case 0x98: Transfer<R::A, R::Y>(s); break;
+    case 0xBA: Transfer<R::X, R::SP>(s); break;
+    case 0x9A: Transfer<R::SP, R::X>(s); break;
+    case 0xE8: Step<R::X, 1>(s); break;
+    case 0xC8: Step<R::Y, 1>(s); break;
+    case 0xCA: Step<R::X, -1>(s); break;
+    case 0x88: Step<R::Y, -1>(s); break;
     case 0x48: Push(s, s.A); break;
     case 0x08: Push(s, StatusByte(s) | 0x30); break;
     case 0x68: SetNz(s, s.A = Pull(s)); break;
@@ -544,11 +571,14 @@ UncommonResult ExecuteUncommon(uint8_t op, uint16_t operand, uint16_t address);
     case 0xFF: // (every opcode has a case: no range test before the jump)
     default: {
         // Run on the globals, so that the caller's registers never leave host registers as a whole.
-        StoreCore(s);
+        if constexpr (std::is_same_v<S, Core>) StoreCore(s);
         const UncommonResult r = ExecuteUncommon(op, operand, address);
-        const uint8_t flags = s.Flags;
-        s = LoadCore();
-        s.Flags = uint8_t(flags | r.Flags);
+        if constexpr (std::is_same_v<S, Core>) {
+            const uint8_t flags = s.Flags;
+            s = LoadCore();
+            s.Flags = flags;
+        }
+        s.Flags = uint8_t(s.Flags | r.Flags);
         s.Effective = r.Effective;
         break;
     }
@@ -751,7 +781,7 @@ namespace {
 
 // Moves PC past the instruction (jumps and taken branches overwrite that) and starts its cycle count:
 // this cycle is its first. The halt opcodes leave the count alone.
-[[gnu::always_inline]] inline void StartInstruction(Core &s, uint8_t op) {
+template <class S> [[gnu::always_inline]] inline void StartInstruction(S &s, uint8_t op) {
     const Timing t = Timings[op];
     s.PC = uint16_t(s.PC + t.Length);
     if (t.Cycles) [[likely]]
@@ -761,17 +791,16 @@ namespace {
 
 // One instruction on the globals, the record filled; returns its opcode.
 uint8_t StepOnGlobals(uint16_t &operandOut) {
-    Core s = LoadCore();
+    GlobalCore s;
     const uint16_t address = s.PC;
     const uint32_t bytes = InstructionBytes(address);
     const uint8_t op = uint8_t(bytes);
     const uint16_t operand = uint16_t(bytes >> 8);
     if (DeferredWrite.Pending) DeferredWrite.Pending = 0;
+    FillRecord(address, op, operand, 0); // the effective address is the instruction's to set
     StartInstruction(s, op);
     OpcodesExecuted++;
     Execute(s, op, operand, address);
-    StoreCore(s);
-    FillRecord(address, op, operand, s.Effective);
     operandOut = operand;
     return op;
 }
