@@ -1,8 +1,6 @@
 #include <cstdarg>
 #include <cstdint>
-#include <array>
 #include <cstring>
-#include <utility>
 #include <type_traits>
 
 // Everything the CPU touches is linked into the same program. Declared hidden here, the machine's
@@ -792,18 +790,6 @@ template <class S> [[gnu::always_inline]] inline void StartInstruction(S &s, uin
 }
 
 // One instruction on the globals, the record filled; returns its opcode.
-// One small function per opcode: the whole switch in one function saves and restores registers for every
-// step, which costs a single step more than the instruction.
-template <int Op> void StepOpcode(uint16_t operand, uint16_t address) {
-    GlobalCore s;
-    Execute(s, uint8_t(Op), operand, address);
-}
-template <int... Ops>
-constexpr std::array<void (*)(uint16_t, uint16_t), 256> StepTable(std::integer_sequence<int, Ops...>) {
-    return {StepOpcode<Ops>...};
-}
-constexpr auto StepOpcodes = StepTable(std::make_integer_sequence<int, 256>{});
-
 uint8_t StepOnGlobals(uint16_t &operandOut) {
     GlobalCore s;
     const uint16_t address = s.PC;
@@ -814,7 +800,7 @@ uint8_t StepOnGlobals(uint16_t &operandOut) {
     FillRecord(address, op, operand, 0); // the effective address is the instruction's to set
     StartInstruction(s, op);
     OpcodesExecuted++;
-    StepOpcodes[op](operand, address);
+    Execute(s, op, operand, address);
     operandOut = operand;
     return op;
 }
