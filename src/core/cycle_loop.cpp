@@ -15,6 +15,7 @@
 #include "core/run_control.h"
 #include "host/trace.h"
 #include "memory/memory_map.h"
+#include "memory/register_log.h"
 #include "memory/registers.h"
 #include "sound/sound.h"
 #include "storage/sio.h"
@@ -53,15 +54,6 @@ inline bool TracingDisplay() {
     return Tracing && TraceDisplay;
 }
 
-// The register log is carried lazily: entries 0..RowFilledTo[r] of a carried row r hold their values for
-// the current line, later ones are stale. The write handler catches a row up before it stores a value at
-// the current cycle; the render pass and the line's end catch all rows up before they are read.
-int RowFilledTo[RegisterLogCount];
-// Bit r set: row r holds more than one value in this line (written in this line or the last) and is
-// carried. A clear row holds one value across the whole line and needs no carrying.
-unsigned CarriedRows = 0;
-// Bit r set: row r was written in this line.
-unsigned WrittenRows = 0;
 // Map cycles below AnticDoneTo have had their letters counted (the captures run separately).
 int AnticDoneTo = 0;
 // OpcodesExecuted when the frame began.
@@ -155,66 +147,6 @@ inline void RefreshMap() {
 inline void CaptureScreenByte() {
     LineScreenCapture[ScreenCaptureIndex] = MainMemory[(ScreenCaptureAddress + ScreenCaptureIndex) & 0xFFFF];
     ScreenCaptureIndex++;
-}
-
-// Sets the n bytes at p to value: the gaps are short and a library call would cost more than the stores,
-// which overlap instead of running past the gap.
-inline void FillGap(uint8_t *p, uint8_t value, int n) {
-#if defined(__SSE2__)
-    if (n >= 16) {
-        const __m128i bytes = _mm_set1_epi8(static_cast<char>(value));
-        for (int i = 0; i < n - 16; i += 16)
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(p + i), bytes);
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(p + n - 16), bytes);
-        return;
-    }
-#endif
-    if (n >= 8) {
-        const uint64_t word = value * 0x0101010101010101ull;
-        for (int i = 0; i < n - 8; i += 8)
-            std::memcpy(p + i, &word, 8);
-        std::memcpy(p + n - 8, &word, 8);
-    } else if (n >= 4) {
-        const uint32_t word = value * 0x01010101u;
-        std::memcpy(p, &word, 4);
-        std::memcpy(p + n - 4, &word, 4);
-    } else {
-        for (int i = 0; i < n; i++)
-            p[i] = value;
-    }
-}
-
-// Brings carried row r of the register log forward to entry `to` of the current line. The GRAFM values
-// passed are OR-ed into GrafmInLine.
-inline void FillLogRow(int r, int to) {
-    int filled = RowFilledTo[r];
-    if (filled >= to) return;
-    RowFilledTo[r] = to;
-    uint8_t *log = LineRegisterLog[r];
-    uint8_t value = log[filled];
-    if (r == LogGrafm) GrafmInLine |= value;
-    FillGap(log + filled + 1, value, to - filled);
-}
-
-inline void FillRegisterLog(int to) {
-    for (unsigned rows = CarriedRows; rows; rows &= rows - 1)
-        FillLogRow(__builtin_ctz(rows), to);
-    // A row of one value passes that value at every cycle.
-    if (!(CarriedRows & (1u << LogGrafm)) && to > 0) GrafmInLine |= LineRegisterLog[LogGrafm][0];
-}
-
-// The line's last cycle has passed: every row complete, entry 0 of the next line carried from it.
-inline void FinishRegisterLogLine() {
-    FillRegisterLog(LastLineCycle);
-    for (unsigned rows = CarriedRows; rows; rows &= rows - 1) {
-        int r = __builtin_ctz(rows);
-        LineRegisterLog[r][0] = LineRegisterLog[r][LastLineCycle];
-        RowFilledTo[r] = 0;
-    }
-    // A row written in this line still holds this line's values after entry 0; the others are now
-    // one value.
-    CarriedRows = WrittenRows;
-    WrittenRows = 0;
 }
 
 // Before the render pass: the bytes of the entries no G cycle has filled.
@@ -469,19 +401,6 @@ void CatchUpVcount() {
     if (!LineEvents.VcountAdvanced && LineCycle > VcountCycle) AdvanceVcount();
 }
 
-void CatchUpRegisterLog(int row) {
-    unsigned bit = 1u << row;
-    if (CarriedRows & bit) {
-        FillLogRow(row, LineCycle);
-    } else {
-        // Every entry holds the row's one value; from here on it is carried.
-        if (row == LogGrafm && LineCycle > 0) GrafmInLine |= LineRegisterLog[row][0];
-        RowFilledTo[row] = LineCycle;
-        CarriedRows |= bit;
-    }
-    WrittenRows |= bit;
-}
-
 void StepCycle() {
     int k = LineCycle;
     RegisterReadFlag = 0;
@@ -662,10 +581,7 @@ void ResetCycleLoopState() {
     LineLetterCounts = 0;
     LineEvents = {};
     KeyboardTickCounter = 75;
-    for (int r = 0; r < RegisterLogCount; r++)
-        RowFilledTo[r] = 0;
-    CarriedRows = (1u << RegisterLogCount) - 1;
-    WrittenRows = 0;
+    ResetRegisterLogCarry();
     AnticDoneTo = 0;
     FrameOpcodeBase = OpcodesExecuted;
     MapMayHaveChanged = true;

@@ -44,11 +44,6 @@ LoopExit RunCycles(int64_t cycles);
 // Runs until the loop must be left.
 LoopExit RunMachine();
 
-// Before the write handler stores a new value into row `row` (a RegisterLogIndex) of the register log
-// at LineCycle: carries the row's entries of the current line up to LineCycle from the last value set.
-// The loop itself carries the log only before the render pass and at the line's end.
-void CatchUpRegisterLog(int row);
-
 // Before a read of VCOUNT: the fast loop runs over the VCOUNT point without stopping, so a read after
 // it advances VCOUNT first.
 void CatchUpVcount();

@@ -5,6 +5,7 @@
 
 #include "core/cycle_loop.h"
 #include "core/machine.h"
+#include "memory/register_log.h"
 #include "memory/registers.h"
 #include "video/antic.h"
 

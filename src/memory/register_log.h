@@ -1,0 +1,107 @@
+// The per-cycle register log of the current line (LineRegisterLog), carried forward lazily.
+#pragma once
+#include <cstdint>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "core/cycle_loop.h"
+#include "core/machine.h"
+#include "video/antic.h"
+
+constexpr int LastLogCycle = CyclesPerLine - 1;
+
+// The register log is carried lazily: entries 0..RowFilledTo[r] of a carried row r hold their values for
+// the current line, later ones are stale. The write handler catches a row up before it stores a value at
+// the current cycle; the render pass and the line's end catch all rows up before they are read.
+inline int RowFilledTo[RegisterLogCount];
+// Bit r set: row r holds more than one value in this line (written in this line or the last) and is
+// carried. A clear row holds one value across the whole line and needs no carrying.
+inline unsigned CarriedRows = 0;
+// Bit r set: row r was written in this line.
+inline unsigned WrittenRows = 0;
+
+// Sets the n bytes at p to value: the gaps are short and a library call would cost more than the stores,
+// which overlap instead of running past the gap.
+inline void FillGap(uint8_t *p, uint8_t value, int n) {
+#if defined(__SSE2__)
+    if (n >= 16) {
+        const __m128i bytes = _mm_set1_epi8(static_cast<char>(value));
+        for (int i = 0; i < n - 16; i += 16)
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(p + i), bytes);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(p + n - 16), bytes);
+        return;
+    }
+#endif
+    if (n >= 8) {
+        const uint64_t word = value * 0x0101010101010101ull;
+        for (int i = 0; i < n - 8; i += 8)
+            std::memcpy(p + i, &word, 8);
+        std::memcpy(p + n - 8, &word, 8);
+    } else if (n >= 4) {
+        const uint32_t word = value * 0x01010101u;
+        std::memcpy(p, &word, 4);
+        std::memcpy(p + n - 4, &word, 4);
+    } else {
+        for (int i = 0; i < n; i++)
+            p[i] = value;
+    }
+}
+
+// Brings carried row r of the register log forward to entry `to` of the current line. The GRAFM values
+// passed are OR-ed into GrafmInLine.
+inline void FillLogRow(int r, int to) {
+    int filled = RowFilledTo[r];
+    if (filled >= to) return;
+    RowFilledTo[r] = to;
+    uint8_t *log = LineRegisterLog[r];
+    uint8_t value = log[filled];
+    if (r == LogGrafm) GrafmInLine |= value;
+    FillGap(log + filled + 1, value, to - filled);
+}
+
+inline void FillRegisterLog(int to) {
+    for (unsigned rows = CarriedRows; rows; rows &= rows - 1)
+        FillLogRow(__builtin_ctz(rows), to);
+    // A row of one value passes that value at every cycle.
+    if (!(CarriedRows & (1u << LogGrafm)) && to > 0) GrafmInLine |= LineRegisterLog[LogGrafm][0];
+}
+
+// The line's last cycle has passed: every row complete, entry 0 of the next line carried from it.
+inline void FinishRegisterLogLine() {
+    FillRegisterLog(LastLogCycle);
+    for (unsigned rows = CarriedRows; rows; rows &= rows - 1) {
+        int r = __builtin_ctz(rows);
+        LineRegisterLog[r][0] = LineRegisterLog[r][LastLogCycle];
+        RowFilledTo[r] = 0;
+    }
+    // A row written in this line still holds this line's values after entry 0; the others are now
+    // one value.
+    CarriedRows = WrittenRows;
+    WrittenRows = 0;
+}
+
+// Before the write handler stores a new value into row `row` (a RegisterLogIndex) of the register log
+// at LineCycle: carries the row's entries of the current line up to LineCycle from the last value set.
+// The loop itself carries the log only before the render pass and at the line's end.
+inline void CatchUpRegisterLog(int row) {
+    unsigned bit = 1u << row;
+    if (CarriedRows & bit) {
+        FillLogRow(row, LineCycle);
+    } else {
+        // Every entry holds the row's one value; from here on it is carried.
+        if (row == LogGrafm && LineCycle > 0) GrafmInLine |= LineRegisterLog[row][0];
+        RowFilledTo[row] = LineCycle;
+        CarriedRows |= bit;
+    }
+    WrittenRows |= bit;
+}
+
+// Power-up: every row carried from entry 0.
+inline void ResetRegisterLogCarry() {
+    for (int r = 0; r < RegisterLogCount; r++)
+        RowFilledTo[r] = 0;
+    CarriedRows = (1u << RegisterLogCount) - 1;
+    WrittenRows = 0;
+}
