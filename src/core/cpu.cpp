@@ -33,6 +33,16 @@ struct Core {
 // pass. Stored: a store waits for the instruction's last cycle.
 enum CoreFlags : uint8_t { Check = 1, Stored = 2 };
 
+// A stretch's block also knows which free cycle its instruction started in: LineCycle is brought up to
+// date only where something may read it (a register access, the globals' uncommon opcodes, a stop).
+struct StretchCore : Core {
+    const uint8_t *FreeAt;
+    int Index;
+};
+template <class S> [[gnu::always_inline]] inline void SyncLineCycle(const S &s) {
+    if constexpr (std::is_same_v<S, StretchCore>) LineCycle = s.FreeAt[s.Index];
+}
+
 // The same block over the globals themselves: a single step works on them in place.
 struct GlobalCore {
     uint8_t &A = Cpu.A, &X = Cpu.X, &Y = Cpu.Y, &SP = Cpu.SP, &Nz = Cpu.NzFlags, &Other = Cpu.OtherFlags;
@@ -81,10 +91,12 @@ inline void FillRecord(uint16_t address, uint8_t op, uint16_t operand, uint16_t 
 
 // Data reads in the register window get the chip's answer instead of the stored byte. A read raises no
 // interrupt and halts nothing, so the loop's checks have nothing new to look at after one.
-[[gnu::always_inline]] inline uint8_t ReadData(uint16_t address) {
+template <class S> [[gnu::always_inline]] inline uint8_t ReadData(const S &s, uint16_t address) {
     uint8_t value = MainMemory[address];
-    if (address >= HardwareReadLow && address <= HardwareReadHigh) [[unlikely]]
+    if (address >= HardwareReadLow && address <= HardwareReadHigh) [[unlikely]] {
+        SyncLineCycle(s);
         value = HardwareRead(address);
+    }
     return value;
 }
 
@@ -173,7 +185,7 @@ template <M Mode, bool Penalty, class S> [[gnu::always_inline]] inline uint8_t L
         if constexpr (IsZeroPageMode(Mode))
             return MainMemory[address];
         else
-            return ReadData(address);
+            return ReadData(s, address);
     }
 }
 
@@ -334,7 +346,7 @@ template <M Mode, class S> [[gnu::always_inline]] inline void BitTest(S &s, uint
 
 template <M Mode, Rmw F, class S> [[gnu::always_inline]] inline void Modify(S &s, uint16_t operand) {
     uint16_t address = Address<Mode, false>(s, operand);
-    uint8_t v = IsZeroPageMode(Mode) ? MainMemory[address] : ReadData(address);
+    uint8_t v = IsZeroPageMode(Mode) ? MainMemory[address] : ReadData(s, address);
     Store<Mode>(s, address, Apply<F>(s, v));
 }
 
@@ -415,6 +427,7 @@ template <class S> inline void SaxIndirectX(S &s, uint16_t operand) {
     // Stored at once, not in the last cycle. RAM below RomBase takes it directly: the write handler
     // only serves addresses from RomBase up and would drop it.
     if (address >= RomBase) {
+        SyncLineCycle(s);
         HardwareWrite(address, v);
         s.Flags |= Check;
     } else {
@@ -571,11 +584,13 @@ template <class S>
     case 0xFF: // (every opcode has a case: no range test before the jump)
     default: {
         // Run on the globals, so that the caller's registers never leave host registers as a whole.
-        if constexpr (std::is_same_v<S, Core>) StoreCore(s);
+        constexpr bool local = std::is_base_of_v<Core, S>;
+        if constexpr (local) StoreCore(s);
+        SyncLineCycle(s);
         const UncommonResult r = ExecuteUncommon(op, operand, address);
-        if constexpr (std::is_same_v<S, Core>) {
+        if constexpr (local) {
             const uint8_t flags = s.Flags;
-            s = LoadCore();
+            static_cast<Core &>(s) = LoadCore();
             s.Flags = flags;
         }
         s.Flags = uint8_t(s.Flags | r.Flags);
@@ -862,13 +877,12 @@ uint8_t StepOnGlobals(uint16_t &operandOut) {
 // Runs instructions at the stretch's free cycles, with the registers in locals; Traced makes each one's
 // trace line.
 template <bool Traced> void RunStretch(CpuStretch &stretch) {
-    const uint8_t *const freeAt = stretch.FreeAt;
     const int limit = stretch.Limit; // <= End
-    int index = stretch.Index;
-    if (index >= limit) return;
-    Core s = LoadCore();
+    if (stretch.Index >= limit) return;
+    StretchCore s{LoadCore(), stretch.FreeAt, stretch.Index};
+    uint32_t executed = 0;
     for (;;) {
-        LineCycle = freeAt[index];
+        if constexpr (Traced) SyncLineCycle(s);
         const uint16_t address = s.PC;
         const uint32_t bytes = InstructionBytes(address);
         const uint8_t op = uint8_t(bytes);
@@ -876,7 +890,7 @@ template <bool Traced> void RunStretch(CpuStretch &stretch) {
         const Timing t = Timings[op];
         s.PC = uint16_t(address + t.Length);
         s.Cycles = t.Rest;
-        OpcodesExecuted++;
+        executed++;
         if constexpr (Traced) {
             s.Effective = 0;
             RegisterReadFlag = 0;
@@ -889,26 +903,27 @@ template <bool Traced> void RunStretch(CpuStretch &stretch) {
         }
         // Where the count-down ends. Past the stretch's end, or at a store due where the loop must act
         // first, the count-down is the loop's.
-        const int next = index + 1 + s.Cycles;
+        const int next = s.Index + 1 + s.Cycles;
         if (s.Flags) [[unlikely]] {
             if (s.Flags & Check) {
                 s.Flags &= ~Check;
                 Cpu.OtherFlags = s.Other;
                 if (CpuCrashed || !LoopQuiet()) {
+                    SyncLineCycle(s);
                     stretch.EventCycle = LineCycle;
-                    index++;
+                    s.Index++;
                     break;
                 }
             }
             if (s.Flags & Stored) {
                 if (next > limit) { // (past the end too when past the limit)
-                    index++;
+                    s.Index++;
                     break;
                 }
                 s.Flags = 0;
-                index = next;
+                s.Index = next;
                 s.Cycles = 0;
-                LineCycle = freeAt[next - 1];
+                LineCycle = s.FreeAt[next - 1];
                 DeferredWrite.Pending = 0;
                 HardwareWrite(DeferredWrite.Address, DeferredWrite.Value);
                 Cpu.OtherFlags = s.Other;
@@ -916,25 +931,26 @@ template <bool Traced> void RunStretch(CpuStretch &stretch) {
                     stretch.EventCycle = LineCycle;
                     break;
                 }
-                if (index >= limit) break;
+                if (s.Index >= limit) break;
                 continue;
             }
         }
         if (next >= limit) [[unlikely]] {
             // At the limit or past the end: the stretch is over, the count-down may go on in the loop.
             if (next > stretch.End) {
-                index++;
+                s.Index++;
             } else {
-                index = next;
+                s.Index = next;
                 s.Cycles = 0;
             }
             break;
         }
-        index = next;
+        s.Index = next;
         s.Cycles = 0;
     }
+    OpcodesExecuted += executed;
     StoreCore(s);
-    stretch.Index = index;
+    stretch.Index = s.Index;
 }
 } // namespace
 
