@@ -10,6 +10,9 @@
 #include "video/playfield.h"
 #include <cstring>
 #include <functional>
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -42,9 +45,30 @@ uint8_t FetchDisplayListByte(AnticStateData &a) {
     return value;
 }
 
+// Sets n >= 16 bytes with 16-byte stores, the last one overlapping where n is no multiple of 16. For the
+// sizes here the compiler picks a string store instead, which costs several times more.
+void Fill(uint8_t *dst, uint8_t value, size_t n) {
+#if defined(__x86_64__)
+    __m128i v = _mm_set1_epi8(static_cast<char>(value));
+    asm("" : "+x"(v)); // kept a vector: GCC would otherwise turn the loop back into the string store
+    size_t i = 0;
+#pragma GCC unroll 4
+    for (; i + 16 < n; i += 16)
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + i), v);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + n - 16), v);
+#else
+    std::memset(dst, value, n);
+#endif
+}
+
+void ClearPlayfieldCodes() {
+    static_assert(sizeof PlayfieldCodes >= 16);
+    Fill(PlayfieldCodes, 0, sizeof PlayfieldCodes);
+}
+
 void FillRow() {
-    std::memset(CurrentRow, BlankColour(), FrameWidth);
-    std::memset(PlayfieldCodes, 0, sizeof PlayfieldCodes);
+    Fill(CurrentRow, BlankColour(), FrameWidth);
+    ClearPlayfieldCodes();
 }
 
 // What a scanline's DMA comes to: the map it starts from, whether the address fetch is laid over it (the
@@ -285,8 +309,8 @@ template <bool Render> void ScanlineStep(AnticStateData &a) {
                 if (Render) {
                     uint8_t *end = FrameBuffer + FrameBufferRow248;
                     if (RowBefore(CurrentRow, end))
-                        std::memset(CurrentRow, BlankColour(), static_cast<size_t>(end - CurrentRow));
-                    std::memset(PlayfieldCodes, 0, sizeof PlayfieldCodes);
+                        Fill(CurrentRow, BlankColour(), static_cast<size_t>(end - CurrentRow));
+                    ClearPlayfieldCodes();
                 }
                 a.WaitForVblank = 1;
             } else if (Render) {
@@ -413,7 +437,7 @@ void ResetAnticFrame() {
     AnticState.WaitForVblank = 0;
     AnticState.VscrollLine = 0;
     CurrentRow = FrameBuffer;
-    std::memset(PlayfieldCodes, 0, sizeof PlayfieldCodes);
+    ClearPlayfieldCodes();
 }
 
 void ForgetLineDmaPlans() {

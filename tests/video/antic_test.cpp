@@ -117,6 +117,31 @@ TEST_F(AnticTest, JvbBlanksTheRestOfThePictureAndStopsTheDisplayList) {
     EXPECT_EQ(Prepared[8].Map[0], 'I');
 }
 
+// The JVB's fill reaches from its own row to the last processed one, whatever its length: the rows above
+// keep the blank lines' colour, the rows below 247 are left alone.
+TEST_F(AnticTest, JvbFillCoversExactlyItsRowToTheLastProcessedRow) {
+    for (int jvbLine : {8, 9, 10, 31, 100, 239, 246, 247}) {
+        SCOPED_TRACE(jvbLine);
+        SetUp();
+        DmactlPending = DmaOn | Normal;
+        std::memset(FrameBuffer, 0xAA, sizeof FrameBuffer);
+        std::vector<uint8_t> list(static_cast<size_t>((jvbLine - 8) / 8), 0x70);
+        if (int rest = (jvbLine - 8) % 8) list.push_back(static_cast<uint8_t>((rest - 1) << 4));
+        list.insert(list.end(), {0x41, 0x00, 0x06});
+        for (size_t i = 0; i < list.size(); i++)
+            MainMemory[DisplayList + i] = list[i];
+        ColBk = 0x36;
+        StartAt(jvbLine);
+        ColBk = 0x58;
+        RunLine(jvbLine);
+        ASSERT_EQ(AnticState.WaitForVblank, 1);
+        for (int row = 0; row < FrameHeight; row++) {
+            const uint8_t expected = row < 8 || row > 247 ? 0xAA : row < jvbLine ? 0x36 : 0x58;
+            ASSERT_TRUE(Span(row, 0, 351, expected)) << "row " << row;
+        }
+    }
+}
+
 TEST_F(AnticTest, DmactlTakesEffectFromTheNextScanline) {
     DmactlPending = DmaOn | Normal;
     SetDisplayList({0x0E, 0x0E, 0x0E});
