@@ -1,26 +1,6 @@
 #include "memory/registers.h"
 
-#include <cstdlib>
 #include <cstring>
-
-namespace {
-char RandomState[128];
-random_data RandomData{};
-
-const bool RandomSeeded = (SeedRandomRegister(1), true); // rand()'s sequence before any srand
-} // namespace
-
-void SeedRandomRegister(unsigned seed) {
-    RandomData = random_data{};
-    initstate_r(seed, RandomState, sizeof RandomState, &RandomData);
-}
-
-uint8_t NextRandomByte() {
-    (void)RandomSeeded;
-    int32_t value;
-    random_r(&RandomData, &value);
-    return static_cast<uint8_t>(value & 0xFF);
-}
 
 void PowerUpRegisters() {
     DDRA = 0;
