@@ -53,6 +53,15 @@ inline void MarkChanged(uint64_t *changed, int r, int from) {
     UndoubledRows[r / 64] |= bit;
 }
 
+// MarkChanged for the vector passes, which go through the rows 64 at a time and keep both words of
+// marks in registers meanwhile.
+inline void MarkChangedInWord(uint64_t &changedBits, uint64_t &undoubledBits, int r, int from) {
+    const uint64_t bit = uint64_t(1) << (r % 64);
+    changedBits |= bit;
+    if (!(undoubledBits & bit) || from < UndoubledFrom[r]) UndoubledFrom[r] = uint16_t(from);
+    undoubledBits |= bit;
+}
+
 // Calls row(r, from) for each undoubled row and clears the marks.
 template <class Row> inline void ForUndoubledRows(Row row) {
     for (int word = 0; word < FrameHeight / 64; word++) {
@@ -63,10 +72,6 @@ template <class Row> inline void ForUndoubledRows(Row row) {
         UndoubledRows[word] = 0;
     }
 }
-
-// Hides where a vector came from, so that GCC does not split the kept copy out of a loop into a call
-// of memcpy, which costs more than the stores it saves for 352 bytes.
-#define Opaque(v) asm("" : "+v"(v))
 
 void PortableKeep(uint64_t *changed) {
     for (int r = 0; r < FrameHeight; r++) {
@@ -94,25 +99,38 @@ void PortableDouble() {
 #if defined(__x86_64__)
 static_assert(FrameWidth % 32 == 0);
 
+// The vector passes test a row's first piece alone, since a changed row most often differs there
+// (a colour change shows in the border), then the rest of the row at once. A changed row is kept whole:
+// the pieces before its first difference are the same in both copies, and one straight copy costs less
+// than finding where to start.
+
 // 16 pixels a step.
 void Sse2Keep(uint64_t *changed) {
-    for (int r = 0; r < FrameHeight; r++) {
-        const uint8_t *src = FrameBuffer + r * FrameWidth;
-        uint8_t *kept = PresentedFrame + r * FrameWidth;
-        int x = 0;
-        for (; x < FrameWidth; x += 16) {
-            const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + x));
-            const __m128i k = _mm_loadu_si128(reinterpret_cast<const __m128i *>(kept + x));
-            if (_mm_movemask_epi8(_mm_cmpeq_epi8(s, k)) != 0xFFFF) break;
+    auto load = [](const uint8_t *p) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); };
+    auto same = [](__m128i a, __m128i b) { return _mm_movemask_epi8(_mm_cmpeq_epi8(a, b)) == 0xFFFF; };
+    for (int word = 0; word < FrameHeight / 64; word++) {
+        uint64_t changedBits = 0, undoubledBits = UndoubledRows[word];
+        for (int r = 64 * word; r < 64 * word + 64; r++) {
+            const uint8_t *src = FrameBuffer + r * FrameWidth;
+            uint8_t *kept = PresentedFrame + r * FrameWidth;
+            int from = 0;
+            if (same(load(src), load(kept))) {
+                __m128i differs = _mm_setzero_si128();
+#pragma GCC unroll 21
+                for (int x = 16; x < FrameWidth; x += 16)
+                    differs = _mm_or_si128(differs, _mm_xor_si128(load(src + x), load(kept + x)));
+                if (same(differs, _mm_setzero_si128())) continue;
+                for (from = 16; same(load(src + from), load(kept + from)); from += 16) {
+                }
+            }
+            MarkChangedInWord(changedBits, undoubledBits, r, from);
+#pragma GCC unroll 22
+            for (int x = 0; x < FrameWidth; x += 16) {
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(kept + x), load(src + x));
+            }
         }
-        if (x == FrameWidth) continue;
-        MarkChanged(changed, r, x);
-#pragma GCC unroll 4
-        for (; x < FrameWidth; x += 16) {
-            __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + x));
-            Opaque(s);
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(kept + x), s);
-        }
+        changed[word] |= changedBits;
+        UndoubledRows[word] = undoubledBits;
     }
 }
 
@@ -132,25 +150,38 @@ void Sse2Double() {
     });
 }
 
+__attribute__((target("avx2"), always_inline)) inline __m256i Load32(const uint8_t *p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+}
+__attribute__((target("avx2"), always_inline)) inline bool Same32(__m256i a, __m256i b) {
+    return _mm256_movemask_epi8(_mm256_cmpeq_epi8(a, b)) == -1;
+}
+
 // 32 pixels a step.
 __attribute__((target("avx2"))) void Avx2Keep(uint64_t *changed) {
-    for (int r = 0; r < FrameHeight; r++) {
-        const uint8_t *src = FrameBuffer + r * FrameWidth;
-        uint8_t *kept = PresentedFrame + r * FrameWidth;
-        int x = 0;
-        for (; x < FrameWidth; x += 32) {
-            const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(src + x));
-            const __m256i k = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(kept + x));
-            if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(s, k)) != -1) break;
+    for (int word = 0; word < FrameHeight / 64; word++) {
+        uint64_t changedBits = 0, undoubledBits = UndoubledRows[word];
+        for (int r = 64 * word; r < 64 * word + 64; r++) {
+            const uint8_t *src = FrameBuffer + r * FrameWidth;
+            uint8_t *kept = PresentedFrame + r * FrameWidth;
+            int from = 0;
+            if (Same32(Load32(src), Load32(kept))) {
+                __m256i differs = _mm256_setzero_si256();
+#pragma GCC unroll 10
+                for (int x = 32; x < FrameWidth; x += 32)
+                    differs = _mm256_or_si256(differs, _mm256_xor_si256(Load32(src + x), Load32(kept + x)));
+                if (_mm256_testz_si256(differs, differs)) continue;
+                for (from = 32; Same32(Load32(src + from), Load32(kept + from)); from += 32) {
+                }
+            }
+            MarkChangedInWord(changedBits, undoubledBits, r, from);
+#pragma GCC unroll 11
+            for (int x = 0; x < FrameWidth; x += 32) {
+                _mm256_storeu_si256(reinterpret_cast<__m256i *>(kept + x), Load32(src + x));
+            }
         }
-        if (x == FrameWidth) continue;
-        MarkChanged(changed, r, x);
-#pragma GCC unroll 4
-        for (; x < FrameWidth; x += 32) {
-            __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(src + x));
-            Opaque(s);
-            _mm256_storeu_si256(reinterpret_cast<__m256i *>(kept + x), s);
-        }
+        changed[word] |= changedBits;
+        UndoubledRows[word] = undoubledBits;
     }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -173,6 +174,36 @@ TEST_F(PresentPaths, RunsAreTheRowsThatDiffer) {
             // Presented again unchanged, nothing is left to repaint.
             EXPECT_EQ(PresentChangedRows(runs), 0);
         }
+    });
+}
+
+// Generated frames: a few rows changed at random places, now and then whole rows or many rows, checked
+// against the plain row comparison and the plain doubling.
+TEST_F(PresentPaths, GeneratedChangesMatchThePlainComparison) {
+    ForEachPath([] {
+        std::mt19937 random(2024);
+        ClearFrameBuffers();
+        FillFrame();
+        int runs[2 * MaxPresentRuns];
+        PresentChangedRows(runs);
+        for (int round = 0; round < 120; round++) {
+            SCOPED_TRACE(round);
+            const std::vector<uint8_t> before(FrameBuffer, FrameBuffer + sizeof FrameBuffer);
+            const int rows = int(random() % 4 == 0 ? random() % FrameHeight : random() % 6);
+            for (int i = 0; i < rows; i++) {
+                const int row = int(random() % FrameHeight);
+                const int from = int(random() % FrameWidth);
+                const int to = random() % 3 == 0 ? FrameWidth - 1 : from;
+                for (int x = from; x <= to; x++)
+                    FrameBuffer[row * FrameWidth + x] ^= uint8_t(1 + random() % 255);
+            }
+            const int count = PresentChangedRows(runs);
+            ASSERT_EQ(std::vector<int>(runs, runs + 2 * count), PlainRuns(before));
+            if (round % 4 == 0) {
+                ASSERT_TRUE(DisplayIsPlainDoubling());
+            }
+        }
+        EXPECT_TRUE(DisplayIsPlainDoubling());
     });
 }
 
