@@ -22,18 +22,8 @@ constexpr int8_t PriorAdd[4][8] = {
     {2, 2, 3, 3, 1, 1, 4, 4}, // bit 3
 };
 
-void FetchPlayers(int scanline) {
-    // The usual case: single-line graphics in plain memory, the four bytes 256 apart and not wrapping.
-    const unsigned single = (Pmbase & 0xF8) * 256u + 0x400 + unsigned(scanline);
-    if (SingleLineResolution && !AnticViewDiffers && single + 0x300 <= 0xFFFF) {
-        const uint8_t *at = MainMemory + single;
-        const uint8_t g0 = at[0], g1 = at[0x100], g2 = at[0x200], g3 = at[0x300];
-        GrafPlayer[0] = g0;
-        GrafPlayer[1] = g1;
-        GrafPlayer[2] = g2;
-        GrafPlayer[3] = g3;
-        return;
-    }
+// The graphics through ANTIC's view of memory, in either resolution.
+__attribute__((noinline)) void FetchPlayersThroughAntic(int scanline) {
     uint16_t address[4];
     if (SingleLineResolution) {
         const uint16_t base = uint16_t((Pmbase & 0xF8) * 256 + 0x400 + scanline);
@@ -56,7 +46,7 @@ void FetchPlayers(int scanline) {
     GrafPlayer[3] = g3;
 }
 
-uint8_t FetchMissiles(int scanline) {
+__attribute__((noinline)) uint8_t FetchMissilesThroughAntic(int scanline) {
     if (SingleLineResolution) return AnticRead(uint16_t((Pmbase & 0xF8) * 256 + 0x300 + scanline));
     uint16_t address = uint16_t((Pmbase & 0xFC) * 256 + 0x180 + scanline / 2);
     uint8_t g = AnticRead(address);
@@ -152,19 +142,18 @@ constexpr Bytes EveryCode = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 1
 struct LonePiece {
     Bytes Select;        // as Piece::Select; a missile's bits moved to its own two bits of GRAFM
     Bytes Colour, Stays; // the object's
-    Bytes Cover;         // by playfield code 0-15: all ones where the object covers it
+    // By playfield code 0-15: 0x80 where the object covers it, ORed with the bits it collides with.
+    Bytes Effect;
+    // Where the AVX2 pass finds its graphics byte and its collision byte in a table of the row: every
+    // lane 8 + Source, every lane Slot.
+    Bytes SourceLanes, SlotLanes;
     int At;
     uint8_t Source; // the graphics byte it reads: 0-3 GRAFP0-GRAFP3, 4 GRAFM
-    uint8_t Slot;   // its object's byte of hits: missiles 0-3, players 4-7
+    uint8_t Slot;   // its object's playfield byte in CollisionBytes: missiles 0-3, players 4-7
 };
-// The plan's inputs as 64-bit words: PlanInputs with PF3's colour in its last, unused byte.
-struct PlanKey {
-    uint64_t Words[4];
-};
-static_assert(sizeof(PlanInputsData) == sizeof(PlanKey));
 struct {
-    PlanKey Key;
-    bool Built;
+    PlanInputsData Inputs; // PlanInputs as the plan was built from them
+    uint16_t Pf3;          // PF3's colour, which the fifth player's missiles take; 256 before any plan
     // The objects with pixels on the row, not hidden and not Simple, in drawing order: players 3-0, then
     // missiles 3-0.
     ObjectPlan Objects[8];
@@ -176,16 +165,20 @@ struct {
     Bytes OrMode; // all ones in the GTIA modes
 } Plan;
 
-PlanKey CurrentKey() {
-    PlanKey k;
-    std::memcpy(k.Words, &PlanInputs, sizeof PlanInputs);
-    k.Words[3] |= uint64_t(ColPf[3]) << 56;
-    return k;
+static_assert(sizeof(PlanInputsData) == 2 * sizeof(Bytes));
+bool PlanHolds() {
+    Bytes now[2], then[2];
+    std::memcpy(now, &PlanInputs, sizeof now);
+    std::memcpy(then, &Plan.Inputs, sizeof then);
+    const Bytes differ = (now[0] ^ then[0]) | (now[1] ^ then[1]);
+    uint64_t half[2];
+    std::memcpy(half, &differ, sizeof half);
+    return (half[0] | half[1] | (Plan.Pf3 ^ ColPf[3])) == 0;
 }
 
-bool SameKey(const PlanKey &a, const PlanKey &b) {
-    return ((a.Words[0] ^ b.Words[0]) | (a.Words[1] ^ b.Words[1]) | (a.Words[2] ^ b.Words[2]) |
-            (a.Words[3] ^ b.Words[3])) == 0;
+// A lit hi-res pixel collides as PF1.
+inline Bytes CollisionCode(Bytes code) {
+    return code ^ (Is(code, 15) & 13);
 }
 
 // Priorities against the playfield as code bits, for an object of priority number value. The background
@@ -225,8 +218,8 @@ bool PlanPieces(ObjectPlan &o, Piece *&next, int x, int shift, int pixels, bool 
 }
 
 __attribute__((noinline)) void BuildPlan() {
-    Plan.Key = CurrentKey();
-    Plan.Built = true;
+    Plan.Inputs = PlanInputs;
+    Plan.Pf3 = ColPf[3];
     Plan.OrMode = Splat(GtiaMode ? 0xFF : 0);
     Piece *next = Plan.Pieces;
     ObjectPlan *o = Plan.Objects;
@@ -280,21 +273,19 @@ __attribute__((noinline)) void BuildPlan() {
             lone->Select = player ? p->Select : (p->Select & 0xC0) >> (6 - 2 * a->Number);
             lone->Colour = a->Colour;
             lone->Stays = a->Stays;
-            lone->Cover = Is(EveryCode & ((EveryCode - 1) | a->Stays), 0);
+            lone->Effect =
+                (Is(EveryCode & ((EveryCode - 1) | a->Stays), 0) & 0x80) | CollisionCode(EveryCode);
             lone->At = p->At;
             lone->Source = uint8_t(player ? a->Number : 4);
             lone->Slot = uint8_t(player ? 4 + a->Number : a->Number);
+            lone->SourceLanes = Splat(uint8_t(8 + lone->Source));
+            lone->SlotLanes = Splat(lone->Slot);
             lone++;
         }
     }
     if (playersEnd == Plan.End) Plan.PlayersEnd = kept;
     Plan.End = kept;
     Plan.LoneEnd = lone;
-}
-
-// A lit hi-res pixel collides as PF1.
-inline Bytes CollisionCode(Bytes code) {
-    return code ^ (Is(code, 15) & 13);
 }
 
 // Draws a player's pieces and returns the collision bytes of its pixels: the playfield code in the low
@@ -351,9 +342,10 @@ Bytes DrawMissilePieces(const ObjectPlan &o, unsigned two, uint8_t *row, const u
     return hits;
 }
 
-// Draws the lone pieces and ORs their collision bytes into hits. Alone, an object covers the background
-// and the colour bits it does not stay under, and its pixels collide with the playfield only.
-void PortableLonePieces(uint8_t *row, const uint8_t *codes, unsigned grafm, uint8_t *hits) {
+// Draws the lone pieces and ORs their playfield collisions into CollisionBytes, where each object's byte
+// is its Slot. Alone, an object covers the background and the colour bits it does not stay under, and
+// its pixels collide with the playfield only.
+void PortableLonePieces(uint8_t *row, const uint8_t *codes, unsigned grafm) {
     uint8_t source[5];
     std::memcpy(source, GrafPlayer, 4);
     source[4] = uint8_t(grafm);
@@ -365,62 +357,16 @@ void PortableLonePieces(uint8_t *row, const uint8_t *codes, unsigned grafm, uint
         const Bytes paint = ~unset & Is(code & ((code - 1) | p->Stays), 0);
         const Bytes pixels = Load(row + p->At);
         Store(row + p->At, (pixels & ~paint) | (paint & p->Colour));
-        hits[p->Slot] |= OrAcross(~unset & CollisionCode(code));
+        CollisionBytes[p->Slot] |= OrAcross(~unset & CollisionCode(code));
     }
 }
 
-#if defined(__x86_64__)
-// The same with byte shuffles looking up what a playfield code gives, a broadcast for the graphics byte
-// and a blend for the pixels.
-__attribute__((target("avx2"))) void Avx2LonePieces(uint8_t *row, const uint8_t *codes, unsigned grafm,
-                                                    uint8_t *hits) {
-    uint8_t source[5];
-    std::memcpy(source, GrafPlayer, 4);
-    source[4] = uint8_t(grafm);
-    const __m128i low = _mm_set1_epi8(15), zero = _mm_setzero_si128();
-    const __m128i collisionCodes = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 2);
-    for (const LonePiece *p = Plan.Lone; p < Plan.LoneEnd; p++) {
-        const uint8_t graf = source[p->Source];
-        if (!graf) continue;
-        const __m128i select = _mm_loadu_si128(reinterpret_cast<const __m128i *>(&p->Select));
-        const __m128i unset = _mm_cmpeq_epi8(_mm_and_si128(select, _mm_set1_epi8(char(graf))), zero);
-        const __m128i code =
-            _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(codes + p->At)), low);
-        const __m128i cover = _mm_loadu_si128(reinterpret_cast<const __m128i *>(&p->Cover));
-        const __m128i paint = _mm_andnot_si128(unset, _mm_shuffle_epi8(cover, code));
-        __m128i *pixels = reinterpret_cast<__m128i *>(row + p->At);
-        const __m128i colour = _mm_loadu_si128(reinterpret_cast<const __m128i *>(&p->Colour));
-        _mm_storeu_si128(pixels, _mm_blendv_epi8(_mm_loadu_si128(pixels), colour, paint));
-        __m128i h = _mm_andnot_si128(unset, _mm_shuffle_epi8(collisionCodes, code));
-        h = _mm_or_si128(h, _mm_srli_si128(h, 8));
-        h = _mm_or_si128(h, _mm_srli_si128(h, 4));
-        h = _mm_or_si128(h, _mm_srli_si128(h, 2));
-        h = _mm_or_si128(h, _mm_srli_si128(h, 1));
-        hits[p->Slot] |= uint8_t(_mm_cvtsi128_si32(h));
-    }
-}
-#endif
-
-using LonePass = void (*)(uint8_t *row, const uint8_t *codes, unsigned grafm, uint8_t *hits);
-
-LonePass LonePassFor(MixerPath path) {
-#if defined(__x86_64__)
-    if (path == MixerPath::Avx2) return Avx2LonePieces;
-#endif
-    (void)path;
-    return PortableLonePieces;
-}
-
-MixerPath WidestMixerPath() {
-    return CpuRunsMixerPath(MixerPath::Avx2) ? MixerPath::Avx2 : MixerPath::Portable;
-}
-
-MixerPath MixerInUse = WidestMixerPath();
-LonePass DrawLonePieces = LonePassFor(MixerInUse);
-
-// Draws the objects that are not Simple, in their order, and stores their collision bytes in hits.
-__attribute__((noinline)) void DrawSharedObjects(uint8_t *row, const uint8_t *codes, unsigned grafm,
-                                                 uint8_t *hits) {
+// Draws the objects that are not Simple, in their order, and ORs their collision bytes into
+// CollisionBytes.
+__attribute__((noinline)) void DrawSharedObjects(uint8_t *row, const uint8_t *codes, unsigned grafm) {
+    // The collision bytes of each object's pixels, in the order of CollisionBytes: missiles 0-3, then
+    // players 0-3.
+    uint8_t hits[8] = {};
     int dirty[4 * 4], *dirtyEnd = dirty;
     const ObjectPlan *o = Plan.Objects;
     for (; o < Plan.PlayersEnd; o++) {
@@ -433,6 +379,15 @@ __attribute__((noinline)) void DrawSharedObjects(uint8_t *row, const uint8_t *co
     }
     for (const int *at = dirty; at < dirtyEnd; at++)
         Store(PlayerBits + *at, Bytes{});
+    // Playfield codes into M0PF-P3PF, players into M0PL-P3PL.
+    uint64_t all, playfield, players;
+    std::memcpy(&all, hits, sizeof all);
+    std::memcpy(&playfield, CollisionBytes, sizeof playfield);
+    std::memcpy(&players, CollisionBytes + 8, sizeof players);
+    playfield |= all & 0x0F0F0F0F0F0F0F0Full;
+    players |= (all >> 4) & 0x0F0F0F0F0F0F0F0Full;
+    std::memcpy(CollisionBytes, &playfield, sizeof playfield);
+    std::memcpy(CollisionBytes + 8, &players, sizeof players);
 }
 
 // CheatMode: every object the row draws, on the row or not, stores 0 in its collision bytes.
@@ -443,6 +398,139 @@ __attribute__((noinline)) void ClearCollisionsOfDrawn(unsigned grafm) {
         if (((grafm >> (2 * n)) & 3) && HposMissile[n] <= 216)
             CollisionBytes[MissilePlayfield + n] = CollisionBytes[MissilePlayer + n] = 0;
     }
+}
+
+// Where the scanline's graphics are when they are single-line and in plain memory, not wrapping past
+// $FFFF: its missiles, then each player 256 bytes on. Null otherwise.
+inline const uint8_t *PlainGraphics(int scanline) {
+    const unsigned single = (Pmbase & 0xF8) * 256u + 0x300 + unsigned(scanline);
+    if (!SingleLineResolution || AnticViewDiffers || single + 0x400 > 0xFFFF) return nullptr;
+    return MainMemory + single;
+}
+
+// Fetches the row's graphics, from plain (as PlainGraphics gives it) or, when that is null, through
+// ANTIC's view; false when no object has any. grafm: the missile graphics as a GRAFM value, missile n
+// drawing bits 2n and 2n + 1.
+inline __attribute__((always_inline)) bool FetchGraphics(int scanline, const uint8_t *plain,
+                                                         unsigned &grafm) {
+    if ((Gractl & 0x02) && PlayerDma) {
+        if (plain) {
+            const uint8_t g0 = plain[0x100], g1 = plain[0x200], g2 = plain[0x300], g3 = plain[0x400];
+            GrafPlayer[0] = g0;
+            GrafPlayer[1] = g1;
+            GrafPlayer[2] = g2;
+            GrafPlayer[3] = g3;
+        } else {
+            FetchPlayersThroughAntic(scanline);
+        }
+    }
+    grafm = 0;
+    if (!DisableMissiles) {
+        if ((Gractl & 0x01) && (PlayerDma || MissileDma)) {
+            grafm = GrafMissile = plain ? plain[0] : FetchMissilesThroughAntic(scanline);
+            // DMA data replaces what the CPU wrote into the line's GRAFM log.
+            if (grafm && GrafmInLine) {
+                std::memset(LineRegisterLog[LogGrafm], 0, sizeof LineRegisterLog[LogGrafm]);
+                GrafmInLine = 0;
+            }
+        } else if (GrafmInLine) {
+            // CPU-written GRAFM: each missile takes the value in force where the beam reaches it.
+            for (int n = 0; n < 4; n++) {
+                const int cycle = HposMissile[n] / 2;
+                grafm |= LineRegisterLog[LogGrafm][cycle < 113 ? cycle : 113] & (3u << (2 * n));
+            }
+        }
+    }
+    return Word(GrafPlayer) | grafm;
+}
+
+// What follows the lone pieces, seldom needed.
+__attribute__((noinline)) void FinishRow(uint8_t *row, const uint8_t *codes, unsigned grafm) {
+    if (Plan.End != Plan.Objects) DrawSharedObjects(row, codes, grafm);
+    if (CheatMode) ClearCollisionsOfDrawn(grafm);
+}
+
+// The passes draw a row from the plan.
+void PortableRow(uint8_t *row, const uint8_t *codes, unsigned grafm) {
+    PortableLonePieces(row, codes, grafm);
+    if (Plan.End != Plan.Objects || CheatMode) FinishRow(row, codes, grafm);
+}
+
+#if defined(__x86_64__)
+// The row's graphics bytes and what its objects have recorded, for byte shuffles to spread over the
+// lanes: 0-7 the playfield bytes of CollisionBytes with bit 7 set, 8-11 GRAFP0-GRAFP3, 12 GRAFM.
+__attribute__((target("avx2"))) inline __m128i RowTable(unsigned grafm) {
+    __m128i table = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(CollisionBytes));
+    table = _mm_insert_epi32(table, int(Word(GrafPlayer)), 2);
+    table = _mm_insert_epi8(table, int(grafm), 12);
+    return _mm_or_si128(table, _mm_set_epi64x(0, int64_t(0x8080808080808080ull)));
+}
+
+// The lone pieces with byte shuffles: one finds each lane's graphics byte, one what its playfield code
+// gives, one what its object has recorded; a blend for the pixels.
+__attribute__((target("avx2"))) void Avx2Row(uint8_t *row, const uint8_t *codes, unsigned grafm) {
+    const __m128i low = _mm_set1_epi8(15), zero = _mm_setzero_si128();
+    const __m128i table = RowTable(grafm);
+    for (const LonePiece *p = Plan.Lone, *end = Plan.LoneEnd; p < end; p++) {
+        const __m128i graf =
+            _mm_shuffle_epi8(table, _mm_load_si128(reinterpret_cast<const __m128i *>(&p->SourceLanes)));
+        const __m128i set =
+            _mm_and_si128(graf, _mm_load_si128(reinterpret_cast<const __m128i *>(&p->Select)));
+        if (_mm_testz_si128(set, set)) continue;
+        const __m128i code =
+            _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(codes + p->At)), low);
+        // A lane the object does not draw looks up with bit 7 set, which gives 0.
+        const __m128i lookup = _mm_or_si128(code, _mm_cmpeq_epi8(set, zero));
+        const __m128i effect =
+            _mm_shuffle_epi8(_mm_load_si128(reinterpret_cast<const __m128i *>(&p->Effect)), lookup);
+        __m128i *pixels = reinterpret_cast<__m128i *>(row + p->At);
+        const __m128i colour = _mm_load_si128(reinterpret_cast<const __m128i *>(&p->Colour));
+        _mm_storeu_si128(pixels, _mm_blendv_epi8(_mm_loadu_si128(pixels), colour, effect));
+        // Most pieces find their collisions recorded already. The table is not brought up to date after
+        // a piece records some: a later piece of the object then merely records them again.
+        const __m128i recorded =
+            _mm_shuffle_epi8(table, _mm_load_si128(reinterpret_cast<const __m128i *>(&p->SlotLanes)));
+        if (_mm_testc_si128(recorded, effect)) continue;
+        __m128i h = _mm_and_si128(effect, low);
+        h = _mm_or_si128(h, _mm_srli_si128(h, 8));
+        h = _mm_or_si128(h, _mm_srli_si128(h, 4));
+        h = _mm_or_si128(h, _mm_srli_si128(h, 2));
+        h = _mm_or_si128(h, _mm_srli_si128(h, 1));
+        CollisionBytes[p->Slot] |= uint8_t(_mm_cvtsi128_si32(h));
+    }
+    if (Plan.End != Plan.Objects || CheatMode) FinishRow(row, codes, grafm);
+}
+#endif
+
+using RowPass = void (*)(uint8_t *row, const uint8_t *codes, unsigned grafm);
+
+RowPass RowPassFor(MixerPath path) {
+#if defined(__x86_64__)
+    if (path == MixerPath::Avx2) return Avx2Row;
+#endif
+    (void)path;
+    return PortableRow;
+}
+
+MixerPath WidestMixerPath() {
+    return CpuRunsMixerPath(MixerPath::Avx2) ? MixerPath::Avx2 : MixerPath::Portable;
+}
+
+MixerPath MixerInUse = WidestMixerPath();
+RowPass DrawRow = RowPassFor(MixerInUse);
+
+// The rows whose graphics are not in plain memory, and the rows that find the plan out of date: apart,
+// so that the usual row saves no registers.
+__attribute__((noinline)) void DrawRowThroughAntic(uint8_t *row, const uint8_t *codes, int scanline) {
+    unsigned grafm;
+    if (!FetchGraphics(scanline, nullptr, grafm)) return;
+    if (!PlanHolds()) BuildPlan();
+    DrawRow(row, codes, grafm);
+}
+
+__attribute__((noinline)) void BuildPlanAndDraw(uint8_t *row, const uint8_t *codes, unsigned grafm) {
+    BuildPlan();
+    DrawRow(row, codes, grafm);
 }
 
 } // namespace
@@ -460,7 +548,7 @@ bool CpuRunsMixerPath(MixerPath path) {
 bool UseMixerPath(MixerPath path) {
     if (!CpuRunsMixerPath(path)) return false;
     MixerInUse = path;
-    DrawLonePieces = LonePassFor(path);
+    DrawRow = RowPassFor(path);
     return true;
 }
 
@@ -492,50 +580,13 @@ void ClearCollisions() {
 }
 
 void DrawPlayersAndMissiles(uint8_t *row, const uint8_t *playfieldCodes, int scanline) {
-    if ((Gractl & 0x02) && PlayerDma) FetchPlayers(scanline);
-
-    // The missile graphics as a GRAFM value: missile n draws bits 2n and 2n + 1.
-    unsigned grafm = 0;
-    if (!DisableMissiles) {
-        if ((Gractl & 0x01) && (PlayerDma || MissileDma)) {
-            grafm = GrafMissile = FetchMissiles(scanline);
-            // DMA data replaces what the CPU wrote into the line's GRAFM log.
-            if (grafm && GrafmInLine) {
-                std::memset(LineRegisterLog[LogGrafm], 0, sizeof LineRegisterLog[LogGrafm]);
-                GrafmInLine = 0;
-            }
-        } else if (GrafmInLine) {
-            // CPU-written GRAFM: each missile takes the value in force where the beam reaches it.
-            for (int n = 0; n < 4; n++) {
-                const int cycle = HposMissile[n] / 2;
-                grafm |= LineRegisterLog[LogGrafm][cycle < 113 ? cycle : 113] & (3u << (2 * n));
-            }
-        }
-    }
-
-    // Nothing to draw and nothing to collide: the usual row.
-    if (!(Word(GrafPlayer) | grafm)) return;
-    if (!Plan.Built || !SameKey(CurrentKey(), Plan.Key)) BuildPlan();
-
-    // The collision bytes of each object's pixels, in the order of CollisionBytes: missiles 0-3, then
-    // players 0-3.
-    uint8_t hits[8] = {};
-    DrawLonePieces(row, playfieldCodes, grafm, hits);
-    if (Plan.End != Plan.Objects) DrawSharedObjects(row, playfieldCodes, grafm, hits);
-
-    // Playfield codes into M0PF-P3PF, players into M0PL-P3PL.
-    uint64_t all;
-    std::memcpy(&all, hits, sizeof all);
-    if (all) {
-        uint64_t playfield, players;
-        std::memcpy(&playfield, CollisionBytes, sizeof playfield);
-        std::memcpy(&players, CollisionBytes + 8, sizeof players);
-        playfield |= all & 0x0F0F0F0F0F0F0F0Full;
-        players |= (all >> 4) & 0x0F0F0F0F0F0F0F0Full;
-        std::memcpy(CollisionBytes, &playfield, sizeof playfield);
-        std::memcpy(CollisionBytes + 8, &players, sizeof players);
-    }
-    if (CheatMode) ClearCollisionsOfDrawn(grafm);
+    const uint8_t *plain = PlainGraphics(scanline);
+    if (!plain) return DrawRowThroughAntic(row, playfieldCodes, scanline);
+    unsigned grafm;
+    if (!FetchGraphics(scanline, plain, grafm))
+        return; // nothing to draw and nothing to collide: the usual row
+    if (!PlanHolds()) return BuildPlanAndDraw(row, playfieldCodes, grafm);
+    DrawRow(row, playfieldCodes, grafm);
 }
 
 uint8_t ReadCollisionRegister(int reg) {
@@ -563,7 +614,7 @@ void ResetPlayerState() {
     BuildPriorityTables(0);
     ClearCollisions();
     std::memset(PlayerBits, 0, sizeof PlayerBits);
-    Plan.Built = false;
+    Plan.Pf3 = 256;
     std::memset(DisablePlayer, 0, sizeof DisablePlayer);
     DisableMissiles = DisableMultiColour = DisableDlis = DisableDmaStealing = 0;
 }

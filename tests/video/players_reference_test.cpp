@@ -1,8 +1,8 @@
 // The player/missile mixer against a plain pixel-by-pixel model of the GTIA rules, over many random
 // register states: positions near each other and at both row edges, every size, every PRIOR value,
-// multicolour, fifth player, GTIA OR, Tools switches and CheatMode. The model draws one colour clock at
-// a time and keeps its own player bits, so the mixer's shortcuts have nothing to lean on. Each
-// instruction set the CPU runs for the mixer is checked.
+// multicolour, fifth player, GTIA OR, Tools switches and CheatMode, with graphics set by the CPU or
+// fetched by DMA. The model draws one colour clock at a time and keeps its own player bits, so the
+// mixer's shortcuts have nothing to lean on. Each instruction set the CPU runs for the mixer is checked.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -109,6 +109,7 @@ class PlayersAgainstModel : public ::testing::Test {
     std::mt19937 Random{20261218};
     uint8_t Row[RowPixels], ModelRowPixels[RowPixels];
     uint8_t Codes[PlayfieldCodesSize];
+    bool Dma = false; // the graphics fetched by single-line DMA rather than set by the CPU
     const MixerPath Before = MixerPathInUse();
 
     void TearDown() override { UseMixerPath(Before); }
@@ -169,6 +170,10 @@ class PlayersAgainstModel : public ::testing::Test {
         std::memset(LineRegisterLog[LogGrafm], grafm, sizeof LineRegisterLog[LogGrafm]);
         if (OneIn(4)) std::memset(LineRegisterLog[LogGrafm] + Below(114), Graphics(), 20);
         GrafmInLine = !OneIn(8);
+        Dma = OneIn(2);
+        Gractl = Dma ? 3 : 0;
+        PlayerDma = SingleLineResolution = Dma;
+        Pmbase = Byte();
         if (OneIn(3))
             ClearCollisions();
         else
@@ -195,6 +200,19 @@ class PlayersAgainstModel : public ::testing::Test {
         case 12: std::memset(LineRegisterLog[LogGrafm], Graphics(), sizeof LineRegisterLog[LogGrafm]); break;
         default: break; // the same registers over a new playfield
         }
+    }
+
+    // With DMA, puts the row's graphics where the fetch finds them; the model reads the missiles from the
+    // GRAFM log, which then holds the fetched byte for the whole line.
+    void PlaceDmaGraphics(int scanline) {
+        if (!Dma) return;
+        const int missiles = (Pmbase & 0xF8) * 256 + 0x300 + scanline;
+        for (int n = 0; n < 4; n++)
+            MainMemory[missiles + 0x100 * (n + 1)] = GrafPlayer[n];
+        const uint8_t grafm = LineRegisterLog[LogGrafm][0];
+        MainMemory[missiles] = grafm;
+        std::memset(LineRegisterLog[LogGrafm], grafm, sizeof LineRegisterLog[LogGrafm]);
+        GrafmInLine = 1;
     }
 
     // Runs of playfield codes, mostly the ones the playfield draws, now and then any value 0-15.
@@ -230,6 +248,7 @@ TEST_F(PlayersAgainstModel, RowsAndCollisionsMatchOverRandomStates) {
             for (int line = 0; line < 2; line++) {
                 RandomPlayfield();
                 if (line == 1) ChangeOneThing();
+                PlaceDmaGraphics(100 + line);
                 ModelRow(ModelRowPixels, Codes, modelCollisions);
                 DrawPlayersAndMissiles(Row, Codes, 100 + line);
                 for (int p = 0; p < RowPixels; p++)
