@@ -6,7 +6,7 @@
 #include "video/players.h"
 #include <algorithm>
 #include <cstring>
-#include <emmintrin.h>
+#include <immintrin.h>
 #include <initializer_list>
 
 namespace {
@@ -38,16 +38,6 @@ using Pixels16 = uint64_t __attribute__((vector_size(16)));
 using Bytes16 = uint8_t __attribute__((vector_size(16)));
 // Thirty-two at once, for the code built for AVX2 only.
 using Pixels32 = uint64_t __attribute__((vector_size(32)));
-using Bytes32 = uint8_t __attribute__((vector_size(32)));
-template <int Width> struct Vectors;
-template <> struct Vectors<16> {
-    using Pixels = Pixels16;
-    using Bytes = Bytes16;
-};
-template <> struct Vectors<32> {
-    using Pixels = Pixels32;
-    using Bytes = Bytes32;
-};
 
 // True when a register's log holds one value at every cycle from `from` to `to` (at most 113).
 bool Uniform(int reg, int from, int to) {
@@ -84,15 +74,6 @@ Bytes16 LogChanges(int reg) {
 bool None(Bytes16 v) {
     Pixels16 words = (Pixels16)v;
     return (words[0] | words[1]) == 0;
-}
-// Taken by reference: a 32-byte vector passed by value would need AVX2 in the caller.
-template <typename B>
-[[gnu::always_inline]] inline bool NoneOf(const B &v) {
-    Pixels16 halves[sizeof(B) / 16];
-    std::memcpy(halves, &v, sizeof v);
-    Pixels16 any = halves[0];
-    if constexpr (sizeof(B) == 32) any |= halves[1];
-    return (any[0] | any[1]) == 0;
 }
 
 // The last cycle in [from, to] up to which a register's log keeps the value it has at `from`; eight entries
@@ -251,7 +232,7 @@ PairPatterns StandardPairs() {
 
 // The screen bytes of a character mode line from `start` on. In modes 2 and 3 the fetch wraps inside the
 // 4 KB block of its start address; in modes 4-7 it counts across the blocks.
-void FetchNames(uint8_t mode, uint16_t start) {
+[[gnu::noinline]] void FetchNames(uint8_t mode, uint16_t start) {
     int names = mode <= 5 ? 48 : 24, wrap = mode <= 3 ? 0x0FFF : 0xFFFF;
     if (AnticViewDiffers) {
         for (int i = 0; i < names; i++)
@@ -340,15 +321,22 @@ template <int Inverse, typename ShapeOf>
     pen = p;
 }
 
+// The shape bytes of a mode 2 scanline's row for one CHBASE and CHACTL straight from MainMemory (add name
+// AND $7F times 8), or null when the row lies outside the shapes or ANTIC sees another bank there.
+inline const uint8_t *Mode2Shapes(uint8_t chbase, uint8_t chactl) {
+    int ll = AnticState.LinesLeft, base = (chbase & 0xFC) * 256;
+    int row = chactl & 4 ? ll - 1 : 8 - ll;
+    if (row < 0 || row > 7 || (AnticViewDiffers && (base & 0xC000) == 0x4000)) return nullptr;
+    return MainMemory + base + row;
+}
+
 // Mode 2 characters `from` to `to` whose CHBASE and CHACTL hold for them, shapes straight from MainMemory:
 // the common text line. False, drawing nothing, when the row lies outside the shapes or ANTIC sees another
 // bank there.
 [[gnu::always_inline]] inline bool PutCommonMode2Run(int from, int to, uint8_t chbase, uint8_t chactl,
                                                      Pen &pen) {
-    int ll = AnticState.LinesLeft, base = (chbase & 0xFC) * 256;
-    int row = chactl & 4 ? ll - 1 : 8 - ll;
-    if (row < 0 || row > 7 || (AnticViewDiffers && (base & 0xC000) == 0x4000)) return false;
-    const uint8_t *shapes = MainMemory + base + row;
+    const uint8_t *shapes = Mode2Shapes(chbase, chactl);
+    if (!shapes) return false;
     const NameTableData &t = NamesOfLine();
     auto shapeOf = [shapes, offset = t.ShapeOffset](int i) { return shapes[offset[i]]; };
     switch (t.AnyInverse ? chactl & 3 : 0) {
@@ -360,84 +348,163 @@ template <int Inverse, typename ShapeOf>
     return true;
 }
 
-// A whole mode 2 row of `count` (a multiple of four) characters from shapes straight from MainMemory, Width
+// A whole mode 2 row of `count` (a multiple of four) characters from shapes straight from MainMemory, 16
 // bytes of pixels a store: what PutHiresCharacters draws, with no run edges to handle.
-template <int Width, int Inverse>
-[[gnu::always_inline]] inline void PutTextRow(const uint8_t *shapes, const NameTableData &t, int count,
-                                              Pen pen) {
-    using Pixels = typename Vectors<Width>::Pixels;
-    constexpr int Characters = Width / 8; // per vector
+template <int Inverse>
+[[gnu::always_inline]] inline void PutTextRowSse2(const uint8_t *shapes, const NameTableData &t, int count,
+                                                  Pen pen) {
     uint8_t lit = static_cast<uint8_t>((ColPf[2] & 0xF0) | (ColPf[1] & 0x0F)), unlit = ColPf[2];
-    const Pixels clear = Pixels{} + Splat(unlit), differ = Pixels{} + Splat(lit ^ unlit);
-    const Pixels clearCode = Pixels{} + Splat(4), differCode = Pixels{} + Splat(15 ^ 4);
+    const Pixels16 clear = Pixels16{} + Splat(unlit), differ = Pixels16{} + Splat(lit ^ unlit);
+    const Pixels16 clearCode = Pixels16{} + Splat(4), differCode = Pixels16{} + Splat(15 ^ 4);
     const uint16_t *offset = t.ShapeOffset;
     uint8_t *colours = pen.Colours, *codes = pen.Codes;
     const uint8_t *lanes = reinterpret_cast<const uint8_t *>(t.InverseLanes); // eight bytes a name
     auto put = [&](int i) __attribute__((always_inline)) {
-        auto maskOf = [&](int k) { return Masks.Wide1[shapes[offset[i + k]]]; };
-        Pixels mask, lane;
-        if constexpr (Characters == 2)
-            mask = Pixels{maskOf(0), maskOf(1)};
-        else
-            mask = Pixels{maskOf(0), maskOf(1), maskOf(2), maskOf(3)};
+        Pixels16 mask = {Masks.Wide1[shapes[offset[i]]], Masks.Wide1[shapes[offset[i + 1]]]}, lane;
         if (Inverse) {
             std::memcpy(&lane, lanes + 8 * i, sizeof lane);
             if (Inverse == 1) mask &= ~lane;
             if (Inverse == 2) mask ^= lane;
             if (Inverse == 3) mask |= lane;
         }
-        Pixels colour = clear ^ (mask & differ), code = clearCode ^ (mask & differCode);
+        Pixels16 colour = clear ^ (mask & differ), code = clearCode ^ (mask & differCode);
         std::memcpy(colours + 8 * i, &colour, sizeof colour);
         std::memcpy(codes + 8 * i, &code, sizeof code);
     };
     int i = 0;
     for (; i + 8 <= count; i += 8)
 #pragma GCC unroll 4
-        for (int v = 0; v < 8; v += Characters)
+        for (int v = 0; v < 8; v += 2)
             put(i + v);
-    if (i < count)
-#pragma GCC unroll 2
-        for (int v = 0; v < 4; v += Characters)
-            put(i + v);
+    if (i < count) {
+        put(i);
+        put(i + 2);
+    }
 }
 
-// The common text row: mode 2 with one CHBASE and one CHACTL at every cycle a row samples and shapes straight
-// from MainMemory. False, drawing nothing, for any other row. Written once for both vector widths; the
-// checks are those of DrawHiresCharacters and PutCommonMode2Run.
-template <int Width>
-[[gnu::always_inline]] inline bool DrawCommonTextRow(int count, Pen pen) {
-    using Bytes = typename Vectors<Width>::Bytes;
+void DrawHiresCharacters(uint8_t mode, int count, Pen pen);
+
+// Whether CHBASE and CHACTL hold their cycle 16 values up to cycle 111 (every cycle a row samples), as
+// LogChanges finds with 16 bytes a step.
+[[gnu::target("avx2"), gnu::always_inline]] inline bool TextRegistersStandAvx2() {
     const uint8_t *chbases = LineRegisterLog[LogChbase], *chactls = LineRegisterLog[LogChactl];
-    const Bytes chbaseAt16 = Bytes{} + chbases[16], chactlAt16 = Bytes{} + chactls[16];
-    Bytes block, differ = {};
-#pragma GCC unroll 6
-    for (int c = 16; c < 112; c += Width) {
-        std::memcpy(&block, chbases + c, sizeof block);
-        differ |= block ^ chbaseAt16;
-        std::memcpy(&block, chactls + c, sizeof block);
-        differ |= block ^ chactlAt16;
+    const __m256i chbaseAt16 = _mm256_set1_epi8(static_cast<char>(chbases[16]));
+    const __m256i chactlAt16 = _mm256_set1_epi8(static_cast<char>(chactls[16]));
+    __m256i differ = _mm256_setzero_si256();
+#pragma GCC unroll 3
+    for (int c = 16; c < 112; c += 32) {
+        __m256i chbase = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(chbases + c));
+        __m256i chactl = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(chactls + c));
+        differ = _mm256_or_si256(differ, _mm256_or_si256(_mm256_xor_si256(chbase, chbaseAt16),
+                                                         _mm256_xor_si256(chactl, chactlAt16)));
     }
-    if (!NoneOf(differ) || count & 3) return false;
-    uint8_t chbase = chbases[16], chactl = chactls[16];
-    int ll = AnticState.LinesLeft, base = (chbase & 0xFC) * 256;
-    int row = chactl & 4 ? ll - 1 : 8 - ll;
-    if (row < 0 || row > 7 || (AnticViewDiffers && (base & 0xC000) == 0x4000)) return false;
-    const uint8_t *shapes = MainMemory + base + row;
+    return _mm256_testz_si256(differ, differ);
+}
+
+// A mode 2 row. The common one (one CHBASE and one CHACTL at every cycle a row samples, shapes straight from
+// MainMemory: the checks of DrawHiresCharacters and PutCommonMode2Run) is drawn here, any other by
+// DrawHiresCharacters.
+void DrawMode2RowSse2(int count, Pen pen) {
+    uint8_t chactl = LineRegisterLog[LogChactl][16];
+    const uint8_t *shapes = Mode2Shapes(LineRegisterLog[LogChbase][16], chactl);
+    if (!None(LogChanges(LogChbase) | LogChanges(LogChactl)) || count & 3 || !shapes) {
+        DrawHiresCharacters(2, count, pen);
+        return;
+    }
     const NameTableData &t = NamesOfLine();
     switch (t.AnyInverse ? chactl & 3 : 0) {
-    case 0: PutTextRow<Width, 0>(shapes, t, count, pen); break;
-    case 1: PutTextRow<Width, 1>(shapes, t, count, pen); break;
-    case 2: PutTextRow<Width, 2>(shapes, t, count, pen); break;
-    default: PutTextRow<Width, 3>(shapes, t, count, pen); break;
+    case 0: PutTextRowSse2<0>(shapes, t, count, pen); break;
+    case 1: PutTextRowSse2<1>(shapes, t, count, pen); break;
+    case 2: PutTextRowSse2<2>(shapes, t, count, pen); break;
+    default: PutTextRowSse2<3>(shapes, t, count, pen); break;
     }
-    return true;
 }
 
-bool DrawCommonTextRowSse2(int count, Pen pen) {
-    return DrawCommonTextRow<16>(count, pen);
+// Byte k of each eight: the bit of pixel k, most significant first.
+alignas(32) constexpr uint64_t PixelBits[4] = {0x0102040810204080, 0x0102040810204080, 0x0102040810204080,
+                                               0x0102040810204080};
+// Picks each of four shapes for its eight pixels, from eight shapes broadcast to every quarter: the first
+// four, then the last four.
+alignas(32) constexpr uint64_t FirstFourSpread[4] = {0, 0x0101010101010101, 0x0202020202020202,
+                                                     0x0303030303030303};
+alignas(32) constexpr uint64_t LastFourSpread[4] = {0x0404040404040404, 0x0505050505050505, 0x0606060606060606,
+                                                    0x0707070707070707};
+
+// Thirty-two hi-res pixels and their codes from four shape bytes, each copied to its eight pixels.
+struct HiresColours32 {
+    __m256i Set, Clear, SetCode, ClearCode;
+};
+[[gnu::target("avx2"), gnu::always_inline]] inline void PutSpreadShapes(__m256i spread, const HiresColours32 &c,
+                                                                        uint8_t *colours, uint8_t *codes) {
+    const __m256i bits = _mm256_load_si256(reinterpret_cast<const __m256i *>(PixelBits));
+    __m256i mask = _mm256_cmpeq_epi8(_mm256_and_si256(spread, bits), bits);
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(colours), _mm256_blendv_epi8(c.Clear, c.Set, mask));
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(codes), _mm256_blendv_epi8(c.ClearCode, c.SetCode, mask));
 }
-[[gnu::target("avx2")]] bool DrawCommonTextRowAvx2(int count, Pen pen) {
-    return DrawCommonTextRow<32>(count, pen);
+
+// Characters i to i + drawn - 1 (drawn 4 or 8) of the row. The shapes of eight are fetched, inserted one at
+// a time: a gather is slower than eight loads on the hosts this runs on. Masked: a name may have bit 7 set;
+// Inverse: CHACTL AND 3 for such names.
+template <bool Masked, int Inverse>
+[[gnu::target("avx2"), gnu::always_inline]] inline void PutEightCharacters(const uint8_t *shapes,
+                                                                           const HiresColours32 &c, Pen pen,
+                                                                           int i, int drawn) {
+    const uint8_t *names = CharacterNames + i;
+    auto shape = [&](int k) { return shapes[size_t{Masked ? names[k] & 0x7Fu : names[k]} * 8]; };
+    __m128i eight = _mm_cvtsi32_si128(shape(0));
+    eight = _mm_insert_epi8(eight, shape(1), 1);
+    eight = _mm_insert_epi8(eight, shape(2), 2);
+    eight = _mm_insert_epi8(eight, shape(3), 3);
+    eight = _mm_insert_epi8(eight, shape(4), 4);
+    eight = _mm_insert_epi8(eight, shape(5), 5);
+    eight = _mm_insert_epi8(eight, shape(6), 6);
+    eight = _mm_insert_epi8(eight, shape(7), 7);
+    if (Inverse) {
+        __m128i lane = _mm_cmpgt_epi8(_mm_setzero_si128(), _mm_loadl_epi64(reinterpret_cast<const __m128i *>(names)));
+        if (Inverse == 1) eight = _mm_andnot_si128(lane, eight);
+        if (Inverse == 2) eight = _mm_xor_si128(eight, lane);
+        if (Inverse == 3) eight = _mm_or_si128(eight, lane);
+    }
+    __m256i all = _mm256_broadcastq_epi64(eight);
+    PutSpreadShapes(_mm256_shuffle_epi8(all, _mm256_load_si256(reinterpret_cast<const __m256i *>(FirstFourSpread))),
+                    c, pen.Colours + 8 * i, pen.Codes + 8 * i);
+    if (drawn == 8)
+        PutSpreadShapes(_mm256_shuffle_epi8(all, _mm256_load_si256(reinterpret_cast<const __m256i *>(LastFourSpread))),
+                        c, pen.Colours + 8 * i + 32, pen.Codes + 8 * i + 32);
+}
+
+// The row of `count` characters, names straight from CharacterNames.
+template <bool Masked, int Inverse>
+[[gnu::target("avx2"), gnu::always_inline]] inline void PutTextRowAvx2(const uint8_t *shapes, int count,
+                                                                       Pen pen) {
+    uint8_t lit = static_cast<uint8_t>((ColPf[2] & 0xF0) | (ColPf[1] & 0x0F));
+    const HiresColours32 c{_mm256_set1_epi8(static_cast<char>(lit)), _mm256_set1_epi8(static_cast<char>(ColPf[2])),
+                           _mm256_set1_epi8(15), _mm256_set1_epi8(4)};
+    int i = 0;
+    for (; i + 8 <= count; i += 8)
+        PutEightCharacters<Masked, Inverse>(shapes, c, pen, i, 8);
+    // A row of 36 or 44 characters ends with half of eight; the names buffer holds the other half.
+    if (i < count) PutEightCharacters<Masked, Inverse>(shapes, c, pen, i, 4);
+}
+
+[[gnu::target("avx2")]] void DrawMode2RowAvx2(int count, Pen pen) {
+    uint8_t chactl = LineRegisterLog[LogChactl][16];
+    const uint8_t *shapes = Mode2Shapes(LineRegisterLog[LogChbase][16], chactl);
+    if (!TextRegistersStandAvx2() || count & 3 || !shapes) {
+        DrawHiresCharacters(2, count, pen);
+        return;
+    }
+    __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(CharacterNames));
+    __m128i rest = _mm_loadu_si128(reinterpret_cast<const __m128i *>(CharacterNames + 32));
+    bool anyInverse = _mm_movemask_epi8(
+        _mm_or_si128(rest, _mm_or_si128(_mm256_castsi256_si128(first), _mm256_extracti128_si256(first, 1))));
+    switch (anyInverse ? 1 + (chactl & 3) : 0) {
+    case 0: PutTextRowAvx2<false, 0>(shapes, count, pen); break;
+    case 1: PutTextRowAvx2<true, 0>(shapes, count, pen); break;
+    case 2: PutTextRowAvx2<true, 1>(shapes, count, pen); break;
+    case 3: PutTextRowAvx2<true, 2>(shapes, count, pen); break;
+    default: PutTextRowAvx2<true, 3>(shapes, count, pen); break;
+    }
 }
 
 // Characters `from` to `to` of a mode 2 or 3 row, over which CHBASE and CHACTL keep their values, each
@@ -542,10 +609,8 @@ template <int Width, int Inverse>
 template <int Width>
 [[gnu::always_inline]] inline bool PutTextRun(TextRow &r, const NameTableData &t, Pen pen, int from, int to,
                                               uint8_t chbase, uint8_t chactl) {
-    int ll = AnticState.LinesLeft, base = (chbase & 0xFC) * 256;
-    int row = chactl & 4 ? ll - 1 : 8 - ll;
-    if (row < 0 || row > 7 || (AnticViewDiffers && (base & 0xC000) == 0x4000)) return false;
-    r.Shapes = MainMemory + base + row;
+    r.Shapes = Mode2Shapes(chbase, chactl);
+    if (!r.Shapes) return false;
     switch (t.AnyInverse ? chactl & 3 : 0) {
     case 0: PutTextRange<Width, 0>(r, pen, from, to); break;
     case 1: PutTextRange<Width, 1>(r, pen, from, to); break;
@@ -620,7 +685,7 @@ template <int Width>
 }
 
 // Modes 2 and 3: the row split into runs of characters that sample one CHBASE and one CHACTL.
-void DrawHiresCharacters(uint8_t mode, int count, Pen pen) {
+[[gnu::noinline]] void DrawHiresCharacters(uint8_t mode, int count, Pen pen) {
     if (None(LogChanges(LogChbase) | LogChanges(LogChactl))) {
         PutHiresRun(mode, 0, count, LineRegisterLog[LogChbase][16], LineRegisterLog[LogChactl][16], pen);
         return;
@@ -808,8 +873,13 @@ void DrawColourCharacters(uint8_t mode, int count, Pen pen) {
 void DrawCharacterBytes(uint8_t mode, int first, int count, Pen pen) {
     const AnticStateData &a = AnticState;
     if (a.FirstLine) FetchNames(mode, static_cast<uint16_t>(a.MemoryScanCounter + first));
-    if (mode == 2 && (PlayfieldAvx2 ? DrawCommonTextRowAvx2(count, pen) : DrawCommonTextRowSse2(count, pen)))
+    if (mode == 2) {
+        if (PlayfieldAvx2)
+            DrawMode2RowAvx2(count, pen);
+        else
+            DrawMode2RowSse2(count, pen);
         return;
+    }
     if (mode <= 3) {
         DrawHiresCharacters(mode, count, pen);
         return;
@@ -923,6 +993,20 @@ void DrawBitmapBytes(uint8_t mode, int first, int count, Pen pen) {
     }
 }
 
+[[gnu::noinline]] void DrawBytes(uint8_t mode, int first, int count, Pen pen) {
+    if (mode <= 7)
+        DrawCharacterBytes(mode, first, count, pen);
+    else
+        DrawBitmapBytes(mode, first, count, pen);
+}
+
+[[gnu::noinline]] void DrawScrolledBytes(uint8_t mode, int first, int count, int left) {
+    int start = Margin + left - 2 * HscrollSkipClocks;
+    DrawBytes(mode, first, count, Pen{ScratchColours + start, ScratchCodes + start});
+    std::memcpy(CurrentRow + left, ScratchColours + Margin + left, static_cast<size_t>(FrameWidth - 2 * left));
+    std::memcpy(PlayfieldCodes + left, ScratchCodes + Margin + left, static_cast<size_t>(FrameWidth - 2 * left));
+}
+
 } // namespace
 
 bool HostHasAvx2() {
@@ -940,42 +1024,27 @@ void DrawPlayfieldRow() {
     const AnticStateData &a = AnticState;
     uint8_t mode = a.InternalMode;
     const ModeParameters &m = Modes[mode];
-    int left = PlayfieldGeometry.LeftBorderPixels;
+    int left = PlayfieldGeometry.LeftBorderPixels, right = FrameWidth - left;
     int count = (PlayfieldGeometry.DrawBytes >> m.BytesShift) + (a.HscrollEnabled ? m.ExtraBytes : 0);
     int first = 0;
     if (PlayfieldWidth == 3) first = a.HscrollEnabled ? m.WideScrollOffset : m.WideOffset;
 
-    // Without HSCROL the bytes fill the playfield exactly and go straight into the row. With it, scratch
-    // pixel Margin + p stands for row pixel p and the drawing starts the discarded colour clocks to the
-    // left of the playfield's edge.
-    int right = FrameWidth - left;
-    Pen pen{CurrentRow + left, PlayfieldCodes + left};
-    if (a.HscrollEnabled) {
-        int start = Margin + left - 2 * HscrollSkipClocks;
-        pen = Pen{ScratchColours + start, ScratchCodes + start};
-    }
-    if (mode <= 7)
-        DrawCharacterBytes(mode, first, count, pen);
-    else
-        DrawBitmapBytes(mode, first, count, pen);
-    if (a.HscrollEnabled) {
-        std::memcpy(CurrentRow + left, ScratchColours + Margin + left, static_cast<size_t>(right - left));
-        std::memcpy(PlayfieldCodes + left, ScratchCodes + Margin + left, static_cast<size_t>(right - left));
-    }
-
-    // Borders are 0, 16 or 48 pixels wide.
+    // Borders (0, 16 or 48 pixels wide) first: the playfield between them is drawn last, so the common row
+    // ends in a tail call.
     uint8_t border = mode >= 16 ? 0 : ColBk;
     Pixels16 fill = Pixels16{} + Splat(border), zero = {};
-    for (int x = 0; x + 16 <= left; x += 16) {
+    for (int x = 0; x < left; x += 16) {
         std::memcpy(CurrentRow + x, &fill, 16);
         std::memcpy(CurrentRow + right + x, &fill, 16);
         std::memcpy(PlayfieldCodes + x, &zero, 16);
         std::memcpy(PlayfieldCodes + right + x, &zero, 16);
     }
-    if (int rest = left & 15) {
-        std::memset(CurrentRow + left - rest, border, static_cast<size_t>(rest));
-        std::memset(CurrentRow + FrameWidth - rest, border, static_cast<size_t>(rest));
-        std::memset(PlayfieldCodes + left - rest, 0, static_cast<size_t>(rest));
-        std::memset(PlayfieldCodes + FrameWidth - rest, 0, static_cast<size_t>(rest));
-    }
+
+    // Without HSCROL the bytes fill the playfield exactly and go straight into the row. With it, scratch
+    // pixel Margin + p stands for row pixel p and the drawing starts the discarded colour clocks to the
+    // left of the playfield's edge.
+    if (a.HscrollEnabled)
+        DrawScrolledBytes(mode, first, count, left);
+    else
+        DrawBytes(mode, first, count, Pen{CurrentRow + left, PlayfieldCodes + left});
 }
