@@ -1,7 +1,8 @@
 // Player/missile mixing alone: DrawPlayersAndMissiles over a striped playfield row, for an empty row
-// (the common case), four single-width players with missiles, and four quadruple-width multicolour
-// players in a GTIA mode. Prints CPU nanoseconds per scanline for each, once for each instruction set the CPU
-// runs the mixer with; the optional argument is the number of scanlines per case (2,000,000).
+// (the common case), four single-width players with missiles (from single-line DMA, then double-line),
+// and four quadruple-width multicolour players in a GTIA mode. Prints CPU nanoseconds per scanline for
+// each, once for each instruction set the CPU runs the mixer with; the optional argument is the number
+// of scanlines per case (2,000,000).
 #include "video/players.h"
 #include "core/machine.h"
 #include "cpu_time.h"
@@ -24,7 +25,7 @@ double NanosecondsPerLine(int lines) {
     return (ClockSeconds(CLOCK_THREAD_CPUTIME_ID) - start) * 1e9 / lines;
 }
 
-void Objects(uint8_t size, uint8_t prior) {
+void Objects(uint8_t size, uint8_t prior, bool singleLine = true) {
     ResetPlayerState();
     BuildPriorityTables(prior);
     for (int n = 0; n < 4; n++) {
@@ -37,9 +38,12 @@ void Objects(uint8_t size, uint8_t prior) {
     // Players and missiles from DMA, as games have them.
     Pmbase = 0x30;
     Gractl = 3;
-    PlayerDma = MissileDma = SingleLineResolution = 1;
+    PlayerDma = MissileDma = 1;
+    SingleLineResolution = singleLine;
     for (int i = 0; i < 0x500; i++)
         MainMemory[0x3300 + i] = uint8_t(i * 29 + 1);
+    for (int i = 0x180; i < 0x300; i++) // where double-line graphics start
+        MainMemory[0x3000 + i] = uint8_t(i * 29 + 1);
 }
 
 } // namespace
@@ -62,6 +66,8 @@ int main(int argc, char **argv) {
         std::printf("  no objects:                      %6.1f ns per scanline\n", NanosecondsPerLine(lines));
         Objects(0, 0x01);
         std::printf("  4 players + 4 missiles:          %6.1f ns per scanline\n", NanosecondsPerLine(lines));
+        Objects(0, 0x01, false);
+        std::printf("  the same, double-line DMA:       %6.1f ns per scanline\n", NanosecondsPerLine(lines));
         Objects(3, 0x61);
         std::printf("  4 wide multicolour, GTIA OR:     %6.1f ns per scanline\n", NanosecondsPerLine(lines));
     }

@@ -170,10 +170,15 @@ bool PlanHolds() {
     Bytes now[2], then[2];
     std::memcpy(now, &PlanInputs, sizeof now);
     std::memcpy(then, &Plan.Inputs, sizeof then);
-    const Bytes differ = (now[0] ^ then[0]) | (now[1] ^ then[1]);
+    const Bytes same = Bytes(now[0] == then[0]) & Bytes(now[1] == then[1]);
+#if defined(__x86_64__)
+    const bool inputsSame = _mm_movemask_epi8(__m128i(same)) == 0xFFFF;
+#else
     uint64_t half[2];
-    std::memcpy(half, &differ, sizeof half);
-    return (half[0] | half[1] | (Plan.Pf3 ^ ColPf[3])) == 0;
+    std::memcpy(half, &same, sizeof half);
+    const bool inputsSame = (half[0] & half[1]) == ~uint64_t{0};
+#endif
+    return inputsSame && Plan.Pf3 == ColPf[3];
 }
 
 // A lit hi-res pixel collides as PF1.
