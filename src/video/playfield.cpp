@@ -29,6 +29,13 @@ constexpr ModeParameters Modes[19] = {
     {1, 2, 1, -1}, {2, 1, 1, 0},  {2, 1, 1, 0},  {1, 2, 1, -1}, {1, 2, 1, -1}, {1, 2, 1, -1}, {0, 4, 2, -2},
     {0, 4, 2, -2}, {0, 4, 2, -2}, {0, 4, 2, -2}, {0, 4, 2, -2}, {0, 4, 2, -2}};
 
+// The offset from MemoryScanCounter of the screen byte drawn at the playfield's left edge.
+int FirstByte() {
+    const ModeParameters &m = Modes[AnticState.InternalMode];
+    if (PlayfieldWidth != 3) return 0;
+    return AnticState.HscrollEnabled ? m.WideScrollOffset : m.WideOffset;
+}
+
 uint8_t LoggedAt(int reg, int cycle) {
     return LineRegisterLog[reg][cycle < 113 ? cycle : 113];
 }
@@ -404,7 +411,7 @@ void DrawHiresCharacters(uint8_t mode, int count, Pen pen);
 // A mode 2 row. The common one (one CHBASE and one CHACTL at every cycle a row samples, shapes straight from
 // MainMemory: the checks of DrawHiresCharacters and PutCommonMode2Run) is drawn here, any other by
 // DrawHiresCharacters.
-void DrawMode2RowSse2(int count, Pen pen) {
+[[gnu::noinline]] void DrawMode2RowSse2(int count, Pen pen) {
     uint8_t chactl = LineRegisterLog[LogChactl][16];
     const uint8_t *shapes = Mode2Shapes(LineRegisterLog[LogChbase][16], chactl);
     if (!None(LogChanges(LogChbase) | LogChanges(LogChactl)) || count & 3 || !shapes) {
@@ -442,15 +449,15 @@ struct HiresColours32 {
     _mm256_storeu_si256(reinterpret_cast<__m256i *>(codes), _mm256_blendv_epi8(c.ClearCode, c.SetCode, mask));
 }
 
-// Characters i to i + drawn - 1 (drawn 4 or 8) of the row. The shapes of eight are fetched, inserted one at
-// a time: a gather is slower than eight loads on the hosts this runs on. Masked: a name may have bit 7 set;
-// Inverse: CHACTL AND 3 for such names.
-template <bool Masked, int Inverse>
+// Characters i to i + drawn - 1 (drawn 4 or 8) of the row, from their codes (name AND $7F). The shapes of
+// eight are fetched, inserted one at a time: a gather is slower than eight loads on the hosts this runs on.
+// Inverse: CHACTL AND 3 for the names with bit 7 set, or 0 when the row has none.
+template <int Inverse>
 [[gnu::target("avx2"), gnu::always_inline]] inline void PutEightCharacters(const uint8_t *shapes,
+                                                                           const uint8_t *codes,
                                                                            const HiresColours32 &c, Pen pen,
                                                                            int i, int drawn) {
-    const uint8_t *names = CharacterNames + i;
-    auto shape = [&](int k) { return shapes[size_t{Masked ? names[k] & 0x7Fu : names[k]} * 8]; };
+    auto shape = [&](int k) { return shapes[size_t{codes[i + k]} * 8]; };
     __m128i eight = _mm_cvtsi32_si128(shape(0));
     eight = _mm_insert_epi8(eight, shape(1), 1);
     eight = _mm_insert_epi8(eight, shape(2), 2);
@@ -460,7 +467,8 @@ template <bool Masked, int Inverse>
     eight = _mm_insert_epi8(eight, shape(6), 6);
     eight = _mm_insert_epi8(eight, shape(7), 7);
     if (Inverse) {
-        __m128i lane = _mm_cmpgt_epi8(_mm_setzero_si128(), _mm_loadl_epi64(reinterpret_cast<const __m128i *>(names)));
+        __m128i names = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(CharacterNames + i));
+        __m128i lane = _mm_cmpgt_epi8(_mm_setzero_si128(), names); // bit 7 set
         if (Inverse == 1) eight = _mm_andnot_si128(lane, eight);
         if (Inverse == 2) eight = _mm_xor_si128(eight, lane);
         if (Inverse == 3) eight = _mm_or_si128(eight, lane);
@@ -473,18 +481,18 @@ template <bool Masked, int Inverse>
                         c, pen.Colours + 8 * i + 32, pen.Codes + 8 * i + 32);
 }
 
-// The row of `count` characters, names straight from CharacterNames.
-template <bool Masked, int Inverse>
-[[gnu::target("avx2"), gnu::always_inline]] inline void PutTextRowAvx2(const uint8_t *shapes, int count,
-                                                                       Pen pen) {
+template <int Inverse>
+[[gnu::target("avx2"), gnu::always_inline]] inline void PutTextRowAvx2(const uint8_t *shapes, const uint8_t *codes,
+                                                                       int count, Pen pen) {
     uint8_t lit = static_cast<uint8_t>((ColPf[2] & 0xF0) | (ColPf[1] & 0x0F));
     const HiresColours32 c{_mm256_set1_epi8(static_cast<char>(lit)), _mm256_set1_epi8(static_cast<char>(ColPf[2])),
                            _mm256_set1_epi8(15), _mm256_set1_epi8(4)};
     int i = 0;
+#pragma GCC unroll 2
     for (; i + 8 <= count; i += 8)
-        PutEightCharacters<Masked, Inverse>(shapes, c, pen, i, 8);
+        PutEightCharacters<Inverse>(shapes, codes, c, pen, i, 8);
     // A row of 36 or 44 characters ends with half of eight; the names buffer holds the other half.
-    if (i < count) PutEightCharacters<Masked, Inverse>(shapes, c, pen, i, 4);
+    if (i < count) PutEightCharacters<Inverse>(shapes, codes, c, pen, i, 4);
 }
 
 [[gnu::target("avx2")]] void DrawMode2RowAvx2(int count, Pen pen) {
@@ -494,16 +502,20 @@ template <bool Masked, int Inverse>
         DrawHiresCharacters(2, count, pen);
         return;
     }
+    // The character codes of the names, taken once for the row.
+    const __m256i low7 = _mm256_set1_epi8(0x7F);
     __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(CharacterNames));
     __m128i rest = _mm_loadu_si128(reinterpret_cast<const __m128i *>(CharacterNames + 32));
+    alignas(32) uint8_t codes[48];
+    _mm256_store_si256(reinterpret_cast<__m256i *>(codes), _mm256_and_si256(first, low7));
+    _mm_store_si128(reinterpret_cast<__m128i *>(codes + 32), _mm_and_si128(rest, _mm256_castsi256_si128(low7)));
     bool anyInverse = _mm_movemask_epi8(
         _mm_or_si128(rest, _mm_or_si128(_mm256_castsi256_si128(first), _mm256_extracti128_si256(first, 1))));
-    switch (anyInverse ? 1 + (chactl & 3) : 0) {
-    case 0: PutTextRowAvx2<false, 0>(shapes, count, pen); break;
-    case 1: PutTextRowAvx2<true, 0>(shapes, count, pen); break;
-    case 2: PutTextRowAvx2<true, 1>(shapes, count, pen); break;
-    case 3: PutTextRowAvx2<true, 2>(shapes, count, pen); break;
-    default: PutTextRowAvx2<true, 3>(shapes, count, pen); break;
+    switch (anyInverse ? chactl & 3 : 0) {
+    case 0: PutTextRowAvx2<0>(shapes, codes, count, pen); break;
+    case 1: PutTextRowAvx2<1>(shapes, codes, count, pen); break;
+    case 2: PutTextRowAvx2<2>(shapes, codes, count, pen); break;
+    default: PutTextRowAvx2<3>(shapes, codes, count, pen); break;
     }
 }
 
@@ -869,10 +881,8 @@ void DrawColourCharacters(uint8_t mode, int count, Pen pen) {
     }
 }
 
-// Character modes 2-7. first: offset of the first screen byte from MemoryScanCounter.
-void DrawCharacterBytes(uint8_t mode, int first, int count, Pen pen) {
-    const AnticStateData &a = AnticState;
-    if (a.FirstLine) FetchNames(mode, static_cast<uint16_t>(a.MemoryScanCounter + first));
+// Character modes 2-7, their names fetched.
+void DrawCharacterBytes(uint8_t mode, int count, Pen pen) {
     if (mode == 2) {
         if (PlayfieldAvx2)
             DrawMode2RowAvx2(count, pen);
@@ -995,7 +1005,7 @@ void DrawBitmapBytes(uint8_t mode, int first, int count, Pen pen) {
 
 [[gnu::noinline]] void DrawBytes(uint8_t mode, int first, int count, Pen pen) {
     if (mode <= 7)
-        DrawCharacterBytes(mode, first, count, pen);
+        DrawCharacterBytes(mode, count, pen);
     else
         DrawBitmapBytes(mode, first, count, pen);
 }
@@ -1021,13 +1031,14 @@ uint8_t BlankColour() {
 }
 
 void DrawPlayfieldRow() {
+    // Nothing is kept across the call: the common row saves no registers.
+    if (AnticState.FirstLine && AnticState.InternalMode <= 7)
+        FetchNames(AnticState.InternalMode, static_cast<uint16_t>(AnticState.MemoryScanCounter + FirstByte()));
     const AnticStateData &a = AnticState;
     uint8_t mode = a.InternalMode;
-    const ModeParameters &m = Modes[mode];
     int left = PlayfieldGeometry.LeftBorderPixels, right = FrameWidth - left;
+    const ModeParameters &m = Modes[mode];
     int count = (PlayfieldGeometry.DrawBytes >> m.BytesShift) + (a.HscrollEnabled ? m.ExtraBytes : 0);
-    int first = 0;
-    if (PlayfieldWidth == 3) first = a.HscrollEnabled ? m.WideScrollOffset : m.WideOffset;
 
     // Borders (0, 16 or 48 pixels wide) first: the playfield between them is drawn last, so the common row
     // ends in a tail call.
@@ -1044,7 +1055,7 @@ void DrawPlayfieldRow() {
     // pixel Margin + p stands for row pixel p and the drawing starts the discarded colour clocks to the
     // left of the playfield's edge.
     if (a.HscrollEnabled)
-        DrawScrolledBytes(mode, first, count, left);
+        DrawScrolledBytes(mode, FirstByte(), count, left);
     else
-        DrawBytes(mode, first, count, Pen{CurrentRow + left, PlayfieldCodes + left});
+        DrawBytes(mode, FirstByte(), count, Pen{CurrentRow + left, PlayfieldCodes + left});
 }
