@@ -505,12 +505,11 @@ template <int Inverse>
     // The character codes of the names, taken once for the row.
     const __m256i low7 = _mm256_set1_epi8(0x7F);
     __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(CharacterNames));
-    __m128i rest = _mm_loadu_si128(reinterpret_cast<const __m128i *>(CharacterNames + 32));
-    alignas(32) uint8_t codes[48];
-    _mm256_store_si256(reinterpret_cast<__m256i *>(codes), _mm256_and_si256(first, low7));
-    _mm_store_si128(reinterpret_cast<__m128i *>(codes + 32), _mm_and_si128(rest, _mm256_castsi256_si128(low7)));
-    bool anyInverse = _mm_movemask_epi8(
-        _mm_or_si128(rest, _mm_or_si128(_mm256_castsi256_si128(first), _mm256_extracti128_si256(first, 1))));
+    __m256i last = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(CharacterNames + 16)); // overlaps
+    uint8_t codes[48];
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(codes), _mm256_and_si256(first, low7));
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(codes + 16), _mm256_and_si256(last, low7));
+    bool anyInverse = _mm256_movemask_epi8(_mm256_or_si256(first, last));
     switch (anyInverse ? chactl & 3 : 0) {
     case 0: PutTextRowAvx2<0>(shapes, codes, count, pen); break;
     case 1: PutTextRowAvx2<1>(shapes, codes, count, pen); break;
@@ -881,13 +880,17 @@ void DrawColourCharacters(uint8_t mode, int count, Pen pen) {
     }
 }
 
+inline void DrawMode2Row(int count, Pen pen) {
+    if (PlayfieldAvx2)
+        DrawMode2RowAvx2(count, pen);
+    else
+        DrawMode2RowSse2(count, pen);
+}
+
 // Character modes 2-7, their names fetched.
 void DrawCharacterBytes(uint8_t mode, int count, Pen pen) {
     if (mode == 2) {
-        if (PlayfieldAvx2)
-            DrawMode2RowAvx2(count, pen);
-        else
-            DrawMode2RowSse2(count, pen);
+        DrawMode2Row(count, pen);
         return;
     }
     if (mode <= 3) {
@@ -1056,6 +1059,8 @@ void DrawPlayfieldRow() {
     // left of the playfield's edge.
     if (a.HscrollEnabled)
         DrawScrolledBytes(mode, FirstByte(), count, left);
+    else if (mode == 2) // the common text row, straight there
+        DrawMode2Row(count, Pen{CurrentRow + left, PlayfieldCodes + left});
     else
         DrawBytes(mode, FirstByte(), count, Pen{CurrentRow + left, PlayfieldCodes + left});
 }
