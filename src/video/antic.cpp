@@ -94,13 +94,13 @@ inline uint8_t ModeSituation(uint8_t mode, bool first, bool lms, bool odd) {
 }
 LineDmaPlan Plans[SituationCount];
 
-// Everything besides the situation that the plan depends on; never 0.
+// Everything besides the situation that the plan depends on; never 0. The fetch width is left out: a
+// plan uses it only under a non-zero PlayfieldWidth, which fixes it.
 inline uint64_t DmaSetup() {
     static_assert(sizeof DmaChoice == 4);
     uint32_t choice;
     std::memcpy(&choice, &DmaChoice, sizeof choice);
-    return uint64_t{choice} | uint64_t{DisableDmaStealing} << 32 |
-           uint64_t{PlayfieldGeometry.FetchBytes} << 40 | uint64_t{1} << 48;
+    return uint64_t{choice} | uint64_t{DisableDmaStealing} << 32 | uint64_t{1} << 40;
 }
 
 constexpr uint16_t RefreshOnlySource = 1, InstructionFetchSource = 2;
