@@ -20,12 +20,6 @@ void PlainHardwareWrite(uint16_t address, uint8_t value);
 
 // Handlers both the switch and the tables' hot cases run.
 
-// The log is carried forward lazily: bring it up to this cycle before the new value goes in.
-inline void LogRegister(RegisterLogIndex reg, uint8_t value) {
-    CatchUpRegisterLog(reg);
-    LineRegisterLog[reg][LineCycle] = value;
-}
-
 inline void WriteColpf(int n, uint8_t value) {
     ColPf[n] = value;
     LogRegister(static_cast<RegisterLogIndex>(LogColpf0 + n), value);

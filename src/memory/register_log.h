@@ -98,6 +98,12 @@ inline void CatchUpRegisterLog(int row) {
     WrittenRows |= bit;
 }
 
+// The write handler's part: row `row` takes `value` at LineCycle, the entries before carried up to it.
+inline void LogRegister(RegisterLogIndex row, uint8_t value) {
+    CatchUpRegisterLog(row);
+    LineRegisterLog[row][LineCycle] = value;
+}
+
 // Power-up: every row carried from entry 0.
 inline void ResetRegisterLogCarry() {
     for (int r = 0; r < RegisterLogCount; r++)
