@@ -27,39 +27,47 @@ inline uint32_t ConsoleClickDeadline;
 inline uint8_t LastRegisterRead;
 inline uint8_t RegisterReadFlag;
 
-// RANDOM's generator: the C library's additive generator (31 words, the taps 3 apart), kept here so that
-// a read costs a few instructions. Seeded with the seed the C library generator gets, it gives rand()'s
-// sequence.
+// RANDOM's generator: the C library's additive generator, kept here so that a read costs a few
+// instructions. Each value is the sum of the values 31 and 3 before it; the last 32 sit in a ring, so one
+// index finds both. Seeded with the seed the C library generator gets, it gives rand()'s sequence.
 struct RandomGenerator {
-    static constexpr int Words = 31, Separation = 3;
-    uint32_t Word[Words];
-    uint8_t Front, Rear; // Front runs Separation words ahead of Rear
+    uint32_t Sums[32]; // the sum made n-th at Sums[n % 32]
+    uint8_t Last;      // where the last one went
 
-    // The next value, 0 to 2^31 - 1: the sum of the two tapped words, lowest bit dropped.
+    // The next value, 0 to 2^31 - 1: the new sum with its lowest bit dropped.
     constexpr uint32_t Next() {
-        uint32_t sum = Word[Front] += Word[Rear];
-        Front = Front == Words - 1 ? 0 : Front + 1;
-        Rear = Rear == Words - 1 ? 0 : Rear + 1;
+        Last = (Last + 1) & 31;
+        uint32_t sum = Sums[(Last + 1) & 31] + Sums[(Last - 3) & 31];
+        Sums[Last] = sum;
         return sum >> 1;
     }
 };
 
-// The generator as srandom(seed) leaves it: a linear congruential fill, then 310 values discarded.
+// The generator as srandom(seed) leaves it: 31 words from a linear congruential fill, then the sums of
+// the word 31 back and the word 3 back, of which the first 310 are discarded.
 constexpr RandomGenerator SeededRandomGenerator(unsigned seed) {
-    RandomGenerator g{};
+    constexpr int Words = 31, Discarded = 310;
+    uint32_t sums[Words + Discarded] = {};
     int32_t word = static_cast<int32_t>(seed == 0 ? 1 : seed);
-    g.Word[0] = static_cast<uint32_t>(word);
-    for (int i = 1; i < RandomGenerator::Words; i++) {
+    sums[0] = static_cast<uint32_t>(word);
+    for (int i = 1; i < Words; i++) {
         // 16807 * word mod (2^31 - 1) without overflow, on the signed word as the library has it.
         int64_t hi = word / 127773, lo = word % 127773;
         word = static_cast<int32_t>(16807 * lo - 2836 * hi);
         if (word < 0) word += 2147483647;
-        g.Word[i] = static_cast<uint32_t>(word);
+        sums[i] = static_cast<uint32_t>(word);
     }
-    g.Front = RandomGenerator::Separation;
-    g.Rear = 0;
-    for (int i = 0; i < 10 * RandomGenerator::Words; i++)
-        g.Next();
+    // The library's first sum adds its words 0 and 3: seen as one sequence, the fill runs from word 3 up
+    // to 30 and then 0 to 2 after it, so that each sum is the one 31 back plus the one 3 back.
+    uint32_t sequence[Words + Discarded] = {};
+    for (int i = 0; i < Words; i++)
+        sequence[i] = sums[(i + 3) % Words];
+    for (int n = Words; n < Words + Discarded; n++)
+        sequence[n] = sequence[n - 31] + sequence[n - 3];
+    RandomGenerator g{};
+    for (int n = Words + Discarded - 32; n < Words + Discarded; n++)
+        g.Sums[n & 31] = sequence[n];
+    g.Last = (Words + Discarded - 1) & 31;
     return g;
 }
 
