@@ -70,12 +70,13 @@ inline void FillRegisterLog(int to) {
 
 // The line's last cycle has passed: every row complete, entry 0 of the next line carried from it.
 inline void FinishRegisterLogLine() {
-    FillRegisterLog(LastLogCycle);
     for (unsigned rows = CarriedRows; rows; rows &= rows - 1) {
         int r = __builtin_ctz(rows);
+        FillLogRow(r, LastLogCycle);
         LineRegisterLog[r][0] = LineRegisterLog[r][LastLogCycle];
         RowFilledTo[r] = 0;
     }
+    if (!(CarriedRows & (1u << LogGrafm))) GrafmInLine |= LineRegisterLog[LogGrafm][0];
     // A row written in this line still holds this line's values after entry 0; the others are now
     // one value.
     CarriedRows = WrittenRows;
