@@ -1,8 +1,8 @@
 // Player/missile mixing alone: DrawPlayersAndMissiles over a striped playfield row, for an empty row
-// (the common case), four single-width players with missiles (from single-line DMA, then double-line),
-// and four quadruple-width multicolour players in a GTIA mode. Prints CPU nanoseconds per scanline for
-// each, once for each instruction set the CPU runs the mixer with; the optional argument is the number
-// of scanlines per case (2,000,000).
+// (the common case) without DMA and with DMA fetching zeros, four single-width players with missiles (from
+// single-line DMA, then double-line), and four quadruple-width multicolour players in a GTIA mode. Prints CPU
+// nanoseconds per scanline for each, once for each instruction set the CPU runs the mixer with; the optional
+// argument is the number of scanlines per case (2,000,000).
 #include "video/players.h"
 #include "core/machine.h"
 #include "cpu_time.h"
@@ -64,6 +64,9 @@ int main(int argc, char **argv) {
         ResetPlayerState();
         BuildPriorityTables(0);
         std::printf("  no objects:                      %6.1f ns per scanline\n", NanosecondsPerLine(lines));
+        Objects(0, 0x01);
+        std::memset(MainMemory + 0x3000, 0, 0x800);
+        std::printf("  DMA on, empty graphics:          %6.1f ns per scanline\n", NanosecondsPerLine(lines));
         Objects(0, 0x01);
         std::printf("  4 players + 4 missiles:          %6.1f ns per scanline\n", NanosecondsPerLine(lines));
         Objects(0, 0x01, false);
