@@ -877,76 +877,97 @@ uint8_t StepOnGlobals(uint16_t &operandOut) {
 // Runs instructions at the stretch's free cycles, with the registers in locals; Traced makes each one's
 // trace line.
 template <bool Traced> void RunStretch(CpuStretch &stretch) {
-    const int limit = stretch.Limit; // <= End
+    int limit = stretch.Limit; // <= End
     if (stretch.Index >= limit) return;
     StretchCore s{LoadCore(), stretch.FreeAt, stretch.Index};
     uint32_t executed = 0;
     for (;;) {
-        if constexpr (Traced) SyncLineCycle(s);
-        const uint16_t address = s.PC;
-        const uint32_t bytes = InstructionBytes(address);
-        const uint8_t op = uint8_t(bytes);
-        // (No cycles are left to count here, so a halt opcode leaving the count alone leaves 0.)
-        const Timing t = Timings[op];
-        s.PC = uint16_t(address + t.Length);
-        s.Cycles = t.Rest;
-        executed++;
-        if constexpr (Traced) {
-            s.Effective = 0;
-            RegisterReadFlag = 0;
-        }
-        Execute(s, op, uint16_t(bytes >> 8), address);
-        if constexpr (Traced) {
-            StoreCore(s);
-            FillRecord(address, op, uint16_t(bytes >> 8), s.Effective);
-            TraceInstruction(address, op, uint16_t(bytes >> 8));
-        }
-        // Where the count-down ends. Past the stretch's end, or at a store due where the loop must act
-        // first, the count-down is the loop's.
-        const int next = s.Index + 1 + s.Cycles;
-        if (s.Flags) [[unlikely]] {
-            if (s.Flags & Check) {
-                s.Flags &= ~Check;
-                Cpu.OtherFlags = s.Other;
-                if (CpuCrashed || !LoopQuiet()) {
-                    SyncLineCycle(s);
-                    stretch.EventCycle = LineCycle;
+        // Set when the stretch ran to its end with nothing pending (an instruction's count-down or its
+        // store may go on past it).
+        bool atEnd = false;
+        for (;;) {
+            if constexpr (Traced) SyncLineCycle(s);
+            const uint16_t address = s.PC;
+            const uint32_t bytes = InstructionBytes(address);
+            const uint8_t op = uint8_t(bytes);
+            // (No cycles are left to count here, so a halt opcode leaving the count alone leaves 0.)
+            const Timing t = Timings[op];
+            s.PC = uint16_t(address + t.Length);
+            s.Cycles = t.Rest;
+            executed++;
+            if constexpr (Traced) {
+                s.Effective = 0;
+                RegisterReadFlag = 0;
+            }
+            Execute(s, op, uint16_t(bytes >> 8), address);
+            if constexpr (Traced) {
+                StoreCore(s);
+                FillRecord(address, op, uint16_t(bytes >> 8), s.Effective);
+                TraceInstruction(address, op, uint16_t(bytes >> 8));
+            }
+            // Where the count-down ends. Past the stretch's end, or at a store due where the loop must act
+            // first, the count-down is the loop's.
+            const int next = s.Index + 1 + s.Cycles;
+            if (s.Flags) [[unlikely]] {
+                if (s.Flags & Check) {
+                    s.Flags &= ~Check;
+                    Cpu.OtherFlags = s.Other;
+                    if (CpuCrashed || !LoopQuiet()) {
+                        SyncLineCycle(s);
+                        stretch.EventCycle = LineCycle;
+                        s.Index++;
+                        break;
+                    }
+                }
+                if (s.Flags & Stored) {
+                    if (next > limit) { // (past the end too when past the limit)
+                        s.Index++;
+                        atEnd = next > stretch.End; // the store lands in a later stretch
+                        break;
+                    }
+                    s.Flags = 0;
+                    s.Index = next;
+                    s.Cycles = 0;
+                    LineCycle = s.FreeAt[next - 1];
+                    DeferredWrite.Pending = 0;
+                    HardwareWrite(DeferredWrite.Address, DeferredWrite.Value);
+                    Cpu.OtherFlags = s.Other;
+                    if (!LoopQuiet()) {
+                        stretch.EventCycle = LineCycle;
+                        break;
+                    }
+                    if (s.Index >= limit) {
+                        atEnd = true;
+                        break;
+                    }
+                    continue;
+                }
+            }
+            if (next >= limit) [[unlikely]] {
+                // At the limit or past the end: the stretch is over, the count-down may go on in the loop.
+                if (next > stretch.End) {
                     s.Index++;
-                    break;
+                } else {
+                    s.Index = next;
+                    s.Cycles = 0;
                 }
+                atEnd = true;
+                break;
             }
-            if (s.Flags & Stored) {
-                if (next > limit) { // (past the end too when past the limit)
-                    s.Index++;
-                    break;
-                }
-                s.Flags = 0;
-                s.Index = next;
-                s.Cycles = 0;
-                LineCycle = s.FreeAt[next - 1];
-                DeferredWrite.Pending = 0;
-                HardwareWrite(DeferredWrite.Address, DeferredWrite.Value);
-                Cpu.OtherFlags = s.Other;
-                if (!LoopQuiet()) {
-                    stretch.EventCycle = LineCycle;
-                    break;
-                }
-                if (s.Index >= limit) break;
-                continue;
-            }
+            s.Index = next;
+            s.Cycles = 0;
         }
-        if (next >= limit) [[unlikely]] {
-            // At the limit or past the end: the stretch is over, the count-down may go on in the loop.
-            if (next > stretch.End) {
-                s.Index++;
-            } else {
-                s.Index = next;
-                s.Cycles = 0;
-            }
-            break;
-        }
-        s.Index = next;
-        s.Cycles = 0;
+        // At the stretch's end the loop may take its pass there and hand the next stretch on.
+        if (Traced || !atEnd || limit != stretch.End || !stretch.AtEnd) break;
+        OpcodesExecuted += executed; // (the frame's end reads the count)
+        executed = 0;
+        StoreCore(s);
+        stretch.Index = s.Index;
+        if (!stretch.AtEnd(stretch)) return;
+        static_cast<Core &>(s) = LoadCore();
+        s.FreeAt = stretch.FreeAt;
+        s.Index = stretch.Index;
+        limit = stretch.Limit;
     }
     OpcodesExecuted += executed;
     StoreCore(s);

@@ -39,8 +39,11 @@ struct CpuStretch {
     int End;               // the stretch ends before this free cycle
     int Limit;             // nothing is started or stored at this free cycle or later (<= End)
     int EventCycle;        // on return: the cycle whose pass must run its checks, -1 for none
+    // Called, with the registers stored, when the stretch has run up to its End (Limit == End) with
+    // nothing pending: the loop's pass there, and the next stretch set up in this one. True: go on
+    // with it; false: return to the loop, leaving the stretch as the call left it.
+    bool (*AtEnd)(CpuStretch &) = nullptr;
 };
-
 // Runs instructions at the stretch's free cycles, one after the other, with their deferred
 // stores in their last cycles, as the pass-by-pass loop would, while nothing asks for a pass's checks.
 // Called with no cycles left to count and no store deferred. Returns at the stretch's end or stop, with

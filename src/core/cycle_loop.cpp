@@ -1,6 +1,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -431,135 +432,292 @@ void StepCycle() {
     PassEvents(k);
 }
 
+namespace {
+
+// Where RunCycles goes on when the stretch hook hands the CPU back: at the top of an iteration (the pass
+// after the stretch done), in the stretch it planned, or at the pass after a store it made there.
+enum class Resume : uint8_t { None, Top, Inner, Eventful };
+
+// RunCycles' iteration, kept where the stretch hook can carry it on.
+struct FastLoop {
+    CpuStretch Run; // first: the hook is handed this member
+    int64_t Cycles; // left to run
+    const MapInfo *Map;
+    int K;            // LineCycle at the stretch's start
+    int E;            // the pass with line work after the stretch
+    int End;          // the cycle the stretch ends before
+    int32_t LineBase; // FrameCycle - LineCycle
+    int Idx, IdxEnd;  // the next free cycle to run; the first past the stretch
+    int CaptureAt;    // the next G cycle whose screen byte is still to be taken
+    int EventAt;      // Resume::Eventful: the cycle of the store
+    bool StopsShort;  // the stretch ends where the cycles to run do
+    bool SoundLine;
+    Resume Next;
+};
+static_assert(std::is_standard_layout_v<FastLoop>, "the hook finds the loop from its first member");
+
+inline int NextCapture(const MapInfo &map) {
+    return ScreenCaptureIndex < ScreenCaptureSize ? map.GAt[ScreenCaptureIndex] : 0xFF;
+}
+
+// The start of an iteration: the stretch from LineCycle planned. False when the pass must run in full.
+[[gnu::always_inline]] inline bool PlanStretch(FastLoop &f) {
+    if (MapMayHaveChanged || CurrentMap->Stealing == DisableDmaStealing) RefreshMap();
+    // The DMA and display traces note every stolen cycle and the line work, so they need every pass
+    // in full; the CPU trace line comes from CpuStep itself and the other traces from event passes.
+    if ((Tracing && (TraceDmaStolen || TraceDisplay)) || !LoopQuiet()) return false;
+    // Passes k .. e-1 only run the CPU; pass e has line work. Its CPU cycle comes first, so the stretch
+    // runs it too and the pass's events follow. (On the sound line the pass runs in full, as its
+    // events update the sound after its CPU cycle.)
+    const int k = LineCycle;
+    const int e = NextEventCycle(k);
+    f.K = k;
+    f.E = e;
+    f.StopsShort = e - k >= f.Cycles;
+    // On the sound line every pass updates the sound; between the line's events only a store can
+    // change what it plays, so a stretch updates it after each instruction and store instead.
+    f.SoundLine = Scanline == SoundLine;
+    f.End = f.StopsShort ? k + static_cast<int>(f.Cycles) : f.SoundLine ? e : e + 1;
+    const MapInfo &map = *CurrentMap;
+    f.Map = &map;
+    // Free cycles are walked by their index in the map. Only LineCycle follows the CPU; nothing it
+    // calls reads FrameCycle, which is set when the stretch ends.
+    f.LineBase = FrameCycle - k;
+    f.Idx = map.FreeBefore[k];
+    f.IdxEnd = map.FreeBefore[f.End];
+    // (Captures only read memory, so they can wait for the next CPU action.)
+    f.CaptureAt = NextCapture(map);
+    return true;
+}
+
+// Pass E's events, after its CPU cycle and its DMA cycle's letter and screen byte.
+inline void FinishStretch(FastLoop &f) {
+    const int e = f.E;
+    f.Cycles -= e - f.K + 1;
+    LineCycle = e;
+    FrameCycle = f.LineBase + e;
+    CountLettersTo(e + 1);
+    CaptureTo(e + 1);
+    NewLine = 0;
+    PassedLineEvents(e);
+    PassEvents(e);
+}
+
+bool AtStretchEnd(CpuStretch &run);
+
+// Pass E at the render cycle after a quiet stretch, when it has nothing else to do: the DLI is behind
+// it, the WSYNC release passed with the CPU running, VCOUNT is ahead, and nothing is pending that the
+// checks act on (a stretch raises nothing it does not stop for, and rendering raises nothing). False,
+// with nothing done, otherwise.
+inline bool QuietRenderPass(FastLoop &f) {
+    static_assert(RenderCycle > WsyncReleaseCycle && RenderCycle > DliCycle && RenderCycle < VcountCycle &&
+                  RenderCycle < LastLineCycle);
+    if (LineEvents.Rendered || CpuHalted || (!LineEvents.DliRaised && DliRequest && !DisableDlis) ||
+        (!VblankDone && Scanline == VblankLine) || !LoopQuiet())
+        return false;
+    constexpr int e = RenderCycle;
+    f.Cycles -= e - f.K + 1;
+    LineCycle = e;
+    CountLettersTo(e + 1);
+    CaptureTo(e + 1);
+    NewLine = 0;
+    LineEvents.WsyncReleased = 1;
+    LineEvents.Rendered = 1;
+    CaptureRest();
+    FillRegisterLog(e);
+    RenderScanline();
+    MapMayHaveChanged = true;
+    FrameCycle = f.LineBase + e + 1;
+    LineCycle = e + 1;
+    return true;
+}
+
+enum class StretchEnd : uint8_t { End, Eventful, Crash, Resumed };
+
+// The CPU's part of the stretch: its instructions, their count-downs and deferred stores. `at` is set to
+// the cycle of the pass that must follow (Eventful, Crash).
+inline StretchEnd RunStretchCpu(FastLoop &f, int &at) {
+    for (;;) {
+        const MapInfo &map = *f.Map;
+        if (CyclesLeft > 0) {
+            if (CyclesLeft > f.IdxEnd - f.Idx) {
+                CyclesLeft -= f.IdxEnd - f.Idx;
+                return StretchEnd::End;
+            }
+            f.Idx += CyclesLeft;
+            CyclesLeft = 0;
+            if (DeferredWrite.Pending) {
+                at = map.FreeAt[f.Idx - 1];
+                LineCycle = at;
+                if (at >= f.CaptureAt) {
+                    CaptureTo(at + 1);
+                    f.CaptureAt = NextCapture(map);
+                }
+                DeferredWrite.Pending = 0;
+                HardwareWrite(DeferredWrite.Address, DeferredWrite.Value);
+                if (!LoopQuiet()) return StretchEnd::Eventful;
+                if (f.SoundLine) UpdateSoundAfterPass(f.LineBase + at);
+            }
+        }
+        if (f.Idx >= f.IdxEnd || CpuHalted) return StretchEnd::End;
+        // Instructions that leave the loop nothing to do run back to back inside the CPU.
+        if (!f.SoundLine && !DeferredWrite.Pending) {
+            const int limit = map.FreeBefore[f.CaptureAt < CyclesPerLine ? f.CaptureAt : CyclesPerLine];
+            CpuStretch &run = f.Run;
+            run = CpuStretch{map.FreeAt, f.Idx, f.IdxEnd, limit < f.IdxEnd ? limit : f.IdxEnd, -1,
+                             f.StopsShort ? nullptr : AtStretchEnd};
+            f.Next = Resume::None;
+            CpuRunStretch(run);
+            if (f.Next != Resume::None) return StretchEnd::Resumed;
+            // (The hook may have moved on to later stretches: f holds the one the CPU returned in.)
+            const bool ran = run.Index != f.Idx;
+            f.Idx = run.Index;
+            if (run.EventCycle >= 0) {
+                at = run.EventCycle;
+                return CpuCrashed ? StretchEnd::Crash : StretchEnd::Eventful;
+            }
+            // The stretch's end, a count-down past it or a store the loop makes; or, when nothing ran,
+            // a screen byte due first, taken below.
+            if (ran) continue;
+        }
+        at = map.FreeAt[f.Idx++];
+        LineCycle = at;
+        if (at >= f.CaptureAt) {
+            CaptureTo(at + 1);
+            f.CaptureAt = NextCapture(map);
+        }
+        RegisterReadFlag = 0;
+        CpuStep();
+        if (CpuCrashed) return StretchEnd::Crash;
+        if (!LoopQuiet()) return StretchEnd::Eventful;
+        if (f.SoundLine) UpdateSoundAfterPass(f.LineBase + at);
+    }
+}
+
+// The CPU reached the end of its stretch with nothing pending: what RunCycles would do next, up to the
+// next stretch's instructions, with the CPU's registers left where they are.
+// After the render pass: the stretch to the line's last cycle, in the same line and map unless the
+// render rewrote it. False when the cycles to run end first.
+inline bool PlanStretchAfterRender(FastLoop &f) {
+    constexpr int k = RenderCycle + 1, e = LastLineCycle;
+    if (e - k >= f.Cycles) return false;
+    RefreshMap();
+    const MapInfo &map = *CurrentMap;
+    f.Map = &map;
+    f.K = k;
+    f.E = e;
+    f.StopsShort = false;
+    f.End = e + 1;
+    f.Idx = map.FreeBefore[k];
+    f.IdxEnd = map.FreeBefore[e + 1];
+    f.CaptureAt = NextCapture(map);
+    return true;
+}
+
+bool AtStretchEnd(CpuStretch &run) {
+    FastLoop &f = *reinterpret_cast<FastLoop *>(&run);
+    // The count-down past the end (an instruction's later cycles), then the pass.
+    if (CyclesLeft > 0) CyclesLeft -= f.IdxEnd - run.Index;
+    f.Next = Resume::Top;
+    if (f.E == RenderCycle && QuietRenderPass(f)) {
+        // Nothing the render pass does is looked at by the loop's checks, so they still hold.
+        if (!PlanStretchAfterRender(f)) return false;
+    } else {
+        FinishStretch(f);
+        if (LoopExitReason != LoopExit::None || f.Cycles <= 0 || !PlanStretch(f)) return false;
+    }
+    f.Next = Resume::Inner;
+    if (f.StopsShort || f.SoundLine || TraceCpu) return false;
+    const MapInfo &map = *f.Map;
+    if (CyclesLeft > 0) {
+        if (CyclesLeft > f.IdxEnd - f.Idx) return false;
+        f.Idx += CyclesLeft;
+        CyclesLeft = 0;
+        if (DeferredWrite.Pending) {
+            const int at = map.FreeAt[f.Idx - 1];
+            LineCycle = at;
+            if (at >= f.CaptureAt) {
+                CaptureTo(at + 1);
+                f.CaptureAt = NextCapture(map);
+            }
+            DeferredWrite.Pending = 0;
+            HardwareWrite(DeferredWrite.Address, DeferredWrite.Value);
+            if (!LoopQuiet()) {
+                f.EventAt = at;
+                f.Next = Resume::Eventful;
+                return false;
+            }
+        }
+    }
+    if (f.Idx >= f.IdxEnd || CpuHalted) return false;
+    const int limit = map.FreeBefore[f.CaptureAt < CyclesPerLine ? f.CaptureAt : CyclesPerLine];
+    if (limit <= f.Idx) return false;
+    run.FreeAt = map.FreeAt;
+    run.Index = f.Idx;
+    run.End = f.IdxEnd;
+    run.Limit = limit < f.IdxEnd ? limit : f.IdxEnd;
+    run.EventCycle = -1;
+    f.Next = Resume::None;
+    return true;
+}
+
+} // namespace
+
 LoopExit RunCycles(int64_t cycles) {
     LoopExitReason = LoopExit::None;
-    while (cycles > 0) {
-        if (MapMayHaveChanged || CurrentMap->Stealing == DisableDmaStealing) {
-            RefreshMap();
-        }
-        int k = LineCycle;
-        // The DMA and display traces note every stolen cycle and the line work, so they need every pass
-        // in full; the CPU trace line comes from CpuStep itself and the other traces from event passes.
-        if ((Tracing && (TraceDmaStolen || TraceDisplay)) || !LoopQuiet()) {
+    FastLoop f;
+    f.Cycles = cycles;
+    f.Next = Resume::None;
+    while (f.Cycles > 0) {
+        if (f.Next == Resume::Inner) {
+            f.Next = Resume::None;
+        } else if (!PlanStretch(f)) {
             StepCycle();
-            cycles--;
+            f.Cycles--;
             if (LoopExitReason != LoopExit::None) return LoopExitReason;
             continue;
         }
-        // Passes k .. e-1 only run the CPU; pass e has line work. Its CPU cycle comes first, so the stretch
-        // runs it too and the pass's events follow. (On the sound line the pass runs in full, as its
-        // events update the sound after its CPU cycle.)
-        int e = NextEventCycle(k);
-        bool stopsShort = e - k >= cycles;
-        // On the sound line every pass updates the sound; between the line's events only a store can
-        // change what it plays, so a stretch updates it after each instruction and store instead.
-        const bool soundLine = Scanline == SoundLine;
-        int end = stopsShort ? k + static_cast<int>(cycles) : soundLine ? e : e + 1;
-        const MapInfo &map = *CurrentMap;
-        int32_t lineBase = FrameCycle - k;
-        // Instructions that leave the loop nothing to do run back to back inside the CPU.
-        const bool runsInCpu = !soundLine;
-        // Free cycles are walked by their index in the map: idx is the next one to run. Only LineCycle
-        // follows the CPU; nothing it calls reads FrameCycle, which is set when the stretch ends.
-        int idx = map.FreeBefore[k];
-        const int idxEnd = map.FreeBefore[end];
-        int j = end;
-        bool eventful = false;
-        // The next G cycle whose screen byte is still to be taken (captures only read memory, so they
-        // can wait for the next CPU action).
-        int captureAt = ScreenCaptureIndex < ScreenCaptureSize ? map.GAt[ScreenCaptureIndex] : 0xFF;
-        for (;;) {
-            if (CyclesLeft > 0) {
-                if (CyclesLeft > idxEnd - idx) {
-                    CyclesLeft -= idxEnd - idx;
-                    break;
-                }
-                idx += CyclesLeft;
-                CyclesLeft = 0;
-                if (DeferredWrite.Pending) {
-                    int at = map.FreeAt[idx - 1];
-                    LineCycle = at;
-                    if (at >= captureAt) {
-                        CaptureTo(at + 1);
-                        captureAt =
-                            ScreenCaptureIndex < ScreenCaptureSize ? map.GAt[ScreenCaptureIndex] : 0xFF;
-                    }
-                    DeferredWrite.Pending = 0;
-                    HardwareWrite(DeferredWrite.Address, DeferredWrite.Value);
-                    if (!LoopQuiet()) {
-                        j = at;
-                        eventful = true;
-                        break;
-                    }
-                    if (soundLine) UpdateSoundAfterPass(lineBase + at);
-                }
-            }
-            if (idx >= idxEnd || CpuHalted) break;
-            if (runsInCpu && !DeferredWrite.Pending) {
-                const int limit = map.FreeBefore[captureAt < CyclesPerLine ? captureAt : CyclesPerLine];
-                CpuStretch run{map.FreeAt, idx, idxEnd, limit < idxEnd ? limit : idxEnd, -1};
-                CpuRunStretch(run);
-                const bool ran = run.Index != idx;
-                idx = run.Index;
-                if (run.EventCycle >= 0) {
-                    const int at = run.EventCycle;
-                    if (CpuCrashed) return CrashedAt(lineBase + at, at);
-                    j = at;
-                    eventful = true;
-                    break;
-                }
-                // The stretch's end, a count-down past it or a store the loop makes; or, when nothing ran,
-                // a screen byte due first, taken below.
-                if (ran) continue;
-            }
-            int at = map.FreeAt[idx++];
-            LineCycle = at;
-            if (at >= captureAt) {
-                CaptureTo(at + 1);
-                captureAt = ScreenCaptureIndex < ScreenCaptureSize ? map.GAt[ScreenCaptureIndex] : 0xFF;
-            }
-            RegisterReadFlag = 0;
-            CpuStep();
-            if (CpuCrashed) return CrashedAt(lineBase + at, at);
-            if (!LoopQuiet()) {
-                j = at;
-                eventful = true;
-                break;
-            }
-            if (soundLine) UpdateSoundAfterPass(lineBase + at);
+        int at = f.End;
+        StretchEnd ended = RunStretchCpu(f, at);
+        if (ended == StretchEnd::Resumed) {
+            if (LoopExitReason != LoopExit::None) return LoopExitReason;
+            if (f.Next != Resume::Eventful) continue;
+            f.Next = Resume::None;
+            at = f.EventAt;
+            ended = StretchEnd::Eventful;
         }
-        if (eventful) {
-            // The CPU acted at cycle j and left something for this pass's checks.
-            cycles -= j - k + 1;
-            FrameCycle = lineBase + j;
-            CountLettersTo(j + 1);
+        switch (ended) {
+        case StretchEnd::Resumed:
+            continue;
+        case StretchEnd::Crash:
+            return CrashedAt(f.LineBase + at, at);
+        case StretchEnd::Eventful:
+            // The CPU acted at cycle `at` and left something for this pass's checks.
+            f.Cycles -= at - f.K + 1;
+            FrameCycle = f.LineBase + at;
+            CountLettersTo(at + 1);
             NewLine = 0;
-            PassedLineEvents(j);
-            PassEvents(j);
+            PassedLineEvents(at);
+            PassEvents(at);
             if (LoopExitReason != LoopExit::None) return LoopExitReason;
             continue;
+        case StretchEnd::End:
+            break;
         }
-        if (stopsShort || soundLine) {
+        if (f.StopsShort || f.SoundLine) {
+            const int j = f.End;
             LineCycle = j;
-            FrameCycle = lineBase + j;
+            FrameCycle = f.LineBase + j;
             NewLine = 0;
             PassedLineEvents(j);
-            cycles -= j - k;
-            if (stopsShort) break;
+            f.Cycles -= j - f.K;
+            if (f.StopsShort) break;
             StepCycle();
-            cycles--;
+            f.Cycles--;
             if (LoopExitReason != LoopExit::None) return LoopExitReason;
             continue;
         }
-        // Pass e's events, after its CPU cycle and its DMA cycle's letter and screen byte.
-        cycles -= e - k + 1;
-        LineCycle = e;
-        FrameCycle = lineBase + e;
-        CountLettersTo(e + 1);
-        CaptureTo(e + 1);
-        NewLine = 0;
-        PassedLineEvents(e);
-        PassEvents(e);
+        FinishStretch(f);
         if (LoopExitReason != LoopExit::None) return LoopExitReason;
     }
     return LoopExitReason;
