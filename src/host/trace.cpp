@@ -157,8 +157,9 @@ inline char *NextSlot() {
     return TraceStore.Lines[TraceStore.Count];
 }
 
-// Copies text behind the first `used` characters of the slot, cut to fit, and counts the line.
-inline void FinishSlot(char *slot, int used, const char *text) {
+// Copies text behind the first `used` characters of the slot, cut to fit, and counts the line. (Kept out
+// of the callers' optimization: with a short literal for text, GCC warns about the long-copy branch.)
+[[gnu::noipa]] void FinishSlot(char *slot, int used, const char *text) {
     size_t n = strnlen(text, static_cast<size_t>(TraceSlotSize - 1 - used));
     if (n <= 16)
         CopyShort(slot + used, text, n);
