@@ -68,8 +68,9 @@ inline void FillRegisterLog(int to) {
     if (!(CarriedRows & (1u << LogGrafm)) && to > 0) GrafmInLine |= LineRegisterLog[LogGrafm][0];
 }
 
-// The line's last cycle has passed: every row complete, entry 0 of the next line carried from it.
-inline void FinishRegisterLogLine() {
+// The line's last cycle has passed: every row complete, entry 0 of the next line carried from it. Run once a
+// line from one place in the loop, so kept inline there.
+[[gnu::always_inline]] inline void FinishRegisterLogLine() {
     for (unsigned rows = CarriedRows; rows; rows &= rows - 1) {
         int r = __builtin_ctz(rows);
         FillLogRow(r, LastLogCycle);

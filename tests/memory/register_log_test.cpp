@@ -183,4 +183,17 @@ TEST_F(RegisterLogCarry, LastValueHoldsIntoTheNextLines) {
     }
 }
 
+// The gap fill sets exactly the gap, whatever its length and place in the row, and nothing beside it.
+TEST(RegisterLogGapFill, SetsTheGapAndNothingElse) {
+    for (int from = 0; from < 114; from++)
+        for (int n = 0; from + n <= 114; n++) {
+            uint8_t row[114 + 2], expected[114 + 2];
+            for (int i = 0; i < 116; i++)
+                row[i] = expected[i] = static_cast<uint8_t>(i * 7 + 1);
+            std::memset(expected + 1 + from, 0xA5, n);
+            FillGap(row + 1 + from, 0xA5, n);
+            ASSERT_EQ(std::memcmp(row, expected, sizeof row), 0) << "gap of " << n << " at " << from;
+        }
+}
+
 } // namespace
