@@ -6,6 +6,8 @@
 #include "video/dma_maps.h"
 #include "video/palette.h"
 #include "video/players.h"
+#include "video/playfield.h"
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -86,6 +88,30 @@ double Measure(const Options &o, int frames) {
     return frames / seconds;
 }
 
+// The playfield alone: the eight scanlines of a normal-width mode 2 line drawn again and again, with the
+// names of the busy frame's first line (some with bit 7 set) and CHACTL 2. Nanoseconds per row, the best
+// of five runs (the host is shared and noisy).
+double MeasureTextRows(int rows) {
+    Measure(Options{}, 1); // the screen, the registers and the geometry
+    SetLog(LogChactl, 2, 0);
+    AnticState.InternalMode = 2;
+    AnticState.HscrollEnabled = 0;
+    AnticState.FirstLine = 0;
+    std::memcpy(CharacterNames, MainMemory + 0x2000, sizeof CharacterNames);
+    CurrentRow = FrameBuffer + 8 * FrameWidth;
+    double best = 1e9;
+    for (int run = 0; run < 5; run++) {
+        auto start = std::chrono::steady_clock::now();
+        for (int r = 0; r < rows; r++) {
+            AnticState.LinesLeft = uint8_t(8 - (r & 7));
+            DrawPlayfieldRow();
+        }
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        best = std::min(best, seconds * 1e9 / rows);
+    }
+    return best;
+}
+
 } // namespace
 
 // Optional arguments: one mode (hexadecimal instruction low nibble, 10-12 for GTIA modes 9-11), a frame
@@ -124,4 +150,5 @@ int main(int argc, char **argv) {
     }
     double fps = Measure(Options{}, 3000);
     std::printf("render only, mode 2 busy frame: %.0f frames per host second\n", fps);
+    std::printf("playfield only, mode 2 row: %.1f ns per row\n", MeasureTextRows(400000));
 }
