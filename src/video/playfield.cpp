@@ -434,15 +434,15 @@ alignas(32) constexpr uint64_t PixelBits[4] = {0x0102040810204080, 0x01020408102
 // four, then the last four.
 alignas(32) constexpr uint64_t FirstFourSpread[4] = {0, 0x0101010101010101, 0x0202020202020202,
                                                      0x0303030303030303};
-alignas(32) constexpr uint64_t LastFourSpread[4] = {0x0404040404040404, 0x0505050505050505, 0x0606060606060606,
-                                                    0x0707070707070707};
+alignas(32) constexpr uint64_t LastFourSpread[4] = {0x0404040404040404, 0x0505050505050505,
+                                                    0x0606060606060606, 0x0707070707070707};
 
 // Thirty-two hi-res pixels and their codes from four shape bytes, each copied to its eight pixels.
 struct HiresColours32 {
     __m256i Set, Clear, SetCode, ClearCode;
 };
-[[gnu::target("avx2"), gnu::always_inline]] inline void PutSpreadShapes(__m256i spread, const HiresColours32 &c,
-                                                                        uint8_t *colours, uint8_t *codes) {
+[[gnu::target("avx2"), gnu::always_inline]] inline void
+PutSpreadShapes(__m256i spread, const HiresColours32 &c, uint8_t *colours, uint8_t *codes) {
     const __m256i bits = _mm256_load_si256(reinterpret_cast<const __m256i *>(PixelBits));
     __m256i mask = _mm256_cmpeq_epi8(_mm256_and_si256(spread, bits), bits);
     _mm256_storeu_si256(reinterpret_cast<__m256i *>(colours), _mm256_blendv_epi8(c.Clear, c.Set, mask));
@@ -453,10 +453,9 @@ struct HiresColours32 {
 // eight are fetched, inserted one at a time: a gather is slower than eight loads on the hosts this runs on.
 // Inverse: CHACTL AND 3 for the names with bit 7 set, or 0 when the row has none.
 template <int Inverse>
-[[gnu::target("avx2"), gnu::always_inline]] inline void PutEightCharacters(const uint8_t *shapes,
-                                                                           const uint8_t *codes,
-                                                                           const HiresColours32 &c, Pen pen,
-                                                                           int i, int drawn) {
+[[gnu::target("avx2"), gnu::always_inline]] inline void
+PutEightCharacters(const uint8_t *shapes, const uint8_t *codes, const HiresColours32 &c, Pen pen, int i,
+                   int drawn) {
     auto shape = [&](int k) { return shapes[size_t{codes[i + k]} * 8]; };
     __m128i eight = _mm_cvtsi32_si128(shape(0));
     eight = _mm_insert_epi8(eight, shape(1), 1);
@@ -474,19 +473,22 @@ template <int Inverse>
         if (Inverse == 3) eight = _mm_or_si128(eight, lane);
     }
     __m256i all = _mm256_broadcastq_epi64(eight);
-    PutSpreadShapes(_mm256_shuffle_epi8(all, _mm256_load_si256(reinterpret_cast<const __m256i *>(FirstFourSpread))),
-                    c, pen.Colours + 8 * i, pen.Codes + 8 * i);
+    PutSpreadShapes(
+        _mm256_shuffle_epi8(all, _mm256_load_si256(reinterpret_cast<const __m256i *>(FirstFourSpread))), c,
+        pen.Colours + 8 * i, pen.Codes + 8 * i);
     if (drawn == 8)
-        PutSpreadShapes(_mm256_shuffle_epi8(all, _mm256_load_si256(reinterpret_cast<const __m256i *>(LastFourSpread))),
-                        c, pen.Colours + 8 * i + 32, pen.Codes + 8 * i + 32);
+        PutSpreadShapes(
+            _mm256_shuffle_epi8(all, _mm256_load_si256(reinterpret_cast<const __m256i *>(LastFourSpread))), c,
+            pen.Colours + 8 * i + 32, pen.Codes + 8 * i + 32);
 }
 
 template <int Inverse>
-[[gnu::target("avx2"), gnu::always_inline]] inline void PutTextRowAvx2(const uint8_t *shapes, const uint8_t *codes,
-                                                                       int count, Pen pen) {
+[[gnu::target("avx2"), gnu::always_inline]] inline void
+PutTextRowAvx2(const uint8_t *shapes, const uint8_t *codes, int count, Pen pen) {
     uint8_t lit = static_cast<uint8_t>((ColPf[2] & 0xF0) | (ColPf[1] & 0x0F));
-    const HiresColours32 c{_mm256_set1_epi8(static_cast<char>(lit)), _mm256_set1_epi8(static_cast<char>(ColPf[2])),
-                           _mm256_set1_epi8(15), _mm256_set1_epi8(4)};
+    const HiresColours32 c{_mm256_set1_epi8(static_cast<char>(lit)),
+                           _mm256_set1_epi8(static_cast<char>(ColPf[2])), _mm256_set1_epi8(15),
+                           _mm256_set1_epi8(4)};
     int i = 0;
 #pragma GCC unroll 2
     for (; i + 8 <= count; i += 8)
@@ -564,15 +566,9 @@ struct TextRow {
 
 // N characters from character i, in one vector of 8 * N bytes (N = 4 only in code built for AVX2).
 template <int N> struct CharactersOf;
-template <> struct CharactersOf<1> {
-    using Pixels = uint64_t;
-};
-template <> struct CharactersOf<2> {
-    using Pixels = Pixels16;
-};
-template <> struct CharactersOf<4> {
-    using Pixels = Pixels32;
-};
+template <> struct CharactersOf<1> { using Pixels = uint64_t; };
+template <> struct CharactersOf<2> { using Pixels = Pixels16; };
+template <> struct CharactersOf<4> { using Pixels = Pixels32; };
 template <int N, int Inverse>
 [[gnu::always_inline]] inline void PutCharacters(const TextRow &r, Pen pen, int i) {
     using Pixels = typename CharactersOf<N>::Pixels;
@@ -669,8 +665,7 @@ inline TextRow TextRowOf(const NameTableData &t) {
 // A mode 2 row whose CHBASE or CHACTL changes: each run of characters that sample one CHBASE and one CHACTL
 // drawn by PutTextRange, or by PutHiresRun where its shapes do not come straight from MainMemory. False,
 // drawing nothing, when a character would sample past the log's last cycle.
-template <int Width>
-[[gnu::always_inline]] inline bool DrawTextRuns(int count, Pen pen) {
+template <int Width> [[gnu::always_inline]] inline bool DrawTextRuns(int count, Pen pen) {
     const uint8_t *chbases = LineRegisterLog[LogChbase], *chactls = LineRegisterLog[LogChactl];
     int sample = PlayfieldGeometry.SampleStartCycle;
     if (sample + 2 * (count - 1) > 113) return false;
@@ -1016,8 +1011,10 @@ void DrawBitmapBytes(uint8_t mode, int first, int count, Pen pen) {
 [[gnu::noinline]] void DrawScrolledBytes(uint8_t mode, int first, int count, int left) {
     int start = Margin + left - 2 * HscrollSkipClocks;
     DrawBytes(mode, first, count, Pen{ScratchColours + start, ScratchCodes + start});
-    std::memcpy(CurrentRow + left, ScratchColours + Margin + left, static_cast<size_t>(FrameWidth - 2 * left));
-    std::memcpy(PlayfieldCodes + left, ScratchCodes + Margin + left, static_cast<size_t>(FrameWidth - 2 * left));
+    std::memcpy(CurrentRow + left, ScratchColours + Margin + left,
+                static_cast<size_t>(FrameWidth - 2 * left));
+    std::memcpy(PlayfieldCodes + left, ScratchCodes + Margin + left,
+                static_cast<size_t>(FrameWidth - 2 * left));
 }
 
 } // namespace
@@ -1034,9 +1031,10 @@ uint8_t BlankColour() {
 }
 
 void DrawPlayfieldRow() {
-    // Nothing is kept across the call: the common row saves no registers.
+    // Fetched before anything else of the row is worked out: nothing has to be kept across the call.
     if (AnticState.FirstLine && AnticState.InternalMode <= 7)
-        FetchNames(AnticState.InternalMode, static_cast<uint16_t>(AnticState.MemoryScanCounter + FirstByte()));
+        FetchNames(AnticState.InternalMode,
+                   static_cast<uint16_t>(AnticState.MemoryScanCounter + FirstByte()));
     const AnticStateData &a = AnticState;
     uint8_t mode = a.InternalMode;
     int left = PlayfieldGeometry.LeftBorderPixels, right = FrameWidth - left;
