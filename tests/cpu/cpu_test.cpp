@@ -635,3 +635,66 @@ TEST_F(CpuTest, OpcodeTableIsConsistent) {
     }
     EXPECT_EQ(unimplemented, 20);
 }
+
+// A stretch runs each opcode through its own copy of the instruction code; one instruction there must
+// leave what a single step leaves.
+TEST_F(CpuTest, EveryOpcodeLeavesInAStretchWhatItLeavesInAStep) {
+    struct Seed {
+        uint8_t a, x, y, nz, other, lo, hi;
+    };
+    const Seed seeds[] = {
+        {0x5A, 0x03, 0x07, 0, FlagI, 0x10, 0x20},           // RAM operands
+        {0x80, 0xFF, 0x01, FlagZ, FlagC | FlagD, 0xF0, 0x20}, // page crossings, decimal mode
+        {0x01, 0x00, 0x00, FlagN, FlagV, 0x00, 0xE0},        // a store at RomBase and up
+    };
+    static uint8_t freeAt[CyclesPerLine];
+    for (int c = 0; c < CyclesPerLine; c++)
+        freeAt[c] = uint8_t(c);
+    struct Result {
+        CpuRegisters cpu;
+        uint8_t crashed, pending;
+        uint16_t storeAddress;
+        uint8_t storeValue;
+        int cycles;
+    };
+    static uint8_t stepMemory[sizeof MainMemory];
+    for (const Seed &seed : seeds) {
+        for (int op = 0; op < 256; op++) {
+            auto start = [&] {
+                SetUp();
+                for (int i = 0; i < 0x100; i++)
+                    MainMemory[i] = uint8_t(i * 7 + 3);
+                Cpu.A = seed.a, Cpu.X = seed.x, Cpu.Y = seed.y;
+                Cpu.NzFlags = seed.nz, Cpu.OtherFlags = seed.other;
+                Poke(0x0600, {uint8_t(op), seed.lo, seed.hi});
+                Cpu.PC = 0x0600;
+            };
+            auto result = [](int cycles) {
+                return Result{Cpu, CpuCrashed, DeferredWrite.Pending, DeferredWrite.Address, DeferredWrite.Value,
+                              cycles};
+            };
+            start();
+            const int stepCycles = Step();
+            const Result step = result(stepCycles);
+            memcpy(stepMemory, MainMemory, sizeof MainMemory);
+
+            start();
+            CpuStretch run{freeAt, 0, CyclesPerLine, 1, -1};
+            CpuRunStretch(run);
+            const Result stretch = result(run.Index + CyclesLeft);
+
+            SCOPED_TRACE(testing::Message() << "opcode $" << std::hex << op << " A $" << int(seed.a));
+            EXPECT_EQ(0, memcmp(&step.cpu, &stretch.cpu, sizeof step.cpu));
+            EXPECT_EQ(step.crashed, stretch.crashed);
+            EXPECT_EQ(step.pending, stretch.pending);
+            if (step.pending) {
+                EXPECT_EQ(step.storeAddress, stretch.storeAddress);
+                EXPECT_EQ(step.storeValue, stretch.storeValue);
+            }
+            if (!step.crashed) {
+                EXPECT_EQ(step.cycles, stretch.cycles);
+            }
+            EXPECT_EQ(0, memcmp(stepMemory, MainMemory, sizeof MainMemory));
+        }
+    }
+}
