@@ -943,9 +943,8 @@ template <bool Traced> void RunStretch(CpuStretch &stretch) {
                     s.Cycles = 0;
                     LineCycle = s.FreeAt[next - 1];
                     DeferredWrite.Pending = 0;
-                    HardwareWrite(DeferredWrite.Address, DeferredWrite.Value);
-                    Cpu.OtherFlags = s.Other;
-                    if (!LoopQuiet()) {
+                    if (HardwareWrite(DeferredWrite.Address, DeferredWrite.Value) &&
+                        (Cpu.OtherFlags = s.Other, !LoopQuiet())) {
                         stretch.EventCycle = LineCycle;
                         break;
                     }

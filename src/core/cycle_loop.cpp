@@ -554,8 +554,8 @@ inline StretchEnd RunStretchCpu(FastLoop &f, int &at) {
                     f.CaptureAt = NextCapture(map);
                 }
                 DeferredWrite.Pending = 0;
-                HardwareWrite(DeferredWrite.Address, DeferredWrite.Value);
-                if (!LoopQuiet()) return StretchEnd::Eventful;
+                if (HardwareWrite(DeferredWrite.Address, DeferredWrite.Value) && !LoopQuiet())
+                    return StretchEnd::Eventful;
                 if (f.SoundLine) UpdateSoundAfterPass(f.LineBase + at);
             }
         }
@@ -641,8 +641,7 @@ bool AtStretchEnd(CpuStretch &run) {
                 f.CaptureAt = NextCapture(map);
             }
             DeferredWrite.Pending = 0;
-            HardwareWrite(DeferredWrite.Address, DeferredWrite.Value);
-            if (!LoopQuiet()) {
+            if (HardwareWrite(DeferredWrite.Address, DeferredWrite.Value) && !LoopQuiet()) {
                 f.EventAt = at;
                 f.Next = Resume::Eventful;
                 return false;

@@ -90,7 +90,7 @@ enum : uint8_t {
 } // namespace writes
 
 using ReadHandler = uint8_t (*)(uint16_t address, uint16_t target);
-using WriteHandler = void (*)(uint16_t address, uint16_t target, uint8_t value);
+using WriteHandler = bool (*)(uint16_t address, uint16_t target, uint8_t value);
 
 // A read's value, kept for the CPU trace; each read handler answers through it, so HardwareRead
 // passes the call straight on.
@@ -115,19 +115,47 @@ constexpr ReadHandler ReadHandlers[] = {
 };
 
 constexpr WriteHandler WriteHandlers[] = {
-    [](uint16_t, uint16_t target, uint8_t value) { RegisterWrite(target, value); },
-    [](uint16_t address, uint16_t, uint8_t value) { MainMemory[address] = value; },
-    [](uint16_t, uint16_t target, uint8_t value) { MainMemory[target] = value; },
-    [](uint16_t, uint16_t, uint8_t) {},
+    [](uint16_t, uint16_t target, uint8_t value) {
+        RegisterWrite(target, value);
+        return true;
+    },
+    [](uint16_t address, uint16_t, uint8_t value) {
+        MainMemory[address] = value;
+        return false;
+    },
+    [](uint16_t, uint16_t target, uint8_t value) {
+        MainMemory[target] = value;
+        return false;
+    },
+    [](uint16_t, uint16_t, uint8_t) { return false; },
     [](uint16_t address, uint16_t, uint8_t value) {
         if (OsRomSwitchedOut) MainMemory[address] = value;
+        return false;
     },
-    [](uint16_t, uint16_t, uint8_t value) { WriteColpf(0, value); },
-    [](uint16_t, uint16_t, uint8_t value) { WriteColpf(1, value); },
-    [](uint16_t, uint16_t, uint8_t value) { WriteColpf(2, value); },
-    [](uint16_t, uint16_t, uint8_t value) { WriteColpf(3, value); },
-    [](uint16_t, uint16_t, uint8_t value) { ColBk = value; },
-    [](uint16_t, uint16_t, uint8_t) { WriteWsync(); },
+    [](uint16_t, uint16_t, uint8_t value) {
+        WriteColpf(0, value);
+        return false;
+    },
+    [](uint16_t, uint16_t, uint8_t value) {
+        WriteColpf(1, value);
+        return false;
+    },
+    [](uint16_t, uint16_t, uint8_t value) {
+        WriteColpf(2, value);
+        return false;
+    },
+    [](uint16_t, uint16_t, uint8_t value) {
+        WriteColpf(3, value);
+        return false;
+    },
+    [](uint16_t, uint16_t, uint8_t value) {
+        ColBk = value;
+        return false;
+    },
+    [](uint16_t, uint16_t, uint8_t) {
+        WriteWsync();
+        return true;
+    },
 };
 
 // One handler for each number, in order.
@@ -292,9 +320,9 @@ uint8_t HardwareRead(uint16_t address) {
     return ReadHandlers[d.Handler](address, d.Target);
 }
 
-void HardwareWrite(uint16_t address, uint8_t value) {
+bool HardwareWrite(uint16_t address, uint8_t value) {
     const Decoded &d = Tables.ByModel[static_cast<int>(Model)].Write[address >> 8][address & 0xFF];
-    WriteHandlers[d.Handler](address, d.Target, value);
+    return WriteHandlers[d.Handler](address, d.Target, value);
 }
 
 void SetHardwareReadWindow() {

@@ -11,7 +11,9 @@ inline uint16_t HardwareReadLow = 0xD000;
 inline uint16_t HardwareReadHigh = 0xD7FF;
 
 uint8_t HardwareRead(uint16_t address);
-void HardwareWrite(uint16_t address, uint8_t value);
+// True when the write may have given the loop work (a WSYNC halt, an interrupt due): colour and plain
+// stores cannot, so the CPU need not look after them.
+bool HardwareWrite(uint16_t address, uint8_t value);
 
 // Banking buffers, laid out like the address ranges they stand for.
 inline uint8_t XlOsRom[16384];        // XL/XE OS image as installed at $C000-$FFFF

@@ -228,4 +228,36 @@ TEST_F(DecodeTables, StoresLeaveWhatThePlainDecodingLeavesOnEveryAddress) {
     EXPECT_TRUE(Mismatches.empty()) << ::testing::PrintToString(Mismatches);
 }
 
+// The CPU looks for pending loop work only after a store that says it may have made some.
+TEST_F(DecodeTables, AStoreThatReportsNoLoopWorkChangesNothingTheLoopChecks) {
+    struct LoopState {
+        uint8_t WsyncHalt, NmiPending, NmiLatched, IrqMask, Irqst;
+        bool operator==(const LoopState &) const = default;
+    };
+    const auto take = [] {
+        return LoopState{WsyncHaltCycle, NmiPending, NmiLatched, IrqEnableMask, MainMemory[IRQST]};
+    };
+    const uint8_t values[] = {0x00, 0x01, 0x40, 0x80, 0xFF};
+    for (DeviceModel model : Models) {
+        PowerUp(model);
+        for (uint32_t a = 0; a < 0x10000; a++)
+            MainMemory[a] = Pattern(a, 0);
+        MarkState();
+        Cpu.OtherFlags &= static_cast<uint8_t>(~FlagI); // an IRQ enabled by a store would be due
+        for (uint8_t value : values)
+            for (uint32_t a = 0; a < 0x10000; a++) {
+                auto address = static_cast<uint16_t>(a);
+                const Marks before = Take(address);
+                const LoopState loop = take();
+                const bool quiet = LoopQuiet();
+                const bool reported = HardwareWrite(address, value);
+                if (!reported && (!(take() == loop) || LoopQuiet() != quiet)) Report(model, address, "loop work");
+                Put(before, address);
+                WsyncHaltCycle = loop.WsyncHalt, NmiPending = loop.NmiPending, NmiLatched = loop.NmiLatched;
+                IrqEnableMask = loop.IrqMask, MainMemory[IRQST] = loop.Irqst;
+            }
+    }
+    EXPECT_TRUE(Mismatches.empty()) << ::testing::PrintToString(Mismatches);
+}
+
 } // namespace
