@@ -490,12 +490,28 @@ PutTextRowAvx2(const uint8_t *shapes, const uint8_t *codes, int count, Pen pen) 
                            _mm256_set1_epi8(static_cast<char>(ColPf[2])), _mm256_set1_epi8(15),
                            _mm256_set1_epi8(4)};
     int i = 0;
+    if (count == 40) { // the normal width's row, unrolled
+#pragma GCC unroll 5
+        for (; i < 40; i += 8)
+            PutEightCharacters<Inverse>(shapes, codes, c, pen, i, 8);
+        return;
+    }
 #pragma GCC unroll 2
     for (; i + 8 <= count; i += 8)
         PutEightCharacters<Inverse>(shapes, codes, c, pen, i, 8);
     // A row of 36 or 44 characters ends with half of eight; the names buffer holds the other half.
     if (i < count) PutEightCharacters<Inverse>(shapes, codes, c, pen, i, 4);
 }
+
+// The character codes (name AND $7F) of CharacterNames for the AVX2 text row, and whether any name has bit 7
+// set. Kept from row to row rather than made for each: the row reads the codes a byte at a time, and such
+// loads straight after the vector stores that made them wait for those stores (about 15 ns a row, measured).
+struct NameCodesData {
+    uint8_t Names[48]; // the names they were made from
+    uint8_t Codes[48];
+    bool AnyInverse;
+};
+NameCodesData NameCodes;
 
 [[gnu::target("avx2")]] void DrawMode2RowAvx2(int count, Pen pen) {
     uint8_t chactl = LineRegisterLog[LogChactl][16];
@@ -504,15 +520,23 @@ PutTextRowAvx2(const uint8_t *shapes, const uint8_t *codes, int count, Pen pen) 
         DrawHiresCharacters(2, count, pen);
         return;
     }
-    // The character codes of the names, taken once for the row.
-    const __m256i low7 = _mm256_set1_epi8(0x7F);
+    // The character codes, made again only when the names differ from the ones they were made from.
     __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(CharacterNames));
     __m256i last = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(CharacterNames + 16)); // overlaps
-    uint8_t codes[48];
-    _mm256_storeu_si256(reinterpret_cast<__m256i *>(codes), _mm256_and_si256(first, low7));
-    _mm256_storeu_si256(reinterpret_cast<__m256i *>(codes + 16), _mm256_and_si256(last, low7));
-    bool anyInverse = _mm256_movemask_epi8(_mm256_or_si256(first, last));
-    switch (anyInverse ? chactl & 3 : 0) {
+    NameCodesData &n = NameCodes;
+    __m256i differ = _mm256_or_si256(
+        _mm256_xor_si256(first, _mm256_loadu_si256(reinterpret_cast<const __m256i *>(n.Names))),
+        _mm256_xor_si256(last, _mm256_loadu_si256(reinterpret_cast<const __m256i *>(n.Names + 16))));
+    if (!_mm256_testz_si256(differ, differ)) {
+        const __m256i low7 = _mm256_set1_epi8(0x7F);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(n.Names), first);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(n.Names + 16), last);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(n.Codes), _mm256_and_si256(first, low7));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(n.Codes + 16), _mm256_and_si256(last, low7));
+        n.AnyInverse = _mm256_movemask_epi8(_mm256_or_si256(first, last));
+    }
+    const uint8_t *codes = n.Codes;
+    switch (n.AnyInverse ? chactl & 3 : 0) {
     case 0: PutTextRowAvx2<0>(shapes, codes, count, pen); break;
     case 1: PutTextRowAvx2<1>(shapes, codes, count, pen); break;
     case 2: PutTextRowAvx2<2>(shapes, codes, count, pen); break;

@@ -708,6 +708,13 @@ void PlayfieldReferenceTest::CompareEveryMode() {
                         name = trial % 3 ? AnyByte() : 0;
                     std::memcpy(CharacterNames, names, sizeof names);
                     CompareRow(in, w.left, scrolled, skip, what + " (names replaced)");
+                    // One name of the right half changed: whatever the renderer keeps of the names must
+                    // follow.
+                    int changed = 24 + Below(24);
+                    names[changed] ^= uint8_t(1 + Below(255));
+                    CharacterNames[changed] = names[changed];
+                    CompareRow(in, w.left, scrolled, skip,
+                               what + " (name " + std::to_string(changed) + " changed)");
                     for (int i = 0; i < 48; i++) {
                         uint16_t a = uint16_t(start + i);
                         if (a < 0xD000 || a >= 0xD800) MainMemory[a] ^= 0x5A;
