@@ -532,6 +532,14 @@ inline bool QuietRenderPass(FastLoop &f) {
     return true;
 }
 
+// Before an instruction starts at cycle `at`: the screen bytes of the G cycles before it, which it could
+// otherwise change. The stretch then runs up to the next G cycle still to be taken.
+inline void TakeCapturesBefore(FastLoop &f, int at) {
+    if (at < f.CaptureAt) return;
+    CaptureTo(at + 1);
+    f.CaptureAt = NextCapture(*f.Map);
+}
+
 enum class StretchEnd : uint8_t { End, Eventful, Crash, Resumed };
 
 // The CPU's part of the stretch: its instructions, their count-downs and deferred stores. `at` is set to
@@ -562,6 +570,7 @@ inline StretchEnd RunStretchCpu(FastLoop &f, int &at) {
         if (f.Idx >= f.IdxEnd || CpuHalted) return StretchEnd::End;
         // Instructions that leave the loop nothing to do run back to back inside the CPU.
         if (!f.SoundLine && !DeferredWrite.Pending) {
+            TakeCapturesBefore(f, map.FreeAt[f.Idx]);
             const int limit = map.FreeBefore[f.CaptureAt < CyclesPerLine ? f.CaptureAt : CyclesPerLine];
             CpuStretch &run = f.Run;
             run = CpuStretch{map.FreeAt, f.Idx, f.IdxEnd, limit < f.IdxEnd ? limit : f.IdxEnd, -1,
@@ -649,8 +658,8 @@ bool AtStretchEnd(CpuStretch &run) {
         }
     }
     if (f.Idx >= f.IdxEnd || CpuHalted) return false;
+    TakeCapturesBefore(f, map.FreeAt[f.Idx]);
     const int limit = map.FreeBefore[f.CaptureAt < CyclesPerLine ? f.CaptureAt : CyclesPerLine];
-    if (limit <= f.Idx) return false;
     run.FreeAt = map.FreeAt;
     run.Index = f.Idx;
     run.End = f.IdxEnd;
