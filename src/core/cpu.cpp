@@ -33,12 +33,30 @@ struct Core {
 // pass. Stored: a store waits for the instruction's last cycle.
 enum CoreFlags : uint8_t { Check = 1, Stored = 2 };
 
-// A stretch's block also knows which free cycle its instruction started in: LineCycle is brought up to
-// date only where something may read it (a register access, the globals' uncommon opcodes, a stop).
-struct StretchCore : Core {
+// A stretch keeps A, PC and the count in locals, and works on the other registers in place: the
+// compiler would keep those on the stack anyway, and in place they need no copying at the stretch's end.
+// It also knows which free cycle its instruction started in: LineCycle is brought up to date only where
+// something may read it (a register access, the globals' uncommon opcodes, a stop). Its store waits in
+// the block, not in DeferredWrite, until the stretch must leave it pending.
+struct StretchCore {
+    uint8_t A;
+    uint8_t &X = Cpu.X, &Y = Cpu.Y, &SP = Cpu.SP, &Nz = Cpu.NzFlags, &Other = Cpu.OtherFlags;
+    uint16_t PC;
+    int32_t Cycles;
+    uint16_t Effective;
+    uint8_t Flags;
     const uint8_t *FreeAt;
     int Index;
+    uint16_t StoreAddress;
+    uint8_t StoreValue;
 };
+inline void LoadLocals(StretchCore &s) {
+    s.A = Cpu.A, s.PC = Cpu.PC, s.Cycles = CyclesLeft;
+    s.Effective = 0, s.Flags = 0;
+}
+inline void StoreLocals(const StretchCore &s) {
+    Cpu.A = s.A, Cpu.PC = s.PC, CyclesLeft = s.Cycles;
+}
 template <class S> [[gnu::always_inline]] inline void SyncLineCycle(const S &s) {
     if constexpr (std::is_same_v<S, StretchCore>) LineCycle = s.FreeAt[s.Index];
 }
@@ -105,11 +123,18 @@ template <class S> [[gnu::always_inline]] inline void WriteData(S &s, uint16_t a
     if (address < RomBase) [[likely]] {
         MainMemory[address] = value;
     } else {
-        DeferredWrite.Pending = 1;
-        DeferredWrite.Address = address;
-        DeferredWrite.Value = value;
+        if constexpr (std::is_same_v<S, StretchCore>) {
+            s.StoreAddress = address;
+            s.StoreValue = value;
+        } else {
+            DeferredWrite = PendingStore{1, address, value};
+        }
         s.Flags |= Stored;
     }
+}
+// The stretch's store is left for the loop to make when the count-down ends.
+inline void LeavePending(const StretchCore &s) {
+    DeferredWrite = PendingStore{1, s.StoreAddress, s.StoreValue};
 }
 
 template <class S> inline void Push(S &s, uint8_t value) {
@@ -596,14 +621,24 @@ template <class S>
     case 0xEB: case 0xEF: case 0xF2: case 0xF3: case 0xF4: case 0xF7: case 0xFA: case 0xFB: case 0xFC:
     case 0xFF: {
         // Run on the globals, so that the caller's registers never leave host registers as a whole.
-        constexpr bool local = std::is_base_of_v<Core, S>;
-        if constexpr (local) StoreCore(s);
+        if constexpr (std::is_same_v<S, Core>) StoreCore(s);
+        if constexpr (std::is_same_v<S, StretchCore>) StoreLocals(s);
         SyncLineCycle(s);
         const UncommonResult r = ExecuteUncommon(op, operand, address);
-        if constexpr (local) {
+        if constexpr (std::is_same_v<S, Core>) {
             const uint8_t flags = s.Flags;
-            static_cast<Core &>(s) = LoadCore();
+            s = LoadCore();
             s.Flags = flags;
+        }
+        if constexpr (std::is_same_v<S, StretchCore>) {
+            const uint8_t flags = s.Flags;
+            LoadLocals(s);
+            s.Flags = flags;
+            if (r.Flags & Stored) {
+                s.StoreAddress = DeferredWrite.Address;
+                s.StoreValue = DeferredWrite.Value;
+                DeferredWrite.Pending = 0;
+            }
         }
         s.Flags = uint8_t(s.Flags | r.Flags);
         s.Effective = r.Effective;
@@ -892,7 +927,10 @@ uint8_t StepOnGlobals(uint16_t &operandOut) {
 template <bool Traced> void RunStretch(CpuStretch &stretch) {
     int limit = stretch.Limit; // <= End
     if (stretch.Index >= limit) return;
-    StretchCore s{LoadCore(), stretch.FreeAt, stretch.Index};
+    StretchCore s;
+    LoadLocals(s);
+    s.FreeAt = stretch.FreeAt;
+    s.Index = stretch.Index;
     uint32_t executed = 0;
     for (;;) {
         // Set when the stretch ran to its end with nothing pending (an instruction's count-down or its
@@ -914,7 +952,7 @@ template <bool Traced> void RunStretch(CpuStretch &stretch) {
             }
             Execute(s, op, uint16_t(bytes >> 8), address);
             if constexpr (Traced) {
-                StoreCore(s);
+                StoreLocals(s);
                 FillRecord(address, op, uint16_t(bytes >> 8), s.Effective);
                 TraceInstruction(address, op, uint16_t(bytes >> 8));
             }
@@ -924,8 +962,8 @@ template <bool Traced> void RunStretch(CpuStretch &stretch) {
             if (s.Flags) [[unlikely]] {
                 if (s.Flags & Check) {
                     s.Flags &= ~Check;
-                    Cpu.OtherFlags = s.Other;
                     if (CpuCrashed || !LoopQuiet()) {
+                        if (s.Flags & Stored) LeavePending(s);
                         SyncLineCycle(s);
                         stretch.EventCycle = LineCycle;
                         s.Index++;
@@ -934,6 +972,7 @@ template <bool Traced> void RunStretch(CpuStretch &stretch) {
                 }
                 if (s.Flags & Stored) {
                     if (next > limit) { // (past the end too when past the limit)
+                        LeavePending(s);
                         s.Index++;
                         atEnd = next > stretch.End; // the store lands in a later stretch
                         break;
@@ -942,9 +981,8 @@ template <bool Traced> void RunStretch(CpuStretch &stretch) {
                     s.Index = next;
                     s.Cycles = 0;
                     LineCycle = s.FreeAt[next - 1];
-                    DeferredWrite.Pending = 0;
-                    if (HardwareWrite(DeferredWrite.Address, DeferredWrite.Value) &&
-                        (Cpu.OtherFlags = s.Other, !LoopQuiet())) {
+                    if (HardwareWrite(s.StoreAddress, s.StoreValue) &&
+                        !LoopQuiet()) {
                         stretch.EventCycle = LineCycle;
                         break;
                     }
@@ -973,16 +1011,16 @@ template <bool Traced> void RunStretch(CpuStretch &stretch) {
         if (Traced || !atEnd || limit != stretch.End || !stretch.AtEnd) break;
         OpcodesExecuted += executed; // (the frame's end reads the count)
         executed = 0;
-        StoreCore(s);
+        StoreLocals(s);
         stretch.Index = s.Index;
         if (!stretch.AtEnd(stretch)) return;
-        static_cast<Core &>(s) = LoadCore();
+        LoadLocals(s);
         s.FreeAt = stretch.FreeAt;
         s.Index = stretch.Index;
         limit = stretch.Limit;
     }
     OpcodesExecuted += executed;
-    StoreCore(s);
+    StoreLocals(s);
     stretch.Index = s.Index;
 }
 } // namespace
