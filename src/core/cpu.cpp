@@ -480,132 +480,200 @@ struct UncommonResult {
 };
 UncommonResult ExecuteUncommon(uint8_t op, uint16_t operand, uint16_t address);
 
+// Every opcode with code of its own and what it does on s, with the opcode's operand and address at hand;
+// the others are the uncommon ones.
+#define COMMON_OPCODES(OP)                                                                                   \
+    OP(0x00, Brk(s, address))                                                                                \
+    OP(0x01, Logical<M::IndirectX>(s, 0x01, operand))                                                        \
+    OP(0x05, Logical<M::ZeroPage>(s, 0x05, operand))                                                         \
+    OP(0x06, Modify<M::ZeroPage, Rmw::ShiftLeft>(s, operand))                                                \
+    OP(0x08, Push(s, StatusByte(s) | 0x30))                                                                  \
+    OP(0x09, Logical<M::Immediate>(s, 0x09, operand))                                                        \
+    OP(0x0A, s.A = Apply<Rmw::ShiftLeft>(s, s.A))                                                            \
+    OP(0x0B, Anc(s, operand))                                                                                \
+    OP(0x0D, Logical<M::Absolute>(s, 0x0D, operand))                                                         \
+    OP(0x0E, Modify<M::Absolute, Rmw::ShiftLeft>(s, operand))                                                \
+    OP(0x10, Branch<FlagN, true, false>(s, operand)) /* BPL */                                               \
+    OP(0x11, Logical<M::IndirectY>(s, 0x11, operand))                                                        \
+    OP(0x15, Logical<M::ZeroPageX>(s, 0x15, operand))                                                        \
+    OP(0x16, Modify<M::ZeroPageX, Rmw::ShiftLeft>(s, operand))                                               \
+    OP(0x18, SetFlag<FlagC, false>(s))                                                                       \
+    OP(0x19, Logical<M::AbsoluteY>(s, 0x19, operand))                                                        \
+    OP(0x1D, Logical<M::AbsoluteX>(s, 0x1D, operand))                                                        \
+    OP(0x1E, Modify<M::AbsoluteX, Rmw::ShiftLeft>(s, operand))                                               \
+    OP(0x20, Jsr(s, address, operand))                                                                       \
+    OP(0x21, Logical<M::IndirectX>(s, 0x21, operand))                                                        \
+    OP(0x24, BitTest<M::ZeroPage>(s, operand))                                                               \
+    OP(0x25, Logical<M::ZeroPage>(s, 0x25, operand))                                                         \
+    OP(0x26, Modify<M::ZeroPage, Rmw::RotateLeft>(s, operand))                                               \
+    OP(0x28, PullStatus(s))                                                                                  \
+    OP(0x29, Logical<M::Immediate>(s, 0x29, operand))                                                        \
+    OP(0x2A, s.A = Apply<Rmw::RotateLeft>(s, s.A))                                                           \
+    OP(0x2B, Anc(s, operand))                                                                                \
+    OP(0x2C, BitTest<M::Absolute>(s, operand))                                                               \
+    OP(0x2D, Logical<M::Absolute>(s, 0x2D, operand))                                                         \
+    OP(0x2E, Modify<M::Absolute, Rmw::RotateLeft>(s, operand))                                               \
+    OP(0x30, Branch<FlagN, true, true>(s, operand)) /* BMI */                                                \
+    OP(0x31, Logical<M::IndirectY>(s, 0x31, operand))                                                        \
+    OP(0x35, Logical<M::ZeroPageX>(s, 0x35, operand))                                                        \
+    OP(0x36, Modify<M::ZeroPageX, Rmw::RotateLeft>(s, operand))                                              \
+    OP(0x38, SetFlag<FlagC, true>(s))                                                                        \
+    OP(0x39, Logical<M::AbsoluteY>(s, 0x39, operand))                                                        \
+    OP(0x3D, Logical<M::AbsoluteX>(s, 0x3D, operand))                                                        \
+    OP(0x3E, Modify<M::AbsoluteX, Rmw::RotateLeft>(s, operand))                                              \
+    OP(0x40, Rti(s))                                                                                         \
+    OP(0x41, Logical<M::IndirectX>(s, 0x41, operand))                                                        \
+    OP(0x45, Logical<M::ZeroPage>(s, 0x45, operand))                                                         \
+    OP(0x46, Modify<M::ZeroPage, Rmw::ShiftRight>(s, operand))                                               \
+    OP(0x48, Push(s, s.A))                                                                                   \
+    OP(0x49, Logical<M::Immediate>(s, 0x49, operand))                                                        \
+    OP(0x4A, s.A = Apply<Rmw::ShiftRight>(s, s.A))                                                           \
+    OP(0x4C, s.PC = s.Effective = operand)                                                                   \
+    OP(0x4D, Logical<M::Absolute>(s, 0x4D, operand))                                                         \
+    OP(0x4E, Modify<M::Absolute, Rmw::ShiftRight>(s, operand))                                               \
+    OP(0x50, Branch<FlagV, false, false>(s, operand)) /* BVC */                                              \
+    OP(0x51, Logical<M::IndirectY>(s, 0x51, operand))                                                        \
+    OP(0x55, Logical<M::ZeroPageX>(s, 0x55, operand))                                                        \
+    OP(0x56, Modify<M::ZeroPageX, Rmw::ShiftRight>(s, operand))                                              \
+    OP(0x58, SetFlag<FlagI, false>(s))                                                                       \
+    OP(0x59, Logical<M::AbsoluteY>(s, 0x59, operand))                                                        \
+    OP(0x5D, Logical<M::AbsoluteX>(s, 0x5D, operand))                                                        \
+    OP(0x5E, Modify<M::AbsoluteX, Rmw::ShiftRight>(s, operand))                                              \
+    OP(0x60, Rts(s))                                                                                         \
+    OP(0x61, AddSubtract<M::IndirectX>(s, 0x61, operand))                                                    \
+    OP(0x65, AddSubtract<M::ZeroPage>(s, 0x65, operand))                                                     \
+    OP(0x66, Modify<M::ZeroPage, Rmw::RotateRight>(s, operand))                                              \
+    OP(0x68, SetNz(s, s.A = Pull(s)))                                                                        \
+    OP(0x69, AddSubtract<M::Immediate>(s, 0x69, operand))                                                    \
+    OP(0x6A, s.A = Apply<Rmw::RotateRight>(s, s.A))                                                          \
+    OP(0x6C, JmpIndirect(s, operand))                                                                        \
+    OP(0x6D, AddSubtract<M::Absolute>(s, 0x6D, operand))                                                     \
+    OP(0x6E, Modify<M::Absolute, Rmw::RotateRight>(s, operand))                                              \
+    OP(0x70, Branch<FlagV, false, true>(s, operand)) /* BVS */                                               \
+    OP(0x71, AddSubtract<M::IndirectY>(s, 0x71, operand))                                                    \
+    OP(0x75, AddSubtract<M::ZeroPageX>(s, 0x75, operand))                                                    \
+    OP(0x76, Modify<M::ZeroPageX, Rmw::RotateRight>(s, operand))                                             \
+    OP(0x78, SetFlag<FlagI, true>(s))                                                                        \
+    OP(0x79, AddSubtract<M::AbsoluteY>(s, 0x79, operand))                                                    \
+    OP(0x7D, AddSubtract<M::AbsoluteX>(s, 0x7D, operand))                                                    \
+    OP(0x7E, Modify<M::AbsoluteX, Rmw::RotateRight>(s, operand))                                             \
+    OP(0x81, StoreFrom<M::IndirectX, R::A>(s, operand))                                                      \
+    OP(0x83, SaxIndirectX(s, operand))                                                                       \
+    OP(0x84, StoreFrom<M::ZeroPage, R::Y>(s, operand))                                                       \
+    OP(0x85, StoreFrom<M::ZeroPage, R::A>(s, operand))                                                       \
+    OP(0x86, StoreFrom<M::ZeroPage, R::X>(s, operand))                                                       \
+    OP(0x88, Step<R::Y, -1>(s))                                                                              \
+    OP(0x8A, Transfer<R::A, R::X>(s))                                                                        \
+    OP(0x8C, StoreFrom<M::Absolute, R::Y>(s, operand))                                                       \
+    OP(0x8D, StoreFrom<M::Absolute, R::A>(s, operand))                                                       \
+    OP(0x8E, StoreFrom<M::Absolute, R::X>(s, operand))                                                       \
+    OP(0x90, Branch<FlagC, false, false>(s, operand)) /* BCC */                                              \
+    OP(0x91, StoreFrom<M::IndirectY, R::A>(s, operand))                                                      \
+    OP(0x94, StoreFrom<M::ZeroPageX, R::Y>(s, operand))                                                      \
+    OP(0x95, StoreFrom<M::ZeroPageX, R::A>(s, operand))                                                      \
+    OP(0x96, StoreFrom<M::ZeroPageY, R::X>(s, operand))                                                      \
+    OP(0x97, SaxZeroPageY(s, operand))                                                                       \
+    OP(0x98, Transfer<R::A, R::Y>(s))                                                                        \
+    OP(0x99, StoreFrom<M::AbsoluteY, R::A>(s, operand))                                                      \
+    OP(0x9A, Transfer<R::SP, R::X>(s))                                                                       \
+    OP(0x9C, ShyAbsoluteX(s, operand))                                                                       \
+    OP(0x9D, StoreFrom<M::AbsoluteX, R::A>(s, operand))                                                      \
+    OP(0xA0, LoadInto<M::Immediate, R::Y>(s, operand))                                                       \
+    OP(0xA1, LoadInto<M::IndirectX, R::A>(s, operand))                                                       \
+    OP(0xA2, LoadInto<M::Immediate, R::X>(s, operand))                                                       \
+    OP(0xA4, LoadInto<M::ZeroPage, R::Y>(s, operand))                                                        \
+    OP(0xA5, LoadInto<M::ZeroPage, R::A>(s, operand))                                                        \
+    OP(0xA6, LoadInto<M::ZeroPage, R::X>(s, operand))                                                        \
+    OP(0xA8, Transfer<R::Y, R::A>(s))                                                                        \
+    OP(0xA9, LoadInto<M::Immediate, R::A>(s, operand))                                                       \
+    OP(0xAA, Transfer<R::X, R::A>(s))                                                                        \
+    OP(0xAC, LoadInto<M::Absolute, R::Y>(s, operand))                                                        \
+    OP(0xAD, LoadInto<M::Absolute, R::A>(s, operand))                                                        \
+    OP(0xAE, LoadInto<M::Absolute, R::X>(s, operand))                                                        \
+    OP(0xB0, Branch<FlagC, false, true>(s, operand)) /* BCS */                                               \
+    OP(0xB1, LoadInto<M::IndirectY, R::A>(s, operand))                                                       \
+    OP(0xB4, LoadInto<M::ZeroPageX, R::Y>(s, operand))                                                       \
+    OP(0xB5, LoadInto<M::ZeroPageX, R::A>(s, operand))                                                       \
+    OP(0xB6, LoadInto<M::ZeroPageY, R::X>(s, operand))                                                       \
+    OP(0xB8, SetFlag<FlagV, false>(s))                                                                       \
+    OP(0xB9, LoadInto<M::AbsoluteY, R::A>(s, operand))                                                       \
+    OP(0xBA, Transfer<R::X, R::SP>(s))                                                                       \
+    OP(0xBC, LoadInto<M::AbsoluteX, R::Y>(s, operand))                                                       \
+    OP(0xBD, LoadInto<M::AbsoluteX, R::A>(s, operand))                                                       \
+    OP(0xBE, LoadInto<M::AbsoluteY, R::X>(s, operand))                                                       \
+    OP(0xC0, CompareWith<M::Immediate, false, R::Y>(s, operand))                                             \
+    OP(0xC1, CompareWith<M::IndirectX, true, R::A>(s, operand))                                              \
+    OP(0xC4, CompareWith<M::ZeroPage, false, R::Y>(s, operand))                                              \
+    OP(0xC5, CompareWith<M::ZeroPage, true, R::A>(s, operand))                                               \
+    OP(0xC6, Modify<M::ZeroPage, Rmw::Decrement>(s, operand))                                                \
+    OP(0xC8, Step<R::Y, 1>(s))                                                                               \
+    OP(0xC9, CompareWith<M::Immediate, true, R::A>(s, operand))                                              \
+    OP(0xCA, Step<R::X, -1>(s))                                                                              \
+    OP(0xCC, CompareWith<M::Absolute, false, R::Y>(s, operand))                                              \
+    OP(0xCD, CompareWith<M::Absolute, true, R::A>(s, operand))                                               \
+    OP(0xCE, Modify<M::Absolute, Rmw::Decrement>(s, operand))                                                \
+    OP(0xD0, Branch<FlagZ, true, false>(s, operand)) /* BNE */                                               \
+    OP(0xD1, CompareWith<M::IndirectY, true, R::A>(s, operand))                                              \
+    OP(0xD5, CompareWith<M::ZeroPageX, true, R::A>(s, operand))                                              \
+    OP(0xD6, Modify<M::ZeroPageX, Rmw::Decrement>(s, operand))                                               \
+    OP(0xD8, SetFlag<FlagD, false>(s))                                                                       \
+    OP(0xD9, CompareWith<M::AbsoluteY, true, R::A>(s, operand))                                              \
+    OP(0xDD, CompareWith<M::AbsoluteX, true, R::A>(s, operand))                                              \
+    OP(0xDE, Modify<M::AbsoluteX, Rmw::Decrement>(s, operand))                                               \
+    OP(0xE0, CompareWith<M::Immediate, false, R::X>(s, operand))                                             \
+    OP(0xE1, AddSubtract<M::IndirectX>(s, 0xE1, operand))                                                    \
+    OP(0xE4, CompareWith<M::ZeroPage, false, R::X>(s, operand))                                              \
+    OP(0xE5, AddSubtract<M::ZeroPage>(s, 0xE5, operand))                                                     \
+    OP(0xE6, Modify<M::ZeroPage, Rmw::Increment>(s, operand))                                                \
+    OP(0xE8, Step<R::X, 1>(s))                                                                               \
+    OP(0xE9, AddSubtract<M::Immediate>(s, 0xE9, operand))                                                    \
+    OP(0xEA, {}) /* NOP */                                                                                   \
+    OP(0xEC, CompareWith<M::Absolute, false, R::X>(s, operand))                                              \
+    OP(0xED, AddSubtract<M::Absolute>(s, 0xED, operand))                                                     \
+    OP(0xEE, Modify<M::Absolute, Rmw::Increment>(s, operand))                                                \
+    OP(0xF0, Branch<FlagZ, true, true>(s, operand)) /* BEQ */                                                \
+    OP(0xF1, AddSubtract<M::IndirectY>(s, 0xF1, operand))                                                    \
+    OP(0xF5, AddSubtract<M::ZeroPageX>(s, 0xF5, operand))                                                    \
+    OP(0xF6, Modify<M::ZeroPageX, Rmw::Increment>(s, operand))                                               \
+    OP(0xF8, SetFlag<FlagD, true>(s))                                                                        \
+    OP(0xF9, AddSubtract<M::AbsoluteY>(s, 0xF9, operand))                                                    \
+    OP(0xFD, AddSubtract<M::AbsoluteX>(s, 0xFD, operand))                                                    \
+    OP(0xFE, Modify<M::AbsoluteX, Rmw::Increment>(s, operand))
+
+// The undocumented NOPs, the sequences and the opcodes that crash run on the globals, so that the caller's
+// registers never leave host registers as a whole.
+template <class S>
+[[gnu::always_inline]] inline void UncommonOpcode(S &s, uint8_t op, uint16_t operand, uint16_t address) {
+    if constexpr (std::is_same_v<S, Core>) StoreCore(s);
+    if constexpr (std::is_same_v<S, StretchCore>) StoreLocals(s);
+    SyncLineCycle(s);
+    const UncommonResult r = ExecuteUncommon(op, operand, address);
+    if constexpr (std::is_same_v<S, Core>) {
+        const uint8_t flags = s.Flags;
+        s = LoadCore();
+        s.Flags = flags;
+    }
+    if constexpr (std::is_same_v<S, StretchCore>) {
+        const uint8_t flags = s.Flags;
+        LoadLocals(s);
+        s.Flags = flags;
+        if (r.Flags & Stored) {
+            s.StoreAddress = DeferredWrite.Address;
+            s.StoreValue = DeferredWrite.Value;
+            DeferredWrite.Pending = 0;
+        }
+    }
+    s.Flags = uint8_t(s.Flags | r.Flags);
+    s.Effective = r.Effective;
+}
+
 // Carries out one opcode on s. The instruction's fetch has moved PC past it and set its cycles.
 template <class S>
 [[gnu::always_inline]] inline void Execute(S &s, uint8_t op, uint16_t operand, uint16_t address) {
-#define OPERAND_GROUP(base, F)                                                                               \
-    case (base) + 0x01: F<M::IndirectX>(s, (base) + 0x01, operand); break;                                  \
-    case (base) + 0x05: F<M::ZeroPage>(s, (base) + 0x05, operand); break;                                   \
-    case (base) + 0x0D: F<M::Absolute>(s, (base) + 0x0D, operand); break;                                   \
-    case (base) + 0x11: F<M::IndirectY>(s, (base) + 0x11, operand); break;                                  \
-    case (base) + 0x15: F<M::ZeroPageX>(s, (base) + 0x15, operand); break;                                  \
-    case (base) + 0x19: F<M::AbsoluteY>(s, (base) + 0x19, operand); break;                                  \
-    case (base) + 0x1D: F<M::AbsoluteX>(s, (base) + 0x1D, operand); break;
-#define ALL_MODES(base, F, ...)                                                                              \
-    case (base) + 0x01: F<M::IndirectX, __VA_ARGS__>(s, operand); break;                                    \
-    case (base) + 0x05: F<M::ZeroPage, __VA_ARGS__>(s, operand); break;                                     \
-    case (base) + 0x0D: F<M::Absolute, __VA_ARGS__>(s, operand); break;                                     \
-    case (base) + 0x11: F<M::IndirectY, __VA_ARGS__>(s, operand); break;                                    \
-    case (base) + 0x15: F<M::ZeroPageX, __VA_ARGS__>(s, operand); break;                                    \
-    case (base) + 0x19: F<M::AbsoluteY, __VA_ARGS__>(s, operand); break;                                    \
-    case (base) + 0x1D: F<M::AbsoluteX, __VA_ARGS__>(s, operand); break;
-#define MODIFY_GROUP(base, F)                                                                                \
-    case (base) + 0x06: Modify<M::ZeroPage, F>(s, operand); break;                                          \
-    case (base) + 0x0E: Modify<M::Absolute, F>(s, operand); break;                                          \
-    case (base) + 0x16: Modify<M::ZeroPageX, F>(s, operand); break;                                         \
-    case (base) + 0x1E: Modify<M::AbsoluteX, F>(s, operand); break;                                         \
-    case (base) + 0x0A: s.A = Apply<F>(s, s.A); break;
+#define AS_CASE(code, ...)                                                                                   \
+    case code: __VA_ARGS__; break;
     switch (op) {
-        OPERAND_GROUP(0x00, Logical)
-        OPERAND_GROUP(0x20, Logical)
-        OPERAND_GROUP(0x40, Logical)
-        OPERAND_GROUP(0x60, AddSubtract)
-        OPERAND_GROUP(0xE0, AddSubtract)
-        ALL_MODES(0x80, StoreFrom, R::A)
-        ALL_MODES(0xA0, LoadInto, R::A)
-        ALL_MODES(0xC0, CompareWith, true, R::A)
-    case 0x09: Logical<M::Immediate>(s, 0x09, operand); break;
-    case 0x29: Logical<M::Immediate>(s, 0x29, operand); break;
-    case 0x49: Logical<M::Immediate>(s, 0x49, operand); break;
-    case 0x69: AddSubtract<M::Immediate>(s, 0x69, operand); break;
-    case 0xE9: AddSubtract<M::Immediate>(s, 0xE9, operand); break;
-    case 0xA9: LoadInto<M::Immediate, R::A>(s, operand); break;
-    case 0xC9: CompareWith<M::Immediate, true, R::A>(s, operand); break;
-
-        MODIFY_GROUP(0x00, Rmw::ShiftLeft)
-        MODIFY_GROUP(0x20, Rmw::RotateLeft)
-        MODIFY_GROUP(0x40, Rmw::ShiftRight)
-        MODIFY_GROUP(0x60, Rmw::RotateRight)
-    case 0xC6: Modify<M::ZeroPage, Rmw::Decrement>(s, operand); break;
-    case 0xCE: Modify<M::Absolute, Rmw::Decrement>(s, operand); break;
-    case 0xD6: Modify<M::ZeroPageX, Rmw::Decrement>(s, operand); break;
-    case 0xDE: Modify<M::AbsoluteX, Rmw::Decrement>(s, operand); break;
-    case 0xE6: Modify<M::ZeroPage, Rmw::Increment>(s, operand); break;
-    case 0xEE: Modify<M::Absolute, Rmw::Increment>(s, operand); break;
-    case 0xF6: Modify<M::ZeroPageX, Rmw::Increment>(s, operand); break;
-    case 0xFE: Modify<M::AbsoluteX, Rmw::Increment>(s, operand); break;
-
-    case 0xA2: LoadInto<M::Immediate, R::X>(s, operand); break;
-    case 0xA6: LoadInto<M::ZeroPage, R::X>(s, operand); break;
-    case 0xB6: LoadInto<M::ZeroPageY, R::X>(s, operand); break;
-    case 0xAE: LoadInto<M::Absolute, R::X>(s, operand); break;
-    case 0xBE: LoadInto<M::AbsoluteY, R::X>(s, operand); break;
-    case 0xA0: LoadInto<M::Immediate, R::Y>(s, operand); break;
-    case 0xA4: LoadInto<M::ZeroPage, R::Y>(s, operand); break;
-    case 0xB4: LoadInto<M::ZeroPageX, R::Y>(s, operand); break;
-    case 0xAC: LoadInto<M::Absolute, R::Y>(s, operand); break;
-    case 0xBC: LoadInto<M::AbsoluteX, R::Y>(s, operand); break;
-    case 0x86: StoreFrom<M::ZeroPage, R::X>(s, operand); break;
-    case 0x96: StoreFrom<M::ZeroPageY, R::X>(s, operand); break;
-    case 0x8E: StoreFrom<M::Absolute, R::X>(s, operand); break;
-    case 0x84: StoreFrom<M::ZeroPage, R::Y>(s, operand); break;
-    case 0x94: StoreFrom<M::ZeroPageX, R::Y>(s, operand); break;
-    case 0x8C: StoreFrom<M::Absolute, R::Y>(s, operand); break;
-    case 0xE0: CompareWith<M::Immediate, false, R::X>(s, operand); break;
-    case 0xE4: CompareWith<M::ZeroPage, false, R::X>(s, operand); break;
-    case 0xEC: CompareWith<M::Absolute, false, R::X>(s, operand); break;
-    case 0xC0: CompareWith<M::Immediate, false, R::Y>(s, operand); break;
-    case 0xC4: CompareWith<M::ZeroPage, false, R::Y>(s, operand); break;
-    case 0xCC: CompareWith<M::Absolute, false, R::Y>(s, operand); break;
-    case 0x24: BitTest<M::ZeroPage>(s, operand); break;
-    case 0x2C: BitTest<M::Absolute>(s, operand); break;
-
-    case 0x10: Branch<FlagN, true, false>(s, operand); break; // BPL
-    case 0x30: Branch<FlagN, true, true>(s, operand); break;  // BMI
-    case 0x50: Branch<FlagV, false, false>(s, operand); break; // BVC
-    case 0x70: Branch<FlagV, false, true>(s, operand); break;  // BVS
-    case 0x90: Branch<FlagC, false, false>(s, operand); break; // BCC
-    case 0xB0: Branch<FlagC, false, true>(s, operand); break;  // BCS
-    case 0xD0: Branch<FlagZ, true, false>(s, operand); break;  // BNE
-    case 0xF0: Branch<FlagZ, true, true>(s, operand); break;   // BEQ
-
-    case 0x18: SetFlag<FlagC, false>(s); break;
-    case 0x38: SetFlag<FlagC, true>(s); break;
-    case 0x58: SetFlag<FlagI, false>(s); break;
-    case 0x78: SetFlag<FlagI, true>(s); break;
-    case 0xB8: SetFlag<FlagV, false>(s); break;
-    case 0xD8: SetFlag<FlagD, false>(s); break;
-    case 0xF8: SetFlag<FlagD, true>(s); break;
-
-    case 0xAA: Transfer<R::X, R::A>(s); break;
-    case 0xA8: Transfer<R::Y, R::A>(s); break;
-    case 0x8A: Transfer<R::A, R::X>(s); break;
-    case 0x98: Transfer<R::A, R::Y>(s); break;
-    case 0xBA: Transfer<R::X, R::SP>(s); break;
-    case 0x9A: Transfer<R::SP, R::X>(s); break;
-    case 0xE8: Step<R::X, 1>(s); break;
-    case 0xC8: Step<R::Y, 1>(s); break;
-    case 0xCA: Step<R::X, -1>(s); break;
-    case 0x88: Step<R::Y, -1>(s); break;
-    case 0x48: Push(s, s.A); break;
-    case 0x08: Push(s, StatusByte(s) | 0x30); break;
-    case 0x68: SetNz(s, s.A = Pull(s)); break;
-    case 0x28: PullStatus(s); break;
-    case 0xEA: break;
-
-    case 0x00: Brk(s, address); break;
-    case 0x20: Jsr(s, address, operand); break;
-    case 0x40: Rti(s); break;
-    case 0x60: Rts(s); break;
-    case 0x4C: s.PC = s.Effective = operand; break;
-    case 0x6C: JmpIndirect(s, operand); break;
-
-    case 0x0B:
-    case 0x2B: Anc(s, operand); break;
-    case 0x83: SaxIndirectX(s, operand); break;
-    case 0x97: SaxZeroPageY(s, operand); break;
-    case 0x9C: ShyAbsoluteX(s, operand); break;
-
+        COMMON_OPCODES(AS_CASE)
     // Every other opcode, each named so that the cases cover all 256 values and the jump needs no range
     // test.
     case 0x02: case 0x03: case 0x04: case 0x07: case 0x0C: case 0x0F: case 0x12: case 0x13: case 0x14:
@@ -619,36 +687,10 @@ template <class S>
     case 0xBB: case 0xBF: case 0xC2: case 0xC3: case 0xC7: case 0xCB: case 0xCF: case 0xD2: case 0xD3:
     case 0xD4: case 0xD7: case 0xDA: case 0xDB: case 0xDC: case 0xDF: case 0xE2: case 0xE3: case 0xE7:
     case 0xEB: case 0xEF: case 0xF2: case 0xF3: case 0xF4: case 0xF7: case 0xFA: case 0xFB: case 0xFC:
-    case 0xFF: {
-        // Run on the globals, so that the caller's registers never leave host registers as a whole.
-        if constexpr (std::is_same_v<S, Core>) StoreCore(s);
-        if constexpr (std::is_same_v<S, StretchCore>) StoreLocals(s);
-        SyncLineCycle(s);
-        const UncommonResult r = ExecuteUncommon(op, operand, address);
-        if constexpr (std::is_same_v<S, Core>) {
-            const uint8_t flags = s.Flags;
-            s = LoadCore();
-            s.Flags = flags;
-        }
-        if constexpr (std::is_same_v<S, StretchCore>) {
-            const uint8_t flags = s.Flags;
-            LoadLocals(s);
-            s.Flags = flags;
-            if (r.Flags & Stored) {
-                s.StoreAddress = DeferredWrite.Address;
-                s.StoreValue = DeferredWrite.Value;
-                DeferredWrite.Pending = 0;
-            }
-        }
-        s.Flags = uint8_t(s.Flags | r.Flags);
-        s.Effective = r.Effective;
-        break;
-    }
+    case 0xFF: UncommonOpcode(s, op, operand, address); break;
     default: __builtin_unreachable();
     }
-#undef OPERAND_GROUP
-#undef ALL_MODES
-#undef MODIFY_GROUP
+#undef AS_CASE
 }
 
 [[gnu::noinline]] Core ExecuteStep(Core s, uint8_t op, uint16_t operand, uint16_t address) {
@@ -931,6 +973,18 @@ template <bool Traced> void RunStretch(CpuStretch &stretch) {
     LoadLocals(s);
     s.FreeAt = stretch.FreeAt;
     s.Index = stretch.Index;
+    // Untraced, the jump goes straight to the opcode's code through a table of label addresses: one
+    // indirect jump, where the switch's position-independent table takes two more instructions.
+    static const void *handlers[256];
+    if constexpr (!Traced) {
+        if (!handlers[0]) [[unlikely]] {
+            for (const void *&handler : handlers)
+                handler = &&uncommon;
+#define AS_ENTRY(code, ...) handlers[code] = &&op_##code;
+            COMMON_OPCODES(AS_ENTRY)
+#undef AS_ENTRY
+        }
+    }
     uint32_t executed = 0;
     for (;;) {
         // Set when the stretch ran to its end with nothing pending (an instruction's count-down or its
@@ -950,7 +1004,20 @@ template <bool Traced> void RunStretch(CpuStretch &stretch) {
                 s.Effective = 0;
                 RegisterReadFlag = 0;
             }
-            Execute(s, op, uint16_t(bytes >> 8), address);
+            const uint16_t operand = uint16_t(bytes >> 8);
+            if constexpr (Traced) {
+                Execute(s, op, operand, address);
+            } else {
+                goto *handlers[op];
+#define AS_LABEL(code, ...)                                                                                  \
+    op_##code : __VA_ARGS__;                                                                                 \
+    goto executed;
+                COMMON_OPCODES(AS_LABEL)
+#undef AS_LABEL
+            uncommon:
+                UncommonOpcode(s, op, operand, address);
+            executed:;
+            }
             if constexpr (Traced) {
                 StoreLocals(s);
                 FillRecord(address, op, uint16_t(bytes >> 8), s.Effective);
