@@ -573,8 +573,9 @@ inline StretchEnd RunStretchCpu(FastLoop &f, int &at) {
             TakeCapturesBefore(f, map.FreeAt[f.Idx]);
             const int limit = map.FreeBefore[f.CaptureAt < CyclesPerLine ? f.CaptureAt : CyclesPerLine];
             CpuStretch &run = f.Run;
-            run = CpuStretch{map.FreeAt, f.Idx, f.IdxEnd, limit < f.IdxEnd ? limit : f.IdxEnd, -1,
-                             f.StopsShort ? nullptr : AtStretchEnd};
+            // (A screen byte due first ends the CPU's stretch there, and the hook takes it.)
+            const int end = limit < f.IdxEnd ? limit : f.IdxEnd;
+            run = CpuStretch{map.FreeAt, f.Idx, end, end, -1, f.StopsShort ? nullptr : AtStretchEnd};
             f.Next = Resume::None;
             CpuRunStretch(run);
             if (f.Next != Resume::None) return StretchEnd::Resumed;
@@ -625,18 +626,24 @@ inline bool PlanStretchAfterRender(FastLoop &f) {
 
 bool AtStretchEnd(CpuStretch &run) {
     FastLoop &f = *reinterpret_cast<FastLoop *>(&run);
-    // The count-down past the end (an instruction's later cycles), then the pass.
-    if (CyclesLeft > 0) CyclesLeft -= f.IdxEnd - run.Index;
-    f.Next = Resume::Top;
-    if (f.E == RenderCycle && QuietRenderPass(f)) {
-        // Nothing the render pass does is looked at by the loop's checks, so they still hold.
-        if (!PlanStretchAfterRender(f)) return false;
+    if (run.End < f.IdxEnd) {
+        // The CPU stopped for a screen byte: no pass; the stretch goes on from where it is.
+        f.Idx = run.Index;
+        f.Next = Resume::Inner;
     } else {
-        FinishStretch(f);
-        if (LoopExitReason != LoopExit::None || f.Cycles <= 0 || !PlanStretch(f)) return false;
+        // The count-down past the end (an instruction's later cycles), then the pass.
+        if (CyclesLeft > 0) CyclesLeft -= f.IdxEnd - run.Index;
+        f.Next = Resume::Top;
+        if (f.E == RenderCycle && QuietRenderPass(f)) {
+            // Nothing the render pass does is looked at by the loop's checks, so they still hold.
+            if (!PlanStretchAfterRender(f)) return false;
+        } else {
+            FinishStretch(f);
+            if (LoopExitReason != LoopExit::None || f.Cycles <= 0 || !PlanStretch(f)) return false;
+        }
+        f.Next = Resume::Inner;
+        if (f.StopsShort || f.SoundLine || TraceCpu) return false;
     }
-    f.Next = Resume::Inner;
-    if (f.StopsShort || f.SoundLine || TraceCpu) return false;
     const MapInfo &map = *f.Map;
     if (CyclesLeft > 0) {
         if (CyclesLeft > f.IdxEnd - f.Idx) return false;
@@ -662,8 +669,7 @@ bool AtStretchEnd(CpuStretch &run) {
     const int limit = map.FreeBefore[f.CaptureAt < CyclesPerLine ? f.CaptureAt : CyclesPerLine];
     run.FreeAt = map.FreeAt;
     run.Index = f.Idx;
-    run.End = f.IdxEnd;
-    run.Limit = limit < f.IdxEnd ? limit : f.IdxEnd;
+    run.End = run.Limit = limit < f.IdxEnd ? limit : f.IdxEnd;
     run.EventCycle = -1;
     f.Next = Resume::None;
     return true;
