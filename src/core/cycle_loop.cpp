@@ -505,16 +505,16 @@ inline void FinishStretch(FastLoop &f) {
 
 bool AtStretchEnd(CpuStretch &run);
 
-// Pass E at the render cycle after a quiet stretch, when it has nothing else to do: the DLI is behind
-// it, the WSYNC release passed with the CPU running, VCOUNT is ahead, and nothing is pending that the
-// checks act on (a stretch raises nothing it does not stop for, and rendering raises nothing). False,
-// with nothing done, otherwise.
+// Pass E at the render cycle, after a stretch the CPU ran to its end, when it has nothing else to do.
+// The stretch was planned quiet and the CPU stops for whatever could end that, so nothing is pending for
+// the checks and the CPU is not halted (rendering raises nothing either); the render pass was chosen as
+// the stretch's end, so the line's DLI is behind it or not due, and the WSYNC release passed with the CPU
+// running; VCOUNT is ahead. Only a VBLANK point left behind by a power-up on its line remains. False, with
+// nothing done, then.
 inline bool QuietRenderPass(FastLoop &f) {
     static_assert(RenderCycle > WsyncReleaseCycle && RenderCycle > DliCycle && RenderCycle < VcountCycle &&
                   RenderCycle < LastLineCycle);
-    if (LineEvents.Rendered || CpuHalted || (!LineEvents.DliRaised && DliRequest && !DisableDlis) ||
-        (!VblankDone && Scanline == VblankLine) || !LoopQuiet())
-        return false;
+    if (!VblankDone && Scanline == VblankLine) return false;
     constexpr int e = RenderCycle;
     f.Cycles -= e - f.K + 1;
     LineCycle = e;
