@@ -1027,29 +1027,31 @@ template <bool Traced> void RunStretch(CpuStretch &stretch) {
             // first, the count-down is the loop's.
             const int next = s.Index + 1 + s.Cycles;
             if (s.Flags) [[unlikely]] {
-                if (s.Flags & Check) {
-                    s.Flags &= ~Check;
-                    if (CpuCrashed || !LoopQuiet()) {
-                        if (s.Flags & Stored) LeavePending(s);
-                        SyncLineCycle(s);
-                        stretch.EventCycle = LineCycle;
-                        s.Index++;
-                        break;
+                // Most often a register store due in the stretch, with nothing else to look at.
+                if (s.Flags != Stored || next > limit) {
+                    if (s.Flags & Check) {
+                        s.Flags &= ~Check;
+                        if (CpuCrashed || !LoopQuiet()) {
+                            if (s.Flags & Stored) LeavePending(s);
+                            SyncLineCycle(s);
+                            stretch.EventCycle = LineCycle;
+                            s.Index++;
+                            break;
+                        }
                     }
-                }
-                if (s.Flags & Stored) {
-                    if (next > limit) { // (past the end too when past the limit)
+                    if ((s.Flags & Stored) && next > limit) { // (past the end too when past the limit)
                         LeavePending(s);
                         s.Index++;
                         atEnd = next > stretch.End; // the store lands in a later stretch
                         break;
                     }
+                }
+                if (s.Flags & Stored) {
                     s.Flags = 0;
                     s.Index = next;
                     s.Cycles = 0;
                     LineCycle = s.FreeAt[next - 1];
-                    if (HardwareWrite(s.StoreAddress, s.StoreValue) &&
-                        !LoopQuiet()) {
+                    if (HardwareWrite(s.StoreAddress, s.StoreValue) && !LoopQuiet()) {
                         stretch.EventCycle = LineCycle;
                         break;
                     }
