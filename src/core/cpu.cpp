@@ -967,8 +967,9 @@ uint8_t StepOnGlobals(uint16_t &operandOut) {
 // Runs instructions at the stretch's free cycles, with the registers in locals; Traced makes each one's
 // trace line.
 template <bool Traced> void RunStretch(CpuStretch &stretch) {
-    int limit = stretch.Limit; // <= End
-    if (stretch.Index >= limit) return;
+    // (Limit is read from the stretch where it is needed: held in a register, it would be saved
+    // around every register access.)
+    if (stretch.Index >= stretch.Limit) return;
     StretchCore s;
     LoadLocals(s);
     s.FreeAt = stretch.FreeAt;
@@ -1028,7 +1029,7 @@ template <bool Traced> void RunStretch(CpuStretch &stretch) {
             const int next = s.Index + 1 + s.Cycles;
             if (s.Flags) [[unlikely]] {
                 // Most often a register store due in the stretch, with nothing else to look at.
-                if (s.Flags != Stored || next > limit) {
+                if (s.Flags != Stored || next > stretch.Limit) {
                     if (s.Flags & Check) {
                         s.Flags &= ~Check;
                         if (CpuCrashed || !LoopQuiet()) {
@@ -1039,7 +1040,8 @@ template <bool Traced> void RunStretch(CpuStretch &stretch) {
                             break;
                         }
                     }
-                    if ((s.Flags & Stored) && next > limit) { // (past the end too when past the limit)
+                    // (past the end too when past the limit)
+                    if ((s.Flags & Stored) && next > stretch.Limit) {
                         LeavePending(s);
                         s.Index++;
                         atEnd = next > stretch.End; // the store lands in a later stretch
@@ -1055,14 +1057,14 @@ template <bool Traced> void RunStretch(CpuStretch &stretch) {
                         stretch.EventCycle = LineCycle;
                         break;
                     }
-                    if (s.Index >= limit) {
+                    if (s.Index >= stretch.Limit) {
                         atEnd = true;
                         break;
                     }
                     continue;
                 }
             }
-            if (next >= limit) [[unlikely]] {
+            if (next >= stretch.Limit) [[unlikely]] {
                 // At the limit or past the end: the stretch is over, the count-down may go on in the loop.
                 if (next > stretch.End) {
                     s.Index++;
@@ -1077,7 +1079,7 @@ template <bool Traced> void RunStretch(CpuStretch &stretch) {
             s.Cycles = 0;
         }
         // At the stretch's end the loop may take its pass there and hand the next stretch on.
-        if (Traced || !atEnd || limit != stretch.End || !stretch.AtEnd) break;
+        if (Traced || !atEnd || stretch.Limit != stretch.End || !stretch.AtEnd) break;
         OpcodesExecuted += executed; // (the frame's end reads the count)
         executed = 0;
         StoreLocals(s);
@@ -1086,7 +1088,6 @@ template <bool Traced> void RunStretch(CpuStretch &stretch) {
         LoadLocals(s);
         s.FreeAt = stretch.FreeAt;
         s.Index = stretch.Index;
-        limit = stretch.Limit;
     }
     OpcodesExecuted += executed;
     StoreLocals(s);
