@@ -1016,7 +1016,8 @@ template <bool Traced> void RunStretch(CpuStretch &stretch) {
                 COMMON_OPCODES(AS_LABEL)
 #undef AS_LABEL
             uncommon:
-                UncommonOpcode(s, op, operand, address);
+                // (The opcode is read again: kept for this rare label, it would cost every jump a copy.)
+                UncommonOpcode(s, MainMemory[address], operand, address);
             executed:;
             }
             if constexpr (Traced) {
