@@ -405,8 +405,9 @@ template <R Reg, int Delta, class S> [[gnu::always_inline]] inline void Step(S &
     SetNz(s, RegOf<Reg>(s));
 }
 
-template <class S> inline void Jsr(S &s, uint16_t address, uint16_t operand) {
-    uint16_t last = uint16_t(address + 2); // the instruction's last byte
+// JSR and BRK set PC, so the fetch left it at their address: they take it from there.
+template <class S> inline void Jsr(S &s, uint16_t operand) {
+    uint16_t last = uint16_t(s.PC + 2); // the instruction's last byte
     Push(s, uint8_t(last >> 8));
     Push(s, uint8_t(last));
     s.PC = s.Effective = operand;
@@ -428,8 +429,8 @@ template <class S> inline void JmpIndirect(S &s, uint16_t operand) {
     uint16_t high = uint16_t((pointer & 0xFF00) | ((pointer + 1) & 0xFF));
     s.PC = s.Effective = uint16_t(MainMemory[pointer] | MainMemory[high] << 8);
 }
-template <class S> inline void Brk(S &s, uint16_t address) {
-    uint16_t ret = uint16_t(address + 2);
+template <class S> inline void Brk(S &s) {
+    uint16_t ret = uint16_t(s.PC + 2);
     Push(s, uint8_t(ret >> 8));
     Push(s, uint8_t(ret));
     Push(s, StatusByte(s) | 0x30);
@@ -483,7 +484,7 @@ UncommonResult ExecuteUncommon(uint8_t op, uint16_t operand, uint16_t address);
 // Every opcode with code of its own and what it does on s, with the opcode's operand and address at hand;
 // the others are the uncommon ones.
 #define COMMON_OPCODES(OP)                                                                                   \
-    OP(0x00, Brk(s, address))                                                                                \
+    OP(0x00, Brk(s))                                                                                \
     OP(0x01, Logical<M::IndirectX>(s, 0x01, operand))                                                        \
     OP(0x05, Logical<M::ZeroPage>(s, 0x05, operand))                                                         \
     OP(0x06, Modify<M::ZeroPage, Rmw::ShiftLeft>(s, operand))                                                \
@@ -501,7 +502,7 @@ UncommonResult ExecuteUncommon(uint8_t op, uint16_t operand, uint16_t address);
     OP(0x19, Logical<M::AbsoluteY>(s, 0x19, operand))                                                        \
     OP(0x1D, Logical<M::AbsoluteX>(s, 0x1D, operand))                                                        \
     OP(0x1E, Modify<M::AbsoluteX, Rmw::ShiftLeft>(s, operand))                                               \
-    OP(0x20, Jsr(s, address, operand))                                                                       \
+    OP(0x20, Jsr(s, operand))                                                                       \
     OP(0x21, Logical<M::IndirectX>(s, 0x21, operand))                                                        \
     OP(0x24, BitTest<M::ZeroPage>(s, operand))                                                               \
     OP(0x25, Logical<M::ZeroPage>(s, 0x25, operand))                                                         \
@@ -979,8 +980,10 @@ template <bool Traced> void RunStretch(CpuStretch &stretch) {
     static const void *handlers[256];
     if constexpr (!Traced) {
         if (!handlers[0]) [[unlikely]] {
-            for (const void *&handler : handlers)
-                handler = &&uncommon;
+            // The uncommon opcodes by their length, which takes PC back to their address.
+            const void *const uncommon[4] = {&&uncommon0, &&uncommon1, &&uncommon2, &&uncommon3};
+            for (int op = 0; op < 256; op++)
+                handlers[op] = uncommon[Timings[op].Length];
 #define AS_ENTRY(code, ...) handlers[code] = &&op_##code;
             COMMON_OPCODES(AS_ENTRY)
 #undef AS_ENTRY
@@ -1009,15 +1012,30 @@ template <bool Traced> void RunStretch(CpuStretch &stretch) {
             if constexpr (Traced) {
                 Execute(s, op, operand, address);
             } else {
+                int back; // the uncommon opcode's length
                 goto *handlers[op];
 #define AS_LABEL(code, ...)                                                                                  \
     op_##code : __VA_ARGS__;                                                                                 \
     goto executed;
                 COMMON_OPCODES(AS_LABEL)
 #undef AS_LABEL
-            uncommon:
-                // (The opcode is read again: kept for this rare label, it would cost every jump a copy.)
-                UncommonOpcode(s, MainMemory[address], operand, address);
+            // (The address and the opcode are found again: kept for these rare labels, they would cost every
+            // jump copies.)
+            uncommon3:
+                back = 3;
+                goto uncommon;
+            uncommon2:
+                back = 2;
+                goto uncommon;
+            uncommon1:
+                back = 1;
+                goto uncommon;
+            uncommon0:
+                back = 0;
+            uncommon: {
+                const uint16_t at = uint16_t(s.PC - back);
+                UncommonOpcode(s, MainMemory[at], operand, at);
+            }
             executed:;
             }
             if constexpr (Traced) {
