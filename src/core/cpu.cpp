@@ -20,8 +20,8 @@ using M = AddressMode;
 
 constexpr InstructionRecordState &Rec = InstructionRecord;
 
-// What an instruction works on. A single step loads it from the globals and stores it back; a stretch
-// keeps it in locals, which the compiler holds in host registers, and stores it when it returns.
+// What an instruction works on, in locals the compiler holds in host registers: the uncommon opcodes and
+// interrupt entry load it from the globals and store it back.
 struct Core {
     uint8_t A, X, Y, SP, Nz, Other;
     uint16_t PC;
