@@ -540,6 +540,16 @@ inline void TakeCapturesBefore(FastLoop &f, int at) {
     f.CaptureAt = NextCapture(*f.Map);
 }
 
+// An instruction's count-down just ended at free cycle f.Idx - 1, its cycle `at`: the store it left lands
+// there, after the screen bytes due before it. True when the store gave the loop work.
+inline bool LandStore(FastLoop &f, int &at) {
+    at = f.Map->FreeAt[f.Idx - 1];
+    LineCycle = at;
+    TakeCapturesBefore(f, at);
+    DeferredWrite.Pending = 0;
+    return HardwareWrite(DeferredWrite.Address, DeferredWrite.Value) && !LoopQuiet();
+}
+
 enum class StretchEnd : uint8_t { End, Eventful, Crash, Resumed };
 
 // The CPU's part of the stretch: its instructions, their count-downs and deferred stores. `at` is set to
@@ -555,15 +565,7 @@ inline StretchEnd RunStretchCpu(FastLoop &f, int &at) {
             f.Idx += CyclesLeft;
             CyclesLeft = 0;
             if (DeferredWrite.Pending) {
-                at = map.FreeAt[f.Idx - 1];
-                LineCycle = at;
-                if (at >= f.CaptureAt) {
-                    CaptureTo(at + 1);
-                    f.CaptureAt = NextCapture(map);
-                }
-                DeferredWrite.Pending = 0;
-                if (HardwareWrite(DeferredWrite.Address, DeferredWrite.Value) && !LoopQuiet())
-                    return StretchEnd::Eventful;
+                if (LandStore(f, at)) return StretchEnd::Eventful;
                 if (f.SoundLine) UpdateSoundAfterPass(f.LineBase + at);
             }
         }
@@ -649,19 +651,9 @@ bool AtStretchEnd(CpuStretch &run) {
         if (CyclesLeft > f.IdxEnd - f.Idx) return false;
         f.Idx += CyclesLeft;
         CyclesLeft = 0;
-        if (DeferredWrite.Pending) {
-            const int at = map.FreeAt[f.Idx - 1];
-            LineCycle = at;
-            if (at >= f.CaptureAt) {
-                CaptureTo(at + 1);
-                f.CaptureAt = NextCapture(map);
-            }
-            DeferredWrite.Pending = 0;
-            if (HardwareWrite(DeferredWrite.Address, DeferredWrite.Value) && !LoopQuiet()) {
-                f.EventAt = at;
-                f.Next = Resume::Eventful;
-                return false;
-            }
+        if (DeferredWrite.Pending && LandStore(f, f.EventAt)) {
+            f.Next = Resume::Eventful;
+            return false;
         }
     }
     if (f.Idx >= f.IdxEnd || CpuHalted) return false;
