@@ -81,10 +81,15 @@ uint8_t EndEmpty() {
     return 0xFF;
 }
 
+// Read a word at a time: the scan runs twice a frame, nearly always over no key at all.
 bool AnyKeyDown() {
-    for (uint8_t k : HostKeyDown)
-        if (k) return true;
-    return false;
+    uint64_t any = 0;
+    for (size_t i = 0; i < sizeof HostKeyDown; i += sizeof any) {
+        uint64_t word;
+        std::memcpy(&word, HostKeyDown + i, sizeof word);
+        any |= word;
+    }
+    return any != 0;
 }
 
 bool AnyDirectionKeyDown() {

@@ -73,8 +73,10 @@ inline void FillRegisterLog(int to) {
 [[gnu::always_inline]] inline void FinishRegisterLogLine() {
     for (unsigned rows = CarriedRows; rows; rows &= rows - 1) {
         int r = __builtin_ctz(rows);
+        // The last value is read before the fill: read back from the fill's wide stores, it waits for them.
+        const uint8_t last = LineRegisterLog[r][RowFilledTo[r]];
         FillLogRow(r, LastLogCycle);
-        LineRegisterLog[r][0] = LineRegisterLog[r][LastLogCycle];
+        LineRegisterLog[r][0] = last;
         RowFilledTo[r] = 0;
     }
     if (!(CarriedRows & (1u << LogGrafm))) GrafmInLine |= LineRegisterLog[LogGrafm][0];
