@@ -11,6 +11,7 @@
 #include "core/cycle_loop.h"
 #include "core/opcodes.h"
 #include "host/trace.h"
+#include "input/joystick.h"
 #include "memory/memory_map.h"
 #include "memory/registers.h"
 #pragma GCC visibility pop
@@ -108,11 +109,20 @@ inline void FillRecord(uint16_t address, uint8_t op, uint16_t operand, uint16_t 
 }
 
 // Data reads in the register window get the chip's answer instead of the stored byte. A read raises no
-// interrupt and halts nothing, so the loop's checks have nothing new to look at after one.
+// interrupt and halts nothing, so the loop's checks have nothing new to look at after one. The registers a
+// busy loop polls are answered here: the call would cost more than their handlers, as the stretch's
+// registers are saved around it. Only VCOUNT's catch-up reads LineCycle among them.
 template <class S> [[gnu::always_inline]] inline uint8_t ReadData(const S &s, uint16_t address) {
     uint8_t value = MainMemory[address];
     if (address >= HardwareReadLow && address <= HardwareReadHigh) [[unlikely]] {
+        const uint8_t quick = QuickReadKinds[Is5200()][address];
+        if (quick == QuickRandom) return AnswerRegisterRead(NextRandomByte());
+        if (quick == QuickTrigger0) return AnswerRegisterRead(ReadTrigger(0));
         SyncLineCycle(s);
+        if (quick == QuickVcount) {
+            CatchUpVcount();
+            return AnswerRegisterRead(VcountValue);
+        }
         value = HardwareRead(address);
     }
     return value;

@@ -95,9 +95,7 @@ using WriteHandler = bool (*)(uint16_t address, uint16_t target, uint8_t value);
 // A read's value, kept for the CPU trace; each read handler answers through it, so HardwareRead
 // passes the call straight on.
 inline uint8_t Answer(uint8_t value) {
-    LastRegisterRead = value;
-    RegisterReadFlag = 1;
-    return value;
+    return AnswerRegisterRead(value);
 }
 
 constexpr ReadHandler ReadHandlers[] = {
@@ -240,10 +238,23 @@ struct DecodeTables {
                 classWrite[is5200][page] = low ? write : Build(is5200, page, DecodeWrite);
             }
         }
+        for (int is5200 = 0; is5200 < 2; is5200++)
+            for (int address = 0; address < 0x10000; address++)
+                QuickReadKinds[is5200][address] =
+                    QuickKind(classRead[is5200][address >> 8][address & 0xFF].Handler);
         for (int model = 0; model < 4; model++) {
             int is5200 = static_cast<DeviceModel>(model) == DeviceModel::Atari5200;
             std::copy(std::begin(classRead[is5200]), std::end(classRead[is5200]), ByModel[model].Read);
             std::copy(std::begin(classWrite[is5200]), std::end(classWrite[is5200]), ByModel[model].Write);
+        }
+    }
+
+    static uint8_t QuickKind(uint8_t handler) {
+        switch (handler) {
+        case reads::Random: return QuickRandom;
+        case reads::Vcount: return QuickVcount;
+        case reads::Trigger0: return QuickTrigger0;
+        default: return NotQuick;
         }
     }
 
@@ -295,9 +306,7 @@ uint8_t PlainHardwareRead(uint16_t address) {
     } else {
         value = RegisterRead(FoldRegisterAddress(address));
     }
-    LastRegisterRead = value;
-    RegisterReadFlag = 1;
-    return value;
+    return AnswerRegisterRead(value);
 }
 
 void PlainHardwareWrite(uint16_t address, uint8_t value) {

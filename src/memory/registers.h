@@ -27,6 +27,13 @@ inline uint32_t ConsoleClickDeadline;
 inline uint8_t LastRegisterRead;
 inline uint8_t RegisterReadFlag;
 
+// Every register read's value leaves through here, kept for the trace.
+inline uint8_t AnswerRegisterRead(uint8_t value) {
+    LastRegisterRead = value;
+    RegisterReadFlag = 1;
+    return value;
+}
+
 // RANDOM's generator: the C library's additive generator, kept here so that a read costs a few
 // instructions. Each value is the sum of the values 31 and 3 before it; the last 32 sit in a ring, so one
 // index finds both. Seeded with the seed the C library generator gets, it gives rand()'s sequence.

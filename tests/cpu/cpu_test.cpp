@@ -1,7 +1,9 @@
 // Instruction behaviour the functional test image does not pin down: cycle counts, page wraps,
 // deferred stores, decimal results for any operands, the undocumented opcodes and interrupt entry.
+#include "core/cycle_loop.h"
 #include "core/opcodes.h"
 #include "cpu_fixture.h"
+#include "input/joystick.h"
 #include "memory/registers.h"
 
 namespace {
@@ -131,6 +133,79 @@ TEST_F(CpuTest, DataReadsInTheRegisterWindowGoThroughTheReadHandler) {
         Run(c.at, c.code);
         EXPECT_EQ(RegisterReadFlag != 0, c.handlerRead) << c.what;
     }
+    Model = DeviceModel::Atari800;
+    SetHardwareReadWindow();
+}
+
+// The CPU answers some registers itself instead of calling the read handler: on every address of every
+// model's window, in a single step and in a stretch, before and after VCOUNT's point, a read must answer
+// and leave what the handler does.
+TEST_F(CpuTest, ReadsInTheRegisterWindowAnswerAsTheReadHandlerOnEveryAddress) {
+    static uint8_t freeAt[CyclesPerLine];
+    for (int c = 0; c < CyclesPerLine; c++)
+        freeAt[c] = uint8_t(c);
+    struct Seen {
+        uint8_t value, last, flag, vcount, vcountAdvanced;
+        RandomGenerator random;
+        bool operator==(const Seen &o) const {
+            return value == o.value && last == o.last && flag == o.flag && vcount == o.vcount &&
+                   vcountAdvanced == o.vcountAdvanced && std::memcmp(&random, &o.random, sizeof random) == 0;
+        }
+    };
+    // With one line a frame, VCOUNT's catch-up always lands on line 0: a read shows whether it caught up.
+    LinesPerFrame = 1;
+    const RandomGenerator seeded = SeededRandomGenerator(7);
+    auto prepare = [&](int lineCycle) {
+        RandomRegister = seeded;
+        VcountValue = 0x6B;
+        LineEvents = {};
+        LineCycle = lineCycle;
+        Joystick[0].Present = 1; // fire held on joystick 0 only: TRIG0 and TRIG1 differ
+        Joystick[0].Fire = 1;
+        RegisterReadFlag = 0;
+        LastRegisterRead = 0xA5;
+    };
+    auto seen = [](uint8_t value) {
+        return Seen{value,       LastRegisterRead,          RegisterReadFlag,
+                    VcountValue, LineEvents.VcountAdvanced, RandomRegister};
+    };
+    int mismatches = 0;
+    for (DeviceModel model :
+         {DeviceModel::Atari800, DeviceModel::Atari800XL, DeviceModel::Atari130XE, DeviceModel::Atari5200}) {
+        for (int lineCycle : {40, VcountCycle + 2}) {
+            SetUp();
+            Model = model;
+            SetHardwareReadWindow();
+            RomBase = 0x10000;
+            for (uint32_t a = 0xC000; a < 0x10000; a++) // bytes that tell the addresses apart
+                MainMemory[a] = uint8_t((a * 2654435761u) >> 24);
+            for (uint32_t a = HardwareReadLow; a <= HardwareReadHigh; a++) {
+                auto address = uint16_t(a);
+                prepare(lineCycle);
+                const Seen handler = seen(HardwareRead(address));
+                for (bool stretch : {false, true}) {
+                    prepare(lineCycle);
+                    Poke(0x0600, {0xAD, uint8_t(address), uint8_t(address >> 8)}); // LDA abs
+                    Cpu.PC = 0x0600;
+                    if (stretch) {
+                        LineCycle = 0; // the stretch brings it up to date itself
+                        CpuStretch run{freeAt, lineCycle, CyclesPerLine, lineCycle + 1, -1};
+                        CpuRunStretch(run);
+                    } else {
+                        Step();
+                    }
+                    if (!(seen(Cpu.A) == handler) && ++mismatches <= 10)
+                        ADD_FAILURE() << "model " << int(model) << " $" << std::hex << address << " cycle "
+                                      << std::dec << lineCycle << (stretch ? " stretch" : " step");
+                }
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+    LinesPerFrame = 262;
+    Joystick[0] = {};
+    VcountValue = 0;
+    LineEvents = {};
     Model = DeviceModel::Atari800;
     SetHardwareReadWindow();
 }
