@@ -12,6 +12,7 @@
 #include "core/opcodes.h"
 #include "host/trace.h"
 #include "input/joystick.h"
+#include "memory/decode.h"
 #include "memory/memory_map.h"
 #include "memory/registers.h"
 #pragma GCC visibility pop
@@ -115,7 +116,7 @@ inline void FillRecord(uint16_t address, uint8_t op, uint16_t operand, uint16_t 
 template <class S> [[gnu::always_inline]] inline uint8_t ReadData(const S &s, uint16_t address) {
     uint8_t value = MainMemory[address];
     if (address >= HardwareReadLow && address <= HardwareReadHigh) [[unlikely]] {
-        const uint8_t quick = QuickReadKinds[Is5200()][address];
+        const uint8_t quick = QuickReadKinds[static_cast<int>(Model)][address];
         if (quick == QuickRandom) return AnswerRegisterRead(NextRandomByte());
         if (quick == QuickTrigger0) return AnswerRegisterRead(ReadTrigger(0));
         SyncLineCycle(s);
@@ -126,6 +127,20 @@ template <class S> [[gnu::always_inline]] inline uint8_t ReadData(const S &s, ui
         value = HardwareRead(address);
     }
     return value;
+}
+
+// The stretch's register store: the colour registers are stored here, as their handlers would, without
+// the decode and the call.
+[[gnu::always_inline]] inline bool StoreRegister(uint16_t address, uint8_t value) {
+    switch (QuickWriteKinds[static_cast<int>(Model)][address]) {
+    case QuickColbk: ColBk = value; return false;
+    // (A case for each, so that each finds its row of the log without working it out.)
+    case QuickColpf0: WriteColpf(0, value); return false;
+    case QuickColpf0 + 1: WriteColpf(1, value); return false;
+    case QuickColpf0 + 2: WriteColpf(2, value); return false;
+    case QuickColpf0 + 3: WriteColpf(3, value); return false;
+    default: return HardwareWrite(address, value);
+    }
 }
 
 // Stores at or above RomBase reach the write handler in the instruction's last cycle.
@@ -1082,7 +1097,7 @@ template <bool Traced> void RunStretch(CpuStretch &stretch) {
                     s.Index = next;
                     s.Cycles = 0;
                     LineCycle = s.FreeAt[next - 1];
-                    if (HardwareWrite(s.StoreAddress, s.StoreValue) && !LoopQuiet()) {
+                    if (StoreRegister(s.StoreAddress, s.StoreValue) && !LoopQuiet()) {
                         stretch.EventCycle = LineCycle;
                         break;
                     }

@@ -238,24 +238,33 @@ struct DecodeTables {
                 classWrite[is5200][page] = low ? write : Build(is5200, page, DecodeWrite);
             }
         }
-        for (int is5200 = 0; is5200 < 2; is5200++)
-            for (int address = 0; address < 0x10000; address++)
-                QuickReadKinds[is5200][address] =
-                    QuickKind(classRead[is5200][address >> 8][address & 0xFF].Handler);
         for (int model = 0; model < 4; model++) {
             int is5200 = static_cast<DeviceModel>(model) == DeviceModel::Atari5200;
+            // (The pages below $C000 hold no register: their kinds stay 0.)
+            for (int address = 0xC000; address < 0x10000; address++) {
+                QuickReadKinds[model][address] =
+                    QuickReadKindOf(classRead[is5200][address >> 8][address & 0xFF].Handler);
+                QuickWriteKinds[model][address] =
+                    QuickWriteKindOf(classWrite[is5200][address >> 8][address & 0xFF].Handler);
+            }
             std::copy(std::begin(classRead[is5200]), std::end(classRead[is5200]), ByModel[model].Read);
             std::copy(std::begin(classWrite[is5200]), std::end(classWrite[is5200]), ByModel[model].Write);
         }
     }
 
-    static uint8_t QuickKind(uint8_t handler) {
+    static uint8_t QuickReadKindOf(uint8_t handler) {
         switch (handler) {
         case reads::Random: return QuickRandom;
         case reads::Vcount: return QuickVcount;
         case reads::Trigger0: return QuickTrigger0;
         default: return NotQuick;
         }
+    }
+
+    static uint8_t QuickWriteKindOf(uint8_t handler) {
+        if (handler == writes::Colbk) return QuickColbk;
+        if (handler >= writes::Colpf0 && handler <= writes::Colpf3) return QuickColpf0 + (handler - writes::Colpf0);
+        return NotQuickWrite;
     }
 
     const Decoded *Build(bool is5200, int page, Decoded (*decode)(bool, uint16_t)) {

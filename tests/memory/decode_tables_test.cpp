@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/cpu.h"
 #include "core/cycle_loop.h"
 #include "memory/decode.h"
 #include "memory/registers.h"
@@ -225,6 +226,73 @@ TEST_F(DecodeTables, StoresLeaveWhatThePlainDecodingLeavesOnEveryAddress) {
                 Put(before, address);
             }
         }
+    EXPECT_TRUE(Mismatches.empty()) << ::testing::PrintToString(Mismatches);
+}
+
+// The stretch makes the colour registers' stores itself: a store it makes must leave what the write
+// handler leaves, the register log's carrying included, on every address it hands on.
+TEST_F(DecodeTables, StoresInAStretchLeaveWhatTheWriteHandlerLeavesOnEveryAddress) {
+    struct Carry {
+        int FilledTo[RegisterLogCount];
+        unsigned Carried, Written;
+        uint8_t Grafm;
+        bool operator==(const Carry &o) const { return std::memcmp(this, &o, sizeof o) == 0; }
+    };
+    const auto carry = [] {
+        Carry c;
+        std::memset(&c, 0, sizeof c);
+        std::memcpy(c.FilledTo, RowFilledTo, sizeof c.FilledTo);
+        c.Carried = CarriedRows, c.Written = WrittenRows, c.Grafm = GrafmInLine;
+        return c;
+    };
+    const auto putCarry = [](const Carry &c) {
+        std::memcpy(RowFilledTo, c.FilledTo, sizeof RowFilledTo);
+        CarriedRows = c.Carried, WrittenRows = c.Written, GrafmInLine = c.Grafm;
+    };
+    static uint8_t freeAt[CyclesPerLine];
+    for (int c = 0; c < CyclesPerLine; c++)
+        freeAt[c] = static_cast<uint8_t>(c);
+    constexpr int Start = 30, Made = Start + 3; // STA abs: four cycles, the store in the last
+    for (DeviceModel model : Models) {
+        PowerUp(model);
+        for (uint32_t a = 0; a < 0x10000; a++)
+            MainMemory[a] = Pattern(a, 0);
+        MarkState();
+        // The log as a line leaves it part-way: some rows carried up to a cycle, the others of one value.
+        for (int r = 0; r < RegisterLogCount; r++)
+            for (int c = 0; c < CyclesPerLine; c++)
+                LineRegisterLog[r][c] = static_cast<uint8_t>(r << 4 ^ c);
+        ResetRegisterLogCarry();
+        CarriedRows = 1u << LogChbase | 1u << LogColpf0 | 1u << LogColpf2;
+        RowFilledTo[LogColpf0] = 2, RowFilledTo[LogColpf2] = 20; // gaps of either length the fill tells apart
+        for (uint32_t a = RomBase; a < 0x10000; a++) {
+            auto address = static_cast<uint16_t>(a);
+            const Marks before = Take(address);
+            const Carry carried = carry();
+            LineCycle = Made;
+            HardwareWrite(address, 0x5A);
+            const Marks handler = Take(address);
+            const Carry handlerCarry = carry();
+            Put(before, address);
+            putCarry(carried);
+
+            // STA abs
+            const uint8_t code[] = {0x8D, static_cast<uint8_t>(address), static_cast<uint8_t>(a >> 8)};
+            std::memcpy(MainMemory + 0x0600, code, sizeof code);
+            Cpu.A = 0x5A, Cpu.PC = 0x0600;
+            CyclesLeft = 0;
+            DeferredWrite = {};
+            CpuStretch run{freeAt, Start, CyclesPerLine, Made + 1, -1};
+            CpuRunStretch(run);
+            if (DeferredWrite.Pending) Report(model, address, "store left pending");
+            if (!(Take(address) == handler)) Report(model, address, "marks");
+            if (!(carry() == handlerCarry)) Report(model, address, "log carry");
+            Put(before, address);
+            putCarry(carried);
+            for (uint16_t at = 0x0600; at < 0x0603; at++)
+                MainMemory[at] = Pattern(at, 0);
+        }
+    }
     EXPECT_TRUE(Mismatches.empty()) << ::testing::PrintToString(Mismatches);
 }
 
