@@ -132,15 +132,21 @@ template <class S> [[gnu::always_inline]] inline uint8_t ReadData(const S &s, ui
 // The stretch's register store: the colour registers are stored here, as their handlers would, without
 // the decode and the call.
 [[gnu::always_inline]] inline bool StoreRegister(uint16_t address, uint8_t value) {
-    switch (QuickWriteKinds[static_cast<int>(Model)][address]) {
-    case QuickColbk: ColBk = value; return false;
-    // (A case for each, so that each finds its row of the log without working it out.)
-    case QuickColpf0: WriteColpf(0, value); return false;
-    case QuickColpf0 + 1: WriteColpf(1, value); return false;
-    case QuickColpf0 + 2: WriteColpf(2, value); return false;
-    case QuickColpf0 + 3: WriteColpf(3, value); return false;
-    default: return HardwareWrite(address, value);
-    }
+    const uint8_t quick = QuickWriteKinds[static_cast<int>(Model)][address];
+    if (quick == NotQuickWrite) return HardwareWrite(address, value);
+    // (Tests, not a switch: its jump would cost more than they do. Each COLPF finds its row of the log
+    // without working it out.)
+    if (quick == QuickColbk)
+        ColBk = value;
+    else if (quick == QuickColpf0)
+        WriteColpf(0, value);
+    else if (quick == QuickColpf0 + 1)
+        WriteColpf(1, value);
+    else if (quick == QuickColpf0 + 2)
+        WriteColpf(2, value);
+    else
+        WriteColpf(3, value);
+    return false;
 }
 
 // Stores at or above RomBase reach the write handler in the instruction's last cycle.
