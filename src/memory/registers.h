@@ -36,16 +36,18 @@ inline uint8_t AnswerRegisterRead(uint8_t value) {
 
 // RANDOM's generator: the C library's additive generator, kept here so that a read costs a few
 // instructions. Each value is the sum of the values 31 and 3 before it; the last 32 sit in a ring, so one
-// index finds both. Seeded with the seed the C library generator gets, it gives rand()'s sequence.
+// index finds both. The ring is held twice over, so that neither needs wrapping. Seeded with the seed the
+// C library generator gets, it gives rand()'s sequence.
 struct RandomGenerator {
-    uint32_t Sums[32]; // the sum made n-th at Sums[n % 32]
-    uint8_t Last;      // where the last one went
+    uint32_t Sums[64]; // the sum made n-th at Sums[n % 32] and Sums[n % 32 + 32]
+    uint32_t Last;     // where the last one went, 0 to 31
 
     // The next value, 0 to 2^31 - 1: the new sum with its lowest bit dropped.
     constexpr uint32_t Next() {
         Last = (Last + 1) & 31;
-        uint32_t sum = Sums[(Last + 1) & 31] + Sums[(Last - 3) & 31];
-        Sums[Last] = sum;
+        uint32_t *at = Sums + Last;
+        uint32_t sum = at[1] + at[29]; // 31 back and 3 back
+        at[0] = at[32] = sum;
         return sum >> 1;
     }
 };
@@ -73,7 +75,7 @@ constexpr RandomGenerator SeededRandomGenerator(unsigned seed) {
         sequence[n] = sequence[n - 31] + sequence[n - 3];
     RandomGenerator g{};
     for (int n = Words + Discarded - 32; n < Words + Discarded; n++)
-        g.Sums[n & 31] = sequence[n];
+        g.Sums[n & 31] = g.Sums[(n & 31) + 32] = sequence[n];
     g.Last = (Words + Discarded - 1) & 31;
     return g;
 }
