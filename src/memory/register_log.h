@@ -27,10 +27,12 @@ inline unsigned WrittenRows = 0;
 inline void FillGap(uint8_t *p, uint8_t value, int n) {
 #if defined(__SSE2__)
     if (n >= 16) {
-        const __m128i bytes = _mm_set1_epi8(static_cast<char>(value));
-        for (int i = 0; i < n - 16; i += 16)
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(p + i), bytes);
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(p + n - 16), bytes);
+        // (Spread by a multiply: fewer instructions than the byte shuffles.)
+        const __m128i bytes = _mm_set1_epi64x(static_cast<long long>(value * 0x0101010101010101ull));
+        uint8_t *const last = p + n - 16;
+        for (; p < last; p += 16)
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(p), bytes);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(last), bytes);
         return;
     }
 #endif
