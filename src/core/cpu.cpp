@@ -1075,8 +1075,9 @@ template <bool Traced> void RunStretch(CpuStretch &stretch) {
                 TraceInstruction(address, op, uint16_t(bytes >> 8));
             }
             // Where the count-down ends. Past the stretch's end, or at a store due where the loop must act
-            // first, the count-down is the loop's.
-            const int next = s.Index + 1 + s.Cycles;
+            // first, the count-down is the loop's. (Added in this order, the sum is one instruction: with the
+            // index and 1 first, the compiler keeps that part apart for the stops below.)
+            const int next = s.Index + s.Cycles + 1;
             if (s.Flags) [[unlikely]] {
                 // Most often a register store due in the stretch, with nothing else to look at.
                 if (s.Flags != Stored || next > stretch.Limit) {
