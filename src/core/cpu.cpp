@@ -95,7 +95,14 @@ struct alignas(4) Timing {
     uint8_t Length, Cycles;
     uint8_t Rest; // the cycles after the first; 0 for the halt opcodes
 };
-Timing Timings[256];
+// The untraced stretch's jump table (label addresses, filled at its first run) sits with the timings, so
+// that one base register serves both.
+struct DispatchTables {
+    const void *Handlers[256];
+    Timing Timings[256];
+};
+DispatchTables Dispatch;
+Timing (&Timings)[256] = Dispatch.Timings;
 
 // The record of the instruction at address, as its fetch decoded it.
 inline void FillRecord(uint16_t address, uint8_t op, uint16_t operand, uint16_t effective) {
@@ -1008,7 +1015,7 @@ template <bool Traced> void RunStretch(CpuStretch &stretch) {
     s.Index = stretch.Index;
     // Untraced, the jump goes straight to the opcode's code through a table of label addresses: one
     // indirect jump, where the switch's position-independent table takes two more instructions.
-    static const void *handlers[256];
+    const void *(&handlers)[256] = Dispatch.Handlers;
     if constexpr (!Traced) {
         if (!handlers[0]) [[unlikely]] {
             // The uncommon opcodes by their length, which takes PC back to their address.
