@@ -263,7 +263,8 @@ struct DecodeTables {
 
     static uint8_t QuickWriteKindOf(uint8_t handler) {
         if (handler == writes::Colbk) return QuickColbk;
-        if (handler >= writes::Colpf0 && handler <= writes::Colpf3) return QuickColpf0 + (handler - writes::Colpf0);
+        if (handler >= writes::Colpf0 && handler <= writes::Colpf3)
+            return QuickColpf0 + (handler - writes::Colpf0);
         return NotQuickWrite;
     }
 

@@ -13,14 +13,15 @@ inline uint16_t HardwareReadHigh = 0xD7FF;
 uint8_t HardwareRead(uint16_t address);
 
 // The reads the CPU answers itself, without HardwareRead's decode and call: the registers a busy loop
-// polls, whose handlers are a few instructions. By Model and address (by Model itself, as a test of it
-// would cost more than the room), from the same decoding as HardwareRead's tables, so either way a read
-// does the same.
+// polls, whose handlers are a few instructions. By Model and address (a copy for each model is indexed
+// with fewer instructions than a test for the 5200 takes), from the same decoding as HardwareRead's
+// tables, so either way a read does the same.
 enum QuickReadKind : uint8_t { NotQuick, QuickRandom, QuickVcount, QuickTrigger0 };
 inline uint8_t QuickReadKinds[4][0x10000];
 // Likewise the stores the CPU makes itself: the colour registers, which cannot give the loop work.
 enum QuickWriteKind : uint8_t { NotQuickWrite, QuickColbk, QuickColpf0 /* to QuickColpf0 + 3 */ };
 inline uint8_t QuickWriteKinds[4][0x10000];
+
 // True when the write may have given the loop work (a WSYNC halt, an interrupt due): colour and plain
 // stores cannot, so the CPU need not look after them.
 bool HardwareWrite(uint16_t address, uint8_t value);
