@@ -95,13 +95,20 @@ struct alignas(4) Timing {
     uint8_t Length, Cycles;
     uint8_t Rest; // the cycles after the first; 0 for the halt opcodes
 };
-// The untraced stretch's jump table (label addresses, filled at its first run) sits with the timings, so
-// that one base register serves both.
+// The untraced stretch's jump table (label addresses, filled at its first run) sits with the timings and
+// the N and Z flags of each value (NzTable's), so that one base register serves all three.
 struct DispatchTables {
     const void *Handlers[256];
     Timing Timings[256];
+    uint8_t Nz[256];
 };
-DispatchTables Dispatch;
+constexpr DispatchTables MadeDispatchTables() {
+    DispatchTables t{};
+    for (int v = 0; v < 256; v++)
+        t.Nz[v] = v == 0 ? FlagZ : (v & 0x80) ? FlagN : 0;
+    return t;
+}
+DispatchTables Dispatch = MadeDispatchTables();
 Timing (&Timings)[256] = Dispatch.Timings;
 
 // The record of the instruction at address, as its fetch decoded it.
@@ -184,7 +191,7 @@ template <class S> inline uint8_t Pull(S &s) {
     return MainMemory[0x100 + s.SP];
 }
 template <class S> inline void SetNz(S &s, uint8_t value) {
-    s.Nz = NzTable[value];
+    s.Nz = Dispatch.Nz[value];
 }
 template <class S> inline void SetCarry(S &s, bool carry) {
     s.Other = uint8_t((s.Other & ~FlagC) | (carry ? FlagC : 0));
