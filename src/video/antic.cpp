@@ -11,7 +11,7 @@
 #include <cstring>
 #include <functional>
 #if defined(__x86_64__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -66,9 +66,47 @@ void ClearPlayfieldCodes() {
     Fill(PlayfieldCodes, 0, sizeof PlayfieldCodes);
 }
 
+#if defined(__x86_64__)
+// Fill for a size known here: the stores in a straight line, no loop to count.
+template <size_t N, typename Vector, typename StoreVector>
+[[gnu::always_inline]] inline void FillFixed(uint8_t *dst, Vector v, StoreVector store) {
+    static_assert(N >= sizeof v);
+#pragma GCC unroll 32
+    for (size_t i = 0; i + sizeof v < N; i += sizeof v)
+        store(dst + i, v);
+    store(dst + N - sizeof v, v);
+}
+
+void FillRowSse2(uint8_t *row, uint8_t colour) {
+    __m128i v = _mm_set1_epi8(static_cast<char>(colour)), zero = _mm_setzero_si128();
+    asm("" : "+x"(v), "+x"(zero)); // kept vectors, as in Fill
+    auto store = [](uint8_t *p, __m128i x) { _mm_storeu_si128(reinterpret_cast<__m128i *>(p), x); };
+    FillFixed<FrameWidth>(row, v, store);
+    FillFixed<sizeof PlayfieldCodes>(PlayfieldCodes, zero, store);
+}
+
+[[gnu::target("avx2")]] void FillRowAvx2(uint8_t *row, uint8_t colour) {
+    __m256i v = _mm256_set1_epi8(static_cast<char>(colour)), zero = _mm256_setzero_si256();
+    asm("" : "+x"(v), "+x"(zero));
+    auto store = [](uint8_t * p, __m256i x) __attribute__((target("avx2"))) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(p), x);
+    };
+    FillFixed<FrameWidth>(row, v, store);
+    FillFixed<sizeof PlayfieldCodes>(PlayfieldCodes, zero, store);
+}
+#endif
+
+// A row of the blank colour with its codes clear; 32 bytes a store under the same choice as the playfield.
 void FillRow() {
+#if defined(__x86_64__)
+    if (PlayfieldAvx2)
+        FillRowAvx2(CurrentRow, BlankColour());
+    else
+        FillRowSse2(CurrentRow, BlankColour());
+#else
     Fill(CurrentRow, BlankColour(), FrameWidth);
     ClearPlayfieldCodes();
+#endif
 }
 
 // What a scanline's DMA comes to: the map it starts from, whether the address fetch is laid over it (the

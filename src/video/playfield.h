@@ -9,8 +9,8 @@ inline uint8_t PlayfieldCodes[PlayfieldCodesSize];
 // Screen bytes of the current character mode line, fetched on its first scanline.
 inline uint8_t CharacterNames[48];
 
-// Whether the common rows of modes 2, 4 and 5 are drawn 32 bytes a store (AVX2) rather than 16 (SSE2):
-// set at start-up from HostHasAvx2(); tests draw with each.
+// Whether the common rows of modes 2, 4 and 5 and the blank rows are drawn 32 bytes a store (AVX2) rather
+// than 16 (SSE2): set at start-up from HostHasAvx2(); tests draw with each.
 inline bool PlayfieldAvx2 = false;
 bool HostHasAvx2();
 

@@ -325,6 +325,41 @@ TEST_F(AnticTest, BlankColourIsZeroUnderGtiaModes) {
     EXPECT_TRUE(Span(8, 0, 351, 0x00));
 }
 
+// A row without playfield is filled with the blank colour and leaves every playfield code clear, with
+// 16-byte and with 32-byte stores alike, and touches neither neighbouring row.
+TEST_F(AnticTest, BlankRowsFillTheRowAndClearTheCodesOnEachPath) {
+    struct Case {
+        const char *what;
+        uint8_t dmactl, prior, expected;
+    };
+    const Case cases[] = {{"blank instruction", DmaOn | Normal, 0x00, 0x46},
+                          {"blank instruction, GTIA mode", DmaOn | Normal, 0x40, 0x00},
+                          {"display list DMA off", Normal, 0x00, 0x46},
+                          {"playfield width 0", DmaOn, 0x00, 0x46}};
+    for (bool avx2 : {false, true}) {
+        if (avx2 && !HostHasAvx2()) continue;
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (avx2 ? ", 32-byte stores" : ", 16-byte stores"));
+            SetUp();
+            const bool avx2AtStart = PlayfieldAvx2;
+            PlayfieldAvx2 = avx2;
+            DmactlPending = c.dmactl;
+            ColBk = 0x46;
+            SetGtiaMode(c.prior);
+            SetDisplayList({0x70});
+            StartAt(20);
+            std::memset(FrameBuffer, 0xAA, sizeof FrameBuffer);
+            std::memset(PlayfieldCodes, 0xEE, sizeof PlayfieldCodes);
+            RunLine(20);
+            PlayfieldAvx2 = avx2AtStart;
+            EXPECT_TRUE(Span(20, 0, 351, c.expected));
+            EXPECT_TRUE(Span(19, 0, 351, 0xAA) && Span(21, 0, 351, 0xAA));
+            EXPECT_TRUE(std::all_of(PlayfieldCodes, PlayfieldCodes + PlayfieldCodesSize,
+                                    [](uint8_t code) { return code == 0; }));
+        }
+    }
+}
+
 TEST_F(AnticTest, The130XeAnticViewReadsTheSelectedBank) {
     Model = DeviceModel::Atari130XE;
     AnticViewDiffers = 1;
