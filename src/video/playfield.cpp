@@ -451,11 +451,12 @@ PutSpreadShapes(__m256i spread, const HiresColours32 &c, uint8_t *colours, uint8
 
 // Characters i to i + drawn - 1 (drawn 4 or 8) of the row, from their codes (name AND $7F). The shapes of
 // eight are fetched, inserted one at a time: a gather is slower than eight loads on the hosts this runs on.
-// Inverse: CHACTL AND 3 for the names with bit 7 set, or 0 when the row has none.
+// Inverse: CHACTL AND 3 for the names with bit 7 set, or 0 when the row has none; lanes holds $FF for each
+// such name, from character 0 on.
 template <int Inverse>
 [[gnu::target("avx2"), gnu::always_inline]] inline void
-PutEightCharacters(const uint8_t *shapes, const uint8_t *codes, const HiresColours32 &c, Pen pen, int i,
-                   int drawn) {
+PutEightCharacters(const uint8_t *shapes, const uint8_t *codes, const uint8_t *lanes, const HiresColours32 &c,
+                   Pen pen, int i, int drawn) {
     auto shape = [&](int k) { return shapes[size_t{codes[i + k]} * 8]; };
     __m128i eight = _mm_cvtsi32_si128(shape(0));
     eight = _mm_insert_epi8(eight, shape(1), 1);
@@ -466,8 +467,8 @@ PutEightCharacters(const uint8_t *shapes, const uint8_t *codes, const HiresColou
     eight = _mm_insert_epi8(eight, shape(6), 6);
     eight = _mm_insert_epi8(eight, shape(7), 7);
     if (Inverse) {
-        __m128i names = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(CharacterNames + i));
-        __m128i lane = _mm_cmpgt_epi8(_mm_setzero_si128(), names); // bit 7 set
+        // Sixteen lanes for the eight: the upper eight bytes of `eight` are not drawn.
+        __m128i lane = _mm_loadu_si128(reinterpret_cast<const __m128i *>(lanes + i));
         if (Inverse == 1) eight = _mm_andnot_si128(lane, eight);
         if (Inverse == 2) eight = _mm_xor_si128(eight, lane);
         if (Inverse == 3) eight = _mm_or_si128(eight, lane);
@@ -484,7 +485,7 @@ PutEightCharacters(const uint8_t *shapes, const uint8_t *codes, const HiresColou
 
 template <int Inverse>
 [[gnu::target("avx2"), gnu::always_inline]] inline void
-PutTextRowAvx2(const uint8_t *shapes, const uint8_t *codes, int count, Pen pen) {
+PutTextRowAvx2(const uint8_t *shapes, const uint8_t *codes, const uint8_t *lanes, int count, Pen pen) {
     uint8_t lit = static_cast<uint8_t>((ColPf[2] & 0xF0) | (ColPf[1] & 0x0F));
     const HiresColours32 c{_mm256_set1_epi8(static_cast<char>(lit)),
                            _mm256_set1_epi8(static_cast<char>(ColPf[2])), _mm256_set1_epi8(15),
@@ -493,14 +494,14 @@ PutTextRowAvx2(const uint8_t *shapes, const uint8_t *codes, int count, Pen pen) 
     if (count == 40) { // the normal width's row, unrolled
 #pragma GCC unroll 5
         for (; i < 40; i += 8)
-            PutEightCharacters<Inverse>(shapes, codes, c, pen, i, 8);
+            PutEightCharacters<Inverse>(shapes, codes, lanes, c, pen, i, 8);
         return;
     }
 #pragma GCC unroll 2
     for (; i + 8 <= count; i += 8)
-        PutEightCharacters<Inverse>(shapes, codes, c, pen, i, 8);
+        PutEightCharacters<Inverse>(shapes, codes, lanes, c, pen, i, 8);
     // A row of 36 or 44 characters ends with half of eight; the names buffer holds the other half.
-    if (i < count) PutEightCharacters<Inverse>(shapes, codes, c, pen, i, 4);
+    if (i < count) PutEightCharacters<Inverse>(shapes, codes, lanes, c, pen, i, 4);
 }
 
 // The character codes (name AND $7F) of CharacterNames for the AVX2 text row, and whether any name has bit 7
@@ -509,6 +510,8 @@ PutTextRowAvx2(const uint8_t *shapes, const uint8_t *codes, int count, Pen pen) 
 struct NameCodesData {
     uint8_t Names[48]; // the names they were made from
     uint8_t Codes[48];
+    // $FF for each name with bit 7 set; 0 past the names, where the last eight's lanes reach.
+    uint8_t InverseLanes[64];
     bool AnyInverse;
 };
 NameCodesData NameCodes;
@@ -533,14 +536,17 @@ NameCodesData NameCodes;
         _mm256_storeu_si256(reinterpret_cast<__m256i *>(n.Names + 16), last);
         _mm256_storeu_si256(reinterpret_cast<__m256i *>(n.Codes), _mm256_and_si256(first, low7));
         _mm256_storeu_si256(reinterpret_cast<__m256i *>(n.Codes + 16), _mm256_and_si256(last, low7));
+        const __m256i zero = _mm256_setzero_si256();
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(n.InverseLanes), _mm256_cmpgt_epi8(zero, first));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(n.InverseLanes + 16), _mm256_cmpgt_epi8(zero, last));
         n.AnyInverse = _mm256_movemask_epi8(_mm256_or_si256(first, last));
     }
-    const uint8_t *codes = n.Codes;
+    const uint8_t *codes = n.Codes, *lanes = n.InverseLanes;
     switch (n.AnyInverse ? chactl & 3 : 0) {
-    case 0: PutTextRowAvx2<0>(shapes, codes, count, pen); break;
-    case 1: PutTextRowAvx2<1>(shapes, codes, count, pen); break;
-    case 2: PutTextRowAvx2<2>(shapes, codes, count, pen); break;
-    default: PutTextRowAvx2<3>(shapes, codes, count, pen); break;
+    case 0: PutTextRowAvx2<0>(shapes, codes, lanes, count, pen); break;
+    case 1: PutTextRowAvx2<1>(shapes, codes, lanes, count, pen); break;
+    case 2: PutTextRowAvx2<2>(shapes, codes, lanes, count, pen); break;
+    default: PutTextRowAvx2<3>(shapes, codes, lanes, count, pen); break;
     }
 }
 
