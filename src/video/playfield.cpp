@@ -1047,6 +1047,14 @@ void DrawBitmapBytes(uint8_t mode, int first, int count, Pen pen) {
                 static_cast<size_t>(FrameWidth - 2 * left));
 }
 
+// The row's pen from pixel `left` on. Its pointers are added one at a time: made as one vector, they went
+// through the stack on their way to the call.
+[[gnu::always_inline]] inline Pen RowPen(int left) {
+    uint8_t *colours = CurrentRow + left;
+    asm("" : "+r"(colours));
+    return Pen{colours, PlayfieldCodes + left};
+}
+
 } // namespace
 
 bool HostHasAvx2() {
@@ -1088,7 +1096,7 @@ void DrawPlayfieldRow() {
     if (a.HscrollEnabled)
         DrawScrolledBytes(mode, FirstByte(), count, left);
     else if (mode == 2) // the common text row, straight there
-        DrawMode2Row(count, Pen{CurrentRow + left, PlayfieldCodes + left});
+        DrawMode2Row(count, RowPen(left));
     else
-        DrawBytes(mode, FirstByte(), count, Pen{CurrentRow + left, PlayfieldCodes + left});
+        DrawBytes(mode, FirstByte(), count, RowPen(left));
 }
