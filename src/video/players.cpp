@@ -151,6 +151,15 @@ struct LonePiece {
     uint8_t Source; // the graphics byte it reads: 0-3 GRAFP0-GRAFP3, 4 GRAFM
     uint8_t Slot;   // its object's playfield byte in CollisionBytes: missiles 0-3, players 4-7
 };
+// Two lone pieces whose pixels lie apart, for the AVX2 pass to draw as one 32-lane vector: each field
+// holds the first piece's 16 lanes, then the second's. A piece left alone is paired with a copy of itself
+// that draws nothing; the second piece's pixels are stored first, so such a copy stores its unchanged pixels
+// before the piece stores the ones it drew.
+struct LonePair {
+    Bytes Select[2], Colour[2], Effect[2], SourceLanes[2], SlotLanes[2];
+    int At[2];
+    uint8_t Slot[2];
+};
 struct {
     PlanInputsData Inputs; // PlanInputs as the plan was built from them
     uint16_t Pf3;          // PF3's colour, which the fifth player's missiles take; 256 before any plan
@@ -162,6 +171,11 @@ struct {
     // The pieces of the Simple objects.
     LonePiece Lone[4 * 4 + 4];
     const LonePiece *LoneEnd;
+    // The lone pieces again as the AVX2 pass draws them, in pairs: a piece is paired with the next one
+    // unless they overlap. Pieces of Simple objects may be drawn in any order, each reading the pixels the
+    // one before left, as long as the two of a pair do not overlap.
+    LonePair Pairs[4 * 4 + 4];
+    const LonePair *PairsEnd;
     Bytes OrMode; // all ones in the GTIA modes
 } Plan;
 
@@ -220,6 +234,26 @@ bool PlanPieces(ObjectPlan &o, Piece *&next, int x, int shift, int pixels, bool 
     }
     o.End = next;
     return o.First < o.End;
+}
+
+// Pairs each lone piece with the next one where their 16 pixels do not overlap, else with a copy of itself
+// that draws nothing.
+void PairLonePieces() {
+    LonePair *pair = Plan.Pairs;
+    for (const LonePiece *p = Plan.Lone; p < Plan.LoneEnd; p++) {
+        const LonePiece *q = p + 1;
+        const bool apart = q < Plan.LoneEnd && (q->At - p->At >= Lanes || p->At - q->At >= Lanes);
+        if (!apart) q = p;
+        *pair++ = LonePair{{p->Select, apart ? q->Select : Bytes{}},
+                           {p->Colour, q->Colour},
+                           {p->Effect, q->Effect},
+                           {p->SourceLanes, q->SourceLanes},
+                           {p->SlotLanes, q->SlotLanes},
+                           {p->At, q->At},
+                           {p->Slot, q->Slot}};
+        if (apart) p++;
+    }
+    Plan.PairsEnd = pair;
 }
 
 __attribute__((noinline)) void BuildPlan() {
@@ -291,6 +325,7 @@ __attribute__((noinline)) void BuildPlan() {
     if (playersEnd == Plan.End) Plan.PlayersEnd = kept;
     Plan.End = kept;
     Plan.LoneEnd = lone;
+    PairLonePieces();
 }
 
 // Draws a player's pieces and returns the collision bytes of its pixels: the playfield code in the low
@@ -471,37 +506,49 @@ __attribute__((target("avx2"))) inline __m128i RowTable(unsigned grafm) {
     return _mm_or_si128(table, _mm_set_epi64x(0, int64_t(0x8080808080808080ull)));
 }
 
+// ORs the playfield collisions of one piece's lanes into its slot of CollisionBytes.
+__attribute__((target("avx2"))) inline void RecordLoneCollisions(__m128i effect, uint8_t slot) {
+    __m128i h = _mm_and_si128(effect, _mm_set1_epi8(15));
+    h = _mm_or_si128(h, _mm_srli_si128(h, 8));
+    h = _mm_or_si128(h, _mm_srli_si128(h, 4));
+    h = _mm_or_si128(h, _mm_srli_si128(h, 2));
+    h = _mm_or_si128(h, _mm_srli_si128(h, 1));
+    CollisionBytes[slot] |= uint8_t(_mm_cvtsi128_si32(h));
+}
+
+__attribute__((target("avx2"))) inline __m256i LoadTwo(const uint8_t *first, const uint8_t *second) {
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i *>(first));
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(low),
+                                   _mm_loadu_si128(reinterpret_cast<const __m128i *>(second)), 1);
+}
+__attribute__((target("avx2"))) inline __m256i Load32(const Bytes (&two)[2]) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(two));
+}
+
 // The lone pieces with byte shuffles: one finds each lane's graphics byte, one what its playfield code
-// gives, one what its object has recorded; a blend for the pixels.
+// gives, one what its object has recorded; a blend for the pixels. The shuffles work within 16-byte
+// lanes, so a pair's two pieces go through them side by side.
 __attribute__((target("avx2"))) void Avx2Row(uint8_t *row, const uint8_t *codes, unsigned grafm) {
-    const __m128i low = _mm_set1_epi8(15), zero = _mm_setzero_si128();
-    const __m128i table = RowTable(grafm);
-    for (const LonePiece *p = Plan.Lone, *end = Plan.LoneEnd; p < end; p++) {
-        const __m128i graf =
-            _mm_shuffle_epi8(table, _mm_load_si128(reinterpret_cast<const __m128i *>(&p->SourceLanes)));
-        const __m128i set =
-            _mm_and_si128(graf, _mm_load_si128(reinterpret_cast<const __m128i *>(&p->Select)));
-        if (_mm_testz_si128(set, set)) continue;
-        const __m128i code =
-            _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(codes + p->At)), low);
+    const __m256i low = _mm256_set1_epi8(15), zero = _mm256_setzero_si256();
+    const __m256i table = _mm256_broadcastsi128_si256(RowTable(grafm));
+    for (const LonePair *p = Plan.Pairs, *end = Plan.PairsEnd; p < end; p++) {
+        const __m256i set =
+            _mm256_and_si256(_mm256_shuffle_epi8(table, Load32(p->SourceLanes)), Load32(p->Select));
+        if (_mm256_testz_si256(set, set)) continue;
+        uint8_t *first = row + p->At[0], *second = row + p->At[1];
+        const __m256i code = _mm256_and_si256(LoadTwo(codes + p->At[0], codes + p->At[1]), low);
         // A lane the object does not draw looks up with bit 7 set, which gives 0.
-        const __m128i lookup = _mm_or_si128(code, _mm_cmpeq_epi8(set, zero));
-        const __m128i effect =
-            _mm_shuffle_epi8(_mm_load_si128(reinterpret_cast<const __m128i *>(&p->Effect)), lookup);
-        __m128i *pixels = reinterpret_cast<__m128i *>(row + p->At);
-        const __m128i colour = _mm_load_si128(reinterpret_cast<const __m128i *>(&p->Colour));
-        _mm_storeu_si128(pixels, _mm_blendv_epi8(_mm_loadu_si128(pixels), colour, effect));
+        const __m256i lookup = _mm256_or_si256(code, _mm256_cmpeq_epi8(set, zero));
+        const __m256i effect = _mm256_shuffle_epi8(Load32(p->Effect), lookup);
+        const __m256i pixels = _mm256_blendv_epi8(LoadTwo(first, second), Load32(p->Colour), effect);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(second), _mm256_extracti128_si256(pixels, 1));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(first), _mm256_castsi256_si128(pixels));
         // Most pieces find their collisions recorded already. The table is not brought up to date after
         // a piece records some: a later piece of the object then merely records them again.
-        const __m128i recorded =
-            _mm_shuffle_epi8(table, _mm_load_si128(reinterpret_cast<const __m128i *>(&p->SlotLanes)));
-        if (_mm_testc_si128(recorded, effect)) continue;
-        __m128i h = _mm_and_si128(effect, low);
-        h = _mm_or_si128(h, _mm_srli_si128(h, 8));
-        h = _mm_or_si128(h, _mm_srli_si128(h, 4));
-        h = _mm_or_si128(h, _mm_srli_si128(h, 2));
-        h = _mm_or_si128(h, _mm_srli_si128(h, 1));
-        CollisionBytes[p->Slot] |= uint8_t(_mm_cvtsi128_si32(h));
+        const __m256i recorded = _mm256_shuffle_epi8(table, Load32(p->SlotLanes));
+        if (_mm256_testc_si256(recorded, effect)) continue;
+        RecordLoneCollisions(_mm256_castsi256_si128(effect), p->Slot[0]);
+        RecordLoneCollisions(_mm256_extracti128_si256(effect, 1), p->Slot[1]);
     }
     if (Plan.End != Plan.Objects || CheatMode) FinishRow(row, codes, grafm);
 }

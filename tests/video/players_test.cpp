@@ -451,6 +451,83 @@ TEST_F(Players, WithoutDmaTheCpuGraphicsStay) {
     EXPECT_EQ(GrafPlayer[0], 0x80);
 }
 
+// Objects that stand alone are drawn 16 pixels a piece, and the AVX2 pass takes two pieces at once where
+// they do not overlap. Pieces that do overlap (two narrow missiles, a missile just left of a player, the
+// early last piece of a wide player at the right edge) must come out as the portable pass draws them, row
+// and collisions.
+TEST_F(Players, LoneObjectsWithOverlappingPiecesDrawAsOnEveryPath) {
+    struct Object {
+        bool missile;
+        int number;
+        uint8_t hpos, size, colour;
+        Spans drawn;
+    };
+    struct Case {
+        const char *what;
+        std::vector<Object> objects;
+    } cases[] = {
+        {"missile 3 four pixels left of missile 2",
+         {{true, 3, 100, 0, 0x46, {{120, 123}}}, {true, 2, 102, 0, 0x86, {{124, 127}}}}},
+        {"missile four pixels left of a player",
+         {{true, 3, 100, 0, 0x46, {{120, 123}}}, {false, 0, 102, 0, 0x86, {{124, 139}}}}},
+        {"quad-width player reaching the right edge", {{false, 0, 190, 3, 0x46, {{300, 351}}}}},
+        {"two players and a missile apart, as in a busy frame",
+         {{false, 0, 0x60, 0, 0x46, {{112, 127}}},
+          {false, 1, 0x80, 0, 0x86, {{176, 191}}},
+          {true, 3, 0xA0, 0, 0x56, {{240, 243}}}}},
+        {"three players in a row, each a piece from the next",
+         {{false, 0, 100, 0, 0x46, {{120, 135}}},
+          {false, 1, 108, 0, 0x86, {{136, 151}}},
+          {false, 2, 116, 0, 0x56, {{152, 167}}}}},
+    };
+    const MixerPath before = MixerPathInUse();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> rows[2], collisions[2];
+        int paths = 0;
+        for (MixerPath path : {MixerPath::Portable, MixerPath::Avx2}) {
+            if (!UseMixerPath(path)) continue;
+            SetUp();
+            // PF2, which the objects cover, with eight pixels of PF1, which covers them, every 40.
+            for (int p = 0; p < RowPixels; p += 8)
+                Playfield(p, p + 8, (p / 8) % 5 == 4 ? Pf1 : Pf2);
+            uint8_t grafm = 0;
+            for (const Object &o : c.objects) {
+                if (o.missile) {
+                    HposMissile[o.number] = o.hpos;
+                    SizeMissile[o.number] = o.size;
+                    ColPm[o.number] = o.colour;
+                    grafm = uint8_t(grafm | 3 << (2 * o.number));
+                } else {
+                    Player(o.number, o.hpos, 0xFF, o.colour, o.size);
+                }
+            }
+            CpuGrafm(grafm);
+            Draw();
+            for (const Object &o : c.objects) {
+                Spans covered;
+                for (auto [from, to] : o.drawn)
+                    for (int p = from; p <= to; p++) {
+                        if (Codes[p] != Pf2) continue;
+                        if (!covered.empty() && covered.back().second == p - 1)
+                            covered.back().second = p;
+                        else
+                            covered.push_back({p, p});
+                    }
+                EXPECT_EQ(Runs(o.colour), covered) << "colour " << int(o.colour);
+            }
+            rows[paths].assign(Row, Row + RowPixels);
+            collisions[paths].assign(CollisionBytes, CollisionBytes + 16);
+            paths++;
+        }
+        if (paths == 2) {
+            EXPECT_EQ(rows[0], rows[1]);
+            EXPECT_EQ(collisions[0], collisions[1]);
+        }
+    }
+    UseMixerPath(before);
+}
+
 TEST_F(Players, ResetBehavesAsPriorZero) {
     ResetPlayerState();
     Playfield(100, 120, Pf2);
