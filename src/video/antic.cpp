@@ -146,8 +146,10 @@ inline uint16_t TableSource(int width, int fetchClass, int column) {
     return static_cast<uint16_t>(3 + (width * 5 + fetchClass) * 16 + column);
 }
 
-// The plain path: the plan of a situation under the current set-up, worked out from the tables.
-[[gnu::noinline]] void WorkOutPlan(LineDmaPlan &plan, uint8_t situation, uint64_t setup) {
+// The plain path: a plan under the current set-up, worked out from the tables. Its situation is its place in
+// Plans, so the callers keep only the plan at hand.
+[[gnu::noinline]] void WorkOutPlan(LineDmaPlan &plan, uint64_t setup) {
+    const uint8_t situation = static_cast<uint8_t>(&plan - Plans);
     const char *start = RefreshOnlyMap;
     uint16_t source = RefreshOnlySource;
     bool address = false;
@@ -224,10 +226,12 @@ inline uint16_t TableSource(int width, int fetchClass, int column) {
 
 // Sets the scanline's counts and map; an unchanged key leaves LineDmaMap as it is.
 [[gnu::always_inline]] inline void SetLineDma(uint8_t situation) {
-    LineDmaPlan &plan = Plans[situation];
+    LineDmaPlan *at = &Plans[situation];
+    asm("" : "+r"(at)); // one address for every use below, not one made again for each
+    LineDmaPlan &plan = *at;
     const uint64_t setup = DmaSetup();
     if (plan.Setup != setup) [[unlikely]]
-        WorkOutPlan(plan, situation, setup);
+        WorkOutPlan(plan, setup);
     LineDmaCounts = plan.Counts;
     if (plan.Key != LineDmaMapKey) ComposeMap(plan);
 }
