@@ -437,13 +437,38 @@ alignas(32) constexpr uint64_t FirstFourSpread[4] = {0, 0x0101010101010101, 0x02
 alignas(32) constexpr uint64_t LastFourSpread[4] = {0x0404040404040404, 0x0505050505050505,
                                                     0x0606060606060606, 0x0707070707070707};
 
+// The codes of a lit and an unlit hi-res pixel, 32 of each.
+struct alignas(32) HiresCodes32Data {
+    uint8_t Lit[32], Unlit[32];
+    constexpr HiresCodes32Data() : Lit(), Unlit() {
+        for (int k = 0; k < 32; k++) {
+            Lit[k] = 15;
+            Unlit[k] = 4;
+        }
+    }
+};
+constexpr HiresCodes32Data HiresCodes32;
+
 // Thirty-two hi-res pixels and their codes from four shape bytes, each copied to its eight pixels.
 struct HiresColours32 {
-    __m256i Set, Clear, SetCode, ClearCode;
+    __m256i Set, Clear, SetCode, ClearCode, Bits;
 };
+// Loads the constant vectors through a pointer the compiler cannot see into: it would make each of them
+// from an immediate, three instructions where one load does.
+[[gnu::target("avx2"), gnu::always_inline]] inline HiresColours32 MakeHiresColours32(uint8_t set,
+                                                                                     uint8_t clear) {
+    const HiresCodes32Data *codes = &HiresCodes32;
+    const uint64_t *bits = PixelBits;
+    asm("" : "+r"(codes), "+r"(bits));
+    return HiresColours32{_mm256_set1_epi8(static_cast<char>(set)),
+                          _mm256_set1_epi8(static_cast<char>(clear)),
+                          _mm256_load_si256(reinterpret_cast<const __m256i *>(codes->Lit)),
+                          _mm256_load_si256(reinterpret_cast<const __m256i *>(codes->Unlit)),
+                          _mm256_load_si256(reinterpret_cast<const __m256i *>(bits))};
+}
 [[gnu::target("avx2"), gnu::always_inline]] inline void
 PutSpreadShapes(__m256i spread, const HiresColours32 &c, uint8_t *colours, uint8_t *codes) {
-    const __m256i bits = _mm256_load_si256(reinterpret_cast<const __m256i *>(PixelBits));
+    const __m256i bits = c.Bits;
     __m256i mask = _mm256_cmpeq_epi8(_mm256_and_si256(spread, bits), bits);
     _mm256_storeu_si256(reinterpret_cast<__m256i *>(colours), _mm256_blendv_epi8(c.Clear, c.Set, mask));
     _mm256_storeu_si256(reinterpret_cast<__m256i *>(codes), _mm256_blendv_epi8(c.ClearCode, c.SetCode, mask));
@@ -487,9 +512,7 @@ template <int Inverse>
 [[gnu::target("avx2"), gnu::always_inline]] inline void
 PutTextRowAvx2(const uint8_t *shapes, const uint8_t *codes, const uint8_t *lanes, int count, Pen pen) {
     uint8_t lit = static_cast<uint8_t>((ColPf[2] & 0xF0) | (ColPf[1] & 0x0F));
-    const HiresColours32 c{_mm256_set1_epi8(static_cast<char>(lit)),
-                           _mm256_set1_epi8(static_cast<char>(ColPf[2])), _mm256_set1_epi8(15),
-                           _mm256_set1_epi8(4)};
+    const HiresColours32 c = MakeHiresColours32(lit, ColPf[2]);
     int i = 0;
     if (count == 40) { // the normal width's row, unrolled
 #pragma GCC unroll 5
