@@ -1106,11 +1106,18 @@ void DrawPlayfieldRow() {
     // ends in a tail call.
     uint8_t border = mode >= 16 ? 0 : ColBk;
     Pixels16 fill = Pixels16{} + Splat(border), zero = {};
-    for (int x = 0; x < left; x += 16) {
+    auto borders16 = [&](int x) {
         std::memcpy(CurrentRow + x, &fill, 16);
         std::memcpy(CurrentRow + right + x, &fill, 16);
         std::memcpy(PlayfieldCodes + x, &zero, 16);
         std::memcpy(PlayfieldCodes + right + x, &zero, 16);
+    };
+    // The normal width's 16 pixels straight, the narrow width's 48 as three such.
+    if (left == 16) {
+        borders16(0);
+    } else {
+        for (int x = 0; x < left; x += 16)
+            borders16(x);
     }
 
     // Without HSCROL the bytes fill the playfield exactly and go straight into the row. With it, scratch
