@@ -375,11 +375,19 @@ template <bool Render> void ScanlineStep(AnticStateData &a) {
     situation = ModeLineSituation(a.InternalMode, a.FirstLine, lms);
     ScreenCaptureAddress = a.MemoryScanCounter;
     if (a.FirstLine) StartModeLine(a, a.InternalMode);
-    if (Render && !PlayfieldOff) DrawPlayfieldRow();
+    // A mode line is no blank line: it shows the blank colour only without playfield.
+    if (Render) {
+        if (PlayfieldOff)
+            FillRow();
+        else
+            DrawPlayfieldRow();
+    }
     EndModeLineScanline(a, a.InternalMode);
+    goto lineDone;
 
 afterModeLine:
     if (Render && (PlayfieldOff || a.BlankLine)) FillRow();
+lineDone:
     DliRequest = 0;
     if (!Render && a.LinesLeft == 0 && (a.Instruction & 0x80)) RaiseDli();
 
