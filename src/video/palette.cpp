@@ -62,6 +62,14 @@ inline void MarkChangedInWord(uint64_t &changedBits, uint64_t &undoubledBits, in
     undoubledBits |= bit;
 }
 
+// MarkChangedInWord for a row that differs in its first piece: 0 is where any doubling of it starts.
+inline void MarkChangedFromStart(uint64_t &changedBits, uint64_t &undoubledBits, int r) {
+    const uint64_t bit = uint64_t(1) << (r % 64);
+    changedBits |= bit;
+    UndoubledFrom[r] = 0;
+    undoubledBits |= bit;
+}
+
 // Calls row(r, from) for each undoubled row and clears the marks.
 template <class Row> inline void ForUndoubledRows(Row row) {
     for (int word = 0; word < FrameHeight / 64; word++) {
@@ -113,17 +121,19 @@ void Sse2Keep(uint64_t *changed) {
         for (int r = 64 * word; r < 64 * word + 64; r++) {
             const uint8_t *src = FrameBuffer + r * FrameWidth;
             uint8_t *kept = PresentedFrame + r * FrameWidth;
-            int from = 0;
             if (same(load(src), load(kept))) {
                 __m128i differs = _mm_setzero_si128();
 #pragma GCC unroll 21
                 for (int x = 16; x < FrameWidth; x += 16)
                     differs = _mm_or_si128(differs, _mm_xor_si128(load(src + x), load(kept + x)));
                 if (same(differs, _mm_setzero_si128())) continue;
-                for (from = 16; same(load(src + from), load(kept + from)); from += 16) {
-                }
+                int from = 16;
+                while (same(load(src + from), load(kept + from)))
+                    from += 16;
+                MarkChangedInWord(changedBits, undoubledBits, r, from);
+            } else {
+                MarkChangedFromStart(changedBits, undoubledBits, r);
             }
-            MarkChangedInWord(changedBits, undoubledBits, r, from);
 #pragma GCC unroll 22
             for (int x = 0; x < FrameWidth; x += 16) {
                 _mm_storeu_si128(reinterpret_cast<__m128i *>(kept + x), load(src + x));
@@ -164,17 +174,19 @@ __attribute__((target("avx2"))) void Avx2Keep(uint64_t *changed) {
         for (int r = 64 * word; r < 64 * word + 64; r++) {
             const uint8_t *src = FrameBuffer + r * FrameWidth;
             uint8_t *kept = PresentedFrame + r * FrameWidth;
-            int from = 0;
             if (Same32(Load32(src), Load32(kept))) {
                 __m256i differs = _mm256_setzero_si256();
 #pragma GCC unroll 10
                 for (int x = 32; x < FrameWidth; x += 32)
                     differs = _mm256_or_si256(differs, _mm256_xor_si256(Load32(src + x), Load32(kept + x)));
                 if (_mm256_testz_si256(differs, differs)) continue;
-                for (from = 32; Same32(Load32(src + from), Load32(kept + from)); from += 32) {
-                }
+                int from = 32;
+                while (Same32(Load32(src + from), Load32(kept + from)))
+                    from += 32;
+                MarkChangedInWord(changedBits, undoubledBits, r, from);
+            } else {
+                MarkChangedFromStart(changedBits, undoubledBits, r);
             }
-            MarkChangedInWord(changedBits, undoubledBits, r, from);
 #pragma GCC unroll 11
             for (int x = 0; x < FrameWidth; x += 32) {
                 _mm256_storeu_si256(reinterpret_cast<__m256i *>(kept + x), Load32(src + x));
