@@ -427,15 +427,18 @@ void DrawHiresCharacters(uint8_t mode, int count, Pen pen);
     }
 }
 
-// Byte k of each eight: the bit of pixel k, most significant first.
-alignas(32) constexpr uint64_t PixelBits[4] = {0x0102040810204080, 0x0102040810204080, 0x0102040810204080,
-                                               0x0102040810204080};
 // Picks each of four shapes for its eight pixels, from eight shapes broadcast to every quarter: the first
-// four, then the last four.
-alignas(32) constexpr uint64_t FirstFourSpread[4] = {0, 0x0101010101010101, 0x0202020202020202,
-                                                     0x0303030303030303};
-alignas(32) constexpr uint64_t LastFourSpread[4] = {0x0404040404040404, 0x0505050505050505,
-                                                    0x0606060606060606, 0x0707070707070707};
+// four, then the last four. Each shape goes to the low byte of the four words of its pixels, the high byte
+// is cleared, so that the words can be multiplied by PixelPairShifts.
+alignas(32) constexpr uint64_t FirstFourSpread[4] = {0x8000800080008000, 0x8001800180018001,
+                                                     0x8002800280028002, 0x8003800380038003};
+alignas(32) constexpr uint64_t LastFourSpread[4] = {0x8004800480048004, 0x8005800580058005,
+                                                    0x8006800680068006, 0x8007800780078007};
+// Word j of each four holds pixels 2j and 2j + 1 of a shape s. Times 2^(2j) + 2^(2j + 9) it moves bit
+// 7 - 2j of s to the top of the low byte and bit 6 - 2j to the top of the high byte (the two shifted copies
+// do not overlap, so nothing carries): each pixel's byte then has its bit on top, all a blend looks at.
+alignas(32) constexpr uint64_t PixelPairShifts[4] = {0x8040201008040201, 0x8040201008040201,
+                                                     0x8040201008040201, 0x8040201008040201};
 
 // The codes of a lit and an unlit hi-res pixel, 32 of each.
 struct alignas(32) HiresCodes32Data {
@@ -451,27 +454,34 @@ constexpr HiresCodes32Data HiresCodes32;
 
 // Thirty-two hi-res pixels and their codes from four shape bytes, each copied to its eight pixels.
 struct HiresColours32 {
-    __m256i Set, Clear, SetCode, ClearCode, Bits;
+    __m256i Set, Clear, SetCode, ClearCode, Shifts;
 };
 // Loads the constant vectors through a pointer the compiler cannot see into: it would make each of them
 // from an immediate, three instructions where one load does.
 [[gnu::target("avx2"), gnu::always_inline]] inline HiresColours32 MakeHiresColours32(uint8_t set,
                                                                                      uint8_t clear) {
     const HiresCodes32Data *codes = &HiresCodes32;
-    const uint64_t *bits = PixelBits;
-    asm("" : "+r"(codes), "+r"(bits));
+    const uint64_t *shifts = PixelPairShifts;
+    asm("" : "+r"(codes), "+r"(shifts));
     return HiresColours32{_mm256_set1_epi8(static_cast<char>(set)),
                           _mm256_set1_epi8(static_cast<char>(clear)),
                           _mm256_load_si256(reinterpret_cast<const __m256i *>(codes->Lit)),
                           _mm256_load_si256(reinterpret_cast<const __m256i *>(codes->Unlit)),
-                          _mm256_load_si256(reinterpret_cast<const __m256i *>(bits))};
+                          _mm256_load_si256(reinterpret_cast<const __m256i *>(shifts))};
+}
+// A blend by the top bit of each byte of mask, as the instruction makes it. Written out: the compiler, not
+// knowing the other bits do not matter, first compares the mask with 0.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i BlendByTopBits(__m256i clear, __m256i set,
+                                                                          __m256i mask) {
+    __m256i blended;
+    asm("vpblendvb %3, %2, %1, %0" : "=x"(blended) : "x"(clear), "x"(set), "x"(mask));
+    return blended;
 }
 [[gnu::target("avx2"), gnu::always_inline]] inline void
 PutSpreadShapes(__m256i spread, const HiresColours32 &c, uint8_t *colours, uint8_t *codes) {
-    const __m256i bits = c.Bits;
-    __m256i mask = _mm256_cmpeq_epi8(_mm256_and_si256(spread, bits), bits);
-    _mm256_storeu_si256(reinterpret_cast<__m256i *>(colours), _mm256_blendv_epi8(c.Clear, c.Set, mask));
-    _mm256_storeu_si256(reinterpret_cast<__m256i *>(codes), _mm256_blendv_epi8(c.ClearCode, c.SetCode, mask));
+    __m256i mask = _mm256_mullo_epi16(spread, c.Shifts);
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(colours), BlendByTopBits(c.Clear, c.Set, mask));
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(codes), BlendByTopBits(c.ClearCode, c.SetCode, mask));
 }
 
 // Characters i to i + drawn - 1 (drawn 4 or 8) of the row, from their codes (name AND $7F). The shapes of
