@@ -1010,9 +1010,97 @@ uint8_t StepOnGlobals(uint16_t &operandOut) {
     TraceInstruction(address, op, operand);
 }
 
-// Runs instructions at the stretch's free cycles, with the registers in locals; Traced makes each one's
-// trace line.
-template <bool Traced> void RunStretch(CpuStretch &stretch) {
+// What the stretch does after an instruction.
+enum class After : uint8_t { Next, Stop, StopAtEnd };
+
+// After an instruction whose count-down ends at free cycle next: its store, or a stop. Past the stretch's
+// end, or at a store due where the loop must act first, the count-down is the loop's. StopAtEnd: the
+// stretch ran to its end with nothing pending (an instruction's count-down or its store may go on past it).
+[[gnu::always_inline]] inline After Finish(StretchCore &s, CpuStretch &stretch, int next) {
+    if (s.Flags) [[unlikely]] {
+        // Most often a register store due in the stretch, with nothing else to look at.
+        if (s.Flags != Stored || next > stretch.Limit) {
+            if (s.Flags & Check) {
+                s.Flags &= ~Check;
+                if (CpuCrashed || !LoopQuiet()) {
+                    if (s.Flags & Stored) LeavePending(s);
+                    SyncLineCycle(s);
+                    stretch.EventCycle = LineCycle;
+                    s.Index++;
+                    return After::Stop;
+                }
+            }
+            // (past the end too when past the limit)
+            if ((s.Flags & Stored) && next > stretch.Limit) {
+                LeavePending(s);
+                s.Index++;
+                // (the store lands in a later stretch)
+                return next > stretch.End ? After::StopAtEnd : After::Stop;
+            }
+        }
+        if (s.Flags & Stored) {
+            s.Flags = 0;
+            s.Index = next;
+            s.Cycles = 0;
+            LineCycle = s.FreeAt[next - 1];
+            if (StoreRegister(s.StoreAddress, s.StoreValue) && !LoopQuiet()) {
+                stretch.EventCycle = LineCycle;
+                return After::Stop;
+            }
+            return s.Index >= stretch.Limit ? After::StopAtEnd : After::Next;
+        }
+    }
+    if (next >= stretch.Limit) [[unlikely]] {
+        // At the limit or past the end: the stretch is over, the count-down may go on in the loop.
+        if (next > stretch.End) {
+            s.Index++;
+        } else {
+            s.Index = next;
+            s.Cycles = 0;
+        }
+        return After::StopAtEnd;
+    }
+    s.Index = next;
+    s.Cycles = 0;
+    return After::Next;
+}
+
+// Runs instructions at the stretch's free cycles, with the registers in locals, each with its trace line.
+void RunTracedStretch(CpuStretch &stretch) {
+    if (stretch.Index >= stretch.Limit) return;
+    StretchCore s;
+    LoadLocals(s);
+    s.FreeAt = stretch.FreeAt;
+    s.Index = stretch.Index;
+    uint32_t executed = 0;
+    for (;;) {
+        SyncLineCycle(s);
+        const uint16_t address = s.PC;
+        const uint32_t bytes = InstructionBytes(address);
+        const uint8_t op = uint8_t(bytes);
+        // (No cycles are left to count here, so a halt opcode leaving the count alone leaves 0.)
+        const Timing t = Timings[op];
+        s.PC = uint16_t(address + t.Length);
+        s.Cycles = t.Rest;
+        executed++;
+        s.Effective = 0;
+        RegisterReadFlag = 0;
+        const uint16_t operand = uint16_t(bytes >> 8);
+        Execute(s, op, operand, address);
+        StoreLocals(s);
+        FillRecord(address, op, operand, s.Effective);
+        TraceInstruction(address, op, operand);
+        if (Finish(s, stretch, s.Index + s.Cycles + 1) != After::Next) break;
+    }
+    OpcodesExecuted += executed;
+    StoreLocals(s);
+    stretch.Index = s.Index;
+}
+
+// The same untraced. Each opcode's code has the fetch and jump of the next one at its end, with its length
+// and cycles as constants, so most need no test of the flags: one jump per instruction, from a place of
+// its own (which the host's prediction learns better than a shared one).
+void RunStretch(CpuStretch &stretch) {
     // (Limit is read from the stretch where it is needed: held in a register, it would be saved
     // around every register access.)
     if (stretch.Index >= stretch.Limit) return;
@@ -1020,131 +1108,78 @@ template <bool Traced> void RunStretch(CpuStretch &stretch) {
     LoadLocals(s);
     s.FreeAt = stretch.FreeAt;
     s.Index = stretch.Index;
-    // Untraced, the jump goes straight to the opcode's code through a table of label addresses: one
-    // indirect jump, where the switch's position-independent table takes two more instructions.
+    // The jump goes straight to the opcode's code through a table of label addresses: one indirect jump,
+    // where the switch's position-independent table takes two more instructions.
     const void *(&handlers)[256] = Dispatch.Handlers;
-    if constexpr (!Traced) {
-        if (!handlers[0]) [[unlikely]] {
-            // The uncommon opcodes by their length, which takes PC back to their address.
-            const void *const uncommon[4] = {&&uncommon0, &&uncommon1, &&uncommon2, &&uncommon3};
-            for (int op = 0; op < 256; op++)
-                handlers[op] = uncommon[Timings[op].Length];
+    if (!handlers[0]) [[unlikely]] {
+        for (int op = 0; op < 256; op++)
+            handlers[op] = &&uncommon;
 #define AS_ENTRY(code, ...) handlers[code] = &&op_##code;
-            COMMON_OPCODES(AS_ENTRY)
+        COMMON_OPCODES(AS_ENTRY)
 #undef AS_ENTRY
-        }
     }
     uint32_t executed = 0;
-    for (;;) {
-        // Set when the stretch ran to its end with nothing pending (an instruction's count-down or its
-        // store may go on past it).
-        bool atEnd = false;
-        for (;;) {
-            if constexpr (Traced) SyncLineCycle(s);
-            const uint16_t address = s.PC;
-            const uint32_t bytes = InstructionBytes(address);
-            const uint8_t op = uint8_t(bytes);
-            // (No cycles are left to count here, so a halt opcode leaving the count alone leaves 0.)
-            const Timing t = Timings[op];
-            s.PC = uint16_t(address + t.Length);
-            s.Cycles = t.Rest;
-            executed++;
-            if constexpr (Traced) {
-                s.Effective = 0;
-                RegisterReadFlag = 0;
-            }
-            const uint16_t operand = uint16_t(bytes >> 8);
-            if constexpr (Traced) {
-                Execute(s, op, operand, address);
-            } else {
-                int back; // the uncommon opcode's length
-                goto *handlers[op];
+    uint8_t op;
+    uint16_t operand;
+    int next;
+    After after;
+
+// The next instruction's opcode and operand; PC is moved past it by its own code.
+#define FETCH_AND_JUMP                                                                                       \
+    if (s.PC > 0xFFFC) [[unlikely]]                                                                          \
+        goto fetch_wrapping;                                                                                 \
+    op = MainMemory[s.PC];                                                                                   \
+    memcpy(&operand, &MainMemory[s.PC] + 1, sizeof operand);                                                 \
+    goto *handlers[op];
+// An instruction's end: its store or a stop go the long way, from the index of the free cycle where the
+// count-down ends.
+#define FINISH_AND_JUMP                                                                                      \
+    s.Index += s.Cycles + 1;                                                                                 \
+    if (s.Flags || s.Index >= stretch.Limit) [[unlikely]]                                                    \
+        goto finish;                                                                                         \
+    FETCH_AND_JUMP
+
+fetch:
+    FETCH_AND_JUMP
+fetch_wrapping : {
+    const uint32_t bytes = InstructionBytes(s.PC);
+    op = uint8_t(bytes);
+    operand = uint16_t(bytes >> 8);
+    goto *handlers[op];
+}
 #define AS_LABEL(code, ...)                                                                                  \
-    op_##code : __VA_ARGS__;                                                                                 \
-    goto executed;
-                COMMON_OPCODES(AS_LABEL)
+    op_##code : s.PC = uint16_t(s.PC + OpcodeTable[code].Length);                                            \
+    /* (so that the operand's fetch is made from the new PC, which needs no copy of the old) */              \
+    asm("" : "+r"(s.PC));                                                                                    \
+    executed++;                                                                                              \
+    s.Cycles = OpcodeTable[code].Cycles - 1;                                                                 \
+    __VA_ARGS__;                                                                                             \
+    FINISH_AND_JUMP
+    COMMON_OPCODES(AS_LABEL)
 #undef AS_LABEL
-            // (The address and the opcode are found again: kept for these rare labels, they would cost every
-            // jump copies.)
-            uncommon3:
-                back = 3;
-                goto uncommon;
-            uncommon2:
-                back = 2;
-                goto uncommon;
-            uncommon1:
-                back = 1;
-                goto uncommon;
-            uncommon0:
-                back = 0;
-            uncommon: {
-                const uint16_t at = uint16_t(s.PC - back);
-                UncommonOpcode(s, MainMemory[at], operand, at);
-            }
-            executed:;
-            }
-            if constexpr (Traced) {
-                StoreLocals(s);
-                FillRecord(address, op, uint16_t(bytes >> 8), s.Effective);
-                TraceInstruction(address, op, uint16_t(bytes >> 8));
-            }
-            // Where the count-down ends. Past the stretch's end, or at a store due where the loop must act
-            // first, the count-down is the loop's. (Added in this order, the sum is one instruction: with the
-            // index and 1 first, the compiler keeps that part apart for the stops below.)
-            const int next = s.Index + s.Cycles + 1;
-            if (s.Flags) [[unlikely]] {
-                // Most often a register store due in the stretch, with nothing else to look at.
-                if (s.Flags != Stored || next > stretch.Limit) {
-                    if (s.Flags & Check) {
-                        s.Flags &= ~Check;
-                        if (CpuCrashed || !LoopQuiet()) {
-                            if (s.Flags & Stored) LeavePending(s);
-                            SyncLineCycle(s);
-                            stretch.EventCycle = LineCycle;
-                            s.Index++;
-                            break;
-                        }
-                    }
-                    // (past the end too when past the limit)
-                    if ((s.Flags & Stored) && next > stretch.Limit) {
-                        LeavePending(s);
-                        s.Index++;
-                        atEnd = next > stretch.End; // the store lands in a later stretch
-                        break;
-                    }
-                }
-                if (s.Flags & Stored) {
-                    s.Flags = 0;
-                    s.Index = next;
-                    s.Cycles = 0;
-                    LineCycle = s.FreeAt[next - 1];
-                    if (StoreRegister(s.StoreAddress, s.StoreValue) && !LoopQuiet()) {
-                        stretch.EventCycle = LineCycle;
-                        break;
-                    }
-                    if (s.Index >= stretch.Limit) {
-                        atEnd = true;
-                        break;
-                    }
-                    continue;
-                }
-            }
-            if (next >= stretch.Limit) [[unlikely]] {
-                // At the limit or past the end: the stretch is over, the count-down may go on in the loop.
-                if (next > stretch.End) {
-                    s.Index++;
-                } else {
-                    s.Index = next;
-                    s.Cycles = 0;
-                }
-                atEnd = true;
-                break;
-            }
-            s.Index = next;
-            s.Cycles = 0;
-        }
-        // At the stretch's end the loop may take its pass there and hand the next stretch on.
-        if (Traced || !atEnd || stretch.Limit != stretch.End || !stretch.AtEnd) break;
+uncommon : {
+    // (The opcode is read again: kept for this rare label, it would tie up a register at every jump.)
+    const uint16_t at = s.PC;
+    const uint8_t code = MainMemory[at];
+    // (No cycles are left to count here, so a halt opcode leaving the count alone leaves 0.)
+    s.PC = uint16_t(at + Timings[code].Length);
+    executed++;
+    s.Cycles = Timings[code].Rest;
+    UncommonOpcode(s, code, operand, at);
+    FINISH_AND_JUMP
+}
+finish:
+    next = s.Index;
+    s.Index = next - s.Cycles - 1;
+    after = Finish(s, stretch, next);
+    if (after == After::Next) {
+        s.Flags = 0;
+        goto fetch;
+    }
+#undef FINISH_AND_JUMP
+#undef FETCH_AND_JUMP
+    // At the stretch's end the loop may take its pass there and hand the next stretch on.
+    if (after == After::StopAtEnd && stretch.Limit == stretch.End && stretch.AtEnd) {
         OpcodesExecuted += executed; // (the frame's end reads the count)
         executed = 0;
         StoreLocals(s);
@@ -1153,6 +1188,7 @@ template <bool Traced> void RunStretch(CpuStretch &stretch) {
         LoadLocals(s);
         s.FreeAt = stretch.FreeAt;
         s.Index = stretch.Index;
+        goto fetch;
     }
     OpcodesExecuted += executed;
     StoreLocals(s);
@@ -1170,8 +1206,8 @@ void CpuStep() {
 void CpuRunStretch(CpuStretch &stretch) {
     stretch.EventCycle = -1;
     if (TraceCpu) [[unlikely]]
-        return RunStretch<true>(stretch);
-    RunStretch<false>(stretch);
+        return RunTracedStretch(stretch);
+    RunStretch(stretch);
 }
 
 void EnterInterrupt(uint16_t vector) {
