@@ -51,6 +51,8 @@ struct StretchCore {
     int Index;
     uint16_t StoreAddress;
     uint8_t StoreValue;
+    // The model's rows of the quick register kinds, found once for the stretch.
+    const uint8_t *QuickReads, *QuickWrites;
 };
 inline void LoadLocals(StretchCore &s) {
     s.A = Cpu.A, s.PC = Cpu.PC, s.Cycles = CyclesLeft;
@@ -130,7 +132,11 @@ inline void FillRecord(uint16_t address, uint8_t op, uint16_t operand, uint16_t 
 template <class S> [[gnu::always_inline]] inline uint8_t ReadData(const S &s, uint16_t address) {
     uint8_t value = MainMemory[address];
     if (address >= HardwareReadLow && address <= HardwareReadHigh) [[unlikely]] {
-        const uint8_t quick = QuickReadKinds[static_cast<int>(Model)][address];
+        uint8_t quick;
+        if constexpr (std::is_same_v<S, StretchCore>)
+            quick = s.QuickReads[address];
+        else
+            quick = QuickReadKinds[static_cast<int>(Model)][address];
         if (quick == QuickRandom) return AnswerRegisterRead(NextRandomByte());
         if (quick == QuickTrigger0) return AnswerRegisterRead(ReadTrigger(0));
         SyncLineCycle(s);
@@ -145,8 +151,8 @@ template <class S> [[gnu::always_inline]] inline uint8_t ReadData(const S &s, ui
 
 // The stretch's register store: the colour registers are stored here, as their handlers would, without
 // the decode and the call.
-[[gnu::always_inline]] inline bool StoreRegister(uint16_t address, uint8_t value) {
-    const uint8_t quick = QuickWriteKinds[static_cast<int>(Model)][address];
+[[gnu::always_inline]] inline bool StoreRegister(const uint8_t *kinds, uint16_t address, uint8_t value) {
+    const uint8_t quick = kinds[address];
     if (quick == NotQuickWrite) return HardwareWrite(address, value);
     // (Tests, not a switch: its jump would cost more than they do. Each COLPF finds its row of the log
     // without working it out.)
@@ -1043,7 +1049,7 @@ enum class After : uint8_t { Next, Stop, StopAtEnd };
             s.Index = next;
             s.Cycles = 0;
             LineCycle = s.FreeAt[next - 1];
-            if (StoreRegister(s.StoreAddress, s.StoreValue) && !LoopQuiet()) {
+            if (StoreRegister(s.QuickWrites, s.StoreAddress, s.StoreValue) && !LoopQuiet()) {
                 stretch.EventCycle = LineCycle;
                 return After::Stop;
             }
@@ -1072,6 +1078,8 @@ void RunTracedStretch(CpuStretch &stretch) {
     LoadLocals(s);
     s.FreeAt = stretch.FreeAt;
     s.Index = stretch.Index;
+    s.QuickReads = QuickReadKinds[static_cast<int>(Model)];
+    s.QuickWrites = QuickWriteKinds[static_cast<int>(Model)];
     uint32_t executed = 0;
     for (;;) {
         SyncLineCycle(s);
@@ -1108,6 +1116,8 @@ void RunStretch(CpuStretch &stretch) {
     LoadLocals(s);
     s.FreeAt = stretch.FreeAt;
     s.Index = stretch.Index;
+    s.QuickReads = QuickReadKinds[static_cast<int>(Model)];
+    s.QuickWrites = QuickWriteKinds[static_cast<int>(Model)];
     // The jump goes straight to the opcode's code through a table of label addresses: one indirect jump,
     // where the switch's position-independent table takes two more instructions.
     const void *(&handlers)[256] = Dispatch.Handlers;
