@@ -43,7 +43,9 @@ enum CoreFlags : uint8_t { Check = 1, Stored = 2 };
 struct StretchCore {
     uint8_t A;
     uint8_t &X = Cpu.X, &Y = Cpu.Y, &SP = Cpu.SP, &Nz = Cpu.NzFlags, &Other = Cpu.OtherFlags;
-    uint16_t PC;
+    // (Wide, so that it indexes memory as it is. Untraced, an instruction ending at $FFFF leaves it past
+    // $FFFF until the next fetch, which wraps it.)
+    uint32_t PC;
     int32_t Cycles;
     uint16_t Effective;
     uint8_t Flags;
@@ -59,7 +61,7 @@ inline void LoadLocals(StretchCore &s) {
     s.Effective = 0, s.Flags = 0;
 }
 inline void StoreLocals(const StretchCore &s) {
-    Cpu.A = s.A, Cpu.PC = s.PC, CyclesLeft = s.Cycles;
+    Cpu.A = s.A, Cpu.PC = uint16_t(s.PC), CyclesLeft = s.Cycles;
 }
 template <class S> [[gnu::always_inline]] inline void SyncLineCycle(const S &s) {
     if constexpr (std::is_same_v<S, StretchCore>) LineCycle = s.FreeAt[s.Index];
@@ -1152,13 +1154,14 @@ void RunStretch(CpuStretch &stretch) {
 fetch:
     FETCH_AND_JUMP
 fetch_wrapping : {
-    const uint32_t bytes = InstructionBytes(s.PC);
+    s.PC &= 0xFFFF;
+    const uint32_t bytes = InstructionBytes(uint16_t(s.PC));
     op = uint8_t(bytes);
     operand = uint16_t(bytes >> 8);
     goto *handlers[op];
 }
 #define AS_LABEL(code, ...)                                                                                  \
-    op_##code : s.PC = uint16_t(s.PC + OpcodeTable[code].Length);                                            \
+    op_##code : s.PC += OpcodeTable[code].Length;                                                            \
     /* (so that the operand's fetch is made from the new PC, which needs no copy of the old) */              \
     asm("" : "+r"(s.PC));                                                                                    \
     executed++;                                                                                              \
@@ -1169,10 +1172,10 @@ fetch_wrapping : {
 #undef AS_LABEL
 uncommon : {
     // (The opcode is read again: kept for this rare label, it would tie up a register at every jump.)
-    const uint16_t at = s.PC;
+    const uint16_t at = uint16_t(s.PC);
     const uint8_t code = MainMemory[at];
     // (No cycles are left to count here, so a halt opcode leaving the count alone leaves 0.)
-    s.PC = uint16_t(at + Timings[code].Length);
+    s.PC = at + Timings[code].Length;
     executed++;
     s.Cycles = Timings[code].Rest;
     UncommonOpcode(s, code, operand, at);

@@ -224,6 +224,48 @@ TEST_F(CpuTest, InstructionsAtTheTopOfMemoryWrapToPageZero) {
     EXPECT_EQ(Cpu.PC, 0x0011);
 }
 
+// A stretch's instructions run on across the top of memory as single steps do: the fetch wraps to page
+// zero, and so do an instruction's operand bytes and the next instruction's address.
+TEST_F(CpuTest, AStretchWrapsAtTheTopOfMemoryAsStepsDo) {
+    // Every byte is an opcode whose operand bytes are opcodes too, so that each start decodes a stream:
+    // INX, INY, LDA #, LDA zp, LDA abs (never in the register window), BPL.
+    const uint8_t kinds[] = {0xE8, 0xC8, 0xA9, 0xA5, 0xAD, 0x10};
+    static uint8_t freeAt[CyclesPerLine];
+    for (int c = 0; c < CyclesPerLine; c++)
+        freeAt[c] = uint8_t(c);
+    // One instruction, a few, and many.
+    for (int limit : {1, 6, 40}) {
+        for (uint32_t start = 0xFFF8; start <= 0xFFFF; start++) {
+            for (uint8_t first : kinds) {
+                auto place = [&] {
+                    SetUp();
+                    for (uint32_t a = 0; a < 0x10000; a++)
+                        MainMemory[a] = kinds[(a * 2654435761u >> 24) % sizeof kinds];
+                    MainMemory[start] = first;
+                    Cpu.PC = uint16_t(start);
+                    Cpu.OtherFlags = FlagI;
+                };
+                place();
+                int cycle = 0;
+                while (cycle < limit)
+                    cycle += Step();
+                const CpuRegisters stepped = Cpu;
+                const uint32_t steps = OpcodesExecuted;
+
+                place();
+                CpuStretch run{freeAt, 0, limit, limit, -1};
+                CpuRunStretch(run);
+                SCOPED_TRACE(testing::Message() << "from $" << std::hex << start << " with $" << int(first)
+                                                << std::dec << " for " << limit << " cycles");
+                EXPECT_EQ(0, memcmp(&stepped, &Cpu, sizeof Cpu));
+                EXPECT_EQ(cycle, run.Index + CyclesLeft);
+                EXPECT_EQ(steps, OpcodesExecuted);
+                EXPECT_EQ(run.EventCycle, -1);
+            }
+        }
+    }
+}
+
 TEST_F(CpuTest, JmpIndirectTakesTheHighByteFromTheSamePage) {
     Poke(0x30FF, {0x80});
     Poke(0x3000, {0x50});
