@@ -1021,10 +1021,12 @@ uint8_t StepOnGlobals(uint16_t &operandOut) {
 // What the stretch does after an instruction.
 enum class After : uint8_t { Next, Stop, StopAtEnd };
 
-// After an instruction whose count-down ends at free cycle next: its store, or a stop. Past the stretch's
-// end, or at a store due where the loop must act first, the count-down is the loop's. StopAtEnd: the
-// stretch ran to its end with nothing pending (an instruction's count-down or its store may go on past it).
-[[gnu::always_inline]] inline After Finish(StretchCore &s, CpuStretch &stretch, int next) {
+// After an instruction, with the index moved to the free cycle where its count-down ends: its store, or a
+// stop. Past the stretch's end, or at a store due where the loop must act first, the count-down is the
+// loop's: the stretch stops after the instruction's first cycle. StopAtEnd: the stretch ran to its end
+// with nothing pending (an instruction's count-down or its store may go on past it).
+[[gnu::always_inline]] inline After Finish(StretchCore &s, CpuStretch &stretch) {
+    const int next = s.Index;
     if (s.Flags) [[unlikely]] {
         // Most often a register store due in the stretch, with nothing else to look at.
         if (s.Flags != Stored || next > stretch.Limit) {
@@ -1032,6 +1034,7 @@ enum class After : uint8_t { Next, Stop, StopAtEnd };
                 s.Flags &= ~Check;
                 if (CpuCrashed || !LoopQuiet()) {
                     if (s.Flags & Stored) LeavePending(s);
+                    s.Index = next - s.Cycles - 1;
                     SyncLineCycle(s);
                     stretch.EventCycle = LineCycle;
                     s.Index++;
@@ -1041,34 +1044,30 @@ enum class After : uint8_t { Next, Stop, StopAtEnd };
             // (past the end too when past the limit)
             if ((s.Flags & Stored) && next > stretch.Limit) {
                 LeavePending(s);
-                s.Index++;
+                s.Index = next - s.Cycles;
                 // (the store lands in a later stretch)
                 return next > stretch.End ? After::StopAtEnd : After::Stop;
             }
         }
         if (s.Flags & Stored) {
             s.Flags = 0;
-            s.Index = next;
             s.Cycles = 0;
             LineCycle = s.FreeAt[next - 1];
             if (StoreRegister(s.QuickWrites, s.StoreAddress, s.StoreValue) && !LoopQuiet()) {
                 stretch.EventCycle = LineCycle;
                 return After::Stop;
             }
-            return s.Index >= stretch.Limit ? After::StopAtEnd : After::Next;
+            return next >= stretch.Limit ? After::StopAtEnd : After::Next;
         }
     }
     if (next >= stretch.Limit) [[unlikely]] {
         // At the limit or past the end: the stretch is over, the count-down may go on in the loop.
-        if (next > stretch.End) {
-            s.Index++;
-        } else {
-            s.Index = next;
+        if (next > stretch.End)
+            s.Index = next - s.Cycles;
+        else
             s.Cycles = 0;
-        }
         return After::StopAtEnd;
     }
-    s.Index = next;
     s.Cycles = 0;
     return After::Next;
 }
@@ -1100,7 +1099,8 @@ void RunTracedStretch(CpuStretch &stretch) {
         StoreLocals(s);
         FillRecord(address, op, operand, s.Effective);
         TraceInstruction(address, op, operand);
-        if (Finish(s, stretch, s.Index + s.Cycles + 1) != After::Next) break;
+        s.Index += s.Cycles + 1;
+        if (Finish(s, stretch) != After::Next) break;
     }
     OpcodesExecuted += executed;
     StoreLocals(s);
@@ -1133,7 +1133,6 @@ void RunStretch(CpuStretch &stretch) {
     uint32_t executed = 0;
     uint8_t op;
     uint16_t operand;
-    int next;
     After after;
 
 // The next instruction's opcode and operand; PC is moved past it by its own code.
@@ -1182,9 +1181,7 @@ uncommon : {
     FINISH_AND_JUMP
 }
 finish:
-    next = s.Index;
-    s.Index = next - s.Cycles - 1;
-    after = Finish(s, stretch, next);
+    after = Finish(s, stretch);
     if (after == After::Next) {
         s.Flags = 0;
         goto fetch;
