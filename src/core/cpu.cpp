@@ -1161,8 +1161,6 @@ fetch_wrapping : {
 }
 #define AS_LABEL(code, ...)                                                                                  \
     op_##code : s.PC += OpcodeTable[code].Length;                                                            \
-    /* (so that the operand's fetch is made from the new PC, which needs no copy of the old) */              \
-    asm("" : "+r"(s.PC));                                                                                    \
     executed++;                                                                                              \
     s.Cycles = OpcodeTable[code].Cycles - 1;                                                                 \
     __VA_ARGS__;                                                                                             \
