@@ -33,7 +33,8 @@ struct Core {
 };
 // Check: a register was written at once, I was cleared, or the CPU crashed: the loop may have work in this
 // pass. Stored: a store waits for the instruction's last cycle.
-enum CoreFlags : uint8_t { Check = 1, Stored = 2 };
+// Event: a store made in its last cycle in place gave the loop work, so the stretch stops after it.
+enum CoreFlags : uint8_t { Check = 1, Stored = 2, Event = 4 };
 
 // A stretch keeps A, PC and the count in locals, and works on the other registers in place: the
 // compiler would keep those on the stack anyway, and in place they need no copying at the stretch's end.
@@ -55,6 +56,10 @@ struct StretchCore {
     uint8_t StoreValue;
     // The model's rows of the quick register kinds, found once for the stretch.
     const uint8_t *QuickReads, *QuickWrites;
+    const CpuStretch *Run;
+    // Untraced, a register store due in the stretch is made by its instruction, not after the instruction
+    // is looked at (the trace line comes before the store).
+    bool StoresInPlace;
 };
 inline void LoadLocals(StretchCore &s) {
     s.A = Cpu.A, s.PC = Cpu.PC, s.Cycles = CyclesLeft;
@@ -177,6 +182,14 @@ template <class S> [[gnu::always_inline]] inline void WriteData(S &s, uint16_t a
         MainMemory[address] = value;
     } else {
         if constexpr (std::is_same_v<S, StretchCore>) {
+            // Due in the stretch, the store is made here, at the free cycle of the instruction's last cycle:
+            // it is the instruction's last act.
+            const int last = s.Index + s.Cycles;
+            if (s.StoresInPlace && last < s.Run->Limit) {
+                LineCycle = s.FreeAt[last];
+                if (StoreRegister(s.QuickWrites, address, value) && !LoopQuiet()) s.Flags |= Event;
+                return;
+            }
             s.StoreAddress = address;
             s.StoreValue = value;
         } else {
@@ -1028,6 +1041,12 @@ enum class After : uint8_t { Next, Stop, StopAtEnd };
 [[gnu::always_inline]] inline After Finish(StretchCore &s, CpuStretch &stretch) {
     const int next = s.Index;
     if (s.Flags) [[unlikely]] {
+        if (s.Flags & Event) {
+            s.Flags = 0;
+            s.Cycles = 0;
+            stretch.EventCycle = LineCycle;
+            return After::Stop;
+        }
         // Most often a register store due in the stretch, with nothing else to look at.
         if (s.Flags != Stored || next > stretch.Limit) {
             if (s.Flags & Check) {
@@ -1081,6 +1100,8 @@ void RunTracedStretch(CpuStretch &stretch) {
     s.Index = stretch.Index;
     s.QuickReads = QuickReadKinds[static_cast<int>(Model)];
     s.QuickWrites = QuickWriteKinds[static_cast<int>(Model)];
+    s.Run = &stretch;
+    s.StoresInPlace = false;
     uint32_t executed = 0;
     for (;;) {
         SyncLineCycle(s);
@@ -1120,6 +1141,8 @@ void RunStretch(CpuStretch &stretch) {
     s.Index = stretch.Index;
     s.QuickReads = QuickReadKinds[static_cast<int>(Model)];
     s.QuickWrites = QuickWriteKinds[static_cast<int>(Model)];
+    s.Run = &stretch;
+    s.StoresInPlace = true;
     // The jump goes straight to the opcode's code through a table of label addresses: one indirect jump,
     // where the switch's position-independent table takes two more instructions.
     const void *(&handlers)[256] = Dispatch.Handlers;
