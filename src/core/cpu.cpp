@@ -156,16 +156,11 @@ template <class S> [[gnu::always_inline]] inline uint8_t ReadData(const S &s, ui
     return value;
 }
 
-// The stretch's register store: the colour registers are stored here, as their handlers would, without
-// the decode and the call.
-[[gnu::always_inline]] inline bool StoreRegister(const uint8_t *kinds, uint16_t address, uint8_t value) {
-    const uint8_t quick = kinds[address];
-    if (quick == NotQuickWrite) return HardwareWrite(address, value);
-    // (Tests, not a switch: its jump would cost more than they do. Each COLPF finds its row of the log
-    // without working it out.)
-    if (quick == QuickColbk)
-        ColBk = value;
-    else if (quick == QuickColpf0)
+// A COLPF store of the stretch, as its handler makes it. (Tests, not a switch: its jump would cost more
+// than they do. Each COLPF finds its row of the log without working it out. Out of line, so that the
+// handler is inlined here: in each of the stretch's stores, it would be a call that works the row out.)
+[[gnu::noinline]] void StoreColpf(uint8_t quick, uint8_t value) {
+    if (quick == QuickColpf0)
         WriteColpf(0, value);
     else if (quick == QuickColpf0 + 1)
         WriteColpf(1, value);
@@ -173,6 +168,17 @@ template <class S> [[gnu::always_inline]] inline uint8_t ReadData(const S &s, ui
         WriteColpf(2, value);
     else
         WriteColpf(3, value);
+}
+
+// The stretch's register store: the colour registers are stored here, as their handlers would, without
+// the decode.
+[[gnu::always_inline]] inline bool StoreRegister(const uint8_t *kinds, uint16_t address, uint8_t value) {
+    const uint8_t quick = kinds[address];
+    if (quick == NotQuickWrite) return HardwareWrite(address, value);
+    if (quick == QuickColbk)
+        ColBk = value;
+    else
+        StoreColpf(quick, value);
     return false;
 }
 
