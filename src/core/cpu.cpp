@@ -1159,7 +1159,6 @@ void RunStretch(CpuStretch &stretch) {
         COMMON_OPCODES(AS_ENTRY)
 #undef AS_ENTRY
     }
-    uint32_t executed = 0;
     uint8_t op;
     uint16_t operand;
     After after;
@@ -1190,7 +1189,7 @@ fetch_wrapping : {
 }
 #define AS_LABEL(code, ...)                                                                                  \
     op_##code : s.PC += OpcodeTable[code].Length;                                                            \
-    executed++;                                                                                              \
+    OpcodesExecuted++;                                                                                       \
     s.Cycles = OpcodeTable[code].Cycles - 1;                                                                 \
     __VA_ARGS__;                                                                                             \
     FINISH_AND_JUMP
@@ -1202,7 +1201,7 @@ uncommon : {
     const uint8_t code = MainMemory[at];
     // (No cycles are left to count here, so a halt opcode leaving the count alone leaves 0.)
     s.PC = at + Timings[code].Length;
-    executed++;
+    OpcodesExecuted++;
     s.Cycles = Timings[code].Rest;
     UncommonOpcode(s, code, operand, at);
     FINISH_AND_JUMP
@@ -1217,8 +1216,6 @@ finish:
 #undef FETCH_AND_JUMP
     // At the stretch's end the loop may take its pass there and hand the next stretch on.
     if (after == After::StopAtEnd && stretch.Limit == stretch.End && stretch.AtEnd) {
-        OpcodesExecuted += executed; // (the frame's end reads the count)
-        executed = 0;
         StoreLocals(s);
         stretch.Index = s.Index;
         if (!stretch.AtEnd(stretch)) return;
@@ -1227,7 +1224,6 @@ finish:
         s.Index = stretch.Index;
         goto fetch;
     }
-    OpcodesExecuted += executed;
     StoreLocals(s);
     stretch.Index = s.Index;
 }
