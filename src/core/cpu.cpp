@@ -39,8 +39,8 @@ enum CoreFlags : uint8_t { Check = 1, Stored = 2, Event = 4 };
 // A stretch keeps A, PC and the count in locals, and works on the other registers in place: the
 // compiler would keep those on the stack anyway, and in place they need no copying at the stretch's end.
 // It also knows which free cycle its instruction started in: LineCycle is brought up to date only where
-// something may read it (a register access, the globals' uncommon opcodes, a stop). Its store waits in
-// the block, not in DeferredWrite, until the stretch must leave it pending.
+// something may read it (a register access, the globals' uncommon opcodes, a stop). A store that is not
+// made in place waits in the block, not in DeferredWrite, until the stretch must leave it pending.
 struct StretchCore {
     uint8_t A;
     uint8_t &X = Cpu.X, &Y = Cpu.Y, &SP = Cpu.SP, &Nz = Cpu.NzFlags, &Other = Cpu.OtherFlags;
@@ -1053,7 +1053,7 @@ enum class After : uint8_t { Next, Stop, StopAtEnd };
             stretch.EventCycle = LineCycle;
             return After::Stop;
         }
-        // Most often a register store due in the stretch, with nothing else to look at.
+        // Traced, most often a register store due in the stretch, with nothing else to look at.
         if (s.Flags != Stored || next > stretch.Limit) {
             if (s.Flags & Check) {
                 s.Flags &= ~Check;
