@@ -1097,17 +1097,22 @@ enum class After : uint8_t { Next, Stop, StopAtEnd };
     return After::Next;
 }
 
-// Runs instructions at the stretch's free cycles, with the registers in locals, each with its trace line.
-void RunTracedStretch(CpuStretch &stretch) {
-    if (stretch.Index >= stretch.Limit) return;
-    StretchCore s;
+// The block set up for a stretch, traced (stores after the trace line) or untraced.
+[[gnu::always_inline]] inline void OpenStretch(StretchCore &s, CpuStretch &stretch, bool storesInPlace) {
     LoadLocals(s);
     s.FreeAt = stretch.FreeAt;
     s.Index = stretch.Index;
     s.QuickReads = QuickReadKinds[static_cast<int>(Model)];
     s.QuickWrites = QuickWriteKinds[static_cast<int>(Model)];
     s.Run = &stretch;
-    s.StoresInPlace = false;
+    s.StoresInPlace = storesInPlace;
+}
+
+// Runs instructions at the stretch's free cycles, with the registers in locals, each with its trace line.
+void RunTracedStretch(CpuStretch &stretch) {
+    if (stretch.Index >= stretch.Limit) return;
+    StretchCore s;
+    OpenStretch(s, stretch, false);
     uint32_t executed = 0;
     for (;;) {
         SyncLineCycle(s);
@@ -1142,13 +1147,7 @@ void RunStretch(CpuStretch &stretch) {
     // around every register access.)
     if (stretch.Index >= stretch.Limit) return;
     StretchCore s;
-    LoadLocals(s);
-    s.FreeAt = stretch.FreeAt;
-    s.Index = stretch.Index;
-    s.QuickReads = QuickReadKinds[static_cast<int>(Model)];
-    s.QuickWrites = QuickWriteKinds[static_cast<int>(Model)];
-    s.Run = &stretch;
-    s.StoresInPlace = true;
+    OpenStretch(s, stretch, true);
     // The jump goes straight to the opcode's code through a table of label addresses: one indirect jump,
     // where the switch's position-independent table takes two more instructions.
     const void *(&handlers)[256] = Dispatch.Handlers;
