@@ -641,7 +641,16 @@ bool AtStretchEnd(CpuStretch &run) {
             if (!PlanStretchAfterRender(f)) return false;
         } else {
             FinishStretch(f);
-            if (LoopExitReason != LoopExit::None || f.Cycles <= 0 || !PlanStretch(f)) return false;
+            // Passes that must run in full (most often one taking an interrupt) run here as RunCycles
+            // would run them: the CPU's registers are stored, and going back to the loop and into a new
+            // stretch costs more than the pass.
+            for (;;) {
+                if (LoopExitReason != LoopExit::None || f.Cycles <= 0) return false;
+                if (PlanStretch(f)) break;
+                if (Tracing) return false; // (a trace runs every pass in full: the loop takes them)
+                StepCycle();
+                f.Cycles--;
+            }
         }
         f.Next = Resume::Inner;
         if (f.StopsShort || f.SoundLine || TraceCpu) return false;
