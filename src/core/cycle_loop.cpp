@@ -252,8 +252,8 @@ inline void StoreLetterCounts() {
 #endif
 }
 
-// Steps 3 to 15 of a pass at cycle k, after the DMA check and the CPU.
-void PassEvents(int k) {
+// The line's points a pass at cycle k reaches: the WSYNC halt and release, VCOUNT, the DLI, the render.
+inline void PassLinePoints(int k) {
     // WSYNC halt: a write in this pass set the halt cycle to k.
     if (WsyncHaltCycle != 0xFF && k >= WsyncHaltCycle) {
         WsyncHaltCycle = 0xFF;
@@ -278,73 +278,86 @@ void PassEvents(int k) {
         RenderScanline();
         MapMayHaveChanged = true;
     }
+}
 
-    // Advance.
-    // LineCycle and Scanline stay FrameCycle mod 114 and FrameCycle / 114.
-    FrameCycle++;
-    if (++LineCycle == CyclesPerLine) {
-        LineCycle = 0;
-        Scanline++;
-        FinishRegisterLogLine();
-    }
+// The frame's end, when the advance has reached it.
+inline void FrameEnd() {
+    FrameCycle = 0;
+    Scanline = 0;
+    ResetAnticFrame();
+    VcountLine = 0;
+    VcountValue = 0;
+    FrameStatistics.OpcodesExecuted = OpcodesExecuted - FrameOpcodeBase;
+    if (TracingDisplay()) TraceFrameSummary();
+    FrameStatistics = {};
+    FrameOpcodeBase = OpcodesExecuted;
+}
 
-    // Frame end.
-    if (FrameCycle >= CyclesPerFrame) {
-        FrameCycle = 0;
-        Scanline = 0;
-        ResetAnticFrame();
-        VcountLine = 0;
-        VcountValue = 0;
-        FrameStatistics.OpcodesExecuted = OpcodesExecuted - FrameOpcodeBase;
-        if (TracingDisplay()) TraceFrameSummary();
-        FrameStatistics = {};
-        FrameOpcodeBase = OpcodesExecuted;
-    }
+// VBLANK point: the frame work may leave the loop (true then).
+inline bool VblankPoint() {
+    if (VblankDone || Scanline != VblankLine) return false;
+    VblankDone = 1;
+    LoopExit exit = FrameWork();
+    if (exit == LoopExit::None) return false;
+    LoopExitReason = exit;
+    return true;
+}
+
+// The rest of a pass whose advance began a new line, FrameCycle already advanced: the line's start
+// and the work done once a line.
+void StartLine() {
+    LineCycle = 0;
+    Scanline++;
+    FinishRegisterLogLine();
+    if (FrameCycle >= CyclesPerFrame) FrameEnd();
 
     // Line start.
-    NewLine = LineCycle == 0;
-    if (NewLine) {
-        LatchDmactl();
-        ScreenCaptureIndex = 0;
-        LineEvents = {};
-        GrafmInLine = 0;
-        if (Scanline == 0) VblankDone = 0;
-        StoreLetterCounts();
-        LineLetterCounts = 0;
-        if (TracingDisplay()) TraceLineSummary();
-        if (TracingDisplay()) TraceLine("---");
-        AnticDoneTo = 0;
-        if (Scanline >= FirstPreparedLine && Scanline <= LastPreparedLine) PrepareScanline();
-        if (!LineMayDrawCaptures()) ScreenCaptureIndex = ScreenCaptureSize;
-        MapMayHaveChanged = true;
-    }
+    LatchDmactl();
+    ScreenCaptureIndex = 0;
+    LineEvents = {};
+    GrafmInLine = 0;
+    if (Scanline == 0) VblankDone = 0;
+    StoreLetterCounts();
+    LineLetterCounts = 0;
+    if (TracingDisplay()) TraceLineSummary();
+    if (TracingDisplay()) TraceLine("---");
+    AnticDoneTo = 0;
+    if (Scanline >= FirstPreparedLine && Scanline <= LastPreparedLine) PrepareScanline();
+    if (!LineMayDrawCaptures()) ScreenCaptureIndex = ScreenCaptureSize;
+    MapMayHaveChanged = true;
 
-    // VBLANK point: the frame work may leave the loop.
-    if (!VblankDone && Scanline == VblankLine) {
-        VblankDone = 1;
-        LoopExit exit = FrameWork();
-        if (exit != LoopExit::None) {
-            LoopExitReason = exit;
-            return;
-        }
-    }
+    if (VblankPoint()) return;
 
-    if (NewLine) {
-        if (KeyboardTickCounter == 0) {
-            KeyboardTickCounter = 117;
-            KeyboardInterruptTick();
-        } else {
-            KeyboardTickCounter--;
-        }
+    if (KeyboardTickCounter == 0) {
+        KeyboardTickCounter = 117;
+        KeyboardInterruptTick();
+    } else {
+        KeyboardTickCounter--;
     }
 
     // With nothing latched, pending or due the check changes nothing.
     if (NmiLatched | NmiPending || IrqDue()) InterruptCheck();
 
-    if (NewLine) {
-        SioScanlineTick();
-        PokeyTimerTick();
-    }
+    SioScanlineTick();
+    PokeyTimerTick();
+
+    if (Scanline == SoundLine) UpdateSound();
+}
+
+// Steps 3 to 15 of a pass at cycle k, after the DMA check and the CPU.
+void PassEvents(int k) {
+    PassLinePoints(k);
+
+    // Advance.
+    // LineCycle and Scanline stay FrameCycle mod 114 and FrameCycle / 114.
+    FrameCycle++;
+    if (++LineCycle == CyclesPerLine) return StartLine();
+    if (FrameCycle >= CyclesPerFrame) FrameEnd(); // (only when the frame's length changed under it)
+
+    if (VblankPoint()) return;
+
+    // With nothing latched, pending or due the check changes nothing.
+    if (NmiLatched | NmiPending || IrqDue()) InterruptCheck();
 
     if (Scanline == SoundLine) UpdateSound();
 }
@@ -498,7 +511,6 @@ inline void FinishStretch(FastLoop &f) {
     FrameCycle = f.LineBase + e;
     CountLettersTo(e + 1);
     CaptureTo(e + 1);
-    NewLine = 0;
     PassedLineEvents(e);
     PassEvents(e);
 }
@@ -520,7 +532,6 @@ inline bool QuietRenderPass(FastLoop &f) {
     LineCycle = e;
     CountLettersTo(e + 1);
     CaptureTo(e + 1);
-    NewLine = 0;
     LineEvents.WsyncReleased = 1;
     LineEvents.Rendered = 1;
     CaptureRest();
@@ -711,8 +722,7 @@ LoopExit RunCycles(int64_t cycles) {
             f.Cycles -= at - f.K + 1;
             FrameCycle = f.LineBase + at;
             CountLettersTo(at + 1);
-            NewLine = 0;
-            PassedLineEvents(at);
+                    PassedLineEvents(at);
             PassEvents(at);
             if (LoopExitReason != LoopExit::None) return LoopExitReason;
             continue;
@@ -723,8 +733,7 @@ LoopExit RunCycles(int64_t cycles) {
             const int j = f.End;
             LineCycle = j;
             FrameCycle = f.LineBase + j;
-            NewLine = 0;
-            PassedLineEvents(j);
+                    PassedLineEvents(j);
             f.Cycles -= j - f.K;
             if (f.StopsShort) break;
             StepCycle();
@@ -748,7 +757,6 @@ LoopExit RunMachine() {
 void ResetCycleLoopState() {
     VcountValue = 0;
     VblankDone = 0;
-    NewLine = 0;
     GrafmInLine = 0;
     std::memset(LineDmaLetterCounts, 0, sizeof LineDmaLetterCounts);
     LineLetterCounts = 0;

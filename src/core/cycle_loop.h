@@ -11,7 +11,6 @@ constexpr int DliCycle = 9, WsyncReleaseCycle = 105, RenderCycle = 108, VcountCy
 
 inline uint8_t VcountValue = 0; // what a read of VCOUNT returns
 inline uint8_t VblankDone = 0;  // the VBLANK point of this frame has been handled
-inline uint8_t NewLine = 0;     // set in the pass whose advance began a new scanline
 inline uint8_t GrafmInLine = 0; // OR of the GRAFM values passed this line (players use it)
 
 // Cycles of the line just finished taken by each ANTIC fetch kind, by map letter: filled at each line
