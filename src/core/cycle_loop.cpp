@@ -543,6 +543,23 @@ inline bool QuietRenderPass(FastLoop &f) {
     return true;
 }
 
+// Pass E at the line's last cycle, after a quiet stretch the CPU ran to its end from an earlier cycle of
+// the line: the stretch's plan put every other point of the line behind it (render, DLI, WSYNC release),
+// and a quiet stretch leaves no WSYNC halt due. The line's flags are cleared by its start, so only VCOUNT
+// is left to advance before it.
+inline void QuietLineEnd(FastLoop &f) {
+    constexpr int e = LastLineCycle;
+    f.Cycles -= e - f.K + 1;
+    LineCycle = e;
+    FrameCycle = f.LineBase + e;
+    CountLettersTo(e + 1);
+    // (The render took the line's screen bytes.)
+    if (ScreenCaptureIndex < ScreenCaptureSize) CaptureTo(e + 1);
+    if (!LineEvents.VcountAdvanced) AdvanceVcount();
+    FrameCycle++;
+    StartLine();
+}
+
 // Before an instruction starts at cycle `at`: the screen bytes of the G cycles before it, which it could
 // otherwise change. The stretch then runs up to the next G cycle still to be taken.
 inline void TakeCapturesBefore(FastLoop &f, int at) {
@@ -651,7 +668,10 @@ bool AtStretchEnd(CpuStretch &run) {
             // Nothing the render pass does is looked at by the loop's checks, so they still hold.
             if (!PlanStretchAfterRender(f)) return false;
         } else {
-            FinishStretch(f);
+            if (f.E == LastLineCycle && f.K < LastLineCycle)
+                QuietLineEnd(f);
+            else
+                FinishStretch(f);
             // Passes that must run in full (most often one taking an interrupt) run here as RunCycles
             // would run them: the CPU's registers are stored, and going back to the loop and into a new
             // stretch costs more than the pass.
