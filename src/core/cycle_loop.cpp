@@ -315,7 +315,6 @@ void StartLine() {
     LatchDmactl();
     ScreenCaptureIndex = 0;
     LineEvents = {};
-    GrafmInLine = 0;
     if (Scanline == 0) VblankDone = 0;
     StoreLetterCounts();
     LineLetterCounts = 0;

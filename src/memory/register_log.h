@@ -70,18 +70,21 @@ inline void FillRegisterLog(int to) {
     if (!(CarriedRows & (1u << LogGrafm)) && to > 0) GrafmInLine |= LineRegisterLog[LogGrafm][0];
 }
 
-// The line's last cycle has passed: every row complete, entry 0 of the next line carried from it. Run once a
-// line from one place in the loop, so kept inline there.
+// The line's last cycle has passed: every row complete, entry 0 of the next line carried from it, and
+// GrafmInLine started over for the next line (the GRAFM values passed after the render are looked at by
+// no one). Run once a line from one place in the loop, so kept inline there.
 [[gnu::always_inline]] inline void FinishRegisterLogLine() {
     for (unsigned rows = CarriedRows; rows; rows &= rows - 1) {
-        int r = __builtin_ctz(rows);
+        const int r = __builtin_ctz(rows);
+        uint8_t *const log = LineRegisterLog[r];
+        const int filled = RowFilledTo[r];
         // The last value is read before the fill: read back from the fill's wide stores, it waits for them.
-        const uint8_t last = LineRegisterLog[r][RowFilledTo[r]];
-        FillLogRow(r, LastLogCycle);
-        LineRegisterLog[r][0] = last;
+        const uint8_t last = log[filled];
+        if (filled < LastLogCycle) FillGap(log + filled + 1, last, LastLogCycle - filled);
+        log[0] = last;
         RowFilledTo[r] = 0;
     }
-    if (!(CarriedRows & (1u << LogGrafm))) GrafmInLine |= LineRegisterLog[LogGrafm][0];
+    GrafmInLine = 0;
     // A row written in this line still holds this line's values after entry 0; the others are now
     // one value.
     CarriedRows = WrittenRows;

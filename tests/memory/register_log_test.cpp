@@ -62,6 +62,7 @@ struct PlainLog {
             Carried[r] = Written[r];
             Written[r] = false;
         }
+        Grafm = 0; // the next line's
     }
 };
 
