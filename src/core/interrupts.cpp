@@ -60,17 +60,25 @@ void KeyboardInterruptTick() {
     PollJoysticks();
 }
 
-void PokeyTimerTick() {
-    // On most lines no timer reaches 0 and none has stopped: all three just count.
-    int32_t *count = PokeyTimerCount;
-    const bool due = (count[0] == 1) | (count[1] == 1) | (count[2] == 1) | (count[0] == INT32_MIN) |
-                     (count[1] == INT32_MIN) | (count[2] == INT32_MIN);
-    if (!due) {
-        count[0]--, count[1]--, count[2]--;
-        return;
+namespace {
+
+// The ticks from the current counts on that only count down: a count of n > 0 counts down n - 1 times
+// before its tick at 1, one of 0 or less down to INT32_MIN, where it stops (a timer with reload 0 counts
+// below zero for good).
+void PlanPokeyTimerTicks() {
+    int64_t plain = int64_t(1) << 30;
+    for (int32_t count : PokeyTimerCount) {
+        const int64_t n = count > 0 ? int64_t(count) - 1 : int64_t(count) - INT32_MIN;
+        if (n < plain) plain = n;
     }
+    PokeyTimerPlainTicks = static_cast<int32_t>(plain);
+}
+
+} // namespace
+
+void PokeyTimerFullTick() {
     for (int i = 0; i < 3; i++) {
-        // A timer with reload 0 counts below zero for good; stop before the count would wrap.
+        // Stop before the count would wrap.
         if (PokeyTimerCount[i] == INT32_MIN) continue;
         if (--PokeyTimerCount[i] != 0) continue;
         PokeyTimerCount[i] = PokeyTimerReload[i];
@@ -84,6 +92,7 @@ void PokeyTimerTick() {
             TraceEvent(text);
         }
     }
+    PlanPokeyTimerTicks();
 }
 
 void ReloadPokeyTimers() {
@@ -95,6 +104,7 @@ void ReloadPokeyTimers() {
     PokeyTimerReload[0] = PokeyTimerCount[0] = timer1;
     PokeyTimerReload[1] = PokeyTimerCount[1] = timer2;
     PokeyTimerReload[2] = PokeyTimerCount[2] = timer4;
+    PlanPokeyTimerTicks();
 }
 
 void RaiseVbi() {
@@ -117,4 +127,5 @@ void ResetInterruptState() {
     IrqEnableMask = 0;
     for (int i = 0; i < 3; i++)
         PokeyTimerCount[i] = PokeyTimerReload[i] = 0;
+    PlanPokeyTimerTicks();
 }

@@ -15,8 +15,19 @@ constexpr uint8_t NmiDli = 0x80, NmiVbi = 0x40, NmiReset = 0x20;
 void InterruptCheck();
 // Every 118th scanline: the keyboard (and BREAK) IRQ, then the drive cursor and joystick polling.
 void KeyboardInterruptTick();
+// The next scanline ticks on which no timer reaches 0 and none has stopped: all three just count.
+inline int32_t PokeyTimerPlainTicks = 0;
+// The tick that has a timer to reload or to keep stopped, and the plain ticks after it planned.
+void PokeyTimerFullTick();
 // Once per scanline: counts the three timers down and raises their IRQs.
-void PokeyTimerTick();
+inline void PokeyTimerTick() {
+    if (PokeyTimerPlainTicks > 0) {
+        PokeyTimerPlainTicks--;
+        PokeyTimerCount[0]--, PokeyTimerCount[1]--, PokeyTimerCount[2]--;
+        return;
+    }
+    PokeyTimerFullTick();
+}
 // STIMER: reloads the three timers from AUDF1/AUDF2/AUDF4 and AUDCTL.
 void ReloadPokeyTimers();
 // At the VBLANK point: NMIST = VBI and its NMI.

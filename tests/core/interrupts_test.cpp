@@ -89,6 +89,36 @@ TEST(PokeyTimers, WritingAudfWithoutStimerKeepsThePeriod) {
     EXPECT_EQ(LinesUntilIrqBit(IrqTimer1, 200), TimerLines64k[10]);
 }
 
+// The three timers at once, each on its own period, acknowledged as they signal; then STIMER in the
+// middle of their counts starts all three again from their new periods.
+TEST(PokeyTimers, ThreeTimersTogetherKeepTheirOwnPeriods) {
+    struct Phase {
+        uint8_t audf1, audf2, audf4;
+        int lines;
+    };
+    const Phase phases[] = {{30, 70, 12, 400}, {9, 40, 100, 300}};
+    const uint8_t bits[3] = {IrqTimer1, IrqTimer2, IrqTimer4};
+    PowerUpTestMachine();
+    RunToBeam(20, 50);
+    HardwareWrite(IRQEN, IrqTimer1 | IrqTimer2 | IrqTimer4);
+    for (const Phase &p : phases) {
+        HardwareWrite(AUDF1, p.audf1);
+        HardwareWrite(AUDF2, p.audf2);
+        HardwareWrite(AUDF4, p.audf4);
+        HardwareWrite(STIMER, 0);
+        const int periods[3] = {TimerLines64k[p.audf1], TimerLines64k[p.audf2], TimerLines64k[p.audf4]};
+        for (int line = 1; line <= p.lines; line++) {
+            RunTestLines(1);
+            for (int i = 0; i < 3; i++) {
+                const bool signalled = !(MainMemory[IRQST] & bits[i]);
+                ASSERT_EQ(signalled, line % periods[i] == 0) << "AUDF1 " << int(p.audf1) << ", timer bit "
+                                                             << int(bits[i]) << ", line " << line;
+            }
+            AcknowledgeIrq(IrqTimer1 | IrqTimer2 | IrqTimer4);
+        }
+    }
+}
+
 TEST(PokeyTimers, ZeroPeriodNeverFiresAndDisabledTimersDoNotSignal) {
     for (uint8_t audf : {0, 1}) {
         PowerUpTestMachine();
