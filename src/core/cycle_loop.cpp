@@ -150,15 +150,35 @@ inline void CaptureScreenByte() {
     ScreenCaptureIndex++;
 }
 
+// Entries i .. due-1 of the capture (i < due <= ScreenCaptureSize) from the screen bytes now in memory.
+// The runs are short, so they are copied in overlapping words instead of by a library call.
+inline void CopyScreenBytes(unsigned i, unsigned due) {
+    const unsigned from = ScreenCaptureAddress + i, n = due - i;
+    uint8_t *const to = LineScreenCapture + i;
+    if (from + n > sizeof MainMemory) {
+        for (unsigned k = 0; k < n; k++) // (the screen wraps past the top of memory)
+            to[k] = MainMemory[(from + k) & 0xFFFF];
+        return;
+    }
+    const uint8_t *const source = MainMemory + from;
+    if (n >= 8) {
+        for (unsigned k = 0; k + 8 < n; k += 8)
+            std::memcpy(to + k, source + k, 8);
+        std::memcpy(to + n - 8, source + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(to, source, 4);
+        std::memcpy(to + n - 4, source + n - 4, 4);
+    } else {
+        for (unsigned k = 0; k < n; k++)
+            to[k] = source[k];
+    }
+}
+
 // Before the render pass: the bytes of the entries no G cycle has filled.
 inline void CaptureRest() {
-    while (ScreenCaptureIndex < ScreenCaptureSize) {
-        unsigned from = (ScreenCaptureAddress + ScreenCaptureIndex) & 0xFFFF;
-        unsigned count = ScreenCaptureSize - ScreenCaptureIndex;
-        if (from + count > sizeof MainMemory) count = sizeof MainMemory - from;
-        std::memcpy(LineScreenCapture + ScreenCaptureIndex, MainMemory + from, count);
-        ScreenCaptureIndex = static_cast<uint8_t>(ScreenCaptureIndex + count);
-    }
+    if (ScreenCaptureIndex >= ScreenCaptureSize) return;
+    CopyScreenBytes(ScreenCaptureIndex, ScreenCaptureSize);
+    ScreenCaptureIndex = ScreenCaptureSize;
 }
 
 // Counts the letters of the map cycles below `to` not yet counted.
@@ -178,17 +198,13 @@ inline bool LineMayDrawCaptures() {
     return a.LinesLeft == 0 || a.InternalMode == 12;
 }
 
-// Takes the screen bytes of the G cycles below `to` not yet taken: a few at a time, copied in place.
+// Takes the screen bytes of the G cycles below `to` not yet taken.
 inline void CaptureTo(int to) {
     unsigned due = CurrentMap->GBefore[to];
     if (due > ScreenCaptureSize) due = ScreenCaptureSize;
-    unsigned i = ScreenCaptureIndex;
-    if (i >= due) return;
-    const unsigned base = ScreenCaptureAddress;
-    do {
-        LineScreenCapture[i] = MainMemory[(base + i) & 0xFFFF];
-    } while (++i < due);
-    ScreenCaptureIndex = static_cast<uint8_t>(i);
+    if (ScreenCaptureIndex >= due) return;
+    CopyScreenBytes(ScreenCaptureIndex, due);
+    ScreenCaptureIndex = static_cast<uint8_t>(due);
 }
 
 void TraceLineSummary() {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -284,4 +285,51 @@ TEST(ScreenCapture, Mode12ShowsEachByteAsItWasAtItsFetch) {
         EXPECT_EQ(FramePixel(16, 16), 0x00) << "byte 0 was fetched before the store";
         EXPECT_EQ(FramePixel(16 + 19 * 16, 16), 0x22) << "byte 19 was fetched after it";
     }
+}
+
+// Mode 12 shows every byte of its line as its own, none left from the line before (whose bytes are the
+// opposite), whichever loop takes them; a screen that runs past the top of memory goes on from address 0.
+TEST(ScreenCapture, Mode12ShowsEveryByteOfItsOwnLine) {
+    struct Case {
+        const char *name;
+        uint16_t screen;
+        // Above 0: the CPU stores to WSYNC each line after a delay loop of this many turns, so it is halted
+        // through some of the fetches and the loop takes their bytes in runs of several lengths.
+        int wsyncDelay;
+    };
+    const Case cases[] = {{"in the middle of memory", 0x4000, 0},
+                          {"past the top of memory", 0xFFF6, 0},
+                          {"under WSYNC, no delay", 0x4000, 1},
+                          {"under WSYNC, no delay, past the top of memory", 0xFFF6, 1},
+                          {"under WSYNC after 10 turns", 0x4000, 10},
+                          {"under WSYNC after 23 turns", 0x4000, 23}};
+    // The left or right half of each byte's pixels set, in no regular order.
+    auto left = [](int b) { return (b * 7 + 3) % 5 < 2; };
+    for (const Case &c : cases)
+        for (bool stepped : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (stepped ? ", pass by pass" : ", fast loop"));
+            PowerUpTestMachine();
+            // A mode 2 line from $4100 (scanlines 8-15), a mode 12 line of 20 bytes (16), then JVB.
+            LoadBytes(0x3000, {0x42, 0x00, 0x41, 0x4C, static_cast<uint8_t>(c.screen),
+                               static_cast<uint8_t>(c.screen >> 8), 0x41, 0x00, 0x30});
+            for (int b = 0; b < 40; b++) {
+                MainMemory[(c.screen + b) & 0xFFFF] = left(b) ? 0xF0 : 0x0F;
+                MainMemory[0x4100 + b] = left(b) ? 0x0F : 0xF0;
+            }
+            // STA WSYNC; LDX #delay; DEX; BNE back to DEX; JMP back to STA
+            const uint8_t delay = static_cast<uint8_t>(c.wsyncDelay);
+            if (delay) LoadBytes(TestResetAddress, {0x8D, 0x0A, 0xD4, 0xA2, delay, 0xCA, 0xD0, 0xFD, 0x4C, 0x00, 0x20});
+            HardwareWrite(0xD016, 0x22); // COLPF0
+            HardwareWrite(0xD402, 0x00);
+            HardwareWrite(0xD403, 0x30);
+            HardwareWrite(0xD400, 0x22);
+            if (stepped)
+                StepTestCycles(17 * CyclesPerLine);
+            else
+                RunTestLines(17);
+            for (int b = 0; b < 20; b++) {
+                EXPECT_EQ(FramePixel(16 + b * 16, 16), left(b) ? 0x22 : 0x00) << "byte " << b << ", left half";
+                EXPECT_EQ(FramePixel(24 + b * 16, 16), left(b) ? 0x00 : 0x22) << "byte " << b << ", right half";
+            }
+        }
 }
