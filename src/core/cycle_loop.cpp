@@ -77,6 +77,13 @@ constexpr int MapCacheSize = 16;
 MapInfo MapCache[MapCacheSize];
 int MapCacheUsed = 0, MapCacheNext = 0;
 const MapInfo *CurrentMap = nullptr;
+// The map key and stealing flag CurrentMap was built for, as MapId gives them; NoMapId for a map ANTIC did
+// not name, or none.
+constexpr uint32_t NoMapId = 0xFFFFFFFF;
+uint32_t CurrentMapId = NoMapId;
+inline uint32_t MapId(uint16_t key, uint8_t stealing) {
+    return key | uint32_t(stealing) << 16;
+}
 // The cache entry last built for each map key (it may since have been reused for another map).
 constexpr int MapKeyCount = 1 << 12;
 constexpr uint8_t NoSlot = 0xFF;
@@ -106,11 +113,10 @@ void BuildMapInfo(MapInfo &info) {
     info.LettersBefore[CyclesPerLine] = letters;
 }
 
-// The map in use is still the line's: ANTIC named the same one again.
+// The map in use is still the line's: ANTIC named the same one again. (A named map's key is below
+// MapKeyCount and not 0.)
 inline bool CurrentMapHolds() {
-    const uint16_t key = LineDmaMapKey;
-    return key && key < MapKeyCount && CurrentMap && CurrentMap->Key == key &&
-           CurrentMap->Stealing == !DisableDmaStealing;
+    return CurrentMapId == MapId(LineDmaMapKey, !DisableDmaStealing);
 }
 
 // A map ANTIC named is found by its key; one it did not name is compared with the cached ones.
@@ -141,7 +147,10 @@ const MapInfo *LookUpMap() {
 
 // The map of the current line, looked up again after work that may have changed it.
 inline void RefreshMap() {
-    if (!CurrentMapHolds()) CurrentMap = LookUpMap();
+    if (!CurrentMapHolds()) {
+        CurrentMap = LookUpMap();
+        CurrentMapId = CurrentMap->Key ? MapId(CurrentMap->Key, CurrentMap->Stealing) : NoMapId;
+    }
     MapMayHaveChanged = false;
 }
 
@@ -802,6 +811,7 @@ void ResetCycleLoopState() {
     FrameOpcodeBase = OpcodesExecuted;
     MapMayHaveChanged = true;
     CurrentMap = nullptr;
+    CurrentMapId = NoMapId;
     std::memset(SlotOfKey, NoSlot, sizeof SlotOfKey);
     LoopExitReason = LoopExit::None;
 }
