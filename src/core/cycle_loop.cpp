@@ -244,15 +244,18 @@ void TraceFrameSummary() {
     TraceLine(text);
 }
 
+[[gnu::noinline, gnu::cold]] void TraceVcount() {
+    char text[40];
+    FormatText(text, sizeof text, "VCOUNT updated to: %d", VcountValue);
+    TraceEvent(text);
+}
+
+// (The trace line kept apart, the advance needs no stack frame.)
 void AdvanceVcount() {
     LineEvents.VcountAdvanced = 1;
     if (++VcountLine >= static_cast<int32_t>(LinesPerFrame)) VcountLine = 0;
     VcountValue = static_cast<uint8_t>(VcountLine / 2);
-    if (TracingDisplay()) {
-        char text[40];
-        FormatText(text, sizeof text, "VCOUNT updated to: %d", VcountValue);
-        TraceEvent(text);
-    }
+    if (TracingDisplay()) TraceVcount();
 }
 
 // The line just finished: its letter counts, spread out, and their sum added to the frame's stolen cycles.
