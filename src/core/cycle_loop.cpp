@@ -216,7 +216,7 @@ inline void CaptureTo(int to) {
     ScreenCaptureIndex = static_cast<uint8_t>(due);
 }
 
-void TraceLineSummary() {
+[[gnu::noinline, gnu::cold]] void TraceLineSummary() {
     char text[TraceSlotSize];
     for (const char *line : DisplayTraceLines)
         if (line[0]) TraceLine(line);
@@ -232,7 +232,7 @@ void TraceLineSummary() {
     TraceLine(text);
 }
 
-void TraceFrameSummary() {
+[[gnu::noinline, gnu::cold]] void TraceFrameSummary() {
     char text[TraceSlotSize];
     FormatText(
         text, sizeof text,
