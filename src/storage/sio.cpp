@@ -249,6 +249,8 @@ static void DeliverEntry(uint16_t entry, bool first) {
 }
 
 void SioScanlineTick() {
+    // Most lines: no byte being sent, none to deliver.
+    if ((SerOutNeededTimer | SerOutDoneTimer | SioDelay) == 0 && SioQueueIndex >= SioQueueLength) return;
     if (SerOutNeededTimer > 0) {
         MainMemory[IRQST] |= IrqSerialOutputDone; // no transmission-done request while a byte is sent
         if (--SerOutNeededTimer == 0) {
