@@ -558,10 +558,9 @@ inline bool QuietRenderPass(FastLoop &f) {
     f.Cycles -= e - f.K + 1;
     LineCycle = e;
     CountLettersTo(e + 1);
-    CaptureTo(e + 1);
     LineEvents.WsyncReleased = 1;
     LineEvents.Rendered = 1;
-    CaptureRest();
+    CaptureRest(); // (with the bytes of the G cycles up to the render's, taken from the same memory)
     FillRegisterLog(e);
     RenderScanline();
     MapMayHaveChanged = true;
