@@ -579,7 +579,7 @@ inline void QuietLineEnd(FastLoop &f) {
     LineCycle = e;
     FrameCycle = f.LineBase + e;
     CountLettersTo(e + 1);
-    // (The render took the line's screen bytes.)
+    // (Normally the render has taken them all.)
     if (ScreenCaptureIndex < ScreenCaptureSize) CaptureTo(e + 1);
     if (!LineEvents.VcountAdvanced) AdvanceVcount();
     FrameCycle++;
@@ -768,7 +768,7 @@ LoopExit RunCycles(int64_t cycles) {
             f.Cycles -= at - f.K + 1;
             FrameCycle = f.LineBase + at;
             CountLettersTo(at + 1);
-                    PassedLineEvents(at);
+            PassedLineEvents(at);
             PassEvents(at);
             if (LoopExitReason != LoopExit::None) return LoopExitReason;
             continue;
@@ -779,7 +779,7 @@ LoopExit RunCycles(int64_t cycles) {
             const int j = f.End;
             LineCycle = j;
             FrameCycle = f.LineBase + j;
-                    PassedLineEvents(j);
+            PassedLineEvents(j);
             f.Cycles -= j - f.K;
             if (f.StopsShort) break;
             StepCycle();

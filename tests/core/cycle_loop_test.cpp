@@ -318,7 +318,9 @@ TEST(ScreenCapture, Mode12ShowsEveryByteOfItsOwnLine) {
             }
             // STA WSYNC; LDX #delay; DEX; BNE back to DEX; JMP back to STA
             const uint8_t delay = static_cast<uint8_t>(c.wsyncDelay);
-            if (delay) LoadBytes(TestResetAddress, {0x8D, 0x0A, 0xD4, 0xA2, delay, 0xCA, 0xD0, 0xFD, 0x4C, 0x00, 0x20});
+            if (delay)
+                LoadBytes(TestResetAddress,
+                          {0x8D, 0x0A, 0xD4, 0xA2, delay, 0xCA, 0xD0, 0xFD, 0x4C, 0x00, 0x20});
             HardwareWrite(0xD016, 0x22); // COLPF0
             HardwareWrite(0xD402, 0x00);
             HardwareWrite(0xD403, 0x30);
@@ -328,8 +330,10 @@ TEST(ScreenCapture, Mode12ShowsEveryByteOfItsOwnLine) {
             else
                 RunTestLines(17);
             for (int b = 0; b < 20; b++) {
-                EXPECT_EQ(FramePixel(16 + b * 16, 16), left(b) ? 0x22 : 0x00) << "byte " << b << ", left half";
-                EXPECT_EQ(FramePixel(24 + b * 16, 16), left(b) ? 0x00 : 0x22) << "byte " << b << ", right half";
+                EXPECT_EQ(FramePixel(16 + b * 16, 16), left(b) ? 0x22 : 0x00)
+                    << "byte " << b << ", left half";
+                EXPECT_EQ(FramePixel(24 + b * 16, 16), left(b) ? 0x00 : 0x22)
+                    << "byte " << b << ", right half";
             }
         }
 }

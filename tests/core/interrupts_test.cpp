@@ -111,8 +111,8 @@ TEST(PokeyTimers, ThreeTimersTogetherKeepTheirOwnPeriods) {
             RunTestLines(1);
             for (int i = 0; i < 3; i++) {
                 const bool signalled = !(MainMemory[IRQST] & bits[i]);
-                ASSERT_EQ(signalled, line % periods[i] == 0) << "AUDF1 " << int(p.audf1) << ", timer bit "
-                                                             << int(bits[i]) << ", line " << line;
+                ASSERT_EQ(signalled, line % periods[i] == 0)
+                    << "AUDF1 " << int(p.audf1) << ", timer bit " << int(bits[i]) << ", line " << line;
             }
             AcknowledgeIrq(IrqTimer1 | IrqTimer2 | IrqTimer4);
         }
