@@ -145,10 +145,12 @@ template <class S> [[gnu::always_inline]] inline uint8_t ReadData(const S &s, ui
         else
             quick = QuickReadKinds[static_cast<int>(Model)][address];
         if (quick == QuickRandom) return AnswerRegisterRead(NextRandomByte());
-        if (quick == QuickTrigger0) return AnswerRegisterRead(ReadTrigger(0));
+        if (quick == QuickTrigger0) return AnswerRegisterRead(ReadTrigger0());
         SyncLineCycle(s);
         if (quick == QuickVcount) {
-            CatchUpVcount();
+            // (CatchUpVcount's own test, made first: the call is only for the advance, once a line.)
+            if (!LineEvents.VcountAdvanced && LineCycle > VcountCycle) [[unlikely]]
+                CatchUpVcount();
             return AnswerRegisterRead(VcountValue);
         }
         value = HardwareRead(address);

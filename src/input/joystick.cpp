@@ -124,8 +124,8 @@ uint8_t ReadSticks() {
 }
 
 uint8_t ReadTrigger(int n) {
+    if (n == 0) return ReadTrigger0();
     bool keys = Down(VK_NUMPAD0) || Down(VK_CONTROL);
-    if (n == 0) return (Joystick[0].Present && Joystick[0].Fire) || keys ? 0 : 1;
     if (Joystick[1].Present && Joystick[1].Fire) return 0;
     if (!ShareJoystick) return 1;
     if (Joystick[0].Present && !Joystick[1].Present && Joystick[1].Fire) return 0;

@@ -35,6 +35,12 @@ void DetectJoysticks();
 // Refreshes positions and buttons; a joystick that fails to answer is absent from then on.
 void PollJoysticks();
 uint8_t ReadTrigger(int n); // 0 pressed, 1 released
+// TRIG0 as ReadTrigger(0): joystick 0's fire button or the keypad 0 or CTRL key. Inline, as the CPU
+// stretch answers it itself in busy loops, where a call would cost it more than the test.
+[[gnu::always_inline]] inline uint8_t ReadTrigger0() {
+    const uint8_t fire = Joystick[0].Present ? Joystick[0].Fire : 0;
+    return (fire | HostKeyDown[VK_NUMPAD0] | HostKeyDown[VK_CONTROL]) == 0;
+}
 uint8_t ReadSticks();       // PORTA input bits, 0 = active
 uint8_t ReadPot(int n);     // POT0 (n = 0) or POT1
 uint8_t ReadConsoleKeys();  // bit 0 START, 1 SELECT, 2 OPTION, 0 = pressed

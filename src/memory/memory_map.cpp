@@ -104,7 +104,7 @@ constexpr ReadHandler ReadHandlers[] = {
     [](uint16_t, uint16_t target) { return Answer(MainMemory[target]); },
     [](uint16_t, uint16_t) { return Answer(0); },
     [](uint16_t, uint16_t target) { return Answer(ReadCollisionRegister(target & 15)); },
-    [](uint16_t, uint16_t) { return Answer(ReadTrigger(0)); },
+    [](uint16_t, uint16_t) { return Answer(ReadTrigger0()); },
     [](uint16_t, uint16_t) { return Answer(NextRandomByte()); },
     [](uint16_t, uint16_t) {
         CatchUpVcount();

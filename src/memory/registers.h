@@ -43,7 +43,7 @@ struct RandomGenerator {
     uint32_t Last;     // where the last one went, 0 to 31
 
     // The next value, 0 to 2^31 - 1: the new sum with its lowest bit dropped.
-    constexpr uint32_t Next() {
+    [[gnu::always_inline]] constexpr uint32_t Next() {
         Last = (Last + 1) & 31;
         uint32_t *at = Sums + Last;
         uint32_t sum = at[1] + at[29]; // 31 back and 3 back
@@ -84,8 +84,9 @@ constexpr RandomGenerator SeededRandomGenerator(unsigned seed) {
 inline RandomGenerator RandomRegister = SeededRandomGenerator(1);
 
 inline void SeedRandomRegister(unsigned seed) { RandomRegister = SeededRandomGenerator(seed); }
-// The low byte of the generator's next value.
-inline uint8_t NextRandomByte() { return static_cast<uint8_t>(RandomRegister.Next()); }
+// The low byte of the generator's next value. (Inlined where it is read: the CPU stretch answers RANDOM
+// itself, and a call there costs more than the generator, as the stretch's registers are saved around it.)
+[[gnu::always_inline]] inline uint8_t NextRandomByte() { return static_cast<uint8_t>(RandomRegister.Next()); }
 
 // Power-up: DDRA and DDRB := 0.
 void PowerUpRegisters();
