@@ -23,15 +23,21 @@ inline unsigned CarriedRows = 0;
 inline unsigned WrittenRows = 0;
 
 // Sets the n bytes at p to value: the gaps are short and a library call would cost more than the stores,
-// which overlap instead of running past the gap.
+// which overlap instead of running past the gap. A gap of up to 64 bytes takes no loop: its stores are
+// at either end, and from each end toward the middle.
 inline void FillGap(uint8_t *p, uint8_t value, int n) {
 #if defined(__SSE2__)
     if (n >= 16) {
         // (Spread by a multiply: fewer instructions than the byte shuffles.)
         const __m128i bytes = _mm_set1_epi64x(static_cast<long long>(value * 0x0101010101010101ull));
         uint8_t *const last = p + n - 16;
-        for (; p < last; p += 16)
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(p), bytes);
+        if (n > 32) {
+            for (uint8_t *q = p + 32; q < last - 16; q += 16)
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(q), bytes);
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(p + 16), bytes);
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(last - 16), bytes);
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(p), bytes);
         _mm_storeu_si128(reinterpret_cast<__m128i *>(last), bytes);
         return;
     }
@@ -45,9 +51,11 @@ inline void FillGap(uint8_t *p, uint8_t value, int n) {
         const uint32_t word = value * 0x01010101u;
         std::memcpy(p, &word, 4);
         std::memcpy(p + n - 4, &word, 4);
-    } else {
-        for (int i = 0; i < n; i++)
-            p[i] = value;
+    } else if (n > 0) {
+        // One to three bytes: the first, the middle and the last cover them.
+        p[0] = value;
+        p[n >> 1] = value;
+        p[n - 1] = value;
     }
 }
 
