@@ -158,19 +158,14 @@ template <class S> [[gnu::always_inline]] inline uint8_t ReadData(const S &s, ui
     return value;
 }
 
-// A COLPF store of the stretch, as its handler makes it. (Tests, not a switch: its jump would cost more
-// than they do. Each COLPF finds its row of the log without working it out. Out of line, so that the
-// handler is inlined here: in each of the stretch's stores, it would be a call that works the row out.)
-[[gnu::noinline]] void StoreColpf(uint8_t quick, uint8_t value) {
-    if (quick == QuickColpf0)
-        WriteColpf(0, value);
-    else if (quick == QuickColpf0 + 1)
-        WriteColpf(1, value);
-    else if (quick == QuickColpf0 + 2)
-        WriteColpf(2, value);
-    else
-        WriteColpf(3, value);
+// A COLPF store of the stretch, as its handler makes it, one function for each COLPF so that it finds its
+// row of the log without working it out; the store calls it from a table by its quick kind, which costs
+// less than the tests for the kind. (Out of line: the handler inlined in each of the stretch's stores
+// would be a call that works the row out.)
+template <int N> [[gnu::noinline]] void StoreColpf(uint8_t value) {
+    WriteColpf(N, value);
 }
+constexpr void (*ColpfStores[4])(uint8_t) = {StoreColpf<0>, StoreColpf<1>, StoreColpf<2>, StoreColpf<3>};
 
 // The stretch's register store: the colour registers are stored here, as their handlers would, without
 // the decode.
@@ -180,7 +175,7 @@ template <class S> [[gnu::always_inline]] inline uint8_t ReadData(const S &s, ui
     if (quick == QuickColbk)
         ColBk = value;
     else
-        StoreColpf(quick, value);
+        ColpfStores[quick - QuickColpf0](value);
     return false;
 }
 
