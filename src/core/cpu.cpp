@@ -165,7 +165,9 @@ template <class S> [[gnu::always_inline]] inline uint8_t ReadData(const S &s, ui
 template <int N> [[gnu::noinline]] void StoreColpf(uint8_t value) {
     WriteColpf(N, value);
 }
-constexpr void (*ColpfStores[4])(uint8_t) = {StoreColpf<0>, StoreColpf<1>, StoreColpf<2>, StoreColpf<3>};
+// (Indexed by the kind itself, which spares the call the subtraction.)
+constexpr void (*ColpfStores[QuickColpf0 + 4])(uint8_t) = {nullptr,       nullptr,       StoreColpf<0>,
+                                                           StoreColpf<1>, StoreColpf<2>, StoreColpf<3>};
 
 // The stretch's register store: the colour registers are stored here, as their handlers would, without
 // the decode.
@@ -175,7 +177,7 @@ constexpr void (*ColpfStores[4])(uint8_t) = {StoreColpf<0>, StoreColpf<1>, Store
     if (quick == QuickColbk)
         ColBk = value;
     else
-        ColpfStores[quick - QuickColpf0](value);
+        ColpfStores[quick](value);
     return false;
 }
 

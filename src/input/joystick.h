@@ -41,9 +41,9 @@ uint8_t ReadTrigger(int n); // 0 pressed, 1 released
     const uint8_t fire = Joystick[0].Present ? Joystick[0].Fire : 0;
     return (fire | HostKeyDown[VK_NUMPAD0] | HostKeyDown[VK_CONTROL]) == 0;
 }
-uint8_t ReadSticks();       // PORTA input bits, 0 = active
-uint8_t ReadPot(int n);     // POT0 (n = 0) or POT1
-uint8_t ReadConsoleKeys();  // bit 0 START, 1 SELECT, 2 OPTION, 0 = pressed
+uint8_t ReadSticks();      // PORTA input bits, 0 = active
+uint8_t ReadPot(int n);    // POT0 (n = 0) or POT1
+uint8_t ReadConsoleKeys(); // bit 0 START, 1 SELECT, 2 OPTION, 0 = pressed
 // Applies a mode (0, 1, 2 or 4) and sets the menu check marks; other values change nothing.
 void SetEmulationMode(uint8_t mode);
 

@@ -86,7 +86,9 @@ inline RandomGenerator RandomRegister = SeededRandomGenerator(1);
 inline void SeedRandomRegister(unsigned seed) { RandomRegister = SeededRandomGenerator(seed); }
 // The low byte of the generator's next value. (Inlined where it is read: the CPU stretch answers RANDOM
 // itself, and a call there costs more than the generator, as the stretch's registers are saved around it.)
-[[gnu::always_inline]] inline uint8_t NextRandomByte() { return static_cast<uint8_t>(RandomRegister.Next()); }
+[[gnu::always_inline]] inline uint8_t NextRandomByte() {
+    return static_cast<uint8_t>(RandomRegister.Next());
+}
 
 // Power-up: DDRA and DDRB := 0.
 void PowerUpRegisters();
