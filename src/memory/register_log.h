@@ -23,8 +23,8 @@ inline unsigned CarriedRows = 0;
 inline unsigned WrittenRows = 0;
 
 // Sets the n bytes at p to value: the gaps are short and a library call would cost more than the stores,
-// which overlap instead of running past the gap. A gap of up to 64 bytes takes no loop: its stores are
-// at either end, and from each end toward the middle.
+// which overlap instead of running past the gap. A gap as long as a row takes no loop: its stores are at
+// either end, and from each end toward the middle.
 inline void FillGap(uint8_t *p, uint8_t value, int n) {
 #if defined(__SSE2__)
     if (n >= 16) {
@@ -32,8 +32,15 @@ inline void FillGap(uint8_t *p, uint8_t value, int n) {
         const __m128i bytes = _mm_set1_epi64x(static_cast<long long>(value * 0x0101010101010101ull));
         uint8_t *const last = p + n - 16;
         if (n > 32) {
-            for (uint8_t *q = p + 32; q < last - 16; q += 16)
-                _mm_storeu_si128(reinterpret_cast<__m128i *>(q), bytes);
+            if (n > 64) {
+                if (n > 128) // (longer than a row of the log)
+                    for (uint8_t *q = p + 64; q < last - 48; q += 16)
+                        _mm_storeu_si128(reinterpret_cast<__m128i *>(q), bytes);
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(p + 32), bytes);
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(p + 48), bytes);
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(last - 48), bytes);
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(last - 32), bytes);
+            }
             _mm_storeu_si128(reinterpret_cast<__m128i *>(p + 16), bytes);
             _mm_storeu_si128(reinterpret_cast<__m128i *>(last - 16), bytes);
         }

@@ -195,6 +195,15 @@ TEST(RegisterLogGapFill, SetsTheGapAndNothingElse) {
             FillGap(row + 1 + from, 0xA5, n);
             ASSERT_EQ(std::memcmp(row, expected, sizeof row), 0) << "gap of " << n << " at " << from;
         }
+    // Longer than a row, as a general fill.
+    for (int n = 100; n <= 300; n++) {
+        uint8_t bytes[300 + 2], expected[300 + 2];
+        for (int i = 0; i < 302; i++)
+            bytes[i] = expected[i] = static_cast<uint8_t>(i * 7 + 1);
+        std::memset(expected + 1, 0x5A, n);
+        FillGap(bytes + 1, 0x5A, n);
+        ASSERT_EQ(std::memcmp(bytes, expected, sizeof bytes), 0) << "gap of " << n;
+    }
 }
 
 } // namespace
