@@ -67,22 +67,27 @@ inline void FillGap(uint8_t *p, uint8_t value, int n) {
 }
 
 // Brings carried row r of the register log forward to entry `to` of the current line. The GRAFM values
-// passed are OR-ed into GrafmInLine.
-inline void FillLogRow(int r, int to) {
+// passed are OR-ed into GrafmInLine, unless the row is known to be another one.
+template <bool MaybeGrafm = true> inline void FillLogRow(int r, int to) {
     int filled = RowFilledTo[r];
     if (filled >= to) return;
     RowFilledTo[r] = to;
     uint8_t *log = LineRegisterLog[r];
     uint8_t value = log[filled];
-    if (r == LogGrafm) GrafmInLine |= value;
+    if (MaybeGrafm && r == LogGrafm) GrafmInLine |= value;
     FillGap(log + filled + 1, value, to - filled);
 }
 
+// The GRAFM row first, so that the others are filled without its test.
 inline void FillRegisterLog(int to) {
-    for (unsigned rows = CarriedRows; rows; rows &= rows - 1)
-        FillLogRow(__builtin_ctz(rows), to);
-    // A row of one value passes that value at every cycle.
-    if (!(CarriedRows & (1u << LogGrafm)) && to > 0) GrafmInLine |= LineRegisterLog[LogGrafm][0];
+    constexpr unsigned grafm = 1u << LogGrafm;
+    const unsigned carried = CarriedRows;
+    if (carried & grafm)
+        FillLogRow(LogGrafm, to);
+    else if (to > 0) // a row of one value passes that value at every cycle
+        GrafmInLine |= LineRegisterLog[LogGrafm][0];
+    for (unsigned rows = carried & ~grafm; rows; rows &= rows - 1)
+        FillLogRow<false>(__builtin_ctz(rows), to);
 }
 
 // The line's last cycle has passed: every row complete, entry 0 of the next line carried from it, and
