@@ -76,7 +76,8 @@ void PlanPokeyTimerTicks() {
 
 } // namespace
 
-void PokeyTimerFullTick() {
+// (Out of line: its trace buffer would give the line start, where it is called, a stack frame.)
+[[gnu::noinline]] void PokeyTimerFullTick() {
     for (int i = 0; i < 3; i++) {
         // Stop before the count would wrap.
         if (PokeyTimerCount[i] == INT32_MIN) continue;

@@ -248,9 +248,11 @@ static void DeliverEntry(uint16_t entry, bool first) {
     DriveBusyDeadline = PlatformMilliseconds() + 200;
 }
 
-void SioScanlineTick() {
-    // Most lines: no byte being sent, none to deliver.
-    if ((SerOutNeededTimer | SerOutDoneTimer | SioDelay) == 0 && SioQueueIndex >= SioQueueLength) return;
+namespace {
+
+// The tick with a byte being sent or delivered; kept out of the line start, which calls the tick every
+// line, as its trace buffer would give it a stack frame.
+[[gnu::noinline]] void SioBusyScanlineTick() {
     if (SerOutNeededTimer > 0) {
         MainMemory[IRQST] |= IrqSerialOutputDone; // no transmission-done request while a byte is sent
         if (--SerOutNeededTimer == 0) {
@@ -269,6 +271,14 @@ void SioScanlineTick() {
         SioDelay = SioInFlight >= SioAck ? SioStatusDelay : SioDataDelay;
     }
     if (SioDelay > 0 && --SioDelay == 0) DeliverEntry(SioInFlight, SioQueueIndex == 1);
+}
+
+} // namespace
+
+void SioScanlineTick() {
+    // Most lines: no byte being sent, none to deliver.
+    if ((SerOutNeededTimer | SerOutDoneTimer | SioDelay) == 0 && SioQueueIndex >= SioQueueLength) return;
+    SioBusyScanlineTick();
 }
 
 void ResetSioPowerUp() {
