@@ -586,6 +586,27 @@ inline void QuietLineEnd(FastLoop &f) {
     StartLine();
 }
 
+// PlanStretch at the start of a line the loop has just begun (QuietLineEnd): the start cleared the line's
+// points, set LineCycle to 0 and the map to be looked up again, so of the next event only a due DLI or a
+// halted CPU's release can come before the render.
+inline bool PlanLineStartStretch(FastLoop &f) {
+    RefreshMap();
+    if ((Tracing && (TraceDmaStolen || TraceDisplay)) || !LoopQuiet()) return false;
+    const int e = DliRequest && !DisableDlis ? DliCycle : CpuHalted ? WsyncReleaseCycle : RenderCycle;
+    f.K = 0;
+    f.E = e;
+    f.StopsShort = e >= f.Cycles;
+    f.SoundLine = Scanline == SoundLine;
+    f.End = f.StopsShort ? static_cast<int>(f.Cycles) : f.SoundLine ? e : e + 1;
+    const MapInfo &map = *CurrentMap;
+    f.Map = &map;
+    f.LineBase = FrameCycle;
+    f.Idx = 0;
+    f.IdxEnd = map.FreeBefore[f.End];
+    f.CaptureAt = NextCapture(map);
+    return true;
+}
+
 // Before an instruction starts at cycle `at`: the screen bytes of the G cycles before it, which it could
 // otherwise change. The stretch then runs up to the next G cycle still to be taken.
 inline void TakeCapturesBefore(FastLoop &f, int at) {
@@ -694,14 +715,17 @@ bool AtStretchEnd(CpuStretch &run) {
             // Nothing the render pass does is looked at by the loop's checks, so they still hold.
             if (!PlanStretchAfterRender(f)) return false;
         } else {
-            if (f.E == LastLineCycle && f.K < LastLineCycle)
+            bool planned = false;
+            if (f.E == LastLineCycle && f.K < LastLineCycle) {
                 QuietLineEnd(f);
-            else
+                planned = LoopExitReason == LoopExit::None && f.Cycles > 0 && PlanLineStartStretch(f);
+            } else {
                 FinishStretch(f);
+            }
             // Passes that must run in full (most often one taking an interrupt) run here as RunCycles
             // would run them: the CPU's registers are stored, and going back to the loop and into a new
             // stretch costs more than the pass.
-            for (;;) {
+            while (!planned) {
                 if (LoopExitReason != LoopExit::None || f.Cycles <= 0) return false;
                 if (PlanStretch(f)) break;
                 if (Tracing) return false; // (a trace runs every pass in full: the loop takes them)
