@@ -2,9 +2,6 @@
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 // The machine's globals are all linked into one program: declared hidden, they are addressed directly
 // instead of through the GOT, which the per-cycle code would pay for at every access.
@@ -46,6 +43,8 @@ constexpr char LetterNames[DmaLetterKinds + 1] = "IAPMRCG";
 
 // The letters met so far in this line, one byte per DmaLetter (a line has fewer than 256 cycles).
 uint64_t LineLetterCounts = 0;
+// LineLetterCounts of the line just finished, for the display trace.
+uint64_t FinishedLineLetters = 0;
 constexpr uint64_t LetterUnit(uint8_t letter) {
     return 1ull << (8 * letter);
 }
@@ -222,13 +221,14 @@ inline void CaptureTo(int to) {
         if (line[0]) TraceLine(line);
     FormatText(text, sizeof text, "         DMA Timing: [%s]", LineDmaMap);
     TraceLine(text);
-    uint32_t sum = 0;
-    for (uint32_t c : LineDmaLetterCounts)
-        sum += c;
+    uint32_t counts[DmaLetterKinds], sum = 0;
+    for (int l = 0; l < DmaLetterKinds; l++) {
+        counts[l] = static_cast<uint8_t>(FinishedLineLetters >> (8 * l));
+        sum += counts[l];
+    }
     FormatText(text, sizeof text, "         DMA Summary: I:%d A:%d P:%d M:%d R:%d C:%d G:%d  TOTAL: %d (%d)",
-               LineDmaLetterCounts[DmaI], LineDmaLetterCounts[DmaA], LineDmaLetterCounts[DmaP],
-               LineDmaLetterCounts[DmaM], LineDmaLetterCounts[DmaR], LineDmaLetterCounts[DmaC],
-               LineDmaLetterCounts[DmaG], sum, LineDmaCounts.LineDma);
+               counts[DmaI], counts[DmaA], counts[DmaP], counts[DmaM], counts[DmaR], counts[DmaC],
+               counts[DmaG], sum, LineDmaCounts.LineDma);
     TraceLine(text);
 }
 
@@ -258,26 +258,12 @@ void AdvanceVcount() {
     if (TracingDisplay()) TraceVcount();
 }
 
-// The line just finished: its letter counts, spread out, and their sum added to the frame's stolen cycles.
+// The line just finished: its letter counts kept for the trace, and their sum added to the frame's stolen
+// cycles. A line has fewer than 256 cycles, so no partial sum of its bytes carries into the next byte and
+// the multiply leaves the whole sum in the top byte.
 inline void StoreLetterCounts() {
-    static_assert(DmaLetterKinds == 7);
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i bytes = _mm_cvtsi64_si128(static_cast<long long>(LineLetterCounts));
-    const __m128i words = _mm_unpacklo_epi8(bytes, zero);
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(LineDmaLetterCounts), _mm_unpacklo_epi16(words, zero));
-    const __m128i high = _mm_unpackhi_epi16(words, zero); // counts 4-6 and the unused eighth byte, 0
-    _mm_storel_epi64(reinterpret_cast<__m128i *>(LineDmaLetterCounts + 4), high);
-    LineDmaLetterCounts[6] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(high, 8)));
-    FrameStatistics.DmaCyclesStolen += static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_sad_epu8(bytes, zero)));
-#else
-    uint32_t sum = 0;
-    for (int l = 0; l < DmaLetterKinds; l++) {
-        LineDmaLetterCounts[l] = static_cast<uint8_t>(LineLetterCounts >> (8 * l));
-        sum += LineDmaLetterCounts[l];
-    }
-    FrameStatistics.DmaCyclesStolen += sum;
-#endif
+    FinishedLineLetters = LineLetterCounts;
+    FrameStatistics.DmaCyclesStolen += static_cast<uint32_t>((LineLetterCounts * 0x0101010101010101ull) >> 56);
 }
 
 // The line's points a pass at cycle k reaches: the WSYNC halt and release, VCOUNT, the DLI, the render.
@@ -828,8 +814,8 @@ void ResetCycleLoopState() {
     VcountValue = 0;
     VblankDone = 0;
     GrafmInLine = 0;
-    std::memset(LineDmaLetterCounts, 0, sizeof LineDmaLetterCounts);
     LineLetterCounts = 0;
+    FinishedLineLetters = 0;
     LineEvents = {};
     KeyboardTickCounter = 75;
     ResetRegisterLogCarry();

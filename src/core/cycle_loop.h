@@ -13,10 +13,9 @@ inline uint8_t VcountValue = 0; // what a read of VCOUNT returns
 inline uint8_t VblankDone = 0;  // the VBLANK point of this frame has been handled
 inline uint8_t GrafmInLine = 0; // OR of the GRAFM values passed this line (players use it)
 
-// Cycles of the line just finished taken by each ANTIC fetch kind, by map letter: filled at each line
-// start for the frame statistics and the display trace.
+// The ANTIC fetch kinds, by map letter, whose cycles the loop counts for the frame statistics and the
+// display trace.
 enum DmaLetter : uint8_t { DmaI, DmaA, DmaP, DmaM, DmaR, DmaC, DmaG, DmaLetterKinds };
-inline uint32_t LineDmaLetterCounts[DmaLetterKinds];
 
 // Line work done so far in this scanline.
 struct LineEventsData {
