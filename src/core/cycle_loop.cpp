@@ -254,7 +254,7 @@ inline void CaptureTo(int to) {
 void AdvanceVcount() {
     LineEvents.VcountAdvanced = 1;
     if (++VcountLine >= static_cast<int32_t>(LinesPerFrame)) VcountLine = 0;
-    VcountValue = static_cast<uint8_t>(VcountLine / 2);
+    VcountValue = static_cast<uint8_t>(static_cast<uint32_t>(VcountLine) >> 1); // (never negative)
     if (TracingDisplay()) TraceVcount();
 }
 
@@ -332,8 +332,10 @@ void StartLine() {
     if (Scanline == 0) VblankDone = 0;
     StoreLetterCounts();
     LineLetterCounts = 0;
-    if (TracingDisplay()) TraceLineSummary();
-    if (TracingDisplay()) TraceLine("---");
+    if (TracingDisplay()) {
+        TraceLineSummary();
+        TraceLine("---"); // (which looks at Tracing again)
+    }
     AnticDoneTo = 0;
     if (Scanline >= FirstPreparedLine && Scanline <= LastPreparedLine) PrepareScanline();
     if (!LineMayDrawCaptures()) ScreenCaptureIndex = ScreenCaptureSize;
