@@ -144,9 +144,20 @@ const MapInfo *LookUpMap() {
     return &MapCache[slot];
 }
 
-// The map of the current line, looked up again after work that may have changed it.
+// Counts the letters of the map cycles below `to` not yet counted.
+inline void CountLettersTo(int to) {
+    if (AnticDoneTo >= to) return;
+    // Prefix counts only grow, so no byte borrows from the next.
+    LineLetterCounts += CurrentMap->LettersBefore[to] - CurrentMap->LettersBefore[AnticDoneTo];
+    AnticDoneTo = to;
+}
+
+// The map of the current line, looked up again after work that may have changed it. The passes before
+// LineCycle ran under the map in use so far: their letters are counted with it before another takes its
+// place (or its cache entry is built again), so the passes before need not count theirs.
 inline void RefreshMap() {
     if (!CurrentMapHolds()) {
+        if (CurrentMap) CountLettersTo(LineCycle);
         CurrentMap = LookUpMap();
         CurrentMapId = CurrentMap->Key ? MapId(CurrentMap->Key, CurrentMap->Stealing) : NoMapId;
     }
@@ -187,14 +198,6 @@ inline void CaptureRest() {
     if (ScreenCaptureIndex >= ScreenCaptureSize) return;
     CopyScreenBytes(ScreenCaptureIndex, ScreenCaptureSize);
     ScreenCaptureIndex = ScreenCaptureSize;
-}
-
-// Counts the letters of the map cycles below `to` not yet counted.
-inline void CountLettersTo(int to) {
-    if (AnticDoneTo >= to) return;
-    // Prefix counts only grow, so no byte borrows from the next.
-    LineLetterCounts += CurrentMap->LettersBefore[to] - CurrentMap->LettersBefore[AnticDoneTo];
-    AnticDoneTo = to;
 }
 
 // Only mode 12 draws from the captured screen bytes. A scanline that goes on with a mode line of another
@@ -263,7 +266,8 @@ void AdvanceVcount() {
 // the multiply leaves the whole sum in the top byte.
 inline void StoreLetterCounts() {
     FinishedLineLetters = LineLetterCounts;
-    FrameStatistics.DmaCyclesStolen += static_cast<uint32_t>((LineLetterCounts * 0x0101010101010101ull) >> 56);
+    FrameStatistics.DmaCyclesStolen +=
+        static_cast<uint32_t>((LineLetterCounts * 0x0101010101010101ull) >> 56);
 }
 
 // The line's points a pass at cycle k reaches: the WSYNC halt and release, VCOUNT, the DLI, the render.
@@ -545,7 +549,6 @@ inline bool QuietRenderPass(FastLoop &f) {
     constexpr int e = RenderCycle;
     f.Cycles -= e - f.K + 1;
     LineCycle = e;
-    CountLettersTo(e + 1);
     LineEvents.WsyncReleased = 1;
     LineEvents.Rendered = 1;
     CaptureRest(); // (with the bytes of the G cycles up to the render's, taken from the same memory)

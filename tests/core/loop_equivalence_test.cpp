@@ -175,3 +175,44 @@ TEST(LoopEquivalence, FunctionalTestImageReachesItsSuccessLoopInTheLoop) {
     EXPECT_EQ(Cpu.PC, SuccessLoop) << "failure trap, test number $" << std::hex << int(Peek(0x0200));
     EXPECT_EQ(Peek(0x0200), 0xF0);
 }
+
+// A display list rewritten after the line start and before the render: the render fetches another
+// instruction and the line's map changes under it. The cycles before the render were stolen under the
+// first map and the rest under the second, in the fast loop as pass by pass.
+TEST(LoopEquivalence, MapChangedByTheRenderCountsEachPartOfTheLineUnderItsOwnMap) {
+    auto run = [](bool fast) {
+        StartBusyMachine(false);
+        auto cycles = [fast](int64_t n) {
+            EXPECT_EQ(fast ? RunTestCycles(n) : StepTestCycles(n), LoopExit::None);
+        };
+        cycles(2LL * CyclesPerFrame + 50); // cycle 50 of the frame's first line
+        std::vector<Snapshot> shots;
+        int rewritten = 0;
+        for (int line = 0; line < 2 * static_cast<int>(LinesPerFrame); line++) {
+            const AnticStateData &a = AnticState;
+            if (a.LinesLeft == 0 && !a.WaitForVblank && Scanline >= 8 && Scanline < 248) {
+                // A mode 2 line with LMS becomes 8 blank lines, a blank line's instruction mode 2: maps
+                // that steal quite different cycles before the render.
+                uint8_t &instruction = MainMemory[a.DisplayListCounter];
+                if (instruction == 0xC2 || instruction == 0x70) {
+                    instruction = instruction == 0xC2 ? 0x70 : 0x02;
+                    rewritten++;
+                }
+            }
+            cycles(CyclesPerLine);
+            shots.push_back(Take(false));
+        }
+        shots.push_back(Take(true));
+        EXPECT_GE(rewritten, 8); // on lines of both frames
+        return shots;
+    };
+    const std::vector<Snapshot> reference = run(false), fast = run(true);
+    ASSERT_EQ(reference.size(), fast.size());
+    for (size_t i = 0; i < reference.size(); i++) {
+        if (!(reference[i] == fast[i])) {
+            ADD_FAILURE() << "machines differ after line " << i << " (stolen " << reference[i].Stolen
+                          << " vs " << fast[i].Stolen << ")";
+            break;
+        }
+    }
+}
