@@ -253,6 +253,8 @@ inline void CaptureTo(int to) {
     TraceEvent(text);
 }
 
+} // namespace
+
 // (The trace line kept apart, the advance needs no stack frame.)
 void AdvanceVcount() {
     LineEvents.VcountAdvanced = 1;
@@ -260,6 +262,8 @@ void AdvanceVcount() {
     VcountValue = static_cast<uint8_t>(static_cast<uint32_t>(VcountLine) >> 1); // (never negative)
     if (TracingDisplay()) TraceVcount();
 }
+
+namespace {
 
 // The line just finished: its letter counts kept for the trace, and their sum added to the frame's stolen
 // cycles. A line has fewer than 256 cycles, so no partial sum of its bytes carries into the next byte and
@@ -428,11 +432,6 @@ inline void UpdateSoundAfterPass(int32_t passCycle) {
 }
 
 } // namespace
-
-void CatchUpVcount() {
-    // The CPU of the pass at the VCOUNT cycle still reads the old value; the pass's events change it.
-    if (!LineEvents.VcountAdvanced && LineCycle > VcountCycle) AdvanceVcount();
-}
 
 void StepCycle() {
     int k = LineCycle;

@@ -42,9 +42,14 @@ LoopExit RunCycles(int64_t cycles);
 // Runs until the loop must be left.
 LoopExit RunMachine();
 
+// The VCOUNT point of the line: the count and its value move on.
+void AdvanceVcount();
 // Before a read of VCOUNT: the fast loop runs over the VCOUNT point without stopping, so a read after
-// it advances VCOUNT first.
-void CatchUpVcount();
+// it advances VCOUNT first. (Inline: a busy loop polls VCOUNT, and most reads need no advance.)
+[[gnu::always_inline]] inline void CatchUpVcount() {
+    // The CPU of the pass at the VCOUNT cycle still reads the old value; the pass's events change it.
+    if (!LineEvents.VcountAdvanced && LineCycle > VcountCycle) AdvanceVcount();
+}
 
 // Power-up state of the loop's own counters and flags.
 void ResetCycleLoopState();
