@@ -702,8 +702,12 @@ bool AtStretchEnd(CpuStretch &run) {
         if (CyclesLeft > 0) CyclesLeft -= f.IdxEnd - run.Index;
         f.Next = Resume::Top;
         if (f.E == RenderCycle && QuietRenderPass(f)) {
-            // Nothing the render pass does is looked at by the loop's checks, so they still hold.
+            // Nothing the render pass does is looked at by the loop's checks, so they still hold. The
+            // CPU is only handed the hook in a stretch that neither stops short nor is on the sound line,
+            // and the next stretch is on the same line and runs to its end.
             if (!PlanStretchAfterRender(f)) return false;
+            f.Next = Resume::Inner;
+            if (TraceCpu) return false;
         } else {
             bool planned = false;
             if (f.E == LastLineCycle && f.K < LastLineCycle) {
@@ -722,9 +726,9 @@ bool AtStretchEnd(CpuStretch &run) {
                 StepCycle();
                 f.Cycles--;
             }
+            f.Next = Resume::Inner;
+            if (f.StopsShort || f.SoundLine || TraceCpu) return false;
         }
-        f.Next = Resume::Inner;
-        if (f.StopsShort || f.SoundLine || TraceCpu) return false;
     }
     const MapInfo &map = *f.Map;
     if (CyclesLeft > 0) {
