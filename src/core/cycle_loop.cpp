@@ -741,11 +741,15 @@ bool AtStretchEnd(CpuStretch &run) {
         }
     }
     if (f.Idx >= f.IdxEnd || CpuHalted) return false;
-    TakeCapturesBefore(f, map.FreeAt[f.Idx]);
-    const int limit = map.FreeBefore[f.CaptureAt < CyclesPerLine ? f.CaptureAt : CyclesPerLine];
+    int end = f.IdxEnd;
+    if (f.CaptureAt < CyclesPerLine) { // (most lines have no screen byte to take)
+        TakeCapturesBefore(f, map.FreeAt[f.Idx]);
+        const int limit = map.FreeBefore[f.CaptureAt < CyclesPerLine ? f.CaptureAt : CyclesPerLine];
+        if (limit < end) end = limit;
+    }
     run.FreeAt = map.FreeAt;
     run.Index = f.Idx;
-    run.End = run.Limit = limit < f.IdxEnd ? limit : f.IdxEnd;
+    run.End = run.Limit = end;
     run.EventCycle = -1;
     f.Next = Resume::None;
     return true;

@@ -216,3 +216,32 @@ TEST(LoopEquivalence, MapChangedByTheRenderCountsEachPartOfTheLineUnderItsOwnMap
         }
     }
 }
+
+// A mode 12 line whose screen bytes the CPU keeps changing, with stores to plain memory that leave the
+// loop nothing to do: the CPU's stretches stop at each fetch still to be taken, so each byte shows as it
+// was at its own fetch, in the fast loop as pass by pass.
+TEST(LoopEquivalence, ScreenBytesChangedBetweenTheirFetchesShowAsAtEachFetch) {
+    auto run = [](bool fast) {
+        PowerUpTestMachine();
+        // A mode 2 line from $4100 (scanlines 8-15), a mode 12 line of 20 bytes from $4000 (16), JVB.
+        LoadBytes(0x3000, {0x42, 0x00, 0x41, 0x4C, 0x00, 0x40, 0x41, 0x00, 0x30});
+        // LDX #19; INC $4000,X; DEX; BPL back to INC; BMI back to LDX
+        LoadBytes(TestResetAddress, {0xA2, 0x13, 0xFE, 0x00, 0x40, 0xCA, 0x10, 0xFA, 0x30, 0xF6});
+        HardwareWrite(0xD016, 0x22); // COLPF0-2
+        HardwareWrite(0xD017, 0x44);
+        HardwareWrite(0xD018, 0x66);
+        HardwareWrite(0xD402, 0x00);
+        HardwareWrite(0xD403, 0x30);
+        HardwareWrite(0xD400, 0x22); // normal playfield, display list DMA
+        std::vector<Snapshot> shots;
+        for (int frame = 0; frame < 4; frame++) {
+            EXPECT_EQ(fast ? RunTestCycles(CyclesPerFrame) : StepTestCycles(CyclesPerFrame), LoopExit::None);
+            shots.push_back(Take(true));
+        }
+        return shots;
+    };
+    const std::vector<Snapshot> reference = run(false), fast = run(true);
+    ASSERT_EQ(reference.size(), fast.size());
+    for (size_t i = 0; i < reference.size(); i++)
+        EXPECT_TRUE(reference[i] == fast[i]) << "machines differ after frame " << i;
+}
