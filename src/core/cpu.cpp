@@ -148,9 +148,7 @@ template <class S> [[gnu::always_inline]] inline uint8_t ReadData(const S &s, ui
         if (quick == QuickTrigger0) return AnswerRegisterRead(ReadTrigger0());
         SyncLineCycle(s);
         if (quick == QuickVcount) {
-            // (CatchUpVcount's own test, made first: the call is only for the advance, once a line.)
-            if (!LineEvents.VcountAdvanced && LineCycle > VcountCycle) [[unlikely]]
-                CatchUpVcount();
+            CatchUpVcount();
             return AnswerRegisterRead(VcountValue);
         }
         value = HardwareRead(address);
