@@ -1,6 +1,7 @@
 // ANTIC and playfield cost alone: both passes of every scanline of a busy frame (24 mode lines with LMS on
 // every line, a DLI every 8 lines, player/missile DMA) without the CPU. Prints frames per host second.
 #include "core/machine.h"
+#include "memory/register_log.h"
 #include "memory/registers.h"
 #include "video/antic.h"
 #include "video/dma_maps.h"
@@ -42,14 +43,20 @@ struct Options {
     uint8_t Changing = 0; // colours, CHBASE and CHACTL change mid-line on every scanline
 };
 
+// Sets the row's bit in CarriedRows as the line's writes would: clear while the row holds one value.
 void SetLog(RegisterLogIndex reg, uint8_t value, int from) {
     for (int c = from; c < 114; c++)
         LineRegisterLog[reg][c] = value;
+    const uint8_t *log = LineRegisterLog[reg];
+    const bool oneValue = std::all_of(log, log + 114, [&](uint8_t v) { return v == log[0]; });
+    CarriedRows = oneValue ? CarriedRows & ~(1u << reg) : CarriedRows | 1u << reg;
 }
 
 double Measure(const Options &o, int frames) {
     std::memset(MainMemory, 0, sizeof MainMemory);
     ResetAnticState();
+    ResetRegisterLogCarry();
+    CarriedRows = 0; // the log's rows are zero: every row one value
     ResetPlayerState();
     uint8_t mode = o.Mode >= 0x10 ? 0x0F : o.Mode;
     BuildScreen(uint8_t(mode | (o.Scrolled ? 0x10 : 0)));

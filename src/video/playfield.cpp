@@ -1,5 +1,6 @@
 #include "video/playfield.h"
 #include "core/machine.h"
+#include "memory/register_log.h"
 #include "memory/registers.h"
 #include "video/antic.h"
 #include "video/palette.h"
@@ -391,6 +392,10 @@ template <int Inverse>
 
 void DrawHiresCharacters(uint8_t mode, int count, Pen pen);
 
+// The rows of CHBASE and CHACTL in CarriedRows: with neither bit set, both hold one value across the line
+// and their entries need no look.
+constexpr unsigned TextLogRows = 1u << LogChbase | 1u << LogChactl;
+
 // Whether CHBASE and CHACTL hold their cycle 16 values up to cycle 111 (every cycle a row samples), as
 // LogChanges finds with 16 bytes a step.
 [[gnu::target("avx2"), gnu::always_inline]] inline bool TextRegistersStandAvx2() {
@@ -414,7 +419,8 @@ void DrawHiresCharacters(uint8_t mode, int count, Pen pen);
 [[gnu::noinline]] void DrawMode2RowSse2(int count, Pen pen) {
     uint8_t chactl = LineRegisterLog[LogChactl][16];
     const uint8_t *shapes = Mode2Shapes(LineRegisterLog[LogChbase][16], chactl);
-    if (!None(LogChanges(LogChbase) | LogChanges(LogChactl)) || count & 3 || !shapes) {
+    if (((CarriedRows & TextLogRows) && !None(LogChanges(LogChbase) | LogChanges(LogChactl))) || count & 3 ||
+        !shapes) {
         DrawHiresCharacters(2, count, pen);
         return;
     }
@@ -552,7 +558,7 @@ NameCodesData NameCodes;
 [[gnu::target("avx2")]] void DrawMode2RowAvx2(int count, Pen pen) {
     uint8_t chactl = LineRegisterLog[LogChactl][16];
     const uint8_t *shapes = Mode2Shapes(LineRegisterLog[LogChbase][16], chactl);
-    if (!TextRegistersStandAvx2() || count & 3 || !shapes) {
+    if (((CarriedRows & TextLogRows) && !TextRegistersStandAvx2()) || count & 3 || !shapes) {
         DrawHiresCharacters(2, count, pen);
         return;
     }
@@ -755,7 +761,7 @@ template <int Width> [[gnu::always_inline]] inline bool DrawTextRuns(int count, 
 
 // Modes 2 and 3: the row split into runs of characters that sample one CHBASE and one CHACTL.
 [[gnu::noinline]] void DrawHiresCharacters(uint8_t mode, int count, Pen pen) {
-    if (None(LogChanges(LogChbase) | LogChanges(LogChactl))) {
+    if (!(CarriedRows & TextLogRows) || None(LogChanges(LogChbase) | LogChanges(LogChactl))) {
         PutHiresRun(mode, 0, count, LineRegisterLog[LogChbase][16], LineRegisterLog[LogChactl][16], pen);
         return;
     }

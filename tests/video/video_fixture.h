@@ -4,12 +4,14 @@
 #include "core/machine.h"
 #include "host/trace.h"
 #include "memory/memory_map.h"
+#include "memory/register_log.h"
 #include "memory/registers.h"
 #include "video/antic.h"
 #include "video/dma_maps.h"
 #include "video/palette.h"
 #include "video/players.h"
 #include "video/playfield.h"
+#include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <initializer_list>
@@ -38,6 +40,8 @@ class VideoTest : public ::testing::Test {
         ResetRegisterState();
         ResetMemoryMapState();
         ResetAnticState();
+        ResetRegisterLogCarry();
+        CarriedRows = 0; // the log's rows are zero: every row one value
         ClearFrameBuffers();
         TraceDisplay = TraceInterrupts = Tracing = 0;
         ScanlineRuler = 0;
@@ -53,10 +57,14 @@ class VideoTest : public ::testing::Test {
         for (uint8_t b : bytes)
             MainMemory[address++] = b;
     }
-    // A register's value from `cycle` of the line on (the write handler's log entry, carried forward).
+    // A register's value from `cycle` of the line on (the write handler's log entry, carried forward). Its
+    // bit in CarriedRows is set as the line's writes would leave it: clear while the row holds one value.
     void Log(RegisterLogIndex reg, uint8_t value, int cycle = 0) {
         for (int c = cycle; c < 114; c++)
             LineRegisterLog[reg][c] = value;
+        const uint8_t *log = LineRegisterLog[reg];
+        const bool oneValue = std::all_of(log, log + 114, [&](uint8_t v) { return v == log[0]; });
+        CarriedRows = oneValue ? CarriedRows & ~(1u << reg) : CarriedRows | 1u << reg;
     }
     void SetColours(uint8_t bk, uint8_t pf0, uint8_t pf1, uint8_t pf2, uint8_t pf3) {
         ColBk = bk;
