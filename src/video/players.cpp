@@ -490,8 +490,11 @@ __attribute__((noinline)) void FinishRow(uint8_t *row, const uint8_t *codes, uns
     if (CheatMode) ClearCollisionsOfDrawn(grafm);
 }
 
-// The passes draw a row from the plan.
+void BuildPlanAndDraw(uint8_t *row, const uint8_t *codes, unsigned grafm);
+
+// The passes draw a row from the plan, built again first when it no longer holds.
 void PortableRow(uint8_t *row, const uint8_t *codes, unsigned grafm) {
+    if (!PlanHolds()) return BuildPlanAndDraw(row, codes, grafm);
     PortableLonePieces(row, codes, grafm);
     if (Plan.End != Plan.Objects || CheatMode) FinishRow(row, codes, grafm);
 }
@@ -529,6 +532,13 @@ __attribute__((target("avx2"))) inline __m256i Load32(const Bytes (&two)[2]) {
 // gives, one what its object has recorded; a blend for the pixels. The shuffles work within 16-byte
 // lanes, so a pair's two pieces go through them side by side.
 __attribute__((target("avx2"))) void Avx2Row(uint8_t *row, const uint8_t *codes, unsigned grafm) {
+    // PlanHolds, its inputs compared in one vector.
+    static_assert(sizeof(PlanInputsData) == sizeof(__m256i));
+    const __m256i inputs =
+        _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(&PlanInputs)),
+                         _mm256_loadu_si256(reinterpret_cast<const __m256i *>(&Plan.Inputs)));
+    if (!_mm256_testz_si256(inputs, inputs) || Plan.Pf3 != ColPf[3])
+        return BuildPlanAndDraw(row, codes, grafm);
     const __m256i low = _mm256_set1_epi8(15), zero = _mm256_setzero_si256();
     const __m256i table = _mm256_broadcastsi128_si256(RowTable(grafm));
     for (const LonePair *p = Plan.Pairs, *end = Plan.PairsEnd; p < end; p++) {
@@ -571,15 +581,14 @@ MixerPath WidestMixerPath() {
 MixerPath MixerInUse = WidestMixerPath();
 RowPass DrawRow = RowPassFor(MixerInUse);
 
-// The rows whose graphics are not in plain memory, and the rows that find the plan out of date: apart,
-// so that the usual row saves no registers.
+// The rows whose graphics are not in plain memory: apart, so that the usual row saves no registers.
 __attribute__((noinline)) void DrawRowThroughAntic(uint8_t *row, const uint8_t *codes, int scanline) {
     unsigned grafm;
     if (!FetchGraphics(scanline, nullptr, grafm)) return;
-    if (!PlanHolds()) BuildPlan();
     DrawRow(row, codes, grafm);
 }
 
+// A row that finds the plan out of date.
 __attribute__((noinline)) void BuildPlanAndDraw(uint8_t *row, const uint8_t *codes, unsigned grafm) {
     BuildPlan();
     DrawRow(row, codes, grafm);
@@ -637,7 +646,6 @@ void DrawPlayersAndMissiles(uint8_t *row, const uint8_t *playfieldCodes, int sca
     unsigned grafm;
     if (!FetchGraphics(scanline, plain, grafm))
         return; // nothing to draw and nothing to collide: the usual row
-    if (!PlanHolds()) return BuildPlanAndDraw(row, playfieldCodes, grafm);
     DrawRow(row, playfieldCodes, grafm);
 }
 
