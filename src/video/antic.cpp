@@ -32,9 +32,11 @@ bool RowBefore(const uint8_t *row, const uint8_t *limit) {
     return !std::less<const uint8_t *>()(row, FrameBuffer) && std::less<const uint8_t *>()(row, limit);
 }
 
+// RowBefore the last row, as one unsigned compare of the row's distance from the FrameBuffer.
 void AdvanceCurrentRow() {
-    bool inBuffer = RowBefore(CurrentRow, FrameBuffer + (FrameHeight - 1) * FrameWidth);
-    CurrentRow = inBuffer ? CurrentRow + FrameWidth : OffscreenRow;
+    const uintptr_t offset =
+        reinterpret_cast<uintptr_t>(CurrentRow) - reinterpret_cast<uintptr_t>(FrameBuffer);
+    CurrentRow = offset < uintptr_t{(FrameHeight - 1) * FrameWidth} ? CurrentRow + FrameWidth : OffscreenRow;
 }
 
 // The display list counts in its low 10 bits: it wraps inside its 1 KB block.
