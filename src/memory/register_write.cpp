@@ -18,9 +18,11 @@
 
 namespace {
 
+// The rarer writes that trace or go on into SIO and sound are kept out of RegisterWrite (noinline): inlined,
+// their text buffers and loops gave it a stack frame and six saved registers on every write.
 constexpr uint16_t PACTL = 0xD302, PBCTL = 0xD303, SKSTAT = 0xD20F;
 
-void WriteConsol(uint8_t value) {
+[[gnu::noinline]] void WriteConsol(uint8_t value) {
     ConsolWritten = value;
     if (Is5200() || (value & 0x08)) return;
     uint32_t now = PlatformMilliseconds();
@@ -30,7 +32,7 @@ void WriteConsol(uint8_t value) {
     if (SoundAvailable && SoundOn && ConsoleSpeaker) PlayConsoleClick();
 }
 
-void WritePorta(uint8_t value) {
+[[gnu::noinline]] void WritePorta(uint8_t value) {
     if (MainMemory[PACTL] & 0x04)
         MainMemory[PORTA] = value;
     else
@@ -43,7 +45,7 @@ void WritePorta(uint8_t value) {
     }
 }
 
-void WritePortb(uint8_t value) {
+[[gnu::noinline]] void WritePortb(uint8_t value) {
     MainMemory[0xD301] = value;
     PortBLatch = value;
     if (IsXlFamily()) {
@@ -59,13 +61,28 @@ void WritePortb(uint8_t value) {
     }
 }
 
-void WritePactl(uint8_t value) {
+[[gnu::noinline]] void WritePactl(uint8_t value) {
     MainMemory[PACTL] = value;
     if (Tracing && TracePia) {
         char text[40];
         std::snprintf(text, sizeof text, "PIA: PACTL poked with: $%x", value);
         TraceEvent(text);
     }
+}
+
+[[gnu::noinline]] void WritePbctl(uint8_t value) {
+    MainMemory[PBCTL] = value;
+    SioCommandLine(value);
+}
+
+[[gnu::noinline]] void WriteSerout(uint8_t value) {
+    SioSerOutWrite(value);
+}
+
+[[gnu::noinline]] void WriteAudctl(uint8_t value) {
+    Audctl = value;
+    for (int voice = 0; voice < 4; voice++)
+        UpdateVoiceRate(voice);
 }
 
 } // namespace
@@ -145,17 +162,13 @@ void RegisterWrite(uint16_t address, uint8_t value) {
         VoiceTargetDistortion[voice] = value >> 5;
         return;
     }
-    case 0xD208:
-        Audctl = value;
-        for (int voice = 0; voice < 4; voice++)
-            UpdateVoiceRate(voice);
-        return;
+    case 0xD208: WriteAudctl(value); return;
     case 0xD209: ReloadPokeyTimers(); return;
     case 0xD20A:
         MainMemory[SKSTAT] |= 0xE0;
         SerialInputReady = 0;
         return;
-    case 0xD20D: SioSerOutWrite(value); return;
+    case 0xD20D: WriteSerout(value); return;
     case 0xD20E:
         IrqEnableMask = value;
         MainMemory[IRQST] |= static_cast<uint8_t>(~value & 0xF7);
@@ -165,10 +178,7 @@ void RegisterWrite(uint16_t address, uint8_t value) {
     case 0xD300: WritePorta(value); return;
     case 0xD301: WritePortb(value); return;
     case 0xD302: WritePactl(value); return;
-    case 0xD303:
-        MainMemory[address] = value;
-        SioCommandLine(value);
-        return;
+    case 0xD303: WritePbctl(value); return;
 
     // ANTIC
     case 0xD400: DmactlPending = value; return;
