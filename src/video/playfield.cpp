@@ -874,7 +874,8 @@ void DrawColourCharacters(uint8_t mode, int count, Pen pen) {
     // The common line: one character set for the whole row, shapes straight from MainMemory.
     const uint8_t *shapes = nullptr;
     int step = mode <= 5 ? 2 : 4;
-    if (Uniform(LogChbase, cycle, std::min(cycle + step * (count - 1), 113))) {
+    if (!(CarriedRows & 1u << LogChbase) ||
+        Uniform(LogChbase, cycle, std::min(cycle + step * (count - 1), 113))) {
         uint8_t chbase = LoggedAt(LogChbase, cycle);
         int row;
         if (mode == 4 || mode == 6)
@@ -928,7 +929,9 @@ void DrawColourCharacters(uint8_t mode, int count, Pen pen) {
     auto sampledColour = [](unsigned n, int c) {
         return Pixels16{} + Splat(static_cast<uint8_t>(LineRegisterLog[LogColpf0 + n][c] ^ ColBk));
     };
-    if (None(LogChanges(LogColpf0) | LogChanges(LogColpf1) | LogChanges(LogColpf2) | LogChanges(LogColpf3))) {
+    constexpr unsigned ColourRows = 1u << LogColpf0 | 1u << LogColpf1 | 1u << LogColpf2 | 1u << LogColpf3;
+    if (!(CarriedRows & ColourRows) ||
+        None(LogChanges(LogColpf0) | LogChanges(LogColpf1) | LogChanges(LogColpf2) | LogChanges(LogColpf3))) {
         Pixels16 differ[4];
         for (int n = 0; n < 4; n++)
             differ[n] = sampledColour(n, 16);
