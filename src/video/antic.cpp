@@ -257,13 +257,13 @@ inline uint16_t TableSource(int width, int fetchClass, int column) {
 
 // Scanlines the mode line has left after this one: the decrement and the scroll rules that may end it early.
 [[gnu::always_inline]] inline uint8_t LinesLeftAfter(const AnticStateData &a, uint8_t mode) {
-    uint8_t height = ModeHeight[mode];
+    // The height is looked up only under vertical scrolling, where it is needed.
     uint8_t left = static_cast<uint8_t>(a.LinesLeft - 1);
     if (a.VscrollStart && mode <= 7) {
-        if (left == 0) left = height;
+        if (left == 0) left = ModeHeight[mode];
         if (a.RowCounter == a.ScrollEndRow) left = 0;
     } else if (a.VscrollEnd) {
-        if (left == 0) left = height;
+        if (left == 0) left = ModeHeight[mode];
         if (a.RowCounter == Vscrol) left = 0;
     }
     return left;
