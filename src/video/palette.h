@@ -1,4 +1,4 @@
-// Picture memory: the FrameBuffer the video Parts draw Atari colour bytes into, its doubled copy the
+// Picture memory: the FrameBuffer the video code draws Atari colour bytes into, its doubled copy the
 // window paints, and the fixed 128-colour palette.
 #pragma once
 #include <cstdint>
