@@ -451,7 +451,13 @@ template <uint8_t Flag, bool InNz, bool WhenSet, class S>
     uint16_t next = s.PC; // already past the branch
     if (set == WhenSet) {
         uint16_t target = uint16_t(next + int8_t(operand));
-        s.Cycles += ((target ^ next) & 0xFF00) ? 2 : 1;
+        s.Cycles++;
+        // (The crossing gets code of its own; the empty asm keeps the compiler from making it a select,
+        // which works out both counts and both index steps at every taken branch.)
+        if ((target ^ next) & 0xFF00) [[unlikely]] {
+            asm volatile("");
+            s.Cycles++;
+        }
         s.Effective = target;
         s.PC = target;
     } else {
