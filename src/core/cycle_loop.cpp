@@ -687,7 +687,7 @@ inline bool PlanStretchAfterRender(FastLoop &f) {
     f.End = e + 1;
     f.Idx = map.FreeBefore[k];
     f.IdxEnd = map.FreeBefore[e + 1];
-    f.CaptureAt = NextCapture(map);
+    f.CaptureAt = 0xFF; // (the render pass took the line's screen bytes)
     return true;
 }
 
