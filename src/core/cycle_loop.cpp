@@ -41,9 +41,10 @@ struct LetterTable {
 constexpr LetterTable Letters;
 constexpr char LetterNames[DmaLetterKinds + 1] = "IAPMRCG";
 
-// The letters met so far in this line, one byte per DmaLetter (a line has fewer than 256 cycles).
-uint64_t LineLetterCounts = 0;
-// LineLetterCounts of the line just finished, for the display trace.
+// The cycles of this line met so far whose map letter was I, A, P, M, R, C or G: kept packed, one byte per
+// DmaLetter (a line has fewer than 256 cycles).
+uint64_t LineDmaLetterCounts = 0;
+// LineDmaLetterCounts of the line just finished, for the display trace.
 uint64_t FinishedLineLetters = 0;
 constexpr uint64_t LetterUnit(uint8_t letter) {
     return 1ull << (8 * letter);
@@ -148,7 +149,7 @@ const MapInfo *LookUpMap() {
 inline void CountLettersTo(int to) {
     if (AnticDoneTo >= to) return;
     // Prefix counts only grow, so no byte borrows from the next.
-    LineLetterCounts += CurrentMap->LettersBefore[to] - CurrentMap->LettersBefore[AnticDoneTo];
+    LineDmaLetterCounts += CurrentMap->LettersBefore[to] - CurrentMap->LettersBefore[AnticDoneTo];
     AnticDoneTo = to;
 }
 
@@ -269,9 +270,9 @@ namespace {
 // cycles. A line has fewer than 256 cycles, so no partial sum of its bytes carries into the next byte and
 // the multiply leaves the whole sum in the top byte.
 inline void StoreLetterCounts() {
-    FinishedLineLetters = LineLetterCounts;
+    FinishedLineLetters = LineDmaLetterCounts;
     FrameStatistics.DmaCyclesStolen +=
-        static_cast<uint32_t>((LineLetterCounts * 0x0101010101010101ull) >> 56);
+        static_cast<uint32_t>((LineDmaLetterCounts * 0x0101010101010101ull) >> 56);
 }
 
 // The line's points a pass at cycle k reaches: the WSYNC halt and release, VCOUNT, the DLI, the render.
@@ -339,7 +340,7 @@ void StartLine() {
     LineEvents = {};
     if (Scanline == 0) VblankDone = 0;
     StoreLetterCounts();
-    LineLetterCounts = 0;
+    LineDmaLetterCounts = 0;
     if (TracingDisplay()) {
         TraceLineSummary();
         TraceLine("---"); // (which looks at Tracing again)
@@ -446,7 +447,7 @@ void StepCycle() {
     char c = LineDmaMap[k];
     uint8_t letter = Letters.Of[static_cast<uint8_t>(c)];
     if (letter != NoLetter) {
-        LineLetterCounts += LetterUnit(letter);
+        LineDmaLetterCounts += LetterUnit(letter);
         if (letter == DmaG && ScreenCaptureIndex < ScreenCaptureSize) CaptureScreenByte();
         if (Tracing && TraceDmaStolen) {
             char text[] = "  DMA: ?"; // one per stolen cycle: built without the formatter
@@ -826,7 +827,7 @@ void ResetCycleLoopState() {
     VcountValue = 0;
     VblankDone = 0;
     GrafmInLine = 0;
-    LineLetterCounts = 0;
+    LineDmaLetterCounts = 0;
     FinishedLineLetters = 0;
     LineEvents = {};
     KeyboardTickCounter = 75;
