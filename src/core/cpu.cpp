@@ -105,7 +105,7 @@ struct alignas(4) Timing {
     uint8_t Rest; // the cycles after the first; 0 for the halt opcodes
 };
 // The untraced stretch's jump table (label addresses, filled at its first run) sits with the timings and
-// the N and Z flags of each value (NzTable's), so that one base register serves all three.
+// NzTable, so that one base register serves all three.
 struct DispatchTables {
     const void *Handlers[256];
     Timing Timings[256];
@@ -114,7 +114,7 @@ struct DispatchTables {
 constexpr DispatchTables MadeDispatchTables() {
     DispatchTables t{};
     for (int v = 0; v < 256; v++)
-        t.Nz[v] = v == 0 ? FlagZ : (v & 0x80) ? FlagN : 0;
+        t.Nz[v] = NzFlagsOf(v);
     return t;
 }
 DispatchTables Dispatch = MadeDispatchTables();
@@ -946,6 +946,8 @@ CachedLine LineCache[0x10000];
     TraceSlotEnd(int(p - line));
 }
 } // namespace
+
+uint8_t (&NzTable)[256] = Dispatch.Nz;
 
 namespace {
 // The opcode and operand bytes at pc, wrapping at $FFFF.

@@ -39,7 +39,7 @@ void SetVideoRegion(VideoRegion region) {
 
 void BuildNzTable() {
     for (int v = 0; v < 256; v++)
-        NzTable[v] = v == 0 ? FlagZ : (v & 0x80) ? FlagN : 0;
+        NzTable[v] = NzFlagsOf(v);
 }
 
 namespace {

@@ -40,7 +40,12 @@ inline CpuRegisters Cpu{};
 constexpr uint8_t FlagC = 0x01, FlagZ = 0x02, FlagI = 0x04, FlagD = 0x08, FlagB = 0x10, FlagV = 0x40,
                   FlagN = 0x80;
 
-inline uint8_t NzTable[256];
+// N and Z of P for each result (Z for 0, N for $80-$FF). The table lives beside the CPU's jump table
+// (cpu.cpp), so that the dispatch reaches both from one base.
+constexpr uint8_t NzFlagsOf(int value) {
+    return value == 0 ? FlagZ : (value & 0x80) ? FlagN : 0;
+}
+extern uint8_t (&NzTable)[256];
 void BuildNzTable();
 
 inline uint8_t MainMemory[65536];
