@@ -24,7 +24,10 @@ function(vantrel_assemble)
     list(APPEND objects ${obj})
   endforeach()
   get_filename_component(cfg_abs ${ARG_CONFIG} ABSOLUTE)
+  # ld65 makes no folders, and Ninja (which does) is not the only generator.
+  get_filename_component(out_dir ${ARG_OUTPUT} DIRECTORY)
   add_custom_command(OUTPUT ${ARG_OUTPUT}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${out_dir}
     COMMAND ${LD65_EXECUTABLE} -C ${cfg_abs} -o ${ARG_OUTPUT} ${objects}
     DEPENDS ${objects} ${cfg_abs}
     COMMENT "ld65 ${out_name}")
