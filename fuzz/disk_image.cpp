@@ -2,6 +2,7 @@
 // listed. The first byte picks the name the file is given, since the name decides its format.
 #include <cstring>
 
+#include "host/media.h"
 #include "core/machine.h"
 #include "fuzz_common.h"
 #include "storage/disk_image.h"

@@ -9,6 +9,7 @@
 #include "core/run_control.h"
 #include "host/config.h"
 #include "host/dump.h"
+#include "host/media.h"
 #include "host/menus.h"
 #include "host/messages.h"
 #include "host/startup.h"
@@ -89,8 +90,7 @@ void SelectModel() {
 
 bool PowerUp() {
     QuitRequested = 0;
-    InstallOsRom();
-    if (QuitRequested) return false;
+    if (!ShowLoadResult(InstallOsRom())) return false;
     if (Is5200()) RomBase = 0x4000;
     if (RemoveMediaOnPowerUp) {
         SetMenuCaption(RomMenuPosition, EmptyRomCaption);

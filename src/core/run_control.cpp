@@ -3,6 +3,7 @@
 #include "core/cycle_loop.h"
 #include "core/interrupts.h"
 #include "core/machine.h"
+#include "host/media.h"
 #include "host/menus.h"
 #include "host/startup.h"
 #include "host/trace.h"

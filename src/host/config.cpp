@@ -1,4 +1,5 @@
 #include "host/config.h"
+#include "host/media.h"
 #include "core/machine.h"
 #include "host/menus.h"
 #include "host/messages.h"
@@ -141,6 +142,6 @@ int ReadConfiguration() {
     }
     fclose(file);
     ApplyOptionsAfterConfiguration();
-    LoadOsRomFiles();
+    ShowLoadResult(LoadOsRomFiles());
     return 1;
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/machine.h"
+#include "host/media.h"
 #include "host/messages.h"
 #include "host/window.h"
 #include "platform/window.h"

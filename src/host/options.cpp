@@ -1,5 +1,6 @@
 #include "host/options.h"
 #include "core/machine.h"
+#include "host/media.h"
 #include "core/run_control.h"
 #include "host/dump.h"
 #include "host/open_file.h"

@@ -1,5 +1,6 @@
 #include "storage/disk_image.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -11,8 +12,6 @@
 
 #include "core/machine.h"
 #include "host/menus.h"
-#include "host/messages.h"
-#include "host/trace.h"
 #include "host/window.h"
 #include "storage/regular_file.h"
 #include "storage/roms.h"
@@ -42,74 +41,12 @@ void SetLoadedCaption(int d, const std::string &title) {
     SetMenuCaptionFromFile(DriveMenuPosition(d), d == 1 ? "Drive: 1 [%s]" : "Drive: 2 [%s]", title.c_str());
 }
 
-// Yes/No/Cancel (or Yes/No) question about a modified drive; Yes saves first. False on Cancel, and
-// when the save the user asked for failed: the disk in the drive is then all that holds the changes.
-bool AskToSave(int d, MessageButtons buttons) {
-    if (!DriveModified[d]) return true;
-    char text[200];
-    FormatText(text, sizeof text, "The data in Drive: %1d has been modified. Do you wish to save it?", d);
-    MessageAnswer answer = QuestionMessage(text, buttons);
-    if (answer == MessageAnswer::Cancel) return false;
-    if (answer == MessageAnswer::Yes) SaveDisk(d);
-    return !DriveModified[d] || answer != MessageAnswer::Yes;
-}
-
 // A file counts as read-only when this user may not write it or it carries no write permission at all
 // (the second catches read-only files for a user who may write anything).
 bool IsReadOnlyFile(const std::string &path) {
     struct stat info {};
     if (stat(path.c_str(), &info) != 0) return false;
     return access(path.c_str(), W_OK) != 0 || (info.st_mode & 0222) == 0;
-}
-
-// Steps 4 to 11 of inserting: every refusal leaves the drive as it was.
-int LoadDiskFile(int d, const std::string &path) {
-    long long size = 0;
-    FILE *file = OpenRegularFile(path, &size);
-    if (!file) {
-        WarningMessage("File could not be opened/read.");
-        return 0;
-    }
-    if (size == 0 || size > MaxDiskFileSize) {
-        std::fclose(file);
-        WarningMessage("Disk image is too large.");
-        return 0;
-    }
-    size_t got = std::fread(LoadBuffer, 1, static_cast<size_t>(size), file);
-    std::fclose(file);
-    if (got != static_cast<size_t>(size)) {
-        WarningMessage("File could not be opened/read.");
-        return 0;
-    }
-    bool atr = IsAtrName(path);
-    if (atr &&
-        (size < AtrHeaderSize || LoadBuffer[0] != 0x96 || LoadBuffer[1] != 0x02 || LoadBuffer[4] != 0x80)) {
-        WarningMessage("ATR file header not found, or sector size is not 0x80 bytes.");
-        return 0;
-    }
-    // Sectors the file does not reach read as zero rather than as whatever the buffer held before.
-    std::memset(LoadBuffer + got, 0, LoadBufferSize - got);
-    int offset = atr ? AtrHeaderSize : 0;
-
-    DriveIs1050[d] = size > AtrFileSize810;
-    DiskFileName[d] = path;
-    std::memcpy(DiskImage[d], LoadBuffer + offset, DiskImageSize);
-    DriveWriteProtect[d] = IsReadOnlyFile(path);
-    CheckMenu(DriveMenus[d].WriteProtect, DriveWriteProtect[d]);
-    DriveModified[d] = 0;
-    DriveOn[d] = 1;
-    EnableMenu(DriveMenus[d].Remove, true);
-    EnableMenu(DriveMenus[d].SaveAs, true);
-    EnableMenu(DriveMenus[d].Save, true);
-    EnableMenu(DriveMenus[d].WriteProtect, true);
-    CheckMenu(DriveMenus[d].Type1050, DriveIs1050[d]);
-    CheckMenu(DriveMenus[d].Type810, !DriveIs1050[d]);
-    if (d == 1) {
-        EnableMenu(IdImportFile, true);
-        EnableMenu(IdExportFile, true);
-    }
-    SetLoadedCaption(d, FileTitle(path));
-    return 1;
 }
 
 bool WriteAll(int fd, const uint8_t *bytes, size_t count) {
@@ -167,28 +104,54 @@ bool IsAtrName(const std::string &path) {
     return tail == ".ATR" || tail == ".atr";
 }
 
-int InsertDisk(int d) {
-    ShowHostCursor();
-    if (!AskToSave(d, MessageButtons::YesNoCancel)) return 0;
-    std::string path;
-    if (!PlatformWindow.OpenFileDialog ||
-        !PlatformWindow.OpenFileDialog("Insert disk image",
-                                       "All files (*.*);;ATR images (*.ATR);;DSK images (*.DSK)", &path))
-        return 0;
-    return LoadDiskFile(d, path);
-}
-
-int InsertDiskFile(int d, const std::string &path) {
-    if (Is5200()) { // the console has no disk drives; its Drive menus are greyed out
-        WarningMessage("The 5200 has no disk drives.");
-        return 0;
+LoadResult LoadDiskImage(int d, const uint8_t *bytes, size_t size, bool atr) {
+    if (size == 0 || size > static_cast<size_t>(MaxDiskFileSize))
+        return LoadError("Disk image is too large.");
+    if (atr && (size < static_cast<size_t>(AtrHeaderSize) || bytes[0] != 0x96 || bytes[1] != 0x02 ||
+                bytes[4] != 0x80))
+        return LoadError("ATR file header not found, or sector size is not 0x80 bytes.");
+    size_t offset = atr ? AtrHeaderSize : 0;
+    size_t data = std::min(size - offset, static_cast<size_t>(DiskImageSize));
+    // Sectors the file does not reach read as zero rather than as whatever the drive held before.
+    std::memmove(DiskImage[d], bytes + offset, data);
+    std::memset(DiskImage[d] + data, 0, DiskImageSize - data);
+    DriveIs1050[d] = size > static_cast<size_t>(AtrFileSize810);
+    DriveModified[d] = 0;
+    DriveOn[d] = 1;
+    EnableMenu(DriveMenus[d].Remove, true);
+    EnableMenu(DriveMenus[d].SaveAs, true);
+    EnableMenu(DriveMenus[d].Save, true);
+    EnableMenu(DriveMenus[d].WriteProtect, true);
+    CheckMenu(DriveMenus[d].Type1050, DriveIs1050[d]);
+    CheckMenu(DriveMenus[d].Type810, !DriveIs1050[d]);
+    if (d == 1) {
+        EnableMenu(IdImportFile, true);
+        EnableMenu(IdExportFile, true);
     }
-    if (!AskToSave(d, MessageButtons::YesNoCancel)) return 0;
-    return LoadDiskFile(d, path);
+    return LoadOk();
 }
 
-void RemoveDisk(int d) {
-    if (!AskToSave(d, MessageButtons::YesNoCancel)) return;
+LoadResult LoadDiskFile(int d, const std::string &path) {
+    long long size = 0;
+    FILE *file = OpenRegularFile(path, &size);
+    if (!file) return LoadError("File could not be opened/read.");
+    if (size == 0 || size > MaxDiskFileSize) {
+        std::fclose(file);
+        return LoadError("Disk image is too large.");
+    }
+    size_t got = std::fread(LoadBuffer, 1, static_cast<size_t>(size), file);
+    std::fclose(file);
+    if (got != static_cast<size_t>(size)) return LoadError("File could not be opened/read.");
+    LoadResult result = LoadDiskImage(d, LoadBuffer, got, IsAtrName(path));
+    if (!result.Ok) return result;
+    DiskFileName[d] = path;
+    DriveWriteProtect[d] = IsReadOnlyFile(path);
+    CheckMenu(DriveMenus[d].WriteProtect, DriveWriteProtect[d]);
+    ShowDriveCaption(d);
+    return result;
+}
+
+void EjectDisk(int d) {
     DriveOn[d] = 0;
     DriveWriteProtect[d] = 0;
     EnableMenu(DriveMenus[d].Remove, false);
@@ -206,7 +169,7 @@ void RemoveDisk(int d) {
     DriveModified[d] = 0;
 }
 
-void SaveDisk(int d) {
+LoadResult WriteDisk(int d) {
     uint8_t header[AtrHeaderSize] = {0x96, 0x02};
     size_t bytes = static_cast<size_t>(DriveImageBytes(d));
     size_t paragraphs = bytes / 16;
@@ -214,25 +177,16 @@ void SaveDisk(int d) {
     header[3] = static_cast<uint8_t>(paragraphs >> 8);
     header[4] = 0x80;
     bool atr = IsAtrName(DiskFileName[d]);
-    if (!WriteImageFile(DiskFileName[d], header, atr ? AtrHeaderSize : 0, DiskImage[d], bytes)) {
-        WarningMessage("File could not be saved/written.");
-        return;
-    }
+    if (!WriteImageFile(DiskFileName[d], header, atr ? AtrHeaderSize : 0, DiskImage[d], bytes))
+        return LoadError("File could not be saved/written.");
     DriveModified[d] = 0;
     MarkDriveCaption(d, false);
+    return LoadOk();
 }
 
-void SaveDiskAs(int d) {
-    ShowHostCursor();
-    std::string path;
-    if (!PlatformWindow.SaveFileDialog ||
-        !PlatformWindow.SaveFileDialog(d == 1 ? "Save disk image in D1:" : "Save disk image in D2:",
-                                       "All files (*.*)", DiskFileName[d].c_str(), &path))
-        return;
-    DiskFileName[d] = path;
-    SaveDisk(d);
-    SetLoadedCaption(d, FileTitle(path));
-    if (DriveModified[d]) MarkDriveCaption(d, true); // the save failed: the mark stays with the data
+void ShowDriveCaption(int d) {
+    SetLoadedCaption(d, FileTitle(DiskFileName[d]));
+    if (DriveModified[d]) MarkDriveCaption(d, true);
 }
 
 void SelectDriveType(int d, bool is1050) {
@@ -250,11 +204,6 @@ void ToggleWriteProtect(int d) {
 void ToggleAutoBoot() {
     AutoBoot = !AutoBoot;
     CheckMenu(IdAutoBoot, AutoBoot);
-}
-
-void OfferSaveOnExit() {
-    for (int d = 1; d <= 2; d++)
-        AskToSave(d, MessageButtons::YesNo);
 }
 
 void MarkDriveCaption(int d, bool on) {

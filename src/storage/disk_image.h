@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "storage/load_result.h"
+
 constexpr int SectorSize = 128;
 constexpr int DiskImageSize = 133120;   // 1040 sectors
 constexpr int DiskImageSize810 = 92160; // 720 sectors
@@ -31,18 +33,20 @@ inline int DriveImageBytes(int d) {
 // ".ATR" or ".atr" at the end of the name; every other name is a raw image.
 bool IsAtrName(const std::string &path);
 
-// The menu commands. InsertDisk returns 1 when an image was loaded.
-int InsertDisk(int d);
-// The same without the file dialog (command line, dropped files): same question, checks and messages.
-int InsertDiskFile(int d, const std::string &path);
-void RemoveDisk(int d);
-void SaveDisk(int d);
-void SaveDiskAs(int d);
+// Checks an image (ATR or raw) and puts it into drive d: the drive is on, unmodified, of the type its
+// size implies. The file name and write protection are the caller's. A refusal changes nothing.
+LoadResult LoadDiskImage(int d, const uint8_t *bytes, size_t size, bool atr);
+// The same from a file: the drive takes its name, and is write-protected when the file is read-only.
+LoadResult LoadDiskFile(int d, const std::string &path);
+// Empties drive d; its changes are lost.
+void EjectDisk(int d);
+// Writes the image back to DiskFileName[d] (ATR when the name says so) and clears the modified mark.
+LoadResult WriteDisk(int d);
+// "Drive: N [name]" with the modified mark when the drive holds unsaved changes.
+void ShowDriveCaption(int d);
 void SelectDriveType(int d, bool is1050);
 void ToggleWriteProtect(int d);
 void ToggleAutoBoot();
-// At quit and at a media-removing power-up: Yes/No question for each modified drive.
-void OfferSaveOnExit();
 // Adds ("on") or removes the "*" before the "]" of the drive's menu caption.
 void MarkDriveCaption(int d, bool on);
 // Marks a drive as changed: sets DriveModified and the caption mark on the first change.

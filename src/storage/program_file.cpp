@@ -6,7 +6,6 @@
 
 #include "core/machine.h"
 #include "host/menus.h"
-#include "host/messages.h"
 #include "storage/disk_image.h"
 #include "storage/roms.h"
 
@@ -59,41 +58,25 @@ bool BuildProgramDisk(const std::vector<uint8_t> &bytes, uint8_t *image) {
     return sizeof ProgramLoaderSectors + bytes.size() > static_cast<size_t>(DiskImageSize810);
 }
 
-bool RunProgramFile(const std::string &path) {
-    std::vector<uint8_t> bytes;
+LoadResult ReadProgramFile(const std::string &path, std::vector<uint8_t> &bytes) {
     long long size = 0;
     FILE *file = OpenRegularFile(path, &size);
-    if (!file) {
-        WarningMessage("File could not be opened/read.");
-        return false;
-    }
+    if (!file) return LoadError("File could not be opened/read.");
     if (static_cast<unsigned long long>(size) > MaxProgramBytes) {
         std::fclose(file);
-        WarningMessage("The program file is too large for a boot disk.");
-        return false;
+        return LoadError("The program file is too large for a boot disk.");
     }
     bytes.resize(static_cast<size_t>(size));
     size_t got = bytes.empty() ? 0 : std::fread(bytes.data(), 1, bytes.size(), file);
     std::fclose(file);
-    if (got != bytes.size()) {
-        WarningMessage("File could not be opened/read.");
-        return false;
-    }
+    if (got != bytes.size()) return LoadError("File could not be opened/read.");
     std::string problem = CheckProgramFile(bytes);
-    if (!problem.empty()) {
-        WarningMessage(problem.c_str());
-        return false;
-    }
-    if (Is5200()) {
-        WarningMessage("Program files run on the 400/800, 800XL and 130XE, not on the 5200.");
-        return false;
-    }
-    if (DriveModified[1]) {
-        MessageAnswer answer = QuestionMessage(
-            "The data in Drive: 1 has been modified. Do you wish to save it?", MessageButtons::YesNoCancel);
-        if (answer == MessageAnswer::Cancel) return false;
-        if (answer == MessageAnswer::Yes) SaveDisk(1);
-    }
+    if (!problem.empty()) return LoadError(problem);
+    if (Is5200()) return LoadError("Program files run on the 400/800, 800XL and 130XE, not on the 5200.");
+    return LoadOk();
+}
+
+void InsertProgramDisk(const std::vector<uint8_t> &bytes, const std::string &path) {
     DriveIs1050[1] = BuildProgramDisk(bytes, DiskImage[1]);
     DiskFileName[1].clear(); // the image exists only in memory: nothing to save it over
     DriveOn[1] = 1;
@@ -102,5 +85,4 @@ bool RunProgramFile(const std::string &path) {
     SetMenuCaptionFromFile(MenuDrive1, "Drive: 1 [%s]", path.c_str());
     RemoveMediaOnPowerUp = 0;
     PowerUpRequest = 1;
-    return true;
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "storage/load_result.h"
+
 struct ProgramSegment {
     uint16_t Start, End; // inclusive
 };
@@ -22,6 +24,8 @@ std::string CheckProgramFile(const std::vector<uint8_t> &bytes,
 // Fills `image` (DiskImageSize bytes) with the boot disk of a checked program; returns true when it
 // needs more than the 720 sectors of an 810 drive.
 bool BuildProgramDisk(const std::vector<uint8_t> &bytes, uint8_t *image);
-// Reads and checks the file, puts its boot disk into D1 (write-protected) and requests a power-up.
-// A refused file shows its message and changes nothing; returns whether the program was taken.
-bool RunProgramFile(const std::string &path);
+// Reads a program file and checks that the loader can run it on this machine.
+LoadResult ReadProgramFile(const std::string &path, std::vector<uint8_t> &bytes);
+// Puts the boot disk of a checked program into D1 (write-protected, named after `path` in the menu)
+// and asks for a power-up.
+void InsertProgramDisk(const std::vector<uint8_t> &bytes, const std::string &path);

@@ -5,8 +5,6 @@
 
 #include "core/machine.h"
 #include "host/menus.h"
-#include "host/messages.h"
-#include "host/trace.h"
 #include "host/window.h"
 #include "memory/memory_map.h"
 #include "sound/sound.h"
@@ -26,130 +24,19 @@ bool ReadOsFile(const std::string &name, uint8_t *image, size_t size) {
     return true;
 }
 
-enum class CartridgeKind : uint8_t { Computer, Console, SuperRom };
-
-struct CartridgeLoader {
-    const char *Title;
-    const char *Filters;
+struct CartridgeSizes {
     int SizeA, SizeB; // the accepted sizes (the same twice when only one)
     const char *SizeMessage;
 };
-constexpr CartridgeLoader Loaders[3] = {
-    {"Insert ROM cartridge", "All files (*.*);;ROM files (*.ROM)", 8192, 16384,
-     "ROM images need to be 8K or 16K in size."},
-    {"Insert 5200 ROM cartridge", "All files (*.*);;ROM 5200 files (*.5200)", 16384, 32768,
-     "5200 ROMs need to be 16K or 32K in size."},
-    {"Insert Super Cartridge ROM", "All files (*.*);;ROM files (*.ROM)", 16384, 16384,
-     "SuperROM images need to be 16K in size."},
+constexpr CartridgeSizes Sizes[3] = {
+    {8192, 16384, "ROM images need to be 8K or 16K in size."},
+    {16384, 32768, "5200 ROMs need to be 16K or 32K in size."},
+    {16384, 16384, "SuperROM images need to be 16K in size."},
 };
-
-std::string FileTitle(const std::string &path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// Checks and reads the file, then places it; nothing changes unless the whole file was read.
-void LoadCartridgeFile(CartridgeKind kind, const std::string &path) {
-    const CartridgeLoader &loader = Loaders[static_cast<int>(kind)];
-    long long size = 0;
-    FILE *file = OpenRegularFile(path, &size);
-    if (!file) {
-        WarningMessage("File could not be opened/read.");
-        return;
-    }
-    if (size != loader.SizeA && size != loader.SizeB) {
-        std::fclose(file);
-        WarningMessage(loader.SizeMessage);
-        return;
-    }
-    size_t got = std::fread(LoadBuffer, 1, static_cast<size_t>(size), file);
-    bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed) {
-        WarningMessage("File could not be opened/read.");
-        return;
-    }
-    if (got < static_cast<size_t>(size)) {
-        char text[64];
-        FormatText(text, sizeof text, "Unknown error: %d.", 0);
-        AbortMessage(text);
-        return;
-    }
-
-    switch (kind) {
-    case CartridgeKind::Computer:
-        if (size == 8192) {
-            std::memcpy(MainMemory + 0xA000, LoadBuffer, 8192);
-            CartridgeLoadResult = 1;
-        } else {
-            std::memcpy(MainMemory + 0x8000, LoadBuffer, 16384);
-            CartridgeLoadResult = 2;
-        }
-        break;
-    case CartridgeKind::Console:
-        if (size == 16384) {
-            std::memcpy(MainMemory + 0x4000, LoadBuffer, 8192);
-            std::memcpy(MainMemory + 0x6000, LoadBuffer, 8192);
-            std::memcpy(MainMemory + 0x8000, LoadBuffer + 8192, 8192);
-            std::memcpy(MainMemory + 0xA000, LoadBuffer + 8192, 8192);
-        } else {
-            std::memcpy(MainMemory + 0x4000, LoadBuffer, 32768);
-        }
-        CartridgeLoadResult = 1;
-        break;
-    case CartridgeKind::SuperRom:
-        for (int bank = 0; bank < 3; bank++)
-            std::memcpy(SuperRomBanks[bank], LoadBuffer + bank * 4096, 4096);
-        std::memcpy(MainMemory + 0xB000, LoadBuffer + 12288, 4096);
-        CartridgeLoadResult = 1;
-        break;
-    }
-    SetMenuCaptionFromFile(MenuRom, "ROM [%s]", FileTitle(path).c_str());
-}
-
-void RunLoaderDialog(CartridgeKind kind, bool showCursor) {
-    if (showCursor) ShowHostCursor();
-    const CartridgeLoader &loader = Loaders[static_cast<int>(kind)];
-    std::string path;
-    if (!PlatformWindow.OpenFileDialog || !PlatformWindow.OpenFileDialog(loader.Title, loader.Filters, &path))
-        return;
-    LoadCartridgeFile(kind, path);
-}
-
-void CartridgeTaken(bool superRom) {
-    EnableMenu(IdRemoveRom, true);
-    RemoveMediaOnPowerUp = 0;
-    CartridgePresent = 1;
-    PowerUpRequest = 1;
-    SuperRomActive = superRom;
-}
-
-// After a computer or 5200 loader: the RomBase its result implies. True when a cartridge was taken.
-bool FinishInsertRom() {
-    if (CartridgeLoadResult == 0) return false;
-    if (Is5200()) {
-        RomBase = 0x4000;
-    } else if (CartridgeLoadResult == 1) {
-        std::memset(MainMemory + 0x8000, 0, 0x2000);
-        RomBase = 0xA000;
-    } else {
-        RomBase = 0x8000;
-    }
-    CartridgeTaken(false);
-    return true;
-}
-
-bool FinishInsertSuperRom() {
-    if (CartridgeLoadResult != 1) return false;
-    std::memset(MainMemory + 0x8000, 0, 0x2000);
-    RomBase = 0xA000;
-    CartridgeTaken(true);
-    return true;
-}
 
 } // namespace
 
-int LoadOsRomFiles() {
+LoadResult LoadOsRomFiles() {
     for (int id : {Id400800, Id800XL, Id130XE, Id5200})
         EnableMenu(id, false);
     Os800Available = OsXlAvailable = Os5200Available = 0;
@@ -183,17 +70,15 @@ int LoadOsRomFiles() {
         Model = DeviceModel::Atari800XL;
     else if (Os5200Available)
         Model = DeviceModel::Atari5200;
-    else {
-        AbortMessage("Cannot find any operating system ROM files.");
-        return 0;
-    }
+    else
+        return LoadError("Cannot find any operating system ROM files.", true);
     static const char *const Captions[4] = {"Device [400/800]", "Device [800XL]", "Device [130XE]",
                                             "Device [5200]"};
     SetMenuCaption(MenuDevice, Captions[static_cast<int>(Model)]);
-    return 1;
+    return LoadOk();
 }
 
-void InstallOsRom() {
+LoadResult InstallOsRom() {
     const char *missing = nullptr;
     switch (Model) {
     case DeviceModel::Atari800:
@@ -221,9 +106,8 @@ void InstallOsRom() {
         break;
     }
     if (missing) {
-        AbortMessage(missing);
         QuitRequested = 1;
-        return;
+        return LoadError(missing, true);
     }
     EnableMenu(IdInsertSuperRom, true);
     EnableMenu(IdRunProgram, true);
@@ -239,73 +123,79 @@ void InstallOsRom() {
     case DeviceModel::Atari800: CheckMenu(Id400800, true); break;
     case DeviceModel::Atari800XL: CheckMenu(Id800XL, true); break;
     }
+    return LoadOk();
 }
 
-void InsertCartridge() {
-    RunLoaderDialog(CartridgeKind::Computer, true);
-}
-void Insert5200Cartridge() {
-    RunLoaderDialog(CartridgeKind::Console, true);
-}
-void InsertSuperRom() {
-    RunLoaderDialog(CartridgeKind::SuperRom, false);
-}
-void InsertCartridgeFromPath(const std::string &path) {
-    LoadCartridgeFile(CartridgeKind::Computer, path);
-}
-void Insert5200CartridgeFromPath(const std::string &path) {
-    LoadCartridgeFile(CartridgeKind::Console, path);
-}
-void InsertSuperRomFromPath(const std::string &path) {
-    LoadCartridgeFile(CartridgeKind::SuperRom, path);
-}
-
-void InsertRomCommand() {
-    CartridgeLoadResult = 0;
-    StopAllSound();
-    if (Is5200())
-        Insert5200Cartridge();
-    else
-        InsertCartridge();
-    ResumeSound();
-    FinishInsertRom();
-}
-
-void InsertSuperRomCommand() {
-    CartridgeLoadResult = 0;
-    InsertSuperRom();
-    FinishInsertSuperRom();
-}
-
-bool InsertCartridgeFile(const std::string &path) {
-    CartridgeLoadResult = 0;
-    if (Is5200())
-        Insert5200CartridgeFromPath(path);
-    else
-        InsertCartridgeFromPath(path);
-    return FinishInsertRom();
-}
-
-bool InsertSuperRomFile(const std::string &path) {
-    CartridgeLoadResult = 0;
-    if (Is5200()) {
-        WarningMessage("The 5200 has no slot for a SuperROM cartridge.");
-        return false;
+LoadResult LoadCartridgeImage(CartridgeKind kind, const uint8_t *bytes, size_t size) {
+    const CartridgeSizes &sizes = Sizes[static_cast<int>(kind)];
+    if (size != static_cast<size_t>(sizes.SizeA) && size != static_cast<size_t>(sizes.SizeB))
+        return LoadError(sizes.SizeMessage);
+    switch (kind) {
+    case CartridgeKind::Computer:
+        if (size == 8192) {
+            std::memcpy(MainMemory + 0xA000, bytes, 8192);
+            std::memset(MainMemory + 0x8000, 0, 0x2000);
+            CartridgeLoadResult = 1;
+            RomBase = 0xA000;
+        } else {
+            std::memcpy(MainMemory + 0x8000, bytes, 16384);
+            CartridgeLoadResult = 2;
+            RomBase = 0x8000;
+        }
+        break;
+    case CartridgeKind::Console:
+        if (size == 16384) {
+            std::memcpy(MainMemory + 0x4000, bytes, 8192);
+            std::memcpy(MainMemory + 0x6000, bytes, 8192);
+            std::memcpy(MainMemory + 0x8000, bytes + 8192, 8192);
+            std::memcpy(MainMemory + 0xA000, bytes + 8192, 8192);
+        } else {
+            std::memcpy(MainMemory + 0x4000, bytes, 32768);
+        }
+        CartridgeLoadResult = 1;
+        RomBase = 0x4000;
+        break;
+    case CartridgeKind::SuperRom:
+        for (int bank = 0; bank < 3; bank++)
+            std::memcpy(SuperRomBanks[bank], bytes + bank * 4096, 4096);
+        std::memcpy(MainMemory + 0xB000, bytes + 12288, 4096);
+        std::memset(MainMemory + 0x8000, 0, 0x2000);
+        CartridgeLoadResult = 1;
+        RomBase = 0xA000;
+        break;
     }
-    InsertSuperRomFromPath(path);
-    return FinishInsertSuperRom();
+    RemoveMediaOnPowerUp = 0;
+    CartridgePresent = 1;
+    PowerUpRequest = 1;
+    SuperRomActive = kind == CartridgeKind::SuperRom;
+    return LoadOk();
 }
 
-void RemoveRomCommand() {
+LoadResult LoadCartridgeFile(CartridgeKind kind, const std::string &path) {
+    const CartridgeSizes &sizes = Sizes[static_cast<int>(kind)];
+    long long size = 0;
+    FILE *file = OpenRegularFile(path, &size);
+    if (!file) return LoadError("File could not be opened/read.");
+    if (size != sizes.SizeA && size != sizes.SizeB) {
+        std::fclose(file);
+        return LoadError(sizes.SizeMessage);
+    }
+    size_t got = std::fread(LoadBuffer, 1, static_cast<size_t>(size), file);
+    bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed) return LoadError("File could not be opened/read.");
+    if (got < static_cast<size_t>(size)) return LoadError("Unknown error: 0.", true);
+    return LoadCartridgeImage(kind, LoadBuffer, got);
+}
+
+void RemoveCartridge() {
     std::memset(MainMemory + 0x8000, 0, 0x4000);
     if (Is5200()) std::memset(MainMemory + 0x4000, 0, 0x4000);
-    EnableMenu(IdRemoveRom, false);
     RomBase = 0xC000;
     RemoveMediaOnPowerUp = 0;
     CartridgePresent = 0;
     PowerUpRequest = 1;
     SuperRomActive = 0;
-    SetMenuCaption(MenuRom, "ROM [-]");
 }
 
 void SelectSuperRomBank(uint16_t address) {

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "storage/load_result.h"
+
 inline uint8_t Os800Image[10240];
 inline uint8_t OsXlImage[16384];
 inline uint8_t BasicImage[8192];
@@ -21,28 +23,20 @@ inline uint8_t SuperRomBank = 0; // bank now at $A000-$AFFF, 0 none since power-
 inline uint8_t SuperRomBanks[3][4096];
 constexpr int CartridgeBufferSize = 32768;
 
-// Returns 1 when a machine was chosen (Model set), 0 when no OS file could be opened.
-int LoadOsRomFiles();
-// Copies the current model's OS into MainMemory; sets QuitRequested when it is missing.
-void InstallOsRom();
+// Reads the four OS files named by the configuration and chooses the model (Model); refused when
+// none could be read.
+LoadResult LoadOsRomFiles();
+// Copies the current model's OS into MainMemory; when it is missing, sets QuitRequested and says so.
+LoadResult InstallOsRom();
 
-// The loaders: dialog, checks, placement, ROM caption; the outcome in CartridgeLoadResult.
-void InsertCartridge();
-void Insert5200Cartridge();
-void InsertSuperRom();
-// The same from a path, without the dialog.
-void InsertCartridgeFromPath(const std::string &path);
-void Insert5200CartridgeFromPath(const std::string &path);
-void InsertSuperRomFromPath(const std::string &path);
-
-// The ROM menu commands with the dispatcher's steps around the loaders (a power-up request follows a
-// successful load). InsertRomCommand picks the computer or 5200 loader by Model.
-void InsertRomCommand();
-void InsertSuperRomCommand();
-void RemoveRomCommand();
-// Non-dialog entries for the command line and dropped files; true when the cartridge was taken.
-bool InsertCartridgeFile(const std::string &path);
-bool InsertSuperRomFile(const std::string &path);
+enum class CartridgeKind : uint8_t { Computer, Console, SuperRom };
+// Checks an image's size and puts it into the slot (memory, RomBase, CartridgeLoadResult), then asks
+// for a power-up; a refusal changes nothing.
+LoadResult LoadCartridgeImage(CartridgeKind kind, const uint8_t *bytes, size_t size);
+// The same from a file; nothing changes unless the whole file was read.
+LoadResult LoadCartridgeFile(CartridgeKind kind, const std::string &path);
+// Empties the slot and asks for a power-up.
+void RemoveCartridge();
 
 // CPU writes to $D500-$D509.
 void SelectSuperRomBank(uint16_t address);

@@ -1,5 +1,6 @@
 // Commands from the menu bar: what each id leaves behind at once (pending bytes, flags, check marks,
 // enabled items) and what the dispatcher pass after the pump makes of it, in its order.
+#include "host/media.h"
 #include "menus_fixture.h"
 
 #include <fstream>

@@ -1,6 +1,7 @@
 // Cartridges on the computers and the 5200 with our ROMs: init, start, RESET, the 5200 title screen.
 #include <gtest/gtest.h>
 
+#include "host/media.h"
 #include "platform/headless/headless_input.h"
 #include "platform/keys.h"
 #include "rom_machine.h"

@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include "host/media.h"
 #include "rom_machine.h"
 #include "storage/disk_image.h"
 #include "support/machine_fixture.h"

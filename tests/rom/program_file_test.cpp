@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include "host/media.h"
 #include "platform/window.h"
 #include "rom_machine.h"
 #include "storage/disk_image.h"

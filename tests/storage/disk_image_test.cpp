@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include "host/media.h"
 #include "storage_fixture.h"
 
 namespace {

@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "host/media.h"
 #include "storage_fixture.h"
 
 namespace {

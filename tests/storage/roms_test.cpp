@@ -1,6 +1,7 @@
 #include <cstring>
 #include <sys/stat.h>
 
+#include "host/media.h"
 #include "memory/memory_map.h"
 #include "storage_fixture.h"
 
@@ -54,7 +55,7 @@ TEST_F(RomsTest, MachineFollowsTheFilesPresentAndTheDeviceSetting) {
         Os5200FileName = c.Os5200 ? Rom("os5200.rom", 2048, 4) : PathOf("missing4");
         ConfiguredDevice = c.Device;
         Model = DeviceModel::Atari130XE;
-        EXPECT_EQ(LoadOsRomFiles(), c.Result);
+        EXPECT_EQ(ShowLoadResult(LoadOsRomFiles()), c.Result);
         EXPECT_EQ(Model, c.Chosen);
         EXPECT_EQ(Caption(MenuDevice), c.Caption);
         EXPECT_EQ(Enabled(Id400800), c.Os800);
@@ -68,7 +69,7 @@ TEST_F(RomsTest, MachineFollowsTheFilesPresentAndTheDeviceSetting) {
 TEST_F(RomsTest, NoOsFileAtAll) {
     Os800FileName = PathOf("none");
     Model = DeviceModel::Atari800XL;
-    EXPECT_EQ(LoadOsRomFiles(), 0);
+    EXPECT_EQ(ShowLoadResult(LoadOsRomFiles()), 0);
     EXPECT_EQ(Messages(), std::vector<std::string>{"Cannot find any operating system ROM files."});
     EXPECT_EQ(HeadlessMessages()[0].Caption, "Vantrel: Abort Message");
     EXPECT_EQ(HeadlessMessages()[0].Icon, MessageIcon::Error);
@@ -85,7 +86,7 @@ TEST_F(RomsTest, OnlyRegularFilesCountAsOsFiles) {
         SCOPED_TRACE(name);
         HeadlessClearMessages();
         Os800FileName = name;
-        EXPECT_EQ(LoadOsRomFiles(), 0);
+        EXPECT_EQ(ShowLoadResult(LoadOsRomFiles()), 0);
         EXPECT_EQ(Os800Available, 0);
         EXPECT_EQ(Messages(), std::vector<std::string>{"Cannot find any operating system ROM files."});
     }
@@ -110,14 +111,14 @@ TEST_F(RomsTest, CartridgeThatIsNotARegularFileIsRefused) {
 TEST_F(RomsTest, ShortOsFileReadsAsFFPastItsEnd) {
     auto data = PatternBytes(8192, 6);
     Os800FileName = WriteFile("short.rom", data);
-    ASSERT_EQ(LoadOsRomFiles(), 1);
-    InstallOsRom();
+    ASSERT_EQ(ShowLoadResult(LoadOsRomFiles()), 1);
+    ShowLoadResult(InstallOsRom());
     EXPECT_EQ(std::memcmp(MainMemory + 0xD800, data.data(), 8192), 0);
     for (int a = 0xF800; a <= 0xFFFF; a++)
         ASSERT_EQ(MainMemory[a], 0xFF) << std::hex << a;
     // A longer file is read only up to the image size.
     Os5200FileName = Rom("long5200.rom", 4096, 8);
-    ASSERT_EQ(LoadOsRomFiles(), 1);
+    ASSERT_EQ(ShowLoadResult(LoadOsRomFiles()), 1);
     EXPECT_EQ(std::memcmp(Os5200Image, PatternBytes(2048, 8).data(), 2048), 0);
 }
 
@@ -126,10 +127,10 @@ TEST_F(RomsTest, InstallCopiesTheModelsOs) {
     OsXlFileName = Rom("osxl.rom", 16384, 2);
     BasicFileName = Rom("basic.rom", 8192, 3);
     Os5200FileName = Rom("os5200.rom", 2048, 4);
-    ASSERT_EQ(LoadOsRomFiles(), 1);
+    ASSERT_EQ(ShowLoadResult(LoadOsRomFiles()), 1);
 
     Model = DeviceModel::Atari800XL;
-    InstallOsRom();
+    ShowLoadResult(InstallOsRom());
     EXPECT_EQ(std::memcmp(MainMemory + 0xC000, PatternBytes(16384, 2).data(), 16384), 0);
     EXPECT_EQ(std::memcmp(XlOsRom, PatternBytes(16384, 2).data(), 16384), 0);
     EXPECT_EQ(std::memcmp(SelfTestRom, PatternBytes(16384, 2).data() + 0x1000, 2048), 0);
@@ -139,7 +140,7 @@ TEST_F(RomsTest, InstallCopiesTheModelsOs) {
     EXPECT_TRUE(Enabled(IdRunProgram));
 
     Model = DeviceModel::Atari5200;
-    InstallOsRom();
+    ShowLoadResult(InstallOsRom());
     EXPECT_EQ(std::memcmp(MainMemory + 0xF800, PatternBytes(2048, 4).data(), 2048), 0);
     EXPECT_TRUE(Checked(Id5200));
     EXPECT_FALSE(Checked(Id800XL));
@@ -147,7 +148,7 @@ TEST_F(RomsTest, InstallCopiesTheModelsOs) {
     EXPECT_FALSE(Enabled(IdRunProgram)) << "programs run from a disk the console does not have";
 
     Model = DeviceModel::Atari800;
-    InstallOsRom();
+    ShowLoadResult(InstallOsRom());
     EXPECT_EQ(std::memcmp(MainMemory + 0xD800, PatternBytes(10240, 1).data(), 10240), 0);
     EXPECT_TRUE(Checked(Id400800));
     EXPECT_EQ(QuitRequested, 0);
@@ -159,22 +160,22 @@ TEST_F(RomsTest, MissingOsAtPowerUpEndsTheProgram) {
         const char *Message;
     };
     Os5200FileName = Rom("os5200.rom", 2048, 4);
-    ASSERT_EQ(LoadOsRomFiles(), 1);
+    ASSERT_EQ(ShowLoadResult(LoadOsRomFiles()), 1);
     for (const Case &c : {Case{DeviceModel::Atari800, "Cannot open OS file for 400/800."},
                           Case{DeviceModel::Atari130XE, "Cannot open OS file for XL/XE."}}) {
         HeadlessClearMessages();
         QuitRequested = 0;
         Model = c.Model;
-        InstallOsRom();
+        ShowLoadResult(InstallOsRom());
         EXPECT_EQ(Messages(), std::vector<std::string>{c.Message});
         EXPECT_EQ(QuitRequested, 1);
     }
     Os5200FileName = PathOf("none");
     Os800FileName = Rom("os800.rom", 10240, 1);
-    ASSERT_EQ(LoadOsRomFiles(), 1);
+    ASSERT_EQ(ShowLoadResult(LoadOsRomFiles()), 1);
     HeadlessClearMessages();
     Model = DeviceModel::Atari5200;
-    InstallOsRom();
+    ShowLoadResult(InstallOsRom());
     EXPECT_EQ(Messages(), std::vector<std::string>{"Cannot open OS file for 5200."});
 }
 

@@ -1,0 +1,161 @@
+#include "host/media.h"
+
+#include <vector>
+
+#include "core/machine.h"
+#include "host/menus.h"
+#include "host/messages.h"
+#include "host/trace.h"
+#include "host/window.h"
+#include "platform/window.h"
+#include "sound/sound.h"
+#include "storage/disk_image.h"
+#include "storage/program_file.h"
+#include "storage/roms.h"
+
+namespace {
+
+struct CartridgeDialog {
+    const char *Title;
+    const char *Filters;
+};
+constexpr CartridgeDialog CartridgeDialogs[3] = {
+    {"Insert ROM cartridge", "All files (*.*);;ROM files (*.ROM)"},
+    {"Insert 5200 ROM cartridge", "All files (*.*);;ROM 5200 files (*.5200)"},
+    {"Insert Super Cartridge ROM", "All files (*.*);;ROM files (*.ROM)"},
+};
+
+std::string FileTitle(const std::string &path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool InsertCartridgeFrom(CartridgeKind kind, const std::string &path) {
+    if (!ShowLoadResult(LoadCartridgeFile(kind, path))) return false;
+    SetMenuCaptionFromFile(MenuRom, "ROM [%s]", FileTitle(path).c_str());
+    EnableMenu(IdRemoveRom, true);
+    return true;
+}
+
+void InsertCartridgeByDialog(CartridgeKind kind, bool showCursor) {
+    if (showCursor) ShowHostCursor();
+    const CartridgeDialog &dialog = CartridgeDialogs[static_cast<int>(kind)];
+    std::string path;
+    if (!PlatformWindow.OpenFileDialog || !PlatformWindow.OpenFileDialog(dialog.Title, dialog.Filters, &path))
+        return;
+    InsertCartridgeFrom(kind, path);
+}
+
+// Yes/No/Cancel (or Yes/No) question about a modified drive; Yes saves first. False on Cancel, and
+// when the save the user asked for failed: the disk in the drive is then all that holds the changes.
+bool AskToSave(int d, MessageButtons buttons) {
+    if (!DriveModified[d]) return true;
+    char text[200];
+    FormatText(text, sizeof text, "The data in Drive: %1d has been modified. Do you wish to save it?", d);
+    MessageAnswer answer = QuestionMessage(text, buttons);
+    if (answer == MessageAnswer::Cancel) return false;
+    if (answer == MessageAnswer::Yes) SaveDisk(d);
+    return !DriveModified[d] || answer != MessageAnswer::Yes;
+}
+
+} // namespace
+
+bool ShowLoadResult(const LoadResult &result) {
+    if (result.Ok) return true;
+    if (result.Abort)
+        AbortMessage(result.Error.c_str());
+    else
+        WarningMessage(result.Error.c_str());
+    return false;
+}
+
+void InsertRomCommand() {
+    CartridgeLoadResult = 0;
+    StopAllSound();
+    InsertCartridgeByDialog(Is5200() ? CartridgeKind::Console : CartridgeKind::Computer, true);
+    ResumeSound();
+}
+
+void InsertSuperRomCommand() {
+    CartridgeLoadResult = 0;
+    InsertCartridgeByDialog(CartridgeKind::SuperRom, false);
+}
+
+void RemoveRomCommand() {
+    RemoveCartridge();
+    EnableMenu(IdRemoveRom, false);
+    SetMenuCaption(MenuRom, "ROM [-]");
+}
+
+bool InsertCartridgeFile(const std::string &path) {
+    CartridgeLoadResult = 0;
+    return InsertCartridgeFrom(Is5200() ? CartridgeKind::Console : CartridgeKind::Computer, path);
+}
+
+bool InsertSuperRomFile(const std::string &path) {
+    CartridgeLoadResult = 0;
+    if (Is5200()) {
+        WarningMessage("The 5200 has no slot for a SuperROM cartridge.");
+        return false;
+    }
+    return InsertCartridgeFrom(CartridgeKind::SuperRom, path);
+}
+
+int InsertDisk(int d) {
+    ShowHostCursor();
+    if (!AskToSave(d, MessageButtons::YesNoCancel)) return 0;
+    std::string path;
+    if (!PlatformWindow.OpenFileDialog ||
+        !PlatformWindow.OpenFileDialog("Insert disk image",
+                                       "All files (*.*);;ATR images (*.ATR);;DSK images (*.DSK)", &path))
+        return 0;
+    return ShowLoadResult(LoadDiskFile(d, path));
+}
+
+int InsertDiskFile(int d, const std::string &path) {
+    if (Is5200()) { // the console has no disk drives; its Drive menus are greyed out
+        WarningMessage("The 5200 has no disk drives.");
+        return 0;
+    }
+    if (!AskToSave(d, MessageButtons::YesNoCancel)) return 0;
+    return ShowLoadResult(LoadDiskFile(d, path));
+}
+
+void RemoveDisk(int d) {
+    if (!AskToSave(d, MessageButtons::YesNoCancel)) return;
+    EjectDisk(d);
+}
+
+void SaveDisk(int d) {
+    ShowLoadResult(WriteDisk(d));
+}
+
+void SaveDiskAs(int d) {
+    ShowHostCursor();
+    std::string path;
+    if (!PlatformWindow.SaveFileDialog ||
+        !PlatformWindow.SaveFileDialog(d == 1 ? "Save disk image in D1:" : "Save disk image in D2:",
+                                       "All files (*.*)", DiskFileName[d].c_str(), &path))
+        return;
+    DiskFileName[d] = path;
+    SaveDisk(d);
+    ShowDriveCaption(d); // a failed save keeps the mark with the data
+}
+
+void OfferSaveOnExit() {
+    for (int d = 1; d <= 2; d++)
+        AskToSave(d, MessageButtons::YesNo);
+}
+
+bool RunProgramFile(const std::string &path) {
+    std::vector<uint8_t> bytes;
+    if (!ShowLoadResult(ReadProgramFile(path, bytes))) return false;
+    if (DriveModified[1]) {
+        MessageAnswer answer = QuestionMessage(
+            "The data in Drive: 1 has been modified. Do you wish to save it?", MessageButtons::YesNoCancel);
+        if (answer == MessageAnswer::Cancel) return false;
+        if (answer == MessageAnswer::Yes) SaveDisk(1);
+    }
+    InsertProgramDisk(bytes, path);
+    return true;
+}
