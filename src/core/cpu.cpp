@@ -292,29 +292,47 @@ template <M Mode, class S> [[gnu::always_inline]] inline void Store(S &s, uint16
 
 // ---- arithmetic ----
 
+constexpr bool IsBcd(unsigned v) {
+    return (v & 0x0F) <= 9 && (v & 0xF0) <= 0x90;
+}
+
+// A decimal ADC's result: A in bits 0-7, then the flags N Z V C as P holds them in bits 8-15. (Out of line
+// and by value: inlined, or given the CPU state, it made every binary ADC of the stretch dearer.)
+[[gnu::noinline, gnu::cold]] unsigned DecimalAdd(unsigned a, unsigned m, unsigned c) {
+    unsigned sum = a + m + c;
+    unsigned lo = (a & 0x0F) + (m & 0x0F) + c, carry1 = 0;
+    if (lo > 9) {
+        lo = (lo - 10) & 0xFF;
+        carry1 = 1;
+    }
+    unsigned hi = (a >> 4) + (m >> 4) + carry1;
+    bool carry = hi > 9;
+    if (carry) hi = (hi - 10) & 0xFF;
+    // Z from the binary sum; N and V from it too for a non-decimal operand, but for decimal operands the
+    // NMOS chip takes them from the sum once the low digit is corrected, before the high digit is.
+    unsigned flagSource = IsBcd(a) && IsBcd(m) ? (a & 0xF0) + (m & 0xF0) + (carry1 << 4) : sum;
+    unsigned flags = (uint8_t(sum) == 0 ? FlagZ : 0) | (flagSource & FlagN) |
+                     ((~(a ^ m) & (a ^ flagSource) & 0x80) ? FlagV : 0) | (carry ? FlagC : 0);
+    // A non-decimal operand can leave lo above 15; it is OR-ed into the high nibble.
+    return (((hi << 4) & 0xFF) | lo) | flags << 8;
+}
+
 template <class S> inline void AddWithCarry(S &s, uint8_t operand) {
     unsigned a = s.A, m = operand, c = Carry(s);
+    if (s.Other & FlagD) [[unlikely]] {
+        unsigned result = DecimalAdd(a, m, c);
+        unsigned flags = result >> 8;
+        s.A = uint8_t(result);
+        s.Nz = uint8_t(flags & (FlagN | FlagZ));
+        s.Other = uint8_t((s.Other & ~(FlagV | FlagC)) | (flags & (FlagV | FlagC)));
+        return;
+    }
     unsigned sum = a + m + c;
     // Overflow when both inputs have one sign and the sum the other.
     bool overflow = (~(a ^ m) & (a ^ sum) & 0x80) != 0;
-    if (!(s.Other & FlagD)) {
-        SetCarry(s, sum > 0xFF);
-        s.A = uint8_t(sum);
-        SetNz(s, s.A);
-    } else {
-        SetNz(s, uint8_t(sum));
-        unsigned lo = (a & 0x0F) + (m & 0x0F) + c, carry1 = 0;
-        if (lo > 9) {
-            lo = (lo - 10) & 0xFF;
-            carry1 = 1;
-        }
-        unsigned hi = (a >> 4) + (m >> 4) + carry1;
-        bool carry = hi > 9;
-        if (carry) hi = (hi - 10) & 0xFF;
-        SetCarry(s, carry);
-        // A non-decimal operand can leave lo above 15; it is OR-ed into the high nibble.
-        s.A = uint8_t(((hi << 4) & 0xFF) | lo);
-    }
+    SetCarry(s, sum > 0xFF);
+    s.A = uint8_t(sum);
+    SetNz(s, s.A);
     s.Other = uint8_t((s.Other & ~FlagV) | (overflow ? FlagV : 0));
 }
 

@@ -356,7 +356,10 @@ TEST_F(CpuTest, AddAndSubtractInBothModes) {
         {SBC, 0, 1, 0x7F, 0xFF, 0x80, N | V},
         // decimal, valid operands
         {ADC, 1, 0, 0x09, 0x01, 0x10, 0},
-        {ADC, 1, 1, 0x58, 0x46, 0x05, N | V | C}, // N and V from the binary sum $9F
+        {ADC, 1, 1, 0x58, 0x46, 0x05, N | V | C}, // N and V from $A0, the sum once the low digit is corrected
+        {ADC, 1, 1, 0x79, 0x00, 0x80, N | V},     // $80 there, where the binary sum $7A is positive
+        {ADC, 1, 0, 0x24, 0x56, 0x80, N | V},
+        {ADC, 1, 0, 0x99, 0x99, 0x98, V | C},     // $130 there: N clear, V set
         {ADC, 1, 0, 0x99, 0x01, 0x00, N | C},     // N and Z from the binary sum $9A
         {ADC, 1, 0, 0x50, 0x50, 0x00, N | V | C}, // Z clear: the binary sum is $A0
         {SBC, 1, 1, 0x10, 0x01, 0x09, C},
@@ -760,9 +763,9 @@ TEST_F(CpuTest, EveryOpcodeLeavesInAStretchWhatItLeavesInAStep) {
         uint8_t a, x, y, nz, other, lo, hi;
     };
     const Seed seeds[] = {
-        {0x5A, 0x03, 0x07, 0, FlagI, 0x10, 0x20},           // RAM operands
+        {0x5A, 0x03, 0x07, 0, FlagI, 0x10, 0x20},             // RAM operands
         {0x80, 0xFF, 0x01, FlagZ, FlagC | FlagD, 0xF0, 0x20}, // page crossings, decimal mode
-        {0x01, 0x00, 0x00, FlagN, FlagV, 0x00, 0xE0},        // a store at RomBase and up
+        {0x01, 0x00, 0x00, FlagN, FlagV, 0x00, 0xE0},         // a store at RomBase and up
     };
     static uint8_t freeAt[CyclesPerLine];
     for (int c = 0; c < CyclesPerLine; c++)
@@ -787,8 +790,9 @@ TEST_F(CpuTest, EveryOpcodeLeavesInAStretchWhatItLeavesInAStep) {
                 Cpu.PC = 0x0600;
             };
             auto result = [](int cycles) {
-                return Result{Cpu, CpuCrashed, DeferredWrite.Pending, DeferredWrite.Address, DeferredWrite.Value,
-                              cycles};
+                return Result{
+                    Cpu,   CpuCrashed, DeferredWrite.Pending, DeferredWrite.Address, DeferredWrite.Value,
+                    cycles};
             };
             start();
             const int stepCycles = Step();
