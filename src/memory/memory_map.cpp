@@ -306,6 +306,29 @@ void SaveWindowAndRestoreMainRam() {
     std::memcpy(MainMemory + 0x4000, MainBankSave, 0x4000);
 }
 
+// The 130XE's window at $4000-$7FFF. The self-test ROM lies above the window: it is lifted off before the
+// window's bytes move and laid again on the new ones afterwards, so that neither a bank nor main RAM takes
+// the ROM's bytes for its own.
+void SwitchBankWindow(uint8_t value) {
+    uint8_t cpuOff = (value >> 4) & 1;
+    uint8_t anticOff = (value >> 5) & 1;
+    uint8_t bank = (value >> 2) & 3;
+    uint8_t *bankBuffer = ExtendedRam + bank * 0x4000;
+    bool moves = BankWindowState == 0 ? cpuOff || bank != SelectedBank : !cpuOff;
+    if (moves && SelfTestMapped) {
+        std::memcpy(MainMemory + 0x5000, SelfTestRamSave, 0x800);
+        SelfTestMapped = 0;
+    }
+    if (moves && BankWindowState == 0) std::memcpy(SelectedBankBuffer, MainMemory + 0x4000, 0x4000);
+    if (moves && BankWindowState == 1) std::memcpy(MainBankSave, MainMemory + 0x4000, 0x4000);
+    if (moves) std::memcpy(MainMemory + 0x4000, cpuOff ? MainBankSave : bankBuffer, 0x4000);
+    AnticBankBit = anticOff;
+    BankWindowState = cpuOff;
+    SelectedBankBuffer = bankBuffer;
+    SelectedBank = bank;
+    AnticViewDiffers = anticOff ^ cpuOff;
+}
+
 } // namespace
 
 uint8_t PlainHardwareRead(uint16_t address) {
@@ -360,7 +383,7 @@ void PowerUpBanking() {
     OsRomSwitchedOut = 0;
     AnticBankBit = 0;
     AnticViewDiffers = 0;
-    BankWindowState = 2;
+    BankWindowState = 1;
     SelectedBankBuffer = ExtendedRam;
     SetHardwareReadWindow();
 }
@@ -372,15 +395,20 @@ void ResetXlBanking() {
         RomBase = 0xC000;
     }
     SwitchOsRomIn();
+    if (Model == DeviceModel::Atari130XE && BankWindowState == 0) {
+        // The bank gets its own bytes back, not the self-test ROM's.
+        if (SelfTestMapped) std::memcpy(MainMemory + 0x5000, SelfTestRamSave, 0x800);
+        SaveWindowAndRestoreMainRam();
+    }
     SelfTestMapped = 0;
-    if (Model == DeviceModel::Atari130XE && BankWindowState == 0) SaveWindowAndRestoreMainRam();
-    BankWindowState = 2;
+    BankWindowState = 1;
     AnticViewDiffers = 0;
     SelectedBank = NoBankSelected;
 }
 
 void PortBBanking(uint8_t value) {
     PortBLatch = value;
+    if (Model == DeviceModel::Atari130XE) SwitchBankWindow(value);
 
     if (!(value & 0x80)) {
         if (!SelfTestMapped) {
@@ -412,26 +440,6 @@ void PortBBanking(uint8_t value) {
         SwitchOsRomIn();
     else
         SwitchOsRomOut();
-
-    if (Model != DeviceModel::Atari130XE) return;
-    uint8_t cpuOff = (value >> 4) & 1;
-    uint8_t anticOff = (value >> 5) & 1;
-    uint8_t bank = (value >> 2) & 3;
-    uint8_t *bankBuffer = ExtendedRam + bank * 0x4000;
-    if (BankWindowState == 0 && cpuOff) {
-        SaveWindowAndRestoreMainRam();
-    } else if (BankWindowState == 0 && !cpuOff && bank != SelectedBank) {
-        std::memcpy(SelectedBankBuffer, MainMemory + 0x4000, 0x4000);
-        std::memcpy(MainMemory + 0x4000, bankBuffer, 0x4000);
-    } else if (BankWindowState == 1 && !cpuOff) {
-        std::memcpy(MainBankSave, MainMemory + 0x4000, 0x4000);
-        std::memcpy(MainMemory + 0x4000, bankBuffer, 0x4000);
-    }
-    AnticBankBit = anticOff;
-    BankWindowState = cpuOff;
-    SelectedBankBuffer = bankBuffer;
-    SelectedBank = bank;
-    AnticViewDiffers = anticOff ^ cpuOff;
 }
 
 void ResetMemoryMapState() {
@@ -446,7 +454,7 @@ void ResetMemoryMapState() {
     OsRomSwitchedOut = 0;
     SelfTestMapped = 0;
     BasicMapped = 0;
-    BankWindowState = 2;
+    BankWindowState = 1;
     SelectedBank = NoBankSelected;
     SelectedBankBuffer = ExtendedRam;
     AnticBankBit = 0;

@@ -163,7 +163,7 @@ class ExtendedBanks : public Banking {
   protected:
     void SetUp() override {
         PowerUp(DeviceModel::Atari130XE);
-        PortB(0xFF); // the first write only records the state
+        PortB(0xFF); // main RAM stays in the window
         MainMemory[0x4000] = 0x44;
         MainMemory[0x7FFF] = 0x45;
     }
@@ -219,14 +219,39 @@ TEST_F(ExtendedBanks, CpuAndAnticViews) {
     }
 }
 
-TEST_F(ExtendedBanks, FirstWriteAfterPowerUpCopiesNothing) {
+// Main RAM is in the window from power-up on: the first writes may be any pair.
+TEST_F(ExtendedBanks, FirstWritesAfterPowerUpKeepMainRamAndTheBank) {
     PowerUp(DeviceModel::Atari130XE);
     MainMemory[0x4000] = 0x44;
     ExtendedRam[0] = 0x77;
     PortB(0xE3);
-    EXPECT_EQ(BankWindowState, 0);
+    EXPECT_EQ(Load(0x4000), 0x77);
+    PortB(0xFF);
     EXPECT_EQ(Load(0x4000), 0x44);
-    EXPECT_EQ(SelectedBank, 0);
+    EXPECT_EQ(ExtendedRam[0], 0x77);
+    PowerUp(DeviceModel::Atari130XE);
+    MainMemory[0x4000] = 0x44;
+    PortB(0xFF);
+    PortB(0xFF);
+    EXPECT_EQ(Load(0x4000), 0x44);
+}
+
+// The self-test ROM over the window: switching banks under it leaves each bank and main RAM its own bytes.
+TEST_F(ExtendedBanks, SelfTestAboveTheWindowKeepsBanksApart) {
+    MainMemory[0x5000] = 0x55;
+    ExtendedRam[0x1000] = 0x10;          // bank 0 at $5000
+    ExtendedRam[0x4000 + 0x1000] = 0x11; // bank 1 at $5000
+    const uint8_t sequence[] = {0x7F, 0x63, 0x67, 0xE7, 0x67, 0x7F, 0xFF, 0x63};
+    for (uint8_t value : sequence) {
+        PortB(value);
+        bool selfTest = !(value & 0x80), bank = !(value & 0x10);
+        uint8_t expected = selfTest ? OsPattern(0xD000) : !bank ? 0x55 : (value & 0x04) ? 0x11 : 0x10;
+        EXPECT_EQ(Load(0x5000), expected) << std::hex << int(value);
+    }
+    ResetXlBanking();
+    EXPECT_EQ(Load(0x5000), 0x55);
+    EXPECT_EQ(ExtendedRam[0x1000], 0x10);
+    EXPECT_EQ(ExtendedRam[0x4000 + 0x1000], 0x11);
 }
 
 TEST_F(ExtendedBanks, ResetPutsMainRamBackAndSavesTheBank) {
@@ -235,7 +260,7 @@ TEST_F(ExtendedBanks, ResetPutsMainRamBackAndSavesTheBank) {
     ResetXlBanking();
     EXPECT_EQ(Load(0x4000), 0x44);
     EXPECT_EQ(ExtendedRam[2 * 0x4000], 0x66);
-    EXPECT_EQ(BankWindowState, 2);
+    EXPECT_EQ(BankWindowState, 1);
     EXPECT_EQ(SelectedBank, NoBankSelected);
     EXPECT_EQ(AnticViewDiffers, 0);
 }
