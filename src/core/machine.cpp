@@ -138,11 +138,12 @@ void ResetMachineCore() {
     ResetAnticFrame();
     DisplayListDma = PlayerDma = MissileDma = 0;
     Scanline = 0;
+    VcountLine = 0; // the loop left at VBLANK: VCOUNT starts over with the scanline
     PowerUpRegisters();
     // A key already held at power-up must not raise a keyboard interrupt later.
     ScanKeyboard();
     MainMemory[NMIST] = 0x00;
-    MainMemory[IRQST] = 0xFF;
+    MainMemory[IRQST] = 0xF7; // nothing to send: serial output complete
     Cpu.PC = static_cast<uint16_t>(MainMemory[0xFFFC] | MainMemory[0xFFFD] << 8);
     Cpu.OtherFlags = FlagI;
     NmiLatched = 0;

@@ -113,9 +113,9 @@ uint8_t RegisterRead(uint16_t address) {
     case 0xD407:
     case 0xD408:
     case 0xD409:
-    case 0xD40A: return 0xFF;
+    case 0xD40A:
+    case 0xD40E: return 0xFF; // write-only: nothing drives the bus
     case 0xD40B: CatchUpVcount(); return VcountValue;
-    case 0xD40E: return MainMemory[address] | 0x20;
 
     default: return MainMemory[address];
     }

@@ -90,7 +90,11 @@ void SioSerOutWrite(uint8_t value) {
         FormatText(line, sizeof line, "SIO: SEROUT poked with: $%x", value);
         TraceEvent(line);
     }
+    // The shift register is busy from now on; its "complete" count starts once this byte has left the
+    // holding register.
+    MainMemory[IRQST] |= IrqSerialOutputDone;
     SerOutNeededTimer = 3;
+    SerOutDoneTimer = 0;
 
     if (CommandFrameMode) {
         if (CommandByteCount > LongestCommandFrame) return; // the program is already ending
@@ -254,7 +258,6 @@ namespace {
 // line, as its trace buffer would give it a stack frame.
 [[gnu::noinline]] void SioBusyScanlineTick() {
     if (SerOutNeededTimer > 0) {
-        MainMemory[IRQST] |= IrqSerialOutputDone; // no transmission-done request while a byte is sent
         if (--SerOutNeededTimer == 0) {
             SerOutDoneTimer = 100;
             RaiseInterrupt(IrqSerialOutputNeeded);
@@ -262,7 +265,8 @@ namespace {
         }
     }
     if (SerOutDoneTimer > 0 && --SerOutDoneTimer == 0) {
-        RaiseInterrupt(IrqSerialOutputDone);
+        // A status as well as a request: it shows whatever IRQEN holds, which only masks the interrupt.
+        MainMemory[IRQST] &= static_cast<uint8_t>(~IrqSerialOutputDone);
         TraceSioEvent("SIO: Interrupt raised - OUTPUT TRANSMISSION DONE");
     }
 

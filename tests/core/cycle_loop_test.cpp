@@ -192,7 +192,7 @@ TEST(PowerUp, KeepsRegistersAndTheInstructionInProgress) {
     EXPECT_EQ(Cpu.OtherFlags, FlagI);
     EXPECT_EQ(Cpu.PC, TestResetAddress);
     EXPECT_EQ(FrameCycle, 0);
-    EXPECT_EQ(MainMemory[IRQST], 0xFF);
+    EXPECT_EQ(MainMemory[IRQST], 0xF7); // only "output complete": nothing is being sent
     EXPECT_EQ(ColBk, 0);
     RunTestCycles(2);
     EXPECT_EQ(ColBk, 0x56) << "the pending store finishes after the power-up";
@@ -336,4 +336,17 @@ TEST(ScreenCapture, Mode12ShowsEveryByteOfItsOwnLine) {
                     << "byte " << b << ", right half";
             }
         }
+}
+
+// The loop leaves for a power-up or warm reset at VBLANK; the next frame's VCOUNT starts over with it.
+TEST(Vcount, FirstFrameAfterAResetEntry) {
+    PowerUpTestMachine();
+    RunToBeam(248, 0);
+    // LDA VCOUNT, STA $80, thirteen WSYNCs, LDA VCOUNT (line 12), STA $81, JMP to itself.
+    LoadBytes(TestResetAddress, {0xAD, 0x0B, 0xD4, 0x85, 0x80, 0xA2, 0x0D, 0x8D, 0x0A, 0xD4, 0xCA,
+                                 0xD0, 0xFA, 0xAD, 0x0B, 0xD4, 0x85, 0x81, 0x4C, 0x12, 0x20});
+    ResetTestMachine();
+    RunTestLines(20);
+    EXPECT_EQ(Peek(0x80), 0);
+    EXPECT_EQ(Peek(0x81), 6);
 }

@@ -258,3 +258,25 @@ TEST(Nmi, PendingNmiIsEnteredDuringAWsyncHalt) {
     RunToBeam(249, 0);
     EXPECT_EQ(Cpu.PC, 0x3003) << "RTI ran after the release";
 }
+
+// NMIEN reads $FF, so INC NMIEN turns every NMI off and DEC NMIEN turns them on.
+TEST(Nmi, IncAndDecOfNmienTurnNmisOffAndOn) {
+    PowerUpTestMachine(DeviceModel::Atari800XL);
+    ASSERT_TRUE(LoadTestProgram("nmien_inc_dec"));
+    RunTestFrames(8);
+    ASSERT_EQ(Peek(0x83), 0xFF);
+    EXPECT_EQ(Peek(0x81), 0);
+    EXPECT_GE(Peek(0x82), 2);
+    EXPECT_EQ(MainMemory[NMIEN_], 0xFE);
+}
+
+// Output complete is a live status in IRQST bit 3: a program that enables only "output needed" sees it.
+TEST(Irq, SerialSendPollsOutputCompleteWithOnlyOutputNeededEnabled) {
+    PowerUpTestMachine();
+    EXPECT_EQ(MainMemory[IRQST] & 0x08, 0) << "nothing to send at power-up";
+    ASSERT_TRUE(LoadTestProgram("serial_done_poll"));
+    RunTestFrames(3);
+    EXPECT_EQ(Peek(0x80) & 0x08, 0x08) << "sending";
+    ASSERT_EQ(Peek(0x82), 0xFF);
+    EXPECT_GT(Peek(0x81), 50); // the second byte's own time, not the first one's
+}

@@ -63,7 +63,7 @@ TEST(PowerUpEntries, PowerUpClearsRamBelowRomBaseAndTheRegisters) {
     EXPECT_TRUE(AllBytes(0xC000, 0xD000, 0xAA)) << "not RAM on the 400/800: left alone";
     EXPECT_TRUE(NoByte(0xD000, 0xD800, 0xAA)) << "the register area is cleared";
     EXPECT_EQ(MainMemory[NMIST], 0x00);
-    EXPECT_EQ(MainMemory[IRQST], 0xFF);
+    EXPECT_EQ(MainMemory[IRQST], 0xF7); // only "output complete": nothing is being sent
     EXPECT_EQ(MainMemory[0xD800], 0xC5) << "the OS image";
     EXPECT_EQ(Cpu.PC, OsEntry);
 }

@@ -85,8 +85,9 @@ TEST_F(MemoryMap, MirroredAddressesReachTheirRegisters) {
     EXPECT_EQ(Audf[0], 0x64);
     EXPECT_EQ(AnticState.DisplayListCounter, 0x1234);
     EXPECT_EQ(Load(0xD0F4), 0x0E); // PAL, NTSC computer
-    MainMemory[NMIEN] = 0xC0;
-    EXPECT_EQ(Load(0xD4FE), 0xE0);
+    Store(0xD4FE, 0xC0);
+    EXPECT_EQ(MainMemory[NMIEN], 0xC0);
+    EXPECT_EQ(Load(0xD4FE), 0xFF); // NMIEN is write-only
 }
 
 TEST_F(MemoryMap, ReadWindowFollowsTheModel) {

@@ -55,7 +55,7 @@ TEST_F(RegisterReads, FixedValues) {
         uint8_t value;
     } cases[] = {
         {0xD012, 1},   {0xD013, 1},    {0xD015, 0x0F}, {0xD01B, 0x0F}, {0xD01E, 0x0F}, {0xD202, 228},
-        {0xD207, 228}, {0xD208, 0xFF}, {0xD400, 0xFF}, {0xD402, 0xFF}, {0xD40A, 0xFF},
+        {0xD207, 228}, {0xD208, 0xFF}, {0xD400, 0xFF}, {0xD402, 0xFF}, {0xD40A, 0xFF}, {0xD40E, 0xFF},
     };
     for (uint8_t &b : MainMemory)
         b = 0x5A; // none of these read the stored byte
@@ -68,8 +68,6 @@ TEST_F(RegisterReads, StoredBytesReadBack) {
         MainMemory[address] = 0xA7;
         EXPECT_EQ(Load(address), 0xA7) << std::hex << address;
     }
-    MainMemory[0xD40E] = 0xC0;
-    EXPECT_EQ(Load(0xD40E), 0xE0);
 }
 
 TEST_F(RegisterReads, VcountAndSerin) {

@@ -159,14 +159,12 @@ TEST_F(SioTest, InputInterruptFollowsItsEnableBit) {
 
 TEST_F(SioTest, OutputInterruptsComeOnTheThirdAndHundredSecondLine) {
     SioCommandLine(0x34);
+    MainMemory[IRQST] = 0xF7; // complete: nothing sent yet
     SioSerOutWrite(0x31);
-    MainMemory[IRQST] = 0xF7; // a stale transmission-done request
+    EXPECT_EQ(MainMemory[IRQST] & 0x08, 0x08) << "the byte written is being sent";
     std::vector<int> neededAt, doneAt;
     for (int line = 1; line <= 150; line++) {
         SioScanlineTick();
-        if (line < 3) {
-            EXPECT_EQ(MainMemory[IRQST] & 0x08, 0x08) << "done request held off while sending";
-        }
         if (!(MainMemory[IRQST] & 0x10)) {
             neededAt.push_back(line);
             MainMemory[IRQST] |= 0x10;
@@ -178,6 +176,19 @@ TEST_F(SioTest, OutputInterruptsComeOnTheThirdAndHundredSecondLine) {
     }
     EXPECT_EQ(neededAt, std::vector<int>{3});
     EXPECT_EQ(doneAt, std::vector<int>{102});
+}
+
+// Output complete is a status: it shows with IRQEN bit 3 clear, and only after the last byte written.
+TEST_F(SioTest, OutputCompleteShowsWithoutItsEnableBitAfterTheLastByte) {
+    IrqEnableMask = 0x10;
+    MainMemory[IRQST] = 0xF7;
+    std::vector<int> doneAt;
+    for (int line = 1; line <= 400; line++) {
+        if (line == 1 || line == 101) SioSerOutWrite(0x55); // the second byte just before the first is done
+        SioScanlineTick();
+        if (!(MainMemory[IRQST] & 0x08) && doneAt.empty()) doneAt.push_back(line);
+    }
+    EXPECT_EQ(doneAt, std::vector<int>{202});
 }
 
 TEST_F(SioTest, WrittenSectorLandsAndMarksTheDrive) {
