@@ -7,7 +7,8 @@
 // 1.79 MHz clock, so between two divider pulses they advance by the divider's period in CPU cycles; the
 // period used is that of a 440 Hz tone on the 64 kHz clock. A pulse comes every half period of a
 // 440 Hz tone at 37084 Hz playback (about 42 samples), adjusted a little so that each loop holds a whole
-// number of pulses and, where the pattern repeats, whole repeats of it.
+// number of pulses and, where the pattern repeats, whole repeats of it; the player tunes each waveform
+// by that exact spacing (SamplesPerPulse).
 #include "sound/sound_data.h"
 #include <cmath>
 #include <cstdio>
@@ -31,13 +32,9 @@ constexpr uint32_t DividerCycles = 73 * 28;
 constexpr int Oversample = 16;
 constexpr double Amplitude = 100;
 
-// Pulses per loop for each distortion: whole patterns where they repeat (31 pulses for the 5-bit gate,
-// 15 for the 4-bit counter, 465 for both), 29 periods of the pure tone.
-constexpr int PulsesPerLoop[8] = {399, 124, 465, 186, 334, 58, 135, 58};
-
 std::vector<uint8_t> Distortion(int d) {
-    const uint32_t length = DistortionLength[d], loop = length - 1;
-    const double pulseSpacing = static_cast<double>(loop) / PulsesPerLoop[d];
+    const uint32_t length = DistortionLength[d];
+    const double pulseSpacing = SamplesPerPulse(d);
     Poly poly4{0xF, 4, 1}, poly5{0x1F, 5, 2}, poly17{0x1FFFF, 17, 5};
     if (d == 3) poly5.State = 0x15; // another start, so that 1 and 3 are not the same recording
     bool high = true;

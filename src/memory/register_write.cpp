@@ -149,7 +149,9 @@ void RegisterWrite(uint16_t address, uint8_t value) {
     case 0xD206: {
         int voice = (address - 0xD200) >> 1;
         Audf[voice] = value;
+        // Either byte of a joined pair tunes both voices.
         UpdateVoiceRate(voice);
+        UpdateVoiceRate(voice ^ 1);
         return;
     }
     case 0xD201:
@@ -160,6 +162,7 @@ void RegisterWrite(uint16_t address, uint8_t value) {
         Audc[voice] = value;
         VoiceTargetVolume[voice] = VolumeTable[value & 15];
         VoiceTargetDistortion[voice] = value >> 5;
+        UpdateVoiceRate(voice); // each distortion's waveform has its own samples per pulse
         return;
     }
     case 0xD208: WriteAudctl(value); return;

@@ -36,7 +36,7 @@ AudioBuffer AudioCreateBuffer(uint32_t bytes, uint32_t rateHz, const uint8_t *da
 // Copies `count` samples into the buffer from `offset`; false when the buffer is gone or the range is
 // outside it.
 bool AudioFill(AudioBuffer buffer, uint32_t offset, const uint8_t *data, uint32_t count);
-void AudioSetFrequency(AudioBuffer buffer, uint32_t hz);       // 0: the rate the buffer was created with
+void AudioSetFrequency(AudioBuffer buffer, double hz);         // 0: the rate the buffer was created with
 void AudioSetVolume(AudioBuffer buffer, int32_t hundredthsDb); // clamped to AudioVolumeMin..Max
 // Plays from the current position; a buffer played once stops at its end and goes back to the start.
 void AudioPlay(AudioBuffer buffer, bool looping);
@@ -46,7 +46,7 @@ void AudioRelease(AudioBuffer buffer);
 // What a buffer is doing, for the tests and the benchmark.
 struct AudioBufferState {
     uint32_t Bytes;
-    uint32_t Frequency;
+    double Frequency;
     int32_t Volume;
     bool Playing;
     bool Looping;

@@ -13,7 +13,7 @@ struct MixerSlot {
     AudioBuffer Handle = NoAudioBuffer;
     std::vector<uint8_t> Data;
     uint32_t CreatedRate = 22050;
-    uint32_t Frequency = 22050;
+    double Frequency = 22050;
     int32_t Volume = 0;
     float Gain = 1.0f;
     bool Playing = false;
@@ -82,9 +82,9 @@ bool AudioFill(AudioBuffer buffer, uint32_t offset, const uint8_t *data, uint32_
     return true;
 }
 
-void AudioSetFrequency(AudioBuffer buffer, uint32_t hz) {
+void AudioSetFrequency(AudioBuffer buffer, double hz) {
     std::lock_guard<std::mutex> hold(MixerLock);
-    if (MixerSlot *slot = Find(buffer)) slot->Frequency = hz ? hz : slot->CreatedRate;
+    if (MixerSlot *slot = Find(buffer)) slot->Frequency = hz > 0 ? hz : slot->CreatedRate;
 }
 
 void AudioSetVolume(AudioBuffer buffer, int32_t hundredthsDb) {
@@ -161,7 +161,7 @@ void MixerRender(int16_t *out, int frames) {
             if (slot.Handle == NoAudioBuffer || !slot.Playing || slot.Data.empty()) continue;
             const uint8_t *data = slot.Data.data();
             const size_t size = slot.Data.size();
-            const double step = static_cast<double>(slot.Frequency) / OutputRate;
+            const double step = slot.Frequency / OutputRate;
             const float scale = slot.Gain / 128.0f;
             double pos = slot.Position;
             for (int i = 0; i < n; i++) {

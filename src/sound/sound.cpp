@@ -12,8 +12,9 @@ namespace {
 
 constexpr int32_t NoiseVolume = -200, ClickVolume = -200;
 constexpr uint32_t DriveBusyMs = 200;
-// CPU clocks, for the length of an emulated frame.
-constexpr double NtscCpuHz = 1789773, PalCpuHz = 1773447;
+// A pure tone above this is not heard on the machine; its waveform played so fast would alias into an
+// audible tone.
+constexpr double HighestTone = 20000;
 
 int32_t LastSoundFrameCycle = -1;
 
@@ -38,14 +39,21 @@ bool FrameStarted() {
     bool started = LastSoundFrameCycle < 0 || FrameCycle <= LastSoundFrameCycle ||
                    FrameCycle - LastSoundFrameCycle >= CyclesPerLine;
     LastSoundFrameCycle = FrameCycle;
-    if (started && SoundDeviceOpen)
-        AudioEmulatedTime(CyclesPerFrame / (Region == VideoRegion::PAL ? PalCpuHz : NtscCpuHz));
+    if (started && SoundDeviceOpen) AudioEmulatedTime(CyclesPerFrame / MachineClockHz());
     return started;
 }
 
-void UpdateVoice(int v) {
-    const int32_t volume = VoiceTargetVolume[v], rate = VoiceTargetRate[v];
+// The rate the voice plays at, 0 when it is silent.
+double AudibleRate(int v) {
     const int32_t distortion = VoiceTargetDistortion[v];
+    const double rate = VoiceTargetRate[v];
+    if ((distortion & 5) == 5 && rate > 2 * HighestTone * SamplesPerPulse(distortion)) return 0;
+    return rate;
+}
+
+void UpdateVoice(int v) {
+    const int32_t volume = VoiceTargetVolume[v], distortion = VoiceTargetDistortion[v];
+    const double rate = AudibleRate(v);
     if (VoiceVolume[v] == volume && VoiceRate[v] == rate && VoiceDistortion[v] == distortion) return;
 
     if (VoiceDistortion[v] != distortion) {
@@ -76,7 +84,7 @@ void UpdateVoice(int v) {
     }
 
     if (rate != 0 && VoiceRate[v] != rate && VoiceCreated[v]) {
-        AudioSetFrequency(VoiceBuffer[v], static_cast<uint32_t>(rate));
+        AudioSetFrequency(VoiceBuffer[v], rate);
         VoiceRate[v] = rate;
         if (!VoicePlaying[v] && volume != 0) {
             if (!volumeSet) AudioSetVolume(VoiceBuffer[v], volume);
@@ -182,7 +190,7 @@ void StopAllSound() {
 void ResumeSound() {
     if (SoundOn)
         for (int v = 0; v < 4; v++)
-            if (VoiceCreated[v] && VoiceTargetVolume[v] != 0 && VoiceTargetRate[v] != 0)
+            if (VoiceCreated[v] && VoiceTargetVolume[v] != 0 && AudibleRate(v) != 0)
                 AudioPlay(VoiceBuffer[v], true);
     if (NoiseBuffer != NoAudioBuffer && DiskNoise && NoisePlaying) AudioPlay(NoiseBuffer, true);
 }

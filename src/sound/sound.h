@@ -21,7 +21,7 @@ inline AudioBuffer VoiceBuffer[4] = {NoAudioBuffer, NoAudioBuffer, NoAudioBuffer
 inline uint8_t VoiceCreated[4];
 inline uint8_t VoicePlaying[4];
 inline int32_t VoiceVolume[4] = {NotApplied, NotApplied, NotApplied, NotApplied};
-inline int32_t VoiceRate[4] = {NotApplied, NotApplied, NotApplied, NotApplied};
+inline double VoiceRate[4] = {NotApplied, NotApplied, NotApplied, NotApplied};
 inline int32_t VoiceDistortion[4] = {NotApplied, NotApplied, NotApplied, NotApplied};
 
 inline AudioBuffer ClickBuffer = NoAudioBuffer;

@@ -8,10 +8,15 @@ constexpr uint32_t ClickSampleStart = 14627, ClickSampleLength = 299;
 // Waveform of each AUDC distortion (bits 7-5); 5 and 7 are the same pure tone and share one.
 constexpr uint32_t DistortionStart[8] = {14926, 31731, 36986, 56559, 64482, 78539, 81004, 78539};
 constexpr uint32_t DistortionLength[8] = {16805, 5255, 19573, 7923, 14057, 2465, 5733, 2465};
-// The rate at which the data is nominally played; the voices retune it by their rate tables.
+// Output pulses in the looped part of each distortion's waveform (all but its last byte): whole patterns
+// where they repeat (31 pulses for the 5-bit gate, 15 for the 4-bit counter, 465 for both), 29 periods
+// of the pure tone. A voice plays its waveform at its pulse rate times the samples per pulse.
+constexpr uint32_t DistortionPulses[8] = {399, 124, 465, 186, 334, 58, 135, 58};
+constexpr double SamplesPerPulse(int distortion) {
+    return static_cast<double>(DistortionLength[distortion] - 1) / DistortionPulses[distortion];
+}
+// The rate at which the noise and the click are played.
 constexpr uint32_t SampleRate = 22050;
-// A voice waveform played at this rate sounds at the 440 Hz the rate tables are built around.
-constexpr double ReferencePlaybackRate = 37084, ReferencePitch = 440;
 
 // Multiplicative congruential generator: state := state * multiplier mod modulus, its low 8 bits are
 // XORed into each byte in turn.

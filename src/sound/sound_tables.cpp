@@ -1,59 +1,48 @@
 #include "sound/sound_tables.h"
 
-#include <cmath>
 #include <cstring>
 
 #include "memory/registers.h"
+#include "sound/sound_data.h"
 
 namespace {
 
-constexpr double Semitone = 1.059463;
-constexpr double BaseRate = 37084;        // a voice sample sounds at the reference pitch at this rate
-constexpr double R64 = 72.63636363636364; // clock / 880: the clock over twice the 440 Hz reference
-constexpr double R15 = 17.84090909090909;
-constexpr double R179 = 2033.8329545454546;
 constexpr double K64 = 63920, K15 = 15700, K179 = 1789773;
 constexpr double LinesPerSecond = 15720;
 
 constexpr int32_t Volumes[16] = {0,    -1500, -1450, -1300, -1150, -1000, -900, -800,
                                  -700, -600,  -500,  -400,  -300,  -200,  -100, -50};
 
-// Goes through the pitch in semitones and back, as the tables always have; truncated, then clamped.
-int32_t PlaybackRate(double r, double x) {
-    double pitch = (std::log(r) - std::log(x)) / std::log(Semitone);
-    double rate = std::trunc(std::pow(Semitone, pitch) * BaseRate);
-    if (rate > 99999) return 99999;
-    if (rate < 100) return 100;
-    return static_cast<int32_t>(rate);
-}
-
 } // namespace
 
 void BuildSoundTables() {
     std::memcpy(VolumeTable, Volumes, sizeof VolumeTable);
     for (int i = 0; i < 256; i++) {
-        RateTable64k[i] = PlaybackRate(R64, i + 1);
-        RateTable15k[i] = PlaybackRate(R15, i + 1);
-        RateTableFast[i] = PlaybackRate(R179, 256.0 * i + 65);
         TimerLines64k[i] = static_cast<int32_t>(LinesPerSecond / (K64 / (2.0 * (i + 1))));
         TimerLines15k[i] = static_cast<int32_t>(LinesPerSecond / (K15 / (2.0 * (i + 1))));
         TimerLinesFast[i] = static_cast<int32_t>(LinesPerSecond / (K179 / (2.0 * (256.0 * i + 5))));
     }
-    // AUDF 0 and 1 are silent on every clock; the timers keep their short periods.
-    RateTable64k[0] = RateTable64k[1] = 0;
-    RateTable15k[0] = RateTable15k[1] = 0;
-    RateTableFast[0] = RateTableFast[1] = 0;
+}
+
+double ChannelPulseHz(int channel) {
+    const double clock = MachineClockHz();
+    const double base = clock / ((Audctl & 0x01) ? 114 : 28);
+    // The low channels' 1.79 MHz bits, and the join bits by the pair's high channel.
+    const bool fast = Audctl & (channel < 2 ? 0x40 : 0x20);
+    const bool joined = Audctl & (channel < 2 ? 0x10 : 0x08);
+    const int low = channel & 2;
+    if (joined && (channel & 1)) {
+        const double n = 256.0 * Audf[low + 1] + Audf[low];
+        return fast ? clock / (n + 7) : base / (n + 1);
+    }
+    // The low channel of a joined pair underflows once per 256 counts, between the pair's reloads.
+    if (joined) return (fast ? clock : base) / 256;
+    if (fast && !(channel & 1)) return clock / (Audf[channel] + 4.0);
+    return base / (Audf[channel] + 1.0);
 }
 
 void UpdateVoiceRate(int voice) {
-    uint8_t f = Audf[voice];
-    int32_t rate = RateTable64k[f];
-    if (Audctl & 0x01) rate = RateTable15k[f];
-    // Voice 1 at 1.79 MHz with bit 6, voice 2 with bit 4, voice 3 with bit 5, voice 4 with bit 3: the high
-    // voice of a joined pair thus plays the pair alone.
-    static constexpr uint8_t FastBit[4] = {0x40, 0x10, 0x20, 0x08};
-    if (Audctl & FastBit[voice]) rate = RateTableFast[f];
-    VoiceTargetRate[voice] = rate;
+    VoiceTargetRate[voice] = ChannelPulseHz(voice) * SamplesPerPulse(Audc[voice] >> 5);
 }
 
 void ResetVoiceTargets() {

@@ -27,7 +27,8 @@ struct Marks {
     uint8_t Window[0x800];
     uint8_t AtAddress;
     uint8_t Colpf[4], Colbk, Audf[4], Audc[4], Audctl, Ddra, Ddrb, Consol;
-    int32_t Volume[4], Distortion[4], Rate[4], Timers[3];
+    int32_t Volume[4], Distortion[4], Timers[3];
+    double Rate[4];
     uint8_t Hpos[4], HposM[4], SizeP[4], SizeM[4], GrafP[4], GrafM, Colpm[4], Vdelay, Gractl, Pmbase;
     uint8_t Collisions[16];
     uint8_t Dmactl, Hscrol, Vscrol, Chbase;
@@ -319,7 +320,8 @@ TEST_F(DecodeTables, AStoreThatReportsNoLoopWorkChangesNothingTheLoopChecks) {
                 const LoopState loop = take();
                 const bool quiet = LoopQuiet();
                 const bool reported = HardwareWrite(address, value);
-                if (!reported && (!(take() == loop) || LoopQuiet() != quiet)) Report(model, address, "loop work");
+                if (!reported && (!(take() == loop) || LoopQuiet() != quiet))
+                    Report(model, address, "loop work");
                 Put(before, address);
                 WsyncHaltCycle = loop.WsyncHalt, NmiPending = loop.NmiPending, NmiLatched = loop.NmiLatched;
                 IrqEnableMask = loop.IrqMask, MainMemory[IRQST] = loop.Irqst;

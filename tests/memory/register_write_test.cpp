@@ -4,6 +4,8 @@
 #include "core/cycle_loop.h"
 #include "memory_fixture.h"
 #include "platform/clock.h"
+#include "sound/sound_data.h"
+#include "sound/sound_tables.h"
 
 namespace {
 
@@ -93,37 +95,41 @@ TEST_F(RegisterWrites, MidLineRegistersGoIntoTheLineLog) {
     EXPECT_EQ(Chbase, 0x9C);
 }
 
-TEST_F(RegisterWrites, AudfZeroAndOneAreSilentOnEveryClock) {
-    for (uint8_t audctl : {0x00, 0x01, 0x40, 0x51, 0x79}) {
-        Store(0xD208, audctl);
-        for (uint8_t f : {0, 1}) {
-            Store(0xD200, f);
-            EXPECT_EQ(VoiceTargetRate[0], 0) << int(audctl) << " " << int(f);
-        }
-    }
+// The output pulse rate each voice is tuned to (its waveform's rate over its samples per pulse).
+double PulseHz(int voice) {
+    return VoiceTargetRate[voice] / SamplesPerPulse(Audc[voice] >> 5);
 }
 
-// Which rate table each voice takes its rate from, by AUDCTL.
-TEST_F(RegisterWrites, AudctlChoosesEachVoicesClock) {
-    enum { K64, K15, Fast };
+// Each voice's clock and divider by AUDCTL: +1 on the 64 kHz and 15 kHz clocks, +4 for channels 1 and 3
+// at 1.79 MHz, +7 for a joined pair at 1.79 MHz; the low voice of a pair counts 256 per underflow.
+TEST_F(RegisterWrites, AudctlChoosesEachVoicesClockAndDivider) {
+    constexpr double F = 1789773, K64 = F / 28, K15 = F / 114;
     struct Case {
         uint8_t audctl;
-        int table[4];
+        double clock[4], divider[4];
     } cases[] = {
-        {0x00, {K64, K64, K64, K64}},   {0x01, {K15, K15, K15, K15}},     {0x40, {Fast, K64, K64, K64}},
-        {0x10, {K64, Fast, K64, K64}},  {0x20, {K64, K64, Fast, K64}},    {0x08, {K64, K64, K64, Fast}},
-        {0x51, {Fast, Fast, K15, K15}}, {0x79, {Fast, Fast, Fast, Fast}}, {0x86, {K64, K64, K64, K64}},
+        {0x00, {K64, K64, K64, K64}, {11, 101, 31, 256}},
+        {0x01, {K15, K15, K15, K15}, {11, 101, 31, 256}},
+        {0x40, {F, K64, K64, K64}, {14, 101, 31, 256}},
+        {0x20, {K64, K64, F, K64}, {11, 101, 34, 256}},
+        {0x60, {F, K64, F, K64}, {14, 101, 34, 256}},
+        {0x10, {K64, K64, K64, K64}, {256, 100 * 256 + 11, 31, 256}},
+        {0x50, {F, F, K64, K64}, {256, 100 * 256 + 17, 31, 256}},
+        {0x08, {K64, K64, K64, K64}, {11, 101, 256, 255 * 256 + 31}},
+        {0x28, {K64, K64, F, F}, {11, 101, 256, 255 * 256 + 37}},
+        {0x19, {K15, K15, K15, K15}, {256, 100 * 256 + 11, 256, 255 * 256 + 31}},
+        {0x86, {K64, K64, K64, K64}, {11, 101, 31, 256}},
     };
     const uint8_t audf[4] = {10, 100, 30, 255};
-    for (int v = 0; v < 4; v++)
+    for (int v = 0; v < 4; v++) {
+        Store(static_cast<uint16_t>(0xD201 + 2 * v), 0xA8);
         Store(static_cast<uint16_t>(0xD200 + 2 * v), audf[v]);
+    }
     for (const Case &c : cases) {
         Store(0xD208, c.audctl);
         for (int v = 0; v < 4; v++) {
-            const int32_t *table = c.table[v] == K64   ? RateTable64k
-                                   : c.table[v] == K15 ? RateTable15k
-                                                       : RateTableFast;
-            EXPECT_EQ(VoiceTargetRate[v], table[audf[v]])
+            const double expected = c.clock[v] / c.divider[v];
+            EXPECT_NEAR(PulseHz(v), expected, expected * 1e-12)
                 << "AUDCTL " << std::hex << int(c.audctl) << " voice " << v;
         }
     }
@@ -135,8 +141,20 @@ TEST_F(RegisterWrites, AudfWriteUsesTheAudctlInForce) {
     Store(0xD208, 0x01);
     Store(0xD202, 100);
     EXPECT_EQ(Audf[1], 100);
-    EXPECT_EQ(VoiceTargetRate[1], RateTable15k[100]);
+    EXPECT_DOUBLE_EQ(PulseHz(1), 1789773.0 / 114 / 101);
     EXPECT_EQ(MainMemory[0xD202], 0);
+    // Joined, the low byte retunes the high voice.
+    Store(0xD208, 0x50);
+    Store(0xD200, 3);
+    EXPECT_DOUBLE_EQ(PulseHz(1), 1789773.0 / (100 * 256 + 3 + 7));
+}
+
+TEST_F(RegisterWrites, AudcRetunesTheVoiceForItsWaveform) {
+    Store(0xD200, 50);
+    for (uint8_t audc : {0xA4, 0x04, 0xC4, 0x84}) {
+        Store(0xD201, audc);
+        EXPECT_DOUBLE_EQ(VoiceTargetRate[0], 1789773.0 / 28 / 51 * SamplesPerPulse(audc >> 5)) << int(audc);
+    }
 }
 
 TEST_F(RegisterWrites, AudcGivesVolumeAndDistortion) {

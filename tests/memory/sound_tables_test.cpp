@@ -1,4 +1,4 @@
-// The telling rows of the rate, volume and timer tables.
+// The telling rows of the volume and timer tables.
 #include <gtest/gtest.h>
 
 #include "sound/sound_tables.h"
@@ -9,36 +9,6 @@ class SoundTables : public ::testing::Test {
   protected:
     void SetUp() override { BuildSoundTables(); }
 };
-
-TEST_F(SoundTables, RateRows) {
-    struct Case {
-        const int32_t *table;
-        const char *name;
-        int index;
-        int32_t rate;
-    } cases[] = {
-        {RateTable64k, "64k", 0, 0},        {RateTable64k, "64k", 1, 0},
-        {RateTable64k, "64k", 2, 99999},    {RateTable64k, "64k", 25, 99999},
-        {RateTable64k, "64k", 26, 99764}, // 99764.7: truncated
-        {RateTable64k, "64k", 255, 10522},  {RateTable15k, "15k", 0, 0},
-        {RateTable15k, "15k", 1, 0},        {RateTable15k, "15k", 2, 99999},
-        {RateTable15k, "15k", 100, 6550},   {RateTable15k, "15k", 255, 2584},
-        {RateTableFast, "fast", 0, 0},      {RateTableFast, "fast", 1, 0},
-        {RateTableFast, "fast", 2, 99999},  {RateTableFast, "fast", 3, 90543},
-        {RateTableFast, "fast", 255, 1154},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(c.table[c.index], c.rate) << c.name << "[" << c.index << "]";
-}
-
-TEST_F(SoundTables, RatesFallAsAudfRises) {
-    for (const int32_t *table : {RateTable64k, RateTable15k, RateTableFast}) {
-        for (int i = 3; i < 256; i++) {
-            EXPECT_LE(table[i], table[i - 1]) << i;
-            EXPECT_GE(table[i], 100) << i;
-        }
-    }
-}
 
 TEST_F(SoundTables, Volumes) {
     const int32_t expected[16] = {0,    -1500, -1450, -1300, -1150, -1000, -900, -800,

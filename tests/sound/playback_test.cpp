@@ -11,6 +11,11 @@
 
 namespace {
 
+// The rate the pure-tone waveform plays at for AUDF `audf` on the clock of `divisor` machine cycles.
+double ToneRate(int divisor, int audf) {
+    return 1789773.0 / divisor / (audf + 1) * SamplesPerPulse(5);
+}
+
 class PlaybackTest : public SoundTest {
   protected:
     void SetUp() override {
@@ -30,12 +35,12 @@ class PlaybackTest : public SoundTest {
     }
 };
 
-TEST_F(PlaybackTest, PureToneLoopsItsWaveformAtTheTableRateAndVolume) {
+TEST_F(PlaybackTest, PureToneLoopsItsWaveformAtItsPitchAndVolume) {
     PlayTone();
     AudioBufferState s = Voice(0);
     EXPECT_TRUE(s.Playing);
     EXPECT_TRUE(s.Looping);
-    EXPECT_EQ(s.Frequency, static_cast<uint32_t>(RateTable64k[100]));
+    EXPECT_DOUBLE_EQ(s.Frequency, ToneRate(28, 100));
     EXPECT_EQ(s.Volume, -50);
     // The whole waveform but its last byte.
     ASSERT_EQ(s.Bytes, DistortionLength[5] - 1);
@@ -75,7 +80,7 @@ TEST_F(PlaybackTest, VolumeZeroStopsTheVoiceWhereItWasAndVolumeOneStartsIt) {
     AudioBufferState s = State(buffer);
     EXPECT_TRUE(s.Playing);
     EXPECT_EQ(s.Volume, -1500);
-    EXPECT_EQ(s.Frequency, static_cast<uint32_t>(RateTable64k[100]));
+    EXPECT_DOUBLE_EQ(s.Frequency, ToneRate(28, 100));
 }
 
 TEST_F(PlaybackTest, ChangedDistortionRecreatesTheBufferEvenForTheSameWaveform) {
@@ -88,20 +93,28 @@ TEST_F(PlaybackTest, ChangedDistortionRecreatesTheBufferEvenForTheSameWaveform) 
     AudioBufferState s = Voice(0);
     EXPECT_TRUE(s.Playing);
     EXPECT_EQ(s.Volume, -50);
-    EXPECT_EQ(s.Frequency, static_cast<uint32_t>(RateTable64k[100]));
+    EXPECT_DOUBLE_EQ(s.Frequency, ToneRate(28, 100));
     EXPECT_EQ(std::memcmp(s.Data, SoundData + DistortionStart[5], s.Bytes), 0);
 }
 
-TEST_F(PlaybackTest, SilentDividerStopsTheVoiceAndAPlayableOneRestartsIt) {
+// A pure tone above hearing is silent, as on the machine, instead of aliasing; noise at that rate is
+// heard, and an audible tone plays again.
+TEST_F(PlaybackTest, UltrasonicToneStopsTheVoiceAndAnAudibleOneRestartsIt) {
     PlayTone();
-    Write(AUDF1, 1);
+    Write(AUDCTL, 0x40);
+    Write(AUDF1, 0); // 1.79 MHz / 8: about 224 kHz
     UpdateSound();
     EXPECT_FALSE(Voice(0).Playing);
+    Write(AUDC1, 0x8F);
+    UpdateSound();
+    EXPECT_TRUE(Voice(0).Playing);
+    Write(AUDC1, 0xAF);
+    Write(AUDCTL, 0x00);
     Write(AUDF1, 200);
     UpdateSound();
     AudioBufferState s = Voice(0);
     EXPECT_TRUE(s.Playing);
-    EXPECT_EQ(s.Frequency, static_cast<uint32_t>(RateTable64k[200]));
+    EXPECT_DOUBLE_EQ(s.Frequency, ToneRate(28, 200));
     EXPECT_EQ(s.Volume, -50);
 }
 
@@ -114,7 +127,7 @@ TEST_F(PlaybackTest, PlayingVoiceIsRetunedInPlace) {
     EXPECT_EQ(VoiceBuffer[0], buffer);
     AudioBufferState s = State(buffer);
     EXPECT_TRUE(s.Playing);
-    EXPECT_EQ(s.Frequency, static_cast<uint32_t>(RateTable15k[100]));
+    EXPECT_DOUBLE_EQ(s.Frequency, ToneRate(114, 100));
     EXPECT_EQ(s.Volume, VolumeTable[4]);
 }
 
@@ -127,7 +140,7 @@ TEST_F(PlaybackTest, UpdateActsOnlyOnChangedTargets) {
     EXPECT_FALSE(Voice(0).Playing);
     Write(AUDF1, 101);
     UpdateSound();
-    EXPECT_EQ(Voice(0).Frequency, static_cast<uint32_t>(RateTable64k[101]));
+    EXPECT_DOUBLE_EQ(Voice(0).Frequency, ToneRate(28, 101));
 }
 
 TEST_F(PlaybackTest, SoundOffLeavesTheVoicesButNotTheDiskNoise) {
@@ -232,7 +245,7 @@ TEST_F(PlaybackTest, DiskNoisePlaysWhileTheDriveIsBusy) {
     AudioBufferState s = State(NoiseBuffer);
     EXPECT_TRUE(s.Playing);
     EXPECT_TRUE(s.Looping);
-    EXPECT_EQ(s.Frequency, 22050u);
+    EXPECT_DOUBLE_EQ(s.Frequency, 22050);
     EXPECT_EQ(s.Volume, -200);
     ASSERT_EQ(s.Bytes, NoiseSampleLength);
     EXPECT_EQ(std::memcmp(s.Data, SoundData + NoiseSampleStart, NoiseSampleLength - 1), 0);
@@ -295,7 +308,7 @@ TEST_F(PlaybackTest, ConsoleSpeakerClicksAtMostEvery100Ms) {
     EXPECT_TRUE(clickAt(1000));
     AudioBufferState s = State(ClickBuffer);
     EXPECT_FALSE(s.Looping);
-    EXPECT_EQ(s.Frequency, 22050u);
+    EXPECT_DOUBLE_EQ(s.Frequency, 22050);
     EXPECT_EQ(s.Volume, -200);
     EXPECT_FALSE(clickAt(1050));
     EXPECT_FALSE(clickAt(1099));
@@ -335,7 +348,7 @@ TEST_F(PlaybackTest, SoundMenuItemStopsAndResumesTheVoicesOnly) {
     EXPECT_EQ(SoundOn, 1);
     EXPECT_TRUE(Voice(0).Playing);
     UpdateSound();
-    EXPECT_EQ(Voice(0).Frequency, static_cast<uint32_t>(RateTable64k[120]));
+    EXPECT_DOUBLE_EQ(Voice(0).Frequency, ToneRate(28, 120));
 }
 
 TEST_F(PlaybackTest, DiskNoiseMenuItemSilencesABusyDrive) {

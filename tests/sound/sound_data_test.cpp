@@ -41,13 +41,13 @@ int Crossings(const uint8_t *wave, uint32_t loop) {
     return count;
 }
 
-TEST(SoundDataFile, PureToneSoundsAt440HzWhenPlayedAt37084Hz) {
+// The player tunes the pure tone by the pulses its loop holds: the recording must hold exactly that many
+// half periods, or every tone is off by their difference.
+TEST(SoundDataFile, PureToneHoldsThePulsesThePlayerTunesBy) {
     std::vector<uint8_t> data = Descrambled();
     ASSERT_EQ(data.size(), SoundDataBytes);
     const uint32_t loop = DistortionLength[5] - 1; // what a voice buffer holds
-    int periods = Crossings(data.data() + DistortionStart[5], loop) / 2;
-    double pitch = ReferencePlaybackRate * periods / loop;
-    EXPECT_NEAR(pitch, ReferencePitch, ReferencePitch * 0.01);
+    EXPECT_EQ(Crossings(data.data() + DistortionStart[5], loop), static_cast<int>(DistortionPulses[5]));
 }
 
 TEST(SoundDataFile, DistortionsAreDistinctRecordings) {
