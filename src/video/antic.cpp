@@ -69,9 +69,10 @@ void ClearPlayfieldCodes() {
 }
 
 #if defined(__x86_64__)
-// Fill for a size known here: the stores in a straight line, no loop to count.
+// Fill for a size known here: the stores in a straight line, no loop to count. The vector comes by
+// reference: passed by value, a 32-byte vector would need this template built for AVX as well.
 template <size_t N, typename Vector, typename StoreVector>
-[[gnu::always_inline]] inline void FillFixed(uint8_t *dst, Vector v, StoreVector store) {
+[[gnu::always_inline]] inline void FillFixed(uint8_t *dst, const Vector &v, StoreVector store) {
     static_assert(N >= sizeof v);
 #pragma GCC unroll 32
     for (size_t i = 0; i + sizeof v < N; i += sizeof v)
@@ -82,7 +83,7 @@ template <size_t N, typename Vector, typename StoreVector>
 void FillRowSse2(uint8_t *row, uint8_t colour) {
     __m128i v = _mm_set1_epi8(static_cast<char>(colour)), zero = _mm_setzero_si128();
     asm("" : "+x"(v), "+x"(zero)); // kept vectors, as in Fill
-    auto store = [](uint8_t *p, __m128i x) { _mm_storeu_si128(reinterpret_cast<__m128i *>(p), x); };
+    auto store = [](uint8_t *p, const __m128i &x) { _mm_storeu_si128(reinterpret_cast<__m128i *>(p), x); };
     FillFixed<FrameWidth>(row, v, store);
     FillFixed<sizeof PlayfieldCodes>(PlayfieldCodes, zero, store);
 }
@@ -90,7 +91,7 @@ void FillRowSse2(uint8_t *row, uint8_t colour) {
 [[gnu::target("avx2")]] void FillRowAvx2(uint8_t *row, uint8_t colour) {
     __m256i v = _mm256_set1_epi8(static_cast<char>(colour)), zero = _mm256_setzero_si256();
     asm("" : "+x"(v), "+x"(zero));
-    auto store = [](uint8_t * p, __m256i x) __attribute__((target("avx2"))) {
+    auto store = [](uint8_t * p, const __m256i &x) __attribute__((target("avx2"))) {
         _mm256_storeu_si256(reinterpret_cast<__m256i *>(p), x);
     };
     FillFixed<FrameWidth>(row, v, store);
