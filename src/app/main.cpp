@@ -1,4 +1,5 @@
 // The program: command line, the platform, then start-up to shutdown.
+#include "core/machine.h"
 #include "core/run_control.h"
 #include "host/config.h"
 #include "host/menus.h"
@@ -218,6 +219,7 @@ int main(int argc, char **argv) {
         app = std::make_unique<QApplication>(argc, argv);
         QApplication::setApplicationName("Vantrel");
         UseQtWindow();
+        PauseOnRepeatedCrash = !AnswerDialogsByDefault; // someone is there to take the media out
         UseSdlJoysticks();
         UseSdlAudio();
     }

@@ -172,6 +172,8 @@ void EmulationLoop() {
         switch (entry) {
         case LoopExit::ModelChange: SelectModel(); [[fallthrough]];
         case LoopExit::PowerUp:
+            CrashSeries = {}; // a power-up asked for starts afresh
+            [[fallthrough]];
         case LoopExit::Crash:
             if (!PowerUp()) return;
             [[fallthrough]];
@@ -179,8 +181,13 @@ void EmulationLoop() {
         default: break;
         }
         entry = RunMachine();
+        if (entry == LoopExit::Crash) {
+            // The crash ends its frame: a machine that crashes before any VBLANK still counts frames.
+            FramesRun++;
+            entry = CrashRecovery();
+            if (QuitAfterFrames && FramesRun >= QuitAfterFrames) return;
+        }
         if (entry == LoopExit::Quit || entry == LoopExit::Limit) return;
-        if (entry == LoopExit::Crash) CrashRecovery();
     }
 }
 
@@ -211,6 +218,8 @@ void ResetMachineState() {
     ModelChangeRequest = 0;
     QuitRequested = 0;
     CpuCrashed = 0;
+    CrashSeries = {};
+    PauseOnRepeatedCrash = 0;
     CheatMode = 0;
     WindowInactiveStop = 0;
     LoopExitReason = LoopExit::None;

@@ -107,9 +107,21 @@ bool ProgramStart();
 void SelectModel(); // B: after A and on a model change; always removes media
 bool PowerUp();     // C
 void WarmReset();   // D: after C, and the XL/XE RESET key
-// After an unimplemented opcode: the crash trace line, the memory dumps and the message; the loop then
-// powers up (entry C), without media when Ctrl was held as the message closed.
-void CrashRecovery();
+// A crash within RepeatSeconds of the power-up that followed the last one repeats it: the dumps keep the
+// first crash of the series. Time is emulated time, counted in frames.
+struct CrashSeriesState {
+    static constexpr uint32_t RepeatSeconds = 2;
+    uint32_t Crashes = 0;      // in the series so far
+    uint32_t PowerUpFrame = 0; // FramesRun at the power-up after the last crash
+};
+inline CrashSeriesState CrashSeries{};
+// In a window whose dialogs a user answers, a repeating crash pauses instead of powering up again.
+inline uint8_t PauseOnRepeatedCrash = 0;
+
+// After an unimplemented opcode: the crash trace line, the memory dumps (first of a series) and the
+// message. Returns where the loop goes on: Crash to power up again (entry C, without media when the
+// message was answered so), or what the user chose while a repeating crash held the machine paused.
+LoopExit CrashRecovery();
 // The machine part of the reset entry that needs no host: registers, timing, interrupt state.
 void ResetMachineCore();
 

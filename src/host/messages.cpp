@@ -27,6 +27,10 @@ MessageAnswer QuestionMessage(const char *text, MessageButtons buttons) {
     return ShowMessage(text, WarningCaption, MessageIcon::Question, buttons);
 }
 
+MessageAnswer CrashMessage(const char *text) {
+    return ShowMessage(text, WarningCaption, MessageIcon::Warning, MessageButtons::OkRemoveMedia);
+}
+
 void CannotOpenMessage(const char *path) {
     char text[600];
     FormatText(text, sizeof text, "File: %s cannot be opened. File may be in use or read only.", path);

@@ -14,5 +14,7 @@ void AbortMessage(const char *text);
 void WarningMessage(const char *text);
 // The modified-disk questions: warning caption, question icon.
 MessageAnswer QuestionMessage(const char *text, MessageButtons buttons);
+// The crash message: warning caption and icon, OK beside "Remove media and power up".
+MessageAnswer CrashMessage(const char *text);
 // "File: %s cannot be opened. File may be in use or read only."
 void CannotOpenMessage(const char *path);

@@ -12,8 +12,9 @@
 enum class WindowId : uint8_t { Normal, FullScreen };
 
 enum class MessageIcon : uint8_t { Error, Warning, Question, Information };
-enum class MessageButtons : uint8_t { Ok, YesNo, YesNoCancel };
-enum class MessageAnswer : uint8_t { Ok, Yes, No, Cancel };
+// OkRemoveMedia: OK beside "Remove media and power up" (the crash message), answered Ok or RemoveMedia.
+enum class MessageButtons : uint8_t { Ok, YesNo, YesNoCancel, OkRemoveMedia };
+enum class MessageAnswer : uint8_t { Ok, Yes, No, Cancel, RemoveMedia };
 
 // One entry of the menu bar. Items follow their top-level menu in order; Id 0 is a separator. Accelerator
 // is the key (a virtual-key code, pressed with Alt) or 0; the text shows it after a tab.
@@ -92,6 +93,9 @@ struct PlatformWindowOps {
     // Message pump: handle what is pending and return; WaitMessage blocks until one event arrives.
     void (*ProcessMessages)();
     void (*WaitMessage)();
+
+    // The Ctrl key as it is now, also while a dialog has the focus and the key table was cleared.
+    bool (*ControlKeyHeld)();
 };
 
 inline PlatformWindowOps PlatformWindow{};
@@ -126,6 +130,7 @@ struct HeadlessDrawOp {
 // Recorded message boxes, scripted answers (taken in order; the default button when none is left),
 // scripted dialog paths (an empty string means cancel), and the draw operations of the last paint.
 void HeadlessReset();
+inline constexpr size_t HeadlessKeptMessages = 64; // the most recent; older ones are dropped
 const std::vector<HeadlessMessage> &HeadlessMessages();
 void HeadlessClearMessages();
 void HeadlessQueueAnswer(MessageAnswer answer);

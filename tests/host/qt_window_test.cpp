@@ -207,6 +207,26 @@ TEST_F(QtWindowTest, MessageBoxesHaveTheirFormAndAnswer) {
     EXPECT_EQ(seen.Text, "Broken.\n\nReally.");
 }
 
+// The crash message's two ways out, each clicked as a user would.
+TEST_F(QtWindowTest, CrashMessageOffersToRemoveTheMedia) {
+    for (bool remove : {false, true}) {
+        QStringList buttons;
+        QTimer::singleShot(0, [&buttons, remove] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            for (auto *button : box->buttons())
+                buttons << button->text();
+            auto *removeMedia = box->findChild<QAbstractButton *>("removeMedia");
+            ASSERT_NE(removeMedia, nullptr);
+            (remove ? removeMedia : box->button(QMessageBox::Ok))->click();
+        });
+        EXPECT_EQ(CrashMessage("Atari Computer crashed!"),
+                  remove ? MessageAnswer::RemoveMedia : MessageAnswer::Ok);
+        EXPECT_TRUE(buttons.contains("Remove media and power up")) << buttons.join(", ").toStdString();
+        EXPECT_EQ(buttons.size(), 2);
+    }
+}
+
 TEST_F(QtWindowTest, DroppedFilesGoToTheHost) {
     std::vector<std::string> dropped;
     static std::vector<std::string> *sink;

@@ -2,6 +2,7 @@
 // from a script, scripted dialog paths, and a pump that never blocks.
 #include "host/menus.h"
 #include "host/window.h"
+#include "platform/keys.h"
 #include "platform/window.h"
 #include <cstdio>
 #include <deque>
@@ -184,7 +185,8 @@ int TopMenuCount() {
 }
 
 MessageAnswer DefaultAnswer(MessageButtons buttons) {
-    return buttons == MessageButtons::Ok ? MessageAnswer::Ok : MessageAnswer::Yes;
+    return buttons == MessageButtons::Ok || buttons == MessageButtons::OkRemoveMedia ? MessageAnswer::Ok
+                                                                                     : MessageAnswer::Yes;
 }
 MessageAnswer MessageBox(const char *text, const char *caption, MessageIcon icon, MessageButtons buttons) {
     MessageAnswer answer = DefaultAnswer(buttons);
@@ -192,6 +194,8 @@ MessageAnswer MessageBox(const char *text, const char *caption, MessageIcon icon
         answer = Answers.front();
         Answers.pop_front();
     }
+    // A machine that keeps crashing shows its message for ever: only the last ones are kept.
+    if (Messages.size() >= HeadlessKeptMessages) Messages.erase(Messages.begin());
     Messages.push_back({text, caption, icon, buttons, answer});
     if (HeadlessPrintMessages) {
         std::string shown = text;
@@ -235,6 +239,9 @@ void ProcessMessages() {
 void WaitMessage() {
     ProcessMessages();
 }
+bool ControlKeyHeld() {
+    return HostKeyDown[VK_CONTROL];
+}
 
 } // namespace
 
@@ -248,7 +255,7 @@ void UseHeadlessWindow() {
         MenuItemEnabled, MenuItemText,      SetTopMenuCaption, TopMenuCaption,  RemoveTopMenu,
         TopMenuCount,    MessageBox,        OpenFileDialog,    SaveFileDialog,  ShowAboutBox,
         ShowCursor,      SetWaitCursor,     GetMousePosition,  GetScreenSize,   ScreenColourDepth,
-        ProcessMessages, WaitMessage,
+        ProcessMessages, WaitMessage,       ControlKeyHeld,
     };
 }
 

@@ -24,6 +24,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
+#include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -431,9 +432,10 @@ int TopMenuCount() {
 
 MessageAnswer MessageBox(const char *text, const char *caption, MessageIcon icon, MessageButtons buttons) {
     QString shown = QString::fromLatin1(text).replace('\r', '\n');
+    bool okFirst = buttons == MessageButtons::Ok || buttons == MessageButtons::OkRemoveMedia;
     if (AnswerDialogsByDefault) {
         fprintf(stderr, "%s: %s\n", caption, shown.toLocal8Bit().constData());
-        return buttons == MessageButtons::Ok ? MessageAnswer::Ok : MessageAnswer::Yes;
+        return okFirst ? MessageAnswer::Ok : MessageAnswer::Yes;
     }
     QMessageBox box(Win(MainWindow) && Win(MainWindow)->isVisible() ? Win(MainWindow) : nullptr);
     box.setWindowTitle(QString::fromLatin1(caption));
@@ -442,20 +444,30 @@ MessageAnswer MessageBox(const char *text, const char *caption, MessageIcon icon
                 : icon == MessageIcon::Warning  ? QMessageBox::Warning
                 : icon == MessageIcon::Question ? QMessageBox::Question
                                                 : QMessageBox::Information);
+    QPushButton *removeMedia = nullptr;
     switch (buttons) {
     case MessageButtons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
     case MessageButtons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
     case MessageButtons::YesNoCancel:
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         break;
+    case MessageButtons::OkRemoveMedia:
+        box.setStandardButtons(QMessageBox::Ok);
+        removeMedia =
+            box.addButton(QStringLiteral("Remove media and power up"), QMessageBox::DestructiveRole);
+        removeMedia->setObjectName(QStringLiteral("removeMedia"));
+        box.setDefaultButton(QMessageBox::Ok);
+        break;
     }
     box.raise();
     box.activateWindow();
-    switch (box.exec()) {
+    int result = box.exec();
+    if (removeMedia && box.clickedButton() == removeMedia) return MessageAnswer::RemoveMedia;
+    switch (result) {
     case QMessageBox::Yes: return MessageAnswer::Yes;
     case QMessageBox::No: return MessageAnswer::No;
     case QMessageBox::Cancel: return MessageAnswer::Cancel;
-    default: return buttons == MessageButtons::Ok ? MessageAnswer::Ok : MessageAnswer::Cancel;
+    default: return okFirst ? MessageAnswer::Ok : MessageAnswer::Cancel;
     }
 }
 
@@ -537,6 +549,10 @@ void ProcessMessages() {
 void WaitMessage() {
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
+// Asked of the window system: a dialog's focus has released every key in the table.
+bool ControlKeyHeld() {
+    return QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier;
+}
 
 } // namespace
 
@@ -550,7 +566,7 @@ void UseQtWindow() {
         MenuItemEnabled, MenuItemText,      SetTopMenuCaption, TopMenuCaption,  RemoveTopMenu,
         TopMenuCount,    MessageBox,        OpenFileDialog,    SaveFileDialog,  ShowAboutBox,
         ShowCursor,      SetWaitCursor,     GetMousePosition,  GetScreenSize,   ScreenColourDepth,
-        ProcessMessages, WaitMessage,
+        ProcessMessages, WaitMessage,       ControlKeyHeld,
     };
 }
 
