@@ -15,6 +15,7 @@
 #include "memory/decode.h"
 #include "memory/memory_map.h"
 #include "memory/registers.h"
+#include "storage/file_devices.h"
 #pragma GCC visibility pop
 
 namespace {
@@ -810,6 +811,20 @@ template <class S>
             s = ExecuteStep(s, step, operand, address);
         }
         break;
+    case OpcodeKind::Halt:
+        if (op == DeviceStubOpcode && DeviceStubAt(address)) {
+            // One of our OS's device handlers: the emulator answers, and the stub's RTS follows.
+            StoreCore(s);
+            const DeviceAnswer answer = CallFileDevice(uint8_t(operand), s.X, s.A);
+            s = LoadCore();
+            s.A = answer.A;
+            s.Y = answer.Y;
+            s.Nz = NzFlagsOf(answer.Y);
+            s.PC = uint16_t(address + 2);
+            s.Cycles = DeviceCallCycles - 1;
+            break;
+        }
+        [[fallthrough]];
     default:
         CpuCrashed = 1;
         s.Flags |= Check;

@@ -22,6 +22,7 @@
 #include "platform/keys.h"
 #include "sound/sound.h"
 #include "storage/disk_image.h"
+#include "storage/file_devices.h"
 #include "storage/roms.h"
 #include "storage/sio.h"
 #include "video/antic.h"
@@ -90,6 +91,7 @@ void SelectModel() {
 
 bool PowerUp() {
     QuitRequested = 0;
+    CloseFileDevices(); // what the program wrote through our devices is kept
     if (!ShowLoadResult(InstallOsRom())) return false;
     if (Is5200()) RomBase = 0x4000;
     if (RemoveMediaOnPowerUp) {

@@ -15,6 +15,7 @@
 #include "platform/window.h"
 #include "sound/sound.h"
 #include "storage/disk_image.h"
+#include "storage/file_devices.h"
 #include "storage/sio.h"
 #include "video/palette.h"
 
@@ -132,6 +133,7 @@ LoopExit FrameWork() {
         do {
             if (!RunWithoutWindow) PumpMessages();
             if (QuitRequested) {
+                CloseFileDevices(); // before the question, which a disk written through D: needs
                 OfferSaveOnExit();
                 return LoopExit::Quit;
             }

@@ -29,8 +29,112 @@ void PutWord(uint8_t *p, int value) {
     p[1] = static_cast<uint8_t>((value >> 8) & 0xFF);
 }
 
+// In use, not deleted, not open for writing; the enhanced layout's $03 entries too, locked or not.
 bool EntryQualifies(uint8_t flags, const DosLayout &layout) {
-    return (flags & 0xC1) == 0x40 || (layout.Enhanced && flags == 0x03);
+    return (flags & 0xC1) == 0x40 || (layout.Enhanced && (flags & 0xDF) == 0x03);
+}
+
+// The bytes of the chain from `first`; the number of sectors walked. A looping chain ends once it is
+// longer than `count`.
+int WalkChain(const uint8_t *image, const DosLayout &layout, int first, int count,
+              std::vector<uint8_t> &data) {
+    int walked = 0;
+    for (int sector = first; sector != 0 && walked <= count;) {
+        if (sector > layout.HighestSector) return -1;
+        const uint8_t *bytes = SectorAt(image, sector);
+        data.insert(data.end(), bytes, bytes + (bytes[127] & 0x7F));
+        walked++;
+        if (static_cast<int>(data.size()) >= layout.ExportByteLimit) break;
+        sector = (bytes[125] & 0x03) << 8 | bytes[126];
+    }
+    return walked;
+}
+
+uint8_t *EntryAt(uint8_t *image, int entry) {
+    return image + DirectoryOffset + 16 * entry;
+}
+const uint8_t *EntryAt(const uint8_t *image, int entry) {
+    return image + DirectoryOffset + 16 * entry;
+}
+
+// Writes the data into free sectors and a free entry under the 11 name characters; an empty file takes
+// one sector holding no bytes. On a refusal the image is unchanged.
+DosImportResult WriteDosEntry(uint8_t *image, const DosLayout &layout, const uint8_t name[11],
+                              const uint8_t *data, size_t size) {
+    if (size > static_cast<size_t>(layout.ImportByteLimit)) return DosImportResult::TooLarge;
+    int needed = static_cast<int>(size / DosDataBytes + (size % DosDataBytes ? 1 : 0));
+    if (needed == 0) needed = 1;
+
+    uint8_t *vtoc = SectorAt(image, VtocSector);
+    uint8_t *vtoc2 = SectorAt(image, Vtoc2Sector);
+    uint8_t bitmap[90], bitmap2[38];
+    std::memcpy(bitmap, vtoc + 10, sizeof bitmap);
+    std::memcpy(bitmap2, vtoc2 + 84, sizeof bitmap2);
+
+    std::vector<int> taken;
+    int freeFound = 0;
+    auto consider = [&](uint8_t *map, int index, int sector) {
+        uint8_t bit = static_cast<uint8_t>(0x80 >> (index & 7));
+        // Sector 0 does not exist, whatever a damaged bitmap says.
+        if (!(map[index >> 3] & bit) || sector == 0) return;
+        freeFound++;
+        if (static_cast<int>(taken.size()) < needed) {
+            taken.push_back(sector);
+            map[index >> 3] &= static_cast<uint8_t>(~bit);
+        }
+    };
+    for (int s = 0; s < 720; s++)
+        consider(bitmap, s, s);
+    if (layout.Enhanced) {
+        for (int s = 720; s <= HighestLinkedSector; s++)
+            consider(bitmap2, s - 720, s);
+    }
+    if (static_cast<int>(taken.size()) < needed) return DosImportResult::DiskFull;
+
+    int entryNumber = -1;
+    for (int i = 0; i < DirectoryEntries; i++) {
+        uint8_t flags = image[DirectoryOffset + 16 * i];
+        if (flags == 0x00 || flags == 0x80) {
+            entryNumber = i;
+            break;
+        }
+    }
+    if (entryNumber < 0) return DosImportResult::DirectoryFull;
+
+    int takenLow = 0, takenHigh = 0;
+    for (int s : taken)
+        (s < 720 ? takenLow : takenHigh)++;
+    std::memcpy(vtoc + 10, bitmap, sizeof bitmap);
+    if (layout.Enhanced) {
+        std::memcpy(vtoc2 + 84, bitmap2, sizeof bitmap2);
+        std::memcpy(vtoc2, vtoc + 16, 84);
+    }
+
+    uint8_t *entry = EntryAt(image, entryNumber);
+    entry[0] = layout.Enhanced && takenHigh > 0 ? 0x03 : 0x42;
+    PutWord(entry + 1, needed);
+    PutWord(entry + 3, taken[0]);
+    std::memcpy(entry + 5, name, 11);
+
+    for (int k = 0; k < needed; k++) {
+        uint8_t *sector = SectorAt(image, taken[k]);
+        size_t start = static_cast<size_t>(k) * DosDataBytes;
+        size_t bytes = std::min<size_t>(DosDataBytes, size - start);
+        int next = k + 1 < needed ? taken[k + 1] : 0;
+        std::memset(sector, 0, DosDataBytes);
+        if (bytes) std::memcpy(sector, data + start, bytes);
+        sector[125] = static_cast<uint8_t>(entryNumber << 2 | (next >> 8 & 0x03));
+        sector[126] = static_cast<uint8_t>(next & 0xFF);
+        sector[127] = static_cast<uint8_t>(bytes);
+    }
+
+    if (layout.Enhanced) {
+        PutWord(vtoc + 3, Word(vtoc + 3) - takenLow);
+        PutWord(vtoc2 + 122, Word(vtoc2 + 122) - takenHigh);
+    } else {
+        PutWord(vtoc + 3, freeFound - needed);
+    }
+    return DosImportResult::Done;
 }
 
 // The name a host folder can take as it stands: no path separator, no control bytes, never "." or "..".
@@ -72,7 +176,7 @@ const DosLayout &CurrentLayout() {
     return DriveIs1050[1] ? Dos1050 : Dos810;
 }
 
-bool WriteHostFile(const std::string &path, const std::vector<uint8_t> &data) {
+bool SaveExportedFile(const std::string &path, const std::vector<uint8_t> &data) {
     FILE *file = std::fopen(path.c_str(), "wb");
     if (!file) return false;
     bool good = data.empty() || std::fwrite(data.data(), 1, data.size(), file) == data.size();
@@ -91,15 +195,7 @@ std::vector<DosFile> CollectDosFiles(const uint8_t *image, const DosLayout &layo
         if (count > layout.HighestSector || first > layout.HighestSector) continue;
 
         DosFile file{i, HostNameOf(entry), {}};
-        int walked = 0;
-        // A looping chain ends once it is longer than the entry says; such a file never qualifies.
-        for (int sector = first; sector != 0 && walked <= count;) {
-            const uint8_t *data = SectorAt(image, sector);
-            file.Data.insert(file.Data.end(), data, data + (data[127] & 0x7F));
-            walked++;
-            if (static_cast<int>(file.Data.size()) >= layout.ExportByteLimit) break;
-            sector = (data[125] & 0x03) << 8 | data[126];
-        }
+        const int walked = WalkChain(image, layout, first, count, file.Data);
         if (walked != count || walked > layout.ExportSectorLimit) continue;
         files.push_back(std::move(file));
     }
@@ -110,78 +206,87 @@ DosImportResult ImportDosData(uint8_t *image, const DosLayout &layout, const std
                               const uint8_t *data, size_t size) {
     // An empty file would need an entry without a sector; it is refused like a file that does not fit.
     if (size == 0 || size > static_cast<size_t>(layout.ImportByteLimit)) return DosImportResult::TooLarge;
-    int needed = static_cast<int>(size / DosDataBytes + (size % DosDataBytes ? 1 : 0));
+    uint8_t name[11];
+    DosNameOf(title, name);
+    return WriteDosEntry(image, layout, name, data, size);
+}
 
+std::vector<DosEntry> FindDosEntries(const uint8_t *image, const DosLayout &layout, const AtariName pattern) {
+    std::vector<DosEntry> found;
+    for (int i = 0; i < DirectoryEntries; i++) {
+        const uint8_t *entry = EntryAt(image, i);
+        if (!EntryQualifies(entry[0], layout)) continue;
+        DosEntry e{i, {}, Word(entry + 1), (entry[0] & 0x20) != 0};
+        std::memcpy(e.Name, entry + 5, AtariNameLength);
+        if (AtariNameMatches(pattern, e.Name)) found.push_back(e);
+    }
+    return found;
+}
+
+bool ReadDosFile(const uint8_t *image, const DosLayout &layout, int entry, std::vector<uint8_t> &data) {
+    data.clear();
+    const uint8_t *e = EntryAt(image, entry);
+    const int count = Word(e + 1), first = Word(e + 3);
+    if (count > layout.HighestSector || first > layout.HighestSector) return false;
+    return WalkChain(image, layout, first, count, data) == count;
+}
+
+void DeleteDosFile(uint8_t *image, const DosLayout &layout, int entry) {
+    uint8_t *e = EntryAt(image, entry);
     uint8_t *vtoc = SectorAt(image, VtocSector);
     uint8_t *vtoc2 = SectorAt(image, Vtoc2Sector);
-    uint8_t bitmap[90], bitmap2[38];
-    std::memcpy(bitmap, vtoc + 10, sizeof bitmap);
-    std::memcpy(bitmap2, vtoc2 + 84, sizeof bitmap2);
-
-    std::vector<int> taken;
-    int freeFound = 0;
-    auto consider = [&](uint8_t *map, int index, int sector) {
-        uint8_t bit = static_cast<uint8_t>(0x80 >> (index & 7));
-        // Sector 0 does not exist, whatever a damaged bitmap says.
-        if (!(map[index >> 3] & bit) || sector == 0) return;
-        freeFound++;
-        if (static_cast<int>(taken.size()) < needed) {
-            taken.push_back(sector);
-            map[index >> 3] &= static_cast<uint8_t>(~bit);
+    const int count = Word(e + 1);
+    int freedLow = 0, freedHigh = 0, walked = 0;
+    for (int sector = Word(e + 3); sector != 0 && sector <= layout.HighestSector && walked < count;
+         walked++) {
+        const int next = (SectorAt(image, sector)[125] & 0x03) << 8 | SectorAt(image, sector)[126];
+        // Only a sector of this file that the map holds as taken is given back, once.
+        if (sector < 720) {
+            uint8_t &byte = vtoc[10 + sector / 8];
+            const uint8_t bit = static_cast<uint8_t>(0x80 >> (sector % 8));
+            if (!(byte & bit)) byte |= bit, freedLow++;
+        } else if (layout.Enhanced && sector <= HighestLinkedSector) {
+            uint8_t &byte = vtoc2[84 + (sector - 720) / 8];
+            const uint8_t bit = static_cast<uint8_t>(0x80 >> ((sector - 720) % 8));
+            if (!(byte & bit)) byte |= bit, freedHigh++;
         }
-    };
-    for (int s = 0; s < 720; s++)
-        consider(bitmap, s, s);
-    if (layout.Enhanced) {
-        for (int s = 720; s <= HighestLinkedSector; s++)
-            consider(bitmap2, s - 720, s);
+        sector = next;
     }
-    if (static_cast<int>(taken.size()) < needed) return DosImportResult::TooLarge;
-
-    int entryNumber = -1;
-    for (int i = 0; i < DirectoryEntries; i++) {
-        uint8_t flags = image[DirectoryOffset + 16 * i];
-        if (flags == 0x00 || flags == 0x80) {
-            entryNumber = i;
-            break;
-        }
-    }
-    if (entryNumber < 0) return DosImportResult::TooLarge;
-
-    int takenLow = 0, takenHigh = 0;
-    for (int s : taken)
-        (s < 720 ? takenLow : takenHigh)++;
-    std::memcpy(vtoc + 10, bitmap, sizeof bitmap);
+    PutWord(vtoc + 3, Word(vtoc + 3) + freedLow);
     if (layout.Enhanced) {
-        std::memcpy(vtoc2 + 84, bitmap2, sizeof bitmap2);
+        PutWord(vtoc2 + 122, Word(vtoc2 + 122) + freedHigh);
         std::memcpy(vtoc2, vtoc + 16, 84);
     }
+    e[0] = 0x80;
+}
 
-    uint8_t *entry = image + DirectoryOffset + 16 * entryNumber;
-    entry[0] = layout.Enhanced && takenHigh > 0 ? 0x03 : 0x42;
-    PutWord(entry + 1, needed);
-    PutWord(entry + 3, taken[0]);
-    DosNameOf(title, entry + 5);
+DosImportResult WriteDosFile(uint8_t *image, const DosLayout &layout, const AtariName name,
+                             const uint8_t *data, size_t size) {
+    // Worked on a copy, so that a file that does not fit leaves the old one in place.
+    const int bytes = layout.Enhanced ? DiskImageSize : DiskImageSize810;
+    std::vector<uint8_t> copy(image, image + bytes);
+    copy.resize(DiskImageSize);
+    for (const DosEntry &old : FindDosEntries(copy.data(), layout, name))
+        DeleteDosFile(copy.data(), layout, old.Entry);
+    const DosImportResult result =
+        WriteDosEntry(copy.data(), layout, reinterpret_cast<const uint8_t *>(name), data, size);
+    if (result == DosImportResult::Done) std::memcpy(image, copy.data(), bytes);
+    return result;
+}
 
-    for (int k = 0; k < needed; k++) {
-        uint8_t *sector = SectorAt(image, taken[k]);
-        size_t start = static_cast<size_t>(k) * DosDataBytes;
-        size_t bytes = std::min<size_t>(DosDataBytes, size - start);
-        int next = k + 1 < needed ? taken[k + 1] : 0;
-        std::memset(sector, 0, DosDataBytes);
-        std::memcpy(sector, data + start, bytes);
-        sector[125] = static_cast<uint8_t>(entryNumber << 2 | (next >> 8 & 0x03));
-        sector[126] = static_cast<uint8_t>(next & 0xFF);
-        sector[127] = static_cast<uint8_t>(bytes);
-    }
+void RenameDosFile(uint8_t *image, int entry, const AtariName name) {
+    std::memcpy(EntryAt(image, entry) + 5, name, AtariNameLength);
+}
 
-    if (layout.Enhanced) {
-        PutWord(vtoc + 3, Word(vtoc + 3) - takenLow);
-        PutWord(vtoc2 + 122, Word(vtoc2 + 122) - takenHigh);
-    } else {
-        PutWord(vtoc + 3, freeFound - needed);
-    }
-    return DosImportResult::Done;
+void LockDosFile(uint8_t *image, int entry, bool locked) {
+    uint8_t &flags = EntryAt(image, entry)[0];
+    flags = static_cast<uint8_t>(locked ? flags | 0x20 : flags & ~0x20);
+}
+
+int DosFreeSectors(const uint8_t *image, const DosLayout &layout) {
+    int free = Word(SectorAt(image, VtocSector) + 3);
+    if (layout.Enhanced) free += Word(SectorAt(image, Vtoc2Sector) + 122);
+    return free;
 }
 
 void ExportDosFiles() {
@@ -197,7 +302,7 @@ void ExportDosFiles() {
             !PlatformWindow.SaveFileDialog("Exporting file...", "All files (*.*)", file.HostName.c_str(),
                                            &path))
             continue;
-        if (!WriteHostFile(path, file.Data)) {
+        if (!SaveExportedFile(path, file.Data)) {
             WarningMessage("File could not be saved/written.");
             return;
         }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "storage/atari_names.h"
+
 constexpr int VtocSector = 360, Vtoc2Sector = 1024, DirectorySector = 361, DirectoryEntries = 64;
 constexpr int DosDataBytes = 125;
 
@@ -27,10 +29,31 @@ struct DosFile {
 // Every exportable file of an image, in directory order.
 std::vector<DosFile> CollectDosFiles(const uint8_t *image, const DosLayout &layout);
 
-enum class DosImportResult : uint8_t { Done, TooLarge };
+enum class DosImportResult : uint8_t { Done, TooLarge, DiskFull, DirectoryFull };
 // Writes one file into the image; on any refusal the image is left as it was.
 DosImportResult ImportDosData(uint8_t *image, const DosLayout &layout, const std::string &title,
                               const uint8_t *data, size_t size);
+
+// The file system as the built-in D: device uses it: entries in use, by name.
+struct DosEntry {
+    int Entry;
+    AtariName Name;
+    int Sectors;
+    bool Locked;
+};
+std::vector<DosEntry> FindDosEntries(const uint8_t *image, const DosLayout &layout, const AtariName pattern);
+// The file's bytes; false when its chain does not hold the sectors its entry counts.
+bool ReadDosFile(const uint8_t *image, const DosLayout &layout, int entry, std::vector<uint8_t> &data);
+// Writes the file under `name`, replacing a file of that name (an empty file takes one sector with no
+// bytes). On a refusal the image is left as it was.
+DosImportResult WriteDosFile(uint8_t *image, const DosLayout &layout, const AtariName name,
+                             const uint8_t *data, size_t size);
+// Frees the entry's sectors and marks it deleted.
+void DeleteDosFile(uint8_t *image, const DosLayout &layout, int entry);
+void RenameDosFile(uint8_t *image, int entry, const AtariName name);
+void LockDosFile(uint8_t *image, int entry, bool locked);
+// Free sectors as the volume tables count them.
+int DosFreeSectors(const uint8_t *image, const DosLayout &layout);
 
 // The menu commands: the variant follows DriveIs1050 of D1. Both open their dialogs themselves.
 void ExportDosFiles();

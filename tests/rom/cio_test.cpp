@@ -41,7 +41,7 @@ TEST_F(CioTest, ErrorsComeBackInYAndIcsta) {
     const Case cases[] = {
         {"IOCB 0 is open already", 0, Open, "E:", 12, 0, 129},
         {"no such device", 2, Open, "Q:", 4, 0, 130},
-        {"nothing answers on P:", 2, Open, "P:", 8, 0, 138},
+        {"P: opens for printing", 2, Open, "P:", 8, 0, 1},
         {"nothing answers on C:", 2, Open, "C1:", 4, 0, 138},
         {"S: opens GRAPHICS 0", 2, Open, "S:", 12, 0, 1},
         {"IOCB 3 is not open", 3, GetBytes, "", 0, 0, 133},

@@ -19,6 +19,7 @@
 #include "sound/sound.h"
 #include "sound/sound_tables.h"
 #include "storage/disk_image.h"
+#include "storage/file_devices.h"
 #include "storage/roms.h"
 #include "storage/sio.h"
 #include "video/antic.h"
@@ -59,6 +60,7 @@ void ResetEveryModule() {
     ResetSoundVoices();
     ResetSioState();
     ResetDiskState();
+    ResetFileDevices();
     ResetRomState();
     ResetMenuState();
     ResetTraceState();
