@@ -1,17 +1,18 @@
 #include "host/config.h"
-#include "host/media.h"
 #include "core/machine.h"
+#include "host/media.h"
 #include "host/menus.h"
 #include "host/messages.h"
 #include "host/options.h"
 #include "host/paths.h"
+#include "host/trace.h"
 #include "host/window.h"
 #include "sound/sound.h"
 #include "storage/disk_image.h"
+#include "storage/regular_file.h"
 #include "storage/roms.h"
 #include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
 
 std::string ConfigurationPath() {
     return ConfigFileOverride.empty() ? StartupPath(ConfigFileName) : ConfigFileOverride;
@@ -51,6 +52,19 @@ bool NextWord(const char *&at, char *word, int limit) {
     return true;
 }
 
+// One line into `line`, cut to its first size-1 characters: the rest of a longer line is read and
+// dropped, never taken as a line of its own. False at the end of the file.
+bool ReadConfigurationLine(FILE *file, char *line, int size) {
+    if (!fgets(line, size, file)) return false;
+    size_t n = strlen(line);
+    if (n > 0 && line[n - 1] != '\n') {
+        int c;
+        while ((c = getc(file)) != EOF && c != '\n') {
+        }
+    }
+    return true;
+}
+
 bool Is(const char *word, const char *text) {
     return strcmp(word, text) == 0;
 }
@@ -86,20 +100,26 @@ void RemoveToolsAndTrace() {
 
 int ReadConfiguration() {
     std::string path = ConfigurationPath();
-    FILE *file = fopen(path.c_str(), "r");
-    struct stat info;
-    if (file && (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode))) {
-        fclose(file); // a folder or a device is no configuration file
-        file = nullptr;
-    }
+    // A folder, a FIFO or a device is no configuration file, and opening one must not wait.
+    long long size = 0;
+    FILE *file = OpenRegularFile(path, &size);
     if (!file) {
         CannotOpenMessage(ConfigFileOverride.empty() ? ConfigFileName : path.c_str());
+        return 0;
+    }
+    if (size > ConfigFileMaxBytes) {
+        fclose(file);
+        char text[600];
+        FormatText(text, sizeof text,
+                   "File: %s is larger than any configuration file (1 MB) and was not read.",
+                   ConfigFileOverride.empty() ? ConfigFileName : path.c_str());
+        WarningMessage(text);
         return 0;
     }
     ResetConfigurationState();
     bool inBlock = false;
     char line[ConfigLineLength + 1];
-    while (fgets(line, sizeof line, file)) {
+    while (ReadConfigurationLine(file, line, sizeof line)) {
         char first[ConfigWordLength + 1] = "", second[ConfigWordLength + 1] = "",
                                       third[ConfigThirdWordLength + 1] = "";
         const char *at = line;

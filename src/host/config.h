@@ -12,6 +12,7 @@ inline uint8_t ConfiguredJoystickMode = 0;
 
 // Longest line taken at once; the rest of a longer line is read as the next line.
 constexpr int ConfigLineLength = 255;
+constexpr long long ConfigFileMaxBytes = 1 << 20; // far above any real configuration
 // Longest first and second word, and third word; longer words are cut.
 constexpr int ConfigWordLength = 103, ConfigThirdWordLength = 107;
 constexpr int ConfigFileNameLength = 259;

@@ -4,6 +4,7 @@
 #include "host/paths.h"
 #include "platform/clock.h"
 #include "sound/sound_tables.h"
+#include "storage/regular_file.h"
 #include "storage/sio.h"
 #include <cstdio>
 #include <cstring>
@@ -125,7 +126,7 @@ void UpdateDiskNoise(bool frameStarted) {
 bool LoadSoundFile() {
     SoundDataLoaded = 0;
     SoundDataReadBytes = 0;
-    FILE *file = std::fopen(StartupPath("Sound/sound.dat").c_str(), "rb");
+    FILE *file = OpenRegularFile(StartupPath("Sound/sound.dat")); // a FIFO there must not hold the start
     if (!file) {
         AbortMessage("Cannot open file Sound/SOUND.DAT");
         return false;

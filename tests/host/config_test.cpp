@@ -2,6 +2,7 @@
 #include "host_fixture.h"
 
 #include <functional>
+#include <sys/stat.h>
 
 #include "core/machine.h"
 #include "input/joystick.h"
@@ -25,7 +26,10 @@ struct ConfigCase {
 
 TEST_F(ConfigTest, EachLineSetsItsSetting) {
     SoundAvailable = 1; // so that SYSTEM lines may leave the sound on; nothing is played
-    const std::string longLine = "//" + std::string(253, ' ') + "DISPLAY SIZE 1\n";
+    // The tails past 255 characters would name an OS file and a display size if read as lines.
+    const std::string longComment =
+        "//" + std::string(253, ' ') + "OS 400/800 tail.rom\n" + "DISPLAY FRAMES 0\n";
+    const std::string longSetting = "DISPLAY SIZE 1" + std::string(300, ' ') + "DISPLAY SIZE 0\n";
     const ConfigCase cases[] = {
         {"defaults without lines", "",
          [] {
@@ -107,7 +111,12 @@ TEST_F(ConfigTest, EachLineSetsItsSetting) {
              EXPECT_EQ(PlatformWindow.MenuItemText(IdStartTracing), "");
          }},
         {"TOOLSTRACE 1 keeps them", "TOOLSTRACE 1 x\n", [] { EXPECT_EQ(PlatformWindow.TopMenuCount(), 10); }},
-        {"a line past 255 characters goes on as the next line", longLine,
+        {"a comment past 255 characters stays a comment to its end", longComment,
+         [] {
+             EXPECT_EQ(Os800FileName, "");
+             EXPECT_EQ(FramesCode, 5) << "the line after it is read";
+         }},
+        {"a setting past 255 characters takes its first 255", longSetting,
          [] { EXPECT_EQ(WindowSizeSetting, 3); }},
         {"overlong words are cut, the line still counts",
          "DEVICE 2 " + std::string(400, 'x') + "\n" + std::string(200, 'A') + " B C\n",
@@ -165,6 +174,30 @@ TEST_F(ConfigTest, AFolderIsNoConfigurationFile) {
     ASSERT_EQ(HeadlessMessages().size(), 1u);
     EXPECT_EQ(HeadlessMessages()[0].Text,
               "File: vantrel.config cannot be opened. File may be in use or read only.");
+}
+
+// Neither kind is read: a FIFO nobody writes to would hold the start for ever, a huge file is no
+// configuration.
+TEST_F(ConfigTest, FifoOrHugeFileIsRefusedAtOnce) {
+    ASSERT_EQ(mkfifo((Scratch / "fifo.cfg").c_str(), 0600), 0);
+    std::string huge = "DISPLAY SIZE 1\n" + std::string(ConfigFileMaxBytes, '\n');
+    struct Case {
+        std::string Path, Message;
+    } cases[] = {
+        {(Scratch / "fifo.cfg").string(), "fifo.cfg cannot be opened"},
+        {WriteFile("huge.cfg", huge),
+         "huge.cfg is larger than any configuration file (1 MB) and was not read."},
+    };
+    for (const auto &c : cases) {
+        HeadlessClearMessages();
+        WindowSizeSetting = 2;
+        ConfigFileOverride = c.Path;
+        EXPECT_EQ(ReadConfiguration(), 0) << c.Path;
+        ASSERT_EQ(HeadlessMessages().size(), 1u) << c.Path;
+        EXPECT_NE(HeadlessMessages()[0].Text.find(c.Message), std::string::npos)
+            << HeadlessMessages()[0].Text;
+        EXPECT_EQ(WindowSizeSetting, 2);
+    }
 }
 
 TEST_F(ConfigTest, ConfigOptionReadsAnotherFile) {

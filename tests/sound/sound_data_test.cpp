@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "host/messages.h"
@@ -123,6 +124,13 @@ TEST_F(SoundLoadTest, MissingFileIsReportedAndLeavesSoundOff) {
     EXPECT_EQ(shown[0].Icon, MessageIcon::Error);
     EXPECT_FALSE(InitSound()) << "runs, and fails without data";
     ExpectSilence();
+}
+
+TEST_F(SoundLoadTest, FifoInPlaceOfTheFileIsRefusedAtOnce) {
+    ASSERT_EQ(mkfifo((Scratch / "Sound" / "sound.dat").c_str(), 0600), 0);
+    EXPECT_FALSE(LoadSoundFile());
+    ASSERT_EQ(HeadlessMessages().size(), 1u);
+    EXPECT_EQ(HeadlessMessages()[0].Caption, AbortCaption);
 }
 
 TEST_F(SoundLoadTest, DamagedOrShortFileFailsItsCheck) {
