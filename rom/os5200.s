@@ -68,6 +68,177 @@ YEARLN  = $0420
         .org $F800
         .include "font.inc"
 
+; $FC00: the IRQ vector's target, then the dispatcher cartridges name in VIMIRQ.
+IRQ:    jmp (VIMIRQ)
+        PADTO $FC03
+SYSIRQ: jmp IRQDSP
+
+
+; A pending, enabled IRQ source: acknowledge it and enter its vector with A pushed.
+.macro IRQCASE mask, vector
+        lda POKMSK
+        and #mask
+        beq :+
+        bit IRQST
+        bne :+
+        eor #$FF
+        and POKMSK
+        sta IRQEN
+        lda POKMSK
+        sta IRQEN
+        jmp (vector)
+:
+.endmacro
+
+VBIBODY:
+        inc RTCLOK+1
+        bne :+
+        inc RTCLOK
+        inc ATRACT
+        bpl :+
+        lda #$FE
+        sta ATRACT
+:       ; attract mode darkens and shifts the colours
+        ldy #$FE
+        lda #0
+        bit ATRACT
+        bpl :+
+        ldy #$F6
+        lda RTCLOK
+:       pha
+        tya
+        pha
+        lda CRITIC
+        bne @skip
+        lda SDLSTL
+        sta DLISTL
+        lda SDLSTH
+        sta DLISTH
+        lda SDMCTL
+        sta DMACTL
+        tsx
+        ldy #8
+:       lda PCOLR0,y
+        eor $0102,x
+        and $0101,x
+        sta COLPM0,y
+        dey
+        bpl :-
+        ldx #7
+:       lda POT0,x
+        sta PADDL0,x
+        dex
+        bpl :-
+        sta POTGO
+@skip:  pla
+        pla
+        jmp (VVBLKD)
+
+
+; The title screen for about two seconds: our line, the cartridge's title, the year.
+SHOWTITLE:
+        ldx #DLEND-DLTAB-1
+:       lda DLTAB,x
+        sta TDLIST,x
+        dex
+        bpl :-
+        ldx #19
+        lda #0
+:       sta YEARLN,x
+        dex
+        bpl :-
+        lda #$51                ; "19"
+        sta YEARLN+8
+        lda #$59
+        sta YEARLN+9
+        lda YEAR
+        sta YEARLN+10
+        lda YEAR+1
+        sta YEARLN+11
+        lda #<TDLIST
+        sta SDLSTL
+        lda #>TDLIST
+        sta SDLSTH
+        lda #$22
+        sta SDMCTL
+        ; about two seconds
+        ldx #120
+:       lda RTCLOK+1
+:       cmp RTCLOK+1
+        beq :-
+        dex
+        bne :--
+        rts
+
+        PADTO $FCB2
+; The VBI's exit, and the keypad's: Y, X and A were pushed.
+XITVBL: pla
+        tay
+        pla
+        tax
+        pla
+        rti
+; The immediate VBI, entered with A, X and Y pushed; it goes on through VVBLKD.
+SYSVBL: jmp VBIBODY
+
+VECTAB: .word SYSIRQ, SYSVBL, XITVBL, OSDLI
+        .word SYSKBD, XITVBL, PLARTI, PLARTI
+        .word PLARTI, PLARTI, PLARTI, PLARTI, PLARTI, PLARTI
+VECEND:
+
+NMI:    bit NMIST
+        bpl :+
+        jmp (VDSLST)
+:       pha
+        txa
+        pha
+        tya
+        pha
+        lda NMIST
+        sta NMIRES
+        and #$20
+        beq :+
+        jmp RESET               ; the RESET key starts over
+:       jmp (VVBLKI)
+
+        PADTO $FD02
+; The keypad interrupt, entered with A pushed: X and Y are pushed too, and VKYBDF gets the key number
+; (0-15) in A; it leaves through XITVBL.
+SYSKBD: txa
+        pha
+        tya
+        pha
+        lda #0
+        sta ATRACT              ; a key ends attract mode
+        lda KBCODE
+        lsr
+        and #$0F
+        jmp (VKYBDF)
+
+IRQDSP: pha
+        txa
+        tsx
+        pha
+        lda $0102,x
+        and #$10
+        beq :+
+        pla
+        tax
+        jmp (VBRKOP)
+:       pla
+        tax
+        IRQCASE $80, VTRIGR
+        IRQCASE $40, VKYBDI
+        IRQCASE $20, VSERIN
+        IRQCASE $10, VSEROR
+        IRQCASE $08, VSEROC
+        IRQCASE $01, VTIMR1
+        IRQCASE $02, VTIMR2
+        IRQCASE $04, VTIMR4
+PLARTI: pla
+        rti
+
+
 RESET:  sei
         cld
         ldx #$FF
@@ -123,40 +294,18 @@ RESET:  sei
         cli
         lda DIAG
         cmp #$FF
-        beq @go                 ; a diagnostic cartridge skips the title
-        ; title screen: our line, the cartridge's title, the year
-        ldx #DLEND-DLTAB-1
-:       lda DLTAB,x
-        sta TDLIST,x
-        dex
-        bpl :-
-        ldx #19
-        lda #0
-:       sta YEARLN,x
-        dex
-        bpl :-
-        lda #$51                ; "19"
-        sta YEARLN+8
-        lda #$59
-        sta YEARLN+9
-        lda YEAR
-        sta YEARLN+10
-        lda YEAR+1
-        sta YEARLN+11
-        lda #<TDLIST
-        sta SDLSTL
-        lda #>TDLIST
-        sta SDLSTH
-        lda #$22
-        sta SDMCTL
-        ; about two seconds
-        ldx #120
-:       lda RTCLOK+1
-:       cmp RTCLOK+1
-        beq :-
-        dex
-        bne :--
-@go:    jmp (START)
+        beq :+                  ; a diagnostic cartridge skips the title
+        jsr SHOWTITLE
+:       jmp (START)
+
+
+        PADTO $FE92
+; The empty slot's start address: keep showing the title screen.
+NOCART: jmp NOCART
+
+        PADTO $FEA1
+; The DLI a cartridge installs until it has its own.
+OSDLI:  rti
 
 DLTAB:  .byte $70, $70, $70, $70, $70, $70
         .byte $46
@@ -178,130 +327,6 @@ OURLINE:
         .byte $00, $00, $00, $00
 
 COLINI: .byte $28, $0E, $98, $46, $00
-
-VECTAB: .word IRQDSP, SYSVBL, XITVBL, RTIONLY
-        .word KEYPAD, PLARTI, PLARTI, PLARTI
-        .word PLARTI, PLARTI, PLARTI, PLARTI, PLARTI, PLARTI
-VECEND:
-
-NMI:    bit NMIST
-        bpl :+
-        jmp (VDSLST)
-:       pha
-        txa
-        pha
-        tya
-        pha
-        lda NMIST
-        sta NMIRES
-        and #$20
-        beq :+
-        jmp RESET               ; the RESET key starts over
-:       jmp (VVBLKI)
-
-SYSVBL: inc RTCLOK+1
-        bne :+
-        inc RTCLOK
-        inc ATRACT
-        bpl :+
-        lda #$FE
-        sta ATRACT
-:       ; attract mode darkens and shifts the colours
-        ldy #$FE
-        lda #0
-        bit ATRACT
-        bpl :+
-        ldy #$F6
-        lda RTCLOK
-:       pha
-        tya
-        pha
-        lda CRITIC
-        bne @skip
-        lda SDLSTL
-        sta DLISTL
-        lda SDLSTH
-        sta DLISTH
-        lda SDMCTL
-        sta DMACTL
-        tsx
-        ldy #8
-:       lda PCOLR0,y
-        eor $0102,x
-        and $0101,x
-        sta COLPM0,y
-        dey
-        bpl :-
-        ldx #7
-:       lda POT0,x
-        sta PADDL0,x
-        dex
-        bpl :-
-        sta POTGO
-@skip:  pla
-        pla
-        jmp (VVBLKD)
-
-XITVBL: pla
-        tay
-        pla
-        tax
-        pla
-RTIONLY:
-        rti
-
-IRQ:    jmp (VIMIRQ)
-
-; A pending, enabled IRQ source: acknowledge it and enter its vector with A pushed.
-.macro IRQCASE mask, vector
-        lda POKMSK
-        and #mask
-        beq :+
-        bit IRQST
-        bne :+
-        eor #$FF
-        and POKMSK
-        sta IRQEN
-        lda POKMSK
-        sta IRQEN
-        jmp (vector)
-:
-.endmacro
-
-IRQDSP: pha
-        txa
-        tsx
-        pha
-        lda $0102,x
-        and #$10
-        beq :+
-        pla
-        tax
-        jmp (VBRKOP)
-:       pla
-        tax
-        IRQCASE $80, VTRIGR
-        IRQCASE $40, VKYBDI
-        IRQCASE $20, VSERIN
-        IRQCASE $10, VSEROR
-        IRQCASE $08, VSEROC
-        IRQCASE $01, VTIMR1
-        IRQCASE $02, VTIMR2
-        IRQCASE $04, VTIMR4
-PLARTI: pla
-        rti
-
-; Keypad: the key number (0-15) in A for VKYBDF.
-KEYPAD: lda #0
-        sta ATRACT              ; a key ends attract mode
-        lda KBCODE
-        lsr
-        and #$0F
-        jmp (VKYBDF)
-
-        PADTO $FE92
-; The empty slot's start address: keep showing the title screen.
-NOCART: jmp NOCART
 
         PADTO $FFFA
         .word NMI

@@ -3,6 +3,7 @@ SDLSTL  = $05
 SDLSTH  = $06
 COLOR4  = $10
 VKYBDF  = $020A
+XITVBL  = $FCB2         ; the BIOS's exit: Y, X, A pulled, RTI
 STARTED = $3000
 KEY     = $3001
 
@@ -31,8 +32,7 @@ START:  lda #<DLIST
         sta STARTED
 HOLD:   jmp HOLD
 KEYH:   sta KEY
-        pla
-        rti
+        jmp XITVBL
 DLIST:  .byte $70, $70, $70, $47
         .word TEXT
         .byte $41

@@ -123,3 +123,22 @@ TEST(Cartridge5200, KeypadKeysReachTheCartridgeVector) {
     EXPECT_EQ(Peek(0x11), 112);    // PADDL0: the centred stick
     EXPECT_EQ(Peek(0x04), 0);      // the key ended attract mode
 }
+
+// A cartridge that stores the BIOS's standard routines into the RAM vectors runs on through every
+// frame's VBI, DLI and keypad interrupt without being started again.
+TEST(Cartridge5200, StandardVectorsInstalledByTheCartridge) {
+    ASSERT_TRUE(PowerUpWithOurRoms(DeviceModel::Atari5200));
+    ASSERT_TRUE(InsertCartridgeFile(AsmFile("cart5200_vectors.bin")));
+    PowerUpAgain();
+    RunTestFrames(180);
+    ASSERT_EQ(Peek(0x3000), 1);
+    uint8_t frames = Peek(0x3001);
+    EXPECT_GT(frames, 20);
+    HeadlessKey('5', true);
+    RunTestFrames(3);
+    HeadlessKey('5', false);
+    RunTestFrames(30);
+    EXPECT_EQ(Peek(0x3002), 0x0A);
+    EXPECT_EQ(Peek(0x3000), 1) << "started once";
+    EXPECT_EQ(uint8_t(Peek(0x3001) - frames), 33);
+}

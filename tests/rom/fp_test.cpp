@@ -269,3 +269,70 @@ TEST_F(FpTest, LogarithmsAndPowers) {
         EXPECT_TRUE(close) << std::hex << c.entry << " of " << c.argument << " gave " << text;
     }
 }
+
+// The package's auxiliary entries, which BASICs and programs call at their published addresses, on both
+// OS builds.
+TEST(FpAuxiliaryEntries, EachAtItsPublishedAddress) {
+    constexpr uint16_t CIX = 0xF2, INBUFF = 0xF3, FLPTR = 0xFC;
+    for (DeviceModel model : {DeviceModel::Atari800, DeviceModel::Atari800XL}) {
+        SCOPED_TRACE(model == DeviceModel::Atari800 ? "400/800" : "XL");
+        ASSERT_TRUE(PowerUpWithOurRoms(model));
+        RunTestFrames(40);
+
+        SetFr1({0x41, 0x12, 0x34, 0x56, 0x78, 0x90});
+        CallOs(0xDA46, 0, FR1); // ZF1: the register at X
+        EXPECT_EQ(Peek(FR1), 0);
+        EXPECT_EQ(Peek(FR1 + 5), 0);
+
+        MainMemory[INBUFF] = MainMemory[INBUFF + 1] = 0;
+        CallOs(0xDA51); // INTLBF
+        EXPECT_EQ(PeekWord(INBUFF), 0x0580);
+
+        PutBytes(0x3300, "   7X");
+        SetVector(INBUFF, 0x3300);
+        MainMemory[CIX] = 1;
+        CallOs(0xDBA1); // SKPSPC
+        EXPECT_EQ(Peek(CIX), 3);
+        OsResult digit = CallOs(0xDBAF); // ISDIGT on '7'
+        EXPECT_EQ(digit.P & 1, 0);
+        EXPECT_EQ(digit.A, 7);
+        MainMemory[CIX] = 4;
+        EXPECT_EQ(CallOs(0xDBAF).P & 1, 1) << "X is no digit";
+        MainMemory[CIX] = 0;
+        EXPECT_EQ(CallOs(0xDBAF).P & 1, 1) << "nor is a blank";
+
+        struct Normalized {
+            Number before, after;
+        } const normalized[] = {
+            {{0x42, 0x00, 0x12, 0x34, 0x00, 0x56}, {0x41, 0x12, 0x34, 0x00, 0x56, 0x00}},
+            {{0xC3, 0x00, 0x00, 0x07, 0x00, 0x00}, {0xC1, 0x07, 0x00, 0x00, 0x00, 0x00}}, // keeps the sign
+            {{0x40, 0x12, 0x00, 0x00, 0x00, 0x00}, {0x40, 0x12, 0x00, 0x00, 0x00, 0x00}},
+            {{0x45, 0x00, 0x00, 0x00, 0x00, 0x00}, {0x00, 0x00, 0x00, 0x00, 0x00, 0x00}},
+            {{0x00, 0x00, 0x05, 0x00, 0x00, 0x00}, {0x00, 0x00, 0x00, 0x00, 0x00, 0x00}}, // below the range
+        };
+        for (const Normalized &n : normalized) {
+            SetFr0(n.before);
+            EXPECT_EQ(CallOs(0xDC00).P & 1, 0); // NORMALIZE
+            for (int i = 0; i < 6; i++)
+                EXPECT_EQ(Peek(FR0 + i), n.after[i]) << i;
+        }
+
+        const Number n = {0x40, 0x25, 0, 0, 0, 0};
+        LoadBytes(0x3340, {n[0], n[1], n[2], n[3], n[4], n[5]});
+        SetVector(FLPTR, 0x3340);
+        CallOs(0xDD8D); // FLD0P
+        EXPECT_EQ(Peek(FR0 + 1), 0x25);
+        CallOs(0xDD9C); // FLD1P
+        EXPECT_EQ(Peek(FR1 + 1), 0x25);
+        SetFr0({0x40, 0x02, 0, 0, 0, 0});
+        SetVector(FLPTR, 0x3350);
+        CallOs(0xDDAB); // FST0P
+        EXPECT_EQ(Peek(0x3351), 0x02);
+        ASSERT_FALSE(CallOs(0xDDCC).P & 1); // EXP10 of 2
+        CallOs(FASC);
+        EXPECT_EQ(FascText(), "100");
+        ASSERT_FALSE(CallOs(0xDED1).P & 1); // LOG10 of 100
+        CallOs(FASC);
+        EXPECT_EQ(FascText(), "2");
+    }
+}
