@@ -13,6 +13,8 @@ install(CODE "file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMA
 # The desktop start: a per-user folder prepared by the launcher, which finds the data folder beside
 # itself so that any install prefix works.
 file(RELATIVE_PATH VANTREL_SHARE_FROM_BIN /prefix/${CMAKE_INSTALL_BINDIR} /prefix/${CMAKE_INSTALL_DATADIR}/vantrel)
+# The program started some other way finds the same data folder beside itself.
+target_compile_definitions(vt_host PRIVATE VANTREL_SHARE_FROM_BIN="${VANTREL_SHARE_FROM_BIN}")
 configure_file(${CMAKE_SOURCE_DIR}/resources/vantrel-start.in ${CMAKE_BINARY_DIR}/vantrel-start @ONLY)
 install(PROGRAMS ${CMAKE_BINARY_DIR}/vantrel-start DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The desktop entry names the installed paths, so it is made at install time (cmake --install --prefix).

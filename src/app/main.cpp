@@ -22,8 +22,6 @@
 
 namespace {
 
-const char *const Version = "0.1.0";
-
 bool ParseCount(const char *text, long low, long high, long *value) {
     errno = 0;
     char *end = nullptr;
@@ -92,9 +90,9 @@ std::string UnescapeText(const char *v) {
 }
 
 const Option Options[] = {
-    {"--help", nullptr, "show this help and exit",
+    {"--help", nullptr, "show this help and exit (also -h)",
      [](const char *) -> const char * { return WantHelp = true, nullptr; }},
-    {"--version", nullptr, "show the version and exit",
+    {"--version", nullptr, "show the version and exit (also -V)",
      [](const char *) -> const char * { return WantVersion = true, nullptr; }},
     {"--config", "FILE", "read FILE instead of vantrel.config in the start-up directory",
      [](const char *v) -> const char * { return ConfigFileOverride = v, nullptr; }},
@@ -135,8 +133,10 @@ const Option Options[] = {
 void PrintHelp() {
     printf("Usage: vantrel [OPTION]... [FILE]...\nAn Atari 400/800, 800XL, 130XE and 5200 emulator.\n"
            "Each FILE is opened by its kind, as if dropped on the window.\n"
-           "The configuration is read from the start-up directory; the installed vantrel-start runs\n"
-           "the program in the user's own folder, ${XDG_DATA_HOME:-~/.local/share}/vantrel.\n\n");
+           "vantrel.config is read from the start-up directory, else from the user's own folder that\n"
+           "vantrel-start uses, ${XDG_DATA_HOME:-~/.local/share}/vantrel, else from the program's\n"
+           "folder; without one the built-in settings apply. Traces and dumps go to the Trace\n"
+           "folder beside it.\n\n");
     for (const auto &option : Options) {
         std::string left =
             std::string(option.Name) + (option.Argument ? std::string(" ") + option.Argument : "");
@@ -155,6 +155,8 @@ int ParseOptions(int argc, char **argv) {
         const Option *found = nullptr;
         const char *value = nullptr;
         std::string name = arg;
+        if (name == "-h") name = "--help";
+        if (name == "-V") name = "--version";
         if (size_t eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
             value = arg + eq + 1;
             name.resize(eq);
@@ -193,7 +195,7 @@ int main(int argc, char **argv) {
         return 0;
     }
     if (WantVersion) {
-        printf("vantrel %s\n", Version);
+        printf("vantrel %s\n", VantrelVersion);
         return 0;
     }
     if (!HeadlessWavPath.empty() && !StartOptions.Headless) {

@@ -13,6 +13,8 @@
 #include "storage/roms.h"
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <sys/stat.h>
 
 std::string ConfigurationPath() {
     return ConfigFileOverride.empty() ? StartupPath(ConfigFileName) : ConfigFileOverride;
@@ -88,6 +90,40 @@ void StoreOsFileName(const char *line, const char *which) {
         Os5200FileName = name;
 }
 
+// Relative ROM names are the configuration folder's; a name found there (or in the program's folders)
+// is made absolute, so the program need not run in that folder.
+void FindOsFile(std::string &name) {
+    if (name.empty() || name[0] == '/') return;
+    std::string found = FindDataFile(name);
+    struct stat info;
+    if (stat(found.c_str(), &info) == 0) name = found;
+}
+
+void FindOsFiles() {
+    FindOsFile(Os800FileName);
+    FindOsFile(OsXlFileName);
+    FindOsFile(BasicFileName);
+    FindOsFile(Os5200FileName);
+}
+
+// Makes the first configuration folder holding a vantrel.config the start-up directory. Without one,
+// the start-up directory stays and the text lists the folders tried.
+bool FindConfiguration(std::string *tried) {
+    std::vector<std::string> folders = ConfigurationFolders();
+    for (const std::string &folder : folders) {
+        struct stat info;
+        if (stat((folder + "/" + ConfigFileName).c_str(), &info) == 0) {
+            StartupDirectory = folder;
+            return true;
+        }
+    }
+    *tried = "No vantrel.config was found in ";
+    for (size_t i = 0; i < folders.size(); i++)
+        *tried += (i == 0 ? "" : i + 1 == folders.size() ? " or " : ", ") + folders[i];
+    *tried += "; Vantrel starts on its built-in settings.";
+    return false;
+}
+
 void RemoveToolsAndTrace() {
     if (!PlatformWindow.RemoveTopMenu) return;
     // A second TOOLSTRACE line must not take Help and more with it.
@@ -98,7 +134,28 @@ void RemoveToolsAndTrace() {
 
 } // namespace
 
+void UseBuiltInConfiguration() {
+    ResetConfigurationState();
+    if (!SoundAvailable) SoundOn = 0;
+    Os800FileName = "vantrel-os-800.rom";
+    OsXlFileName = "vantrel-os-xl.rom";
+    BasicFileName = "vantrel-basic.rom";
+    Os5200FileName = "vantrel-os-5200.rom";
+    ApplyOptionsAfterConfiguration();
+    FindOsFiles();
+    ShowLoadResult(LoadOsRomFiles());
+}
+
 int ReadConfiguration() {
+    std::string tried;
+    if (ConfigFileOverride.empty() && !FindConfiguration(&tried)) {
+        // Said once on standard error too, where a message box is not printed already.
+        if (!HeadlessPrintMessages && !AnswerDialogsByDefault)
+            fprintf(stderr, "vantrel: %s\n", tried.c_str());
+        WarningMessage(tried.c_str());
+        UseBuiltInConfiguration();
+        return 1;
+    }
     std::string path = ConfigurationPath();
     // A folder, a FIFO or a device is no configuration file, and opening one must not wait.
     long long size = 0;
@@ -162,6 +219,7 @@ int ReadConfiguration() {
     }
     fclose(file);
     ApplyOptionsAfterConfiguration();
+    FindOsFiles();
     ShowLoadResult(LoadOsRomFiles());
     return 1;
 }

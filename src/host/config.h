@@ -17,8 +17,12 @@ constexpr long long ConfigFileMaxBytes = 1 << 20; // far above any real configur
 constexpr int ConfigWordLength = 103, ConfigThirdWordLength = 107;
 constexpr int ConfigFileNameLength = 259;
 
-// 1 when the file was read (whatever it holds), 0 when it could not be opened (after its message).
+// Finds and reads the file (see host/paths.h for where it is looked for). 1 when it was read (whatever
+// it holds) or none was found anywhere (after a message naming the folders tried: the built-in settings,
+// with our own ROMs, apply); 0 when the file found or named by --config could not be opened.
 int ReadConfiguration();
+// The settings without any file: the defaults of each line, and our own ROMs from the program's folders.
+void UseBuiltInConfiguration();
 // The path ReadConfiguration opens.
 std::string ConfigurationPath();
 

@@ -2,7 +2,8 @@
 #pragma once
 #include <cstdint>
 
-inline constexpr const char *WindowTitle = "Vantrel 2.2";
+inline constexpr const char *VantrelVersion = VANTREL_VERSION;
+inline constexpr const char *WindowTitle = "Vantrel " VANTREL_VERSION;
 // The command line's media go in at the end of the first frame, after the first power-up.
 inline uint8_t StartupMediaApplied = 0;
 

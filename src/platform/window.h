@@ -80,7 +80,7 @@ struct PlatformWindowOps {
     // "*.*" every file, also names without a dot. Return the chosen path, or false when cancelled.
     bool (*OpenFileDialog)(const char *title, const char *filters, std::string *path);
     bool (*SaveFileDialog)(const char *title, const char *filters, const char *suggested, std::string *path);
-    // The About box; modal, closed by a click on it.
+    // The About box; modal, closed by a click on it or Escape.
     void (*ShowAboutBox)();
 
     // Cursor and mouse.

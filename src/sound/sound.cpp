@@ -126,9 +126,9 @@ void UpdateDiskNoise(bool frameStarted) {
 bool LoadSoundFile() {
     SoundDataLoaded = 0;
     SoundDataReadBytes = 0;
-    FILE *file = OpenRegularFile(StartupPath("Sound/sound.dat")); // a FIFO there must not hold the start
+    FILE *file = OpenRegularFile(FindDataFile("Sound/sound.dat")); // a FIFO there must not hold the start
     if (!file) {
-        AbortMessage("Cannot open file Sound/SOUND.DAT");
+        AbortMessage("Cannot open file Sound/sound.dat");
         return false;
     }
     size_t got = std::fread(SoundData, 1, SoundDataBytes, file);

@@ -1,6 +1,7 @@
 // The configuration reader: every key, comments, file names with spaces, and the limits of its buffers.
 #include "host_fixture.h"
 
+#include <fstream>
 #include <functional>
 #include <sys/stat.h>
 
@@ -157,15 +158,50 @@ TEST_F(ConfigTest, NamedOsFilesAreLoaded) {
     EXPECT_EQ(PlatformWindow.TopMenuCaption(MenuDevice), "Device [400/800]");
 }
 
-TEST_F(ConfigTest, MissingFileGivesItsMessageAndChangesNothing) {
+TEST_F(ConfigTest, WithoutAFileAnywhereTheBuiltInSettingsApplyAfterOneMessage) {
     WindowSizeSetting = 3;
     FramesCode = 5;
-    EXPECT_EQ(ReadConfiguration(), 0);
+    SoundAvailable = 1;
+    // Our own ROM, found in a folder other than the start-up directory.
+    std::filesystem::create_directories(UserDataFolder());
+    std::string rom = UserDataFolder() + "/vantrel-os-800.rom";
+    std::ofstream(rom, std::ios::binary) << std::string(10240, '\x5A');
+    EXPECT_EQ(ReadConfiguration(), 1);
+    std::filesystem::remove_all(UserDataFolder());
     ASSERT_EQ(HeadlessMessages().size(), 1u);
-    EXPECT_EQ(HeadlessMessages()[0].Text,
-              "File: vantrel.config cannot be opened. File may be in use or read only.");
+    EXPECT_EQ(HeadlessMessages()[0].Caption, "Vantrel: Warning Message");
+    const std::string &text = HeadlessMessages()[0].Text;
+    EXPECT_EQ(text.rfind("No vantrel.config was found in " + Scratch.string() + ", " + UserDataFolder(), 0),
+              0u)
+        << text;
+    EXPECT_NE(text.find("; Vantrel starts on its built-in settings."), std::string::npos) << text;
+    EXPECT_EQ(StartupDirectory, Scratch.string());
+    EXPECT_EQ(WindowSizeSetting, 2);
+    EXPECT_EQ(FramesCode, 6);
+    EXPECT_EQ(SoundOn, 1);
+    EXPECT_EQ(Os800FileName, rom);
+    EXPECT_EQ(Os800Available, 1);
+    EXPECT_EQ(Os800Image[0], 0x5A);
+    EXPECT_EQ(Model, DeviceModel::Atari800);
+}
+
+TEST_F(ConfigTest, TheUsersFolderIsSearchedAfterTheStartUpDirectory) {
+    std::filesystem::create_directories(UserDataFolder());
+    std::ofstream(UserDataFolder() + "/vantrel.config") << "DISPLAY SIZE 1\nOS 400/800 mine.rom\n";
+    std::ofstream(UserDataFolder() + "/mine.rom", std::ios::binary) << std::string(10240, '\x33');
+    EXPECT_EQ(ReadConfiguration(), 1);
+    EXPECT_EQ(StartupDirectory, UserDataFolder()) << "traces and dumps go there too";
     EXPECT_EQ(WindowSizeSetting, 3);
-    EXPECT_EQ(FramesCode, 5);
+    EXPECT_EQ(Os800FileName, UserDataFolder() + "/mine.rom");
+    EXPECT_EQ(Os800Image[0], 0x33);
+    EXPECT_TRUE(HeadlessMessages().empty());
+
+    // One in the start-up directory comes first.
+    StartupDirectory = Scratch.string();
+    EXPECT_EQ(Read("DISPLAY SIZE 0\n"), 1);
+    EXPECT_EQ(StartupDirectory, Scratch.string());
+    EXPECT_EQ(WindowSizeSetting, 2);
+    std::filesystem::remove_all(UserDataFolder());
 }
 
 TEST_F(ConfigTest, AFolderIsNoConfigurationFile) {

@@ -61,9 +61,12 @@ TEST_F(ProgramTest, HelpAndVersion) {
           "--headless", "--screenshot", "--dump-memory", "--type", "--type-from", "--bench"})
         EXPECT_NE(help.Out.find(option), std::string::npos) << option;
     EXPECT_NE(help.Out.find("vantrel-start"), std::string::npos) << "where the desktop start runs";
-    RunResult version = Run({"--version"});
-    EXPECT_EQ(version.Status, 0);
-    EXPECT_EQ(version.Out, "vantrel 0.1.0\n");
+    EXPECT_EQ(Run({"-h"}).Out, help.Out);
+    for (const char *option : {"--version", "-V"}) {
+        RunResult version = Run({option});
+        EXPECT_EQ(version.Status, 0) << option;
+        EXPECT_EQ(version.Out, "vantrel " VANTREL_VERSION "\n") << option;
+    }
 }
 
 TEST_F(ProgramTest, BadOptionsSayWhyAndChangeNothing) {
@@ -189,10 +192,10 @@ TEST_F(ProgramTest, BenchPrintsItsFigures) {
 TEST_F(ProgramTest, FailedStartsGiveTheirMessages) {
     struct {
         const char *Name;
-        const char *Config; // nullptr: no file
+        const char *Config; // nullptr: a folder by that name
         std::vector<std::string> Says;
     } cases[] = {
-        {"no configuration file",
+        {"configuration file that cannot be read",
          nullptr,
          {"Vantrel: Warning Message: File: vantrel.config cannot be opened. File may be in use or read only.",
           "Vantrel: Abort Message: Problems found with Vantrel.config file."}},
@@ -204,7 +207,10 @@ TEST_F(ProgramTest, FailedStartsGiveTheirMessages) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
         fs::remove(Dir / "vantrel.config");
-        if (c.Config) Write("vantrel.config", c.Config);
+        if (c.Config)
+            Write("vantrel.config", c.Config);
+        else
+            fs::create_directory(Dir / "vantrel.config");
         std::vector<std::string> before = Files();
         RunResult r =
             Run({"--headless", "--frames", "10", "--screenshot", "out.png", "--dump-memory", "Trace"});

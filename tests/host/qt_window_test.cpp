@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QListView>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -22,6 +23,7 @@
 #include "host/menus.h"
 #include "host/messages.h"
 #include "host/open_file.h"
+#include "host/startup.h"
 #include "host/window.h"
 #include "platform/qt/qt_window.h"
 #include "platform/window.h"
@@ -38,7 +40,7 @@ class QtWindowTest : public QtTest {
   protected:
     void SetUp() override {
         PowerUpTestMachine();
-        ASSERT_TRUE(OpenQtTestWindow("Vantrel 2.2"));
+        ASSERT_TRUE(OpenQtTestWindow(WindowTitle));
         QApplication::processEvents();
     }
     void TearDown() override { CloseQtTestWindow(); }
@@ -227,6 +229,31 @@ TEST_F(QtWindowTest, CrashMessageOffersToRemoveTheMedia) {
     }
 }
 
+// The About box shows the version and the licence; other keys leave it open, Escape or a click close it.
+TEST_F(QtWindowTest, AboutBoxShowsTheVersionAndClosesWithEscapeOrAClick) {
+    QImage expected = AboutPicture().toImage();
+    for (bool byKey : {true, false}) {
+        bool sawPicture = false, stayedOpen = false;
+        QTimer::singleShot(0, [&] {
+            QWidget *box = QApplication::activeModalWidget();
+            ASSERT_NE(box, nullptr);
+            auto *label = box->findChild<QLabel *>();
+            sawPicture = label && label->pixmap().toImage() == expected;
+            QTest::keyClick(box, Qt::Key_A);
+            QTest::keyClick(box, Qt::Key_Return);
+            stayedOpen = QApplication::activeModalWidget() == box;
+            if (byKey)
+                QTest::keyClick(box, Qt::Key_Escape);
+            else
+                QTest::mouseClick(label, Qt::LeftButton);
+        });
+        WindowCommand(IdAbout);
+        EXPECT_TRUE(sawPicture) << byKey;
+        EXPECT_TRUE(stayedOpen) << byKey;
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << byKey;
+    }
+}
+
 TEST_F(QtWindowTest, DroppedFilesGoToTheHost) {
     std::vector<std::string> dropped;
     static std::vector<std::string> *sink;
@@ -391,7 +418,7 @@ TEST_F(QtPartialPaintTest, ChangedRowsRepaintedAloneLookLikeAWholePaint) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);
         CloseQtTestWindow();
-        ASSERT_TRUE(OpenQtTestWindow("Vantrel 2.2"));
+        ASSERT_TRUE(OpenQtTestWindow(WindowTitle));
         ApplyWindowSize(c.Setting);
         MaintainAspect = c.Aspect;
         ClearRequest = 1;
@@ -449,7 +476,7 @@ TEST_F(QtPartialPaintTest, ChangedRowsRepaintedAloneLookLikeAWholePaint) {
         EXPECT_EQ(Differences(), 0) << "after the buffers were cleared";
     }
     CloseQtTestWindow();
-    ASSERT_TRUE(OpenQtTestWindow("Vantrel 2.2"));
+    ASSERT_TRUE(OpenQtTestWindow(WindowTitle));
 }
 
 // Held in the pump, the window keeps being repainted: texts that change meanwhile are shown, and a

@@ -1,5 +1,5 @@
 // Start-up on the headless desktop: the display check, the sound warning, the window it prepares, and
-// the failed start without a configuration file.
+// the failed start with a configuration file that cannot be read.
 #include "host_fixture.h"
 
 #include <unistd.h>
@@ -40,23 +40,26 @@ TEST_F(StartupTest, TooFewColoursEndsBeforeAnyWindowIsShown) {
 }
 
 TEST_F(StartupTest, WithoutSoundDataTheWarningComesOnceAndTheRunGoesOn) {
-    // No configuration either: the start ends after its messages, in their order.
+    // No configuration and no ROMs anywhere either: the start ends after its messages, in their order.
     EXPECT_EQ(RunVantrel(), 1);
     const std::string warning =
         "There are problems initializing sound support.\r\rVantrel will run without sound.";
     EXPECT_EQ(Count(warning), 1);
     EXPECT_EQ(SoundAvailable, 0);
     std::vector<std::string> texts = MessageTexts();
-    auto at = [&](const std::string &t) { return std::find(texts.begin(), texts.end(), t) - texts.begin(); };
-    EXPECT_LT(at(warning), at("File: vantrel.config cannot be opened. File may be in use or read only."));
-    EXPECT_LT(at("File: vantrel.config cannot be opened. File may be in use or read only."),
-              at("Problems found with Vantrel.config file."));
-    EXPECT_EQ(Count("Problems found with Vantrel.config file."), 1);
+    auto at = [&](const std::string &start) {
+        return std::find_if(texts.begin(), texts.end(), [&](auto &t) { return t.rfind(start, 0) == 0; }) -
+               texts.begin();
+    };
+    EXPECT_LT(at(warning), at("No vantrel.config was found in "));
+    EXPECT_LT(at("No vantrel.config was found in "), at("Cannot find any operating system ROM files."));
+    EXPECT_LT(at("Cannot find any operating system ROM files."), long(texts.size()));
 }
 
 TEST_F(StartupTest, NormalWindowStartsWith448Rows) {
-    // The start-up sizes the normal window before the configuration applies its own size; with no
-    // configuration file the window is never shown.
+    // The start-up sizes the normal window before the configuration applies its own size; with a
+    // configuration that cannot be read the window is never shown.
+    std::filesystem::create_directory(Scratch / "vantrel.config");
     RunVantrel();
     int w, h;
     PlatformWindow.GetClientSize(WindowId::Normal, &w, &h);

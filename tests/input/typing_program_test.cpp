@@ -36,9 +36,10 @@ class TypingProgram : public ::testing::Test {
         std::error_code ignored;
         fs::remove_all(Dir, ignored);
     }
-    // Runs the program headless from its runtime folder and returns the full memory dump.
+    // Runs the program headless (from its scratch folder: the program finds its files beside itself)
+    // and returns the full memory dump.
     std::vector<uint8_t> RunAndDump(const std::string &device, const std::string &text) {
-        std::string cmd = "cd " + ShellQuote(VANTREL_RUNTIME_DIR) + " && SDL_AUDIODRIVER=dummy timeout 60 " +
+        std::string cmd = "cd " + ShellQuote(Dir.string()) + " && SDL_AUDIODRIVER=dummy timeout 60 " +
                           ShellQuote(VANTREL_BINARY) + " --headless --device " + ShellQuote(device) +
                           " --frames 900 --type " + ShellQuote(text) + " --dump-memory " +
                           ShellQuote(Dir.string()) + " >/dev/null 2>&1";

@@ -119,7 +119,7 @@ TEST_F(SoundLoadTest, MissingFileIsReportedAndLeavesSoundOff) {
     EXPECT_FALSE(LoadSoundFile());
     const auto &shown = HeadlessMessages();
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].Text, "Cannot open file Sound/SOUND.DAT");
+    EXPECT_EQ(shown[0].Text, "Cannot open file Sound/sound.dat");
     EXPECT_EQ(shown[0].Caption, AbortCaption);
     EXPECT_EQ(shown[0].Icon, MessageIcon::Error);
     EXPECT_FALSE(InitSound()) << "runs, and fails without data";

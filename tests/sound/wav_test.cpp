@@ -158,7 +158,7 @@ TEST_F(WavTest, FileThatCannotBeWrittenIsAFailure) {
     EXPECT_FALSE(HeadlessWavFailed);
 }
 
-// The program itself, started in a folder of its own.
+// A copy of the program alone in a folder of its own (the built one would find the sound data beside it).
 class ProgramSoundTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -167,7 +167,7 @@ class ProgramSoundTest : public ::testing::Test {
         Folder = name;
         std::filesystem::path runtime = VANTREL_RUNTIME_DIR;
         for (auto &entry : std::filesystem::directory_iterator(runtime))
-            if (entry.is_regular_file() && entry.path().filename() != "vantrel")
+            if (entry.is_regular_file())
                 std::filesystem::copy_file(entry.path(), Folder / entry.path().filename());
         std::filesystem::create_directory(Folder / "Sound");
         std::filesystem::create_directory(Folder / "Trace");
@@ -177,7 +177,8 @@ class ProgramSoundTest : public ::testing::Test {
 
     // Runs the program headless; returns its exit status and what it printed on standard error.
     int Run(std::string *errors) {
-        ProgramRun run = RunProgramIn(Folder, {"--headless", "--frames", "30", "--wav", "out.wav"});
+        ProgramRun run = RunProgramIn(Folder, {"--headless", "--frames", "30", "--wav", "out.wav"},
+                                      (Folder / "vantrel").string());
         *errors = run.Err;
         return run.Status;
     }
@@ -191,7 +192,7 @@ class ProgramSoundTest : public ::testing::Test {
 
 const char *const NoSoundWarning = "Vantrel: Warning Message: There are problems initializing sound "
                                    "support.\n\nVantrel will run without sound.";
-const char *const MissingFileMessage = "Vantrel: Abort Message: Cannot open file Sound/SOUND.DAT";
+const char *const MissingFileMessage = "Vantrel: Abort Message: Cannot open file Sound/sound.dat";
 
 TEST_F(ProgramSoundTest, BadSoundDataGivesItsMessagesAndASilentWorkingEmulator) {
     ASSERT_EQ(Sound.size(), SoundDataBytes);

@@ -42,9 +42,10 @@ std::string ShellQuote(const std::string &s) {
     return q + "'";
 }
 
-ProgramRun RunProgramIn(const fs::path &dir, const std::vector<std::string> &args) {
-    std::string cmd = "cd " + ShellQuote(dir.string()) + " && SDL_AUDIODRIVER=dummy timeout 60 " +
-                      ShellQuote(VANTREL_BINARY);
+ProgramRun RunProgramIn(const fs::path &dir, const std::vector<std::string> &args,
+                        const std::string &program) {
+    std::string cmd =
+        "cd " + ShellQuote(dir.string()) + " && SDL_AUDIODRIVER=dummy timeout 60 " + ShellQuote(program);
     for (const auto &a : args)
         cmd += " " + ShellQuote(a);
     cmd += " >out.txt 2>err.txt";

@@ -21,7 +21,9 @@ struct ProgramRun {
     int Status; // the exit status, -1 when the program did not exit by itself
     std::string Out, Err;
 };
-// The program run in `dir` with `args`, the dummy audio driver and 60 seconds at most. Its standard
+// The program (the built one unless named) run in `dir` with `args`, the dummy audio driver and 60
+// seconds at most. Its standard
 // output and error are read back and their files removed again, so the folder holds only what the
 // program wrote.
-ProgramRun RunProgramIn(const std::filesystem::path &dir, const std::vector<std::string> &args);
+ProgramRun RunProgramIn(const std::filesystem::path &dir, const std::vector<std::string> &args,
+                        const std::string &program = VANTREL_BINARY);

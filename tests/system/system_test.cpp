@@ -679,4 +679,19 @@ TEST_F(InstalledProgramTest, DumpsAndTraceWorkInTheFolderTheDesktopEntryStartsIn
     EXPECT_EQ(fs::file_size(data / "Trace" / "Vantrel Memory Dump Full 0000_ffff.bin", missing), 65536u);
 }
 
+// Started from any other folder, as from a shell with the program on PATH, it finds the same data.
+TEST_F(InstalledProgramTest, StartedElsewhereItFindsItsDataFolder) {
+    fs::create_directory(Prefix / "elsewhere");
+    std::string cmd = "cd " + Quote((Prefix / "elsewhere").string()) +
+                      " && SDL_AUDIODRIVER=dummy timeout 60 " + Quote((Prefix / "bin" / "vantrel").string()) +
+                      " --headless --frames 20 --dump-memory . >../out.txt 2>../err.txt";
+    int raw = std::system(cmd.c_str());
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0);
+    EXPECT_EQ(Slurp(Prefix / "err.txt"), "");
+    std::string os = Slurp(fs::path(VANTREL_RUNTIME_DIR) / "vantrel-os-xl.rom");
+    std::string memory = Slurp(Prefix / "elsewhere" / "Vantrel Memory Dump Full 0000_ffff.bin");
+    ASSERT_EQ(memory.size(), 65536u);
+    EXPECT_TRUE(memory.substr(0xE000) == os.substr(0x2000)) << "the 800XL of the installed configuration";
+}
+
 } // namespace

@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include "host/menus.h"
+#include "host/startup.h"
 #include "host/window.h"
 #include "platform/qt/qt_window.h"
 #include "platform/window.h"
@@ -33,7 +34,7 @@ class WindowTest : public ::testing::Test {
         ResetWindowState();
         ResetMenuState();
         QuitPosted = 0;
-        ASSERT_TRUE(PlatformWindow.CreateWindows("Vantrel 2.2"));
+        ASSERT_TRUE(PlatformWindow.CreateWindows(WindowTitle));
         BuildMenus();
         BuildDisplayBitmapInfo();
         FitWindow();

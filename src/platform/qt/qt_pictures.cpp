@@ -65,9 +65,10 @@ QPixmap AboutPicture() {
     QFont body("DejaVu Sans");
     body.setPixelSize(13);
     p.setFont(body);
-    p.drawText(QRectF(150, 86, 210, 60), Qt::AlignLeft | Qt::TextWordWrap,
-               "Atari 400/800, 800XL, 130XE\nand 5200 emulator");
+    p.drawText(QRectF(150, 86, 210, 84), Qt::AlignLeft | Qt::TextWordWrap,
+               "Atari 400/800, 800XL, 130XE\nand 5200 emulator\n\nVersion " VANTREL_VERSION
+               "\nFree software, MIT licence");
     p.setPen(QColor(0xA0, 0xA0, 0xA8));
-    p.drawText(QRectF(16, 176, 336, 36), Qt::AlignCenter, "Click to close");
+    p.drawText(QRectF(16, 176, 336, 36), Qt::AlignCenter, "Click or press Escape to close");
     return pixmap;
 }

@@ -514,7 +514,10 @@ class AboutDialog : public QDialog {
     void mousePressEvent(QMouseEvent *event) override {
         if (event->button() == Qt::LeftButton) accept();
     }
-    void keyPressEvent(QKeyEvent *) override {} // only a click closes it
+    // A click or Escape closes it; other keys do not, so a key held from the game cannot.
+    void keyPressEvent(QKeyEvent *event) override {
+        if (event->key() == Qt::Key_Escape) accept();
+    }
 };
 void ShowAboutBox() {
     if (AnswerDialogsByDefault) return;
