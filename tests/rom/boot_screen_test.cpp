@@ -18,7 +18,11 @@ TEST(BootScreen, ComputersShowTheVantrelScreen) {
                    Case{DeviceModel::Atari800XL, "VANTREL  XL/XE OPERATING SYSTEM"},
                    Case{DeviceModel::Atari130XE, "VANTREL  XL/XE OPERATING SYSTEM"}}) {
         ASSERT_TRUE(PowerUpWithOurRoms(c.model));
+        bool xl = c.model != DeviceModel::Atari800;
+        HeadlessKey(VK_F1, xl); // OPTION keeps the XL/XE's BASIC out
+        PowerUpAgain();
         RunTestFrames(120);
+        HeadlessKey(VK_F1, false);
         std::string screen = ScreenText();
         EXPECT_NE(screen.find(c.title), std::string::npos) << screen;
         EXPECT_NE(screen.find("No cartridge or boot disk is present."), std::string::npos) << screen;

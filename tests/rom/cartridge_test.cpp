@@ -62,7 +62,7 @@ TEST(Cartridge, XlBasicIsInUnlessOptionIsHeld) {
     struct Case {
         bool option;
         uint8_t ramtop;
-        bool message;
+        bool basic;
     };
     for (Case c : {Case{false, 0xA0, true}, Case{true, 0xC0, false}}) {
         ASSERT_TRUE(PowerUpWithOurRoms(DeviceModel::Atari800XL));
@@ -72,8 +72,8 @@ TEST(Cartridge, XlBasicIsInUnlessOptionIsHeld) {
         HeadlessKey(VK_F1, false);
         EXPECT_EQ(Peek(0x6A), c.ramtop);
         std::string screen = ScreenText();
-        EXPECT_EQ(screen.find("BASIC is not built in yet.") != std::string::npos, c.message) << screen;
-        EXPECT_NE(screen.find("VANTREL  XL/XE OPERATING SYSTEM"), std::string::npos) << screen;
+        EXPECT_EQ(screen.find("READY") != std::string::npos, c.basic) << screen;
+        EXPECT_EQ(screen.find("VANTREL  XL/XE OPERATING SYSTEM") == std::string::npos, c.basic) << screen;
     }
 }
 

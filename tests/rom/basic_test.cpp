@@ -1,0 +1,181 @@
+// Our BASIC on the 800XL, driven as its users drive it: lines typed on the keyboard, the screen read
+// back from memory.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "input/typing.h"
+#include "memory/registers.h"
+#include "rom_machine.h"
+#include "support/machine_fixture.h"
+
+namespace {
+
+// A fresh 800XL in BASIC, `text` typed (\n is RETURN), then `extraFrames` to run.
+std::string TypeInBasic(const std::string &text, int extraFrames = 150) {
+    EXPECT_TRUE(PowerUpWithOurRoms(DeviceModel::Atari800XL));
+    RunTestFrames(60);
+    StartTyping(text);
+    RunTestFrames(static_cast<int>(text.size()) * 8 + extraFrames);
+    EXPECT_FALSE(TypingActive());
+    return ScreenText();
+}
+
+// The screen's rows without the margin and the trailing blanks.
+std::vector<std::string> Rows(const std::string &screen) {
+    std::vector<std::string> rows;
+    std::istringstream in(screen);
+    std::string row;
+    while (std::getline(in, row)) {
+        size_t first = row.find_first_not_of(' ');
+        size_t last = row.find_last_not_of(' ');
+        rows.push_back(first == std::string::npos ? "" : row.substr(first, last - first + 1));
+    }
+    return rows;
+}
+
+// True when `lines` follow each other somewhere on the screen.
+bool ShowsLines(const std::string &screen, const std::vector<std::string> &lines) {
+    std::vector<std::string> rows = Rows(screen);
+    for (size_t start = 0; start + lines.size() <= rows.size(); start++) {
+        if (std::equal(lines.begin(), lines.end(), rows.begin() + static_cast<long>(start))) return true;
+    }
+    return false;
+}
+
+struct Case {
+    const char *name;
+    std::string text;
+    std::vector<std::string> shown; // consecutive screen rows after the text ran
+};
+
+void RunCases(const std::vector<Case> &cases, int extraFrames = 150) {
+    for (const Case &c : cases) {
+        std::string screen = TypeInBasic(c.text, extraFrames);
+        EXPECT_TRUE(ShowsLines(screen, c.shown)) << c.name << "\n" << screen;
+    }
+}
+
+TEST(Basic, FreshMachineIsReadyAndComputes) {
+    std::string screen = TypeInBasic("PRINT 6*7\n");
+    EXPECT_TRUE(ShowsLines(screen, {"READY", "PRINT 6*7", "42", "READY"})) << screen;
+}
+
+TEST(Basic, NumbersPrintInTheMachinesFormat) {
+    RunCases({
+        {"fractions", "?1/4;\" \";.75;\" \";1/3\n", {"0.25 0.75 0.3333333333"}},
+        {"exponents", "?1E10;\" \";1E-3;\" \";-2.5E-5\n", {"1E+10 0.001 -2.5E-05"}},
+        {"big and small fixed", "?9999999999;\" \";0.0123\n", {"9999999999 0.0123"}},
+        {"precedence", "?2+3*4;\" \";(2+3)*4;\" \";2^10;\" \";-2^2\n", {"14 20 1024 4"}},
+        {"whole parts", "?INT(-1.5);\" \";INT(2.7);\" \";ABS(-3);\" \";SGN(-2)\n", {"-2 2 3 -1"}},
+        {"logic", "?7>3;2=3;NOT 0;1 AND 0;0 OR 2;3<>3\n", {"101010"}},
+        {"roots", "?SQR(16);\" \";SQR(2)\n", {"4 1.41421356"}},
+        {"comma columns", "?1,2;\"X\"\n", {"1         2X"}},
+        {"negative zero step", "?-0;\" \";-(2-3)\n", {"0 1"}},
+    });
+}
+
+TEST(Basic, StringsCopyCutCompareAndConvert) {
+    RunCases({
+        {"assign and truncate",
+         "DIM A$(20),B$(5):A$=\"HELLO\":B$=\"TOOLONG\"\n?A$;LEN(A$);B$;LEN(B$)\n",
+         {"HELLO5TOOLO5"}},
+        {"substrings and joining",
+         "DIM A$(20):A$=\"HELLO\":A$(6)=\" WORLD\"\n?A$;\"/\";A$(2,4);\"/\";A$(7)\n",
+         {"HELLO WORLD/ELL/WORLD"}},
+        {"join with LEN", "DIM A$(9):A$=\"AB\":A$(LEN(A$)+1)=\"CD\":?A$\n", {"ABCD"}},
+        {"middle part keeps the length", "DIM A$(9):A$=\"ABCDEF\":A$(2,3)=\"XYZ\":?A$\n", {"AXYDEF"}},
+        {"comparisons", "?\"ABC\"<\"ABD\";\"AB\"<\"ABC\";\"B\">\"ABC\";\"A\"=\"B\"\n", {"1110"}},
+        {"conversions", "?ASC(\"A\");CHR$(66);STR$(12.5);VAL(\"3E2\")+1\n", {"65B12.5301"}},
+    });
+}
+
+TEST(Basic, ArraysHoldTheirElements) {
+    RunCases({
+        {"one dimension", "DIM B(5):FOR I=0 TO 5:B(I)=I*10:NEXT I\n?B(3)+B(5);\" \";B(0)\n", {"80 0"}},
+        {"two dimensions", "DIM C(2,3):C(1,2)=7:C(2,3)=9\n?C(1,2);C(2,3);C(0,0)\n", {"790"}},
+    });
+}
+
+TEST(Basic, ControlStatementsRunInOrder) {
+    RunCases(
+        {
+            {"FOR with a negative STEP", "FOR I=5 TO 1 STEP -2:?I;:NEXT I\n", {"531"}},
+            {"a FOR body runs once", "FOR I=5 TO 1:?I;:NEXT I:?\n", {"5"}},
+            {"nested loops", "FOR I=1 TO 2:FOR J=1 TO 3:?J;:NEXT J:NEXT I\n", {"123123"}},
+            {"GOSUB and RETURN", "10 GOSUB 30:?\"B\";:END\n30 ?\"A\";:RETURN\nRUN\n", {"AB"}},
+            {"ON GOTO and ON GOSUB",
+             "10 ON 2 GOTO 20,30\n20 ?\"NO\"\n30 ON 1 GOSUB 50:?\"C\":END\n50 ?\"S\";:RETURN\nRUN\n",
+             {"SC"}},
+            {"ON out of range falls through", "10 ON 3 GOTO 20,30:?\"F\"\n20 END\nRUN\n", {"F"}},
+            {"IF skips the rest of the line",
+             "10 IF 0 THEN ?\"NO\":?\"NO\"\n20 IF 1 THEN ?\"YES\":GOTO 40\n30 ?\"NO\"\n40 IF 2>1 THEN 60\n50 "
+             "?\"NO\"\n60 ?\"END\"\nRUN\n",
+             {"YES", "END"}},
+            {"POP leaves a subroutine",
+             "10 GOSUB 20:?\"NO\"\n20 POP:?\"POPPED\"\n30 RETURN\nRUN\n",
+             {"POPPED", "ERROR-  16 AT LINE 30"}},
+            {"READ, DATA and RESTORE",
+             "10 DIM A$(5):READ X,A$,Y:?X;A$;Y\n20 RESTORE 40:READ Z:?Z\n30 DATA 5,AB C,7\n40 DATA 9\nRUN\n",
+             {"5AB C7", "9"}},
+            {"STOP and CONT",
+             "10 ?\"A\":STOP:?\"NO\"\n20 ?\"B\"\nRUN\nCONT\n",
+             {"A", "STOPPED AT LINE 10", "READY", "CONT", "B"}},
+            {"END is quiet", "10 ?\"A\":END\n20 ?\"B\"\nRUN\n", {"A", "READY"}},
+        },
+        300);
+}
+
+TEST(Basic, InputReadsValuesAfterThePrompt) {
+    std::string screen =
+        TypeInBasic("10 DIM N$(10):?\"NAME\";:INPUT N$\n20 INPUT A,B:?N$;A+B\nRUN\nBOB\n3,4\n", 200);
+    EXPECT_TRUE(ShowsLines(screen, {"RUN", "NAME?BOB", "?3,4", "BOB7"})) << screen;
+}
+
+TEST(Basic, ErrorsReportTheirNumberAndLine) {
+    RunCases({
+        {"line not found", "10 GOTO 50\nRUN\n", {"ERROR-  12 AT LINE 10"}},
+        {"NEXT without FOR", "10 NEXT I\nRUN\n", {"ERROR-  13 AT LINE 10"}},
+        {"RETURN without GOSUB", "10 RETURN\nRUN\n", {"ERROR-  16 AT LINE 10"}},
+        {"string not DIMed", "10 ?A$\nRUN\n", {"ERROR-  9 AT LINE 10"}},
+        {"DIM twice", "10 DIM A(2),A(3)\nRUN\n", {"ERROR-  9 AT LINE 10"}},
+        {"subscript beyond the DIM", "10 DIM A(3):A(4)=1\nRUN\n", {"ERROR-  9 AT LINE 10"}},
+        {"substring beyond the string", "10 DIM A$(3):A$=\"AB\":?A$(3,5)\nRUN\n", {"ERROR-  5 AT LINE 10"}},
+        {"value out of range", "10 POKE 1536,256\nRUN\n", {"ERROR-  3 AT LINE 10"}},
+        {"division by zero", "10 ?1/0\nRUN\n", {"ERROR-  11 AT LINE 10"}},
+        {"out of data", "10 READ X\nRUN\n", {"ERROR-  6 AT LINE 10"}},
+        {"line number too big", "10 GOTO 40000\nRUN\n", {"ERROR-  7 AT LINE 10"}},
+        {"bad input", "10 INPUT X\nRUN\nABC\n", {"ERROR-  8 AT LINE 10"}},
+        {"bad VAL", "10 ?VAL(\"X\")\nRUN\n", {"ERROR-  18 AT LINE 10"}},
+        {"direct command", "?1/0\n", {"?1/0", "ERROR-  11", "READY"}},
+        {"stored syntax error", "10 ?(\nRUN\n", {"ERROR-  10 ?(", "READY", "RUN", "ERROR-  17 AT LINE 10"}},
+    });
+}
+
+TEST(Basic, TrapCatchesOneErrorAndKeepsItsNumberAndLine) {
+    std::string screen = TypeInBasic(
+        "10 TRAP 100:GOTO 500\n100 ?PEEK(195);\" \";PEEK(186)+256*PEEK(187)\n110 GOTO 600\nRUN\n", 250);
+    EXPECT_TRUE(ShowsLines(screen, {"RUN", "12 10", "ERROR-  12 AT LINE 110"})) << screen;
+}
+
+TEST(Basic, ListSpellsOutAbbreviations) {
+    std::string screen = TypeInBasic(
+        "10 F.I=1TO2:GOS.50:N.I\n20 .REMARK\n50 ? I*2;:RET.\n60 IF I>1THEN PR.\"X\";:G.70\nLIST\n", 250);
+    EXPECT_TRUE(ShowsLines(screen, {"LIST", "10 FOR I=1 TO 2:GOSUB 50:NEXT I", "20 REM REMARK",
+                                    "50 ? I*2;:RETURN", "60 IF I>1 THEN PRINT \"X\";:GOTO 70", "READY"}))
+        << screen;
+}
+
+TEST(Basic, LinesAreReplacedAndDeleted) {
+    std::string screen = TypeInBasic("20 ?2\n10 ?1\n20 ?3\n30 ?4\n30\nLIST 10,20\n", 200);
+    EXPECT_TRUE(ShowsLines(screen, {"LIST 10,20", "10 ? 1", "20 ? 3", "READY"})) << screen;
+}
+
+TEST(Basic, SoundWritesThePokeyVoice) {
+    TypeInBasic("SOUND 1,100,10,8\n");
+    EXPECT_EQ(Audf[1], 100);
+    EXPECT_EQ(Audc[1], 0xA8);
+    EXPECT_EQ(Audctl, 0);
+}
+
+} // namespace
