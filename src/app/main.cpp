@@ -174,6 +174,11 @@ int ParseOptions(int argc, char **argv) {
                 return 2;
             }
             value = argv[++i];
+        }
+        if (found->Argument && !*value) {
+            fprintf(stderr, "vantrel: option '%s' needs %s, not an empty value\n", found->Name,
+                    found->Argument);
+            return 2;
         } else if (!found->Argument && value) {
             fprintf(stderr, "vantrel: option '%s' takes no value\n", found->Name);
             return 2;
@@ -230,6 +235,7 @@ int main(int argc, char **argv) {
     if (!StartOptions.Headless) CloseSdlJoysticks();
     // After a failed start there is no picture or memory worth writing.
     if (status == 0 && !FinishOptions(PlatformMilliseconds() - started)) status = 1;
-    if (status == 0 && HeadlessWavFailed) status = 1; // the sound file asked for is missing or cut short
+    if (status == 0 && HeadlessWavFailed) status = 1;   // the sound file asked for is missing or cut short
+    if (status == 0 && StartupMediaRefused) status = 1; // a file named on the command line was refused
     return status;
 }

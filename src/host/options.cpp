@@ -1,8 +1,8 @@
 #include "host/options.h"
 #include "core/machine.h"
-#include "host/media.h"
 #include "core/run_control.h"
 #include "host/dump.h"
+#include "host/media.h"
 #include "host/open_file.h"
 #include "host/window.h"
 #include "input/typing.h"
@@ -17,12 +17,16 @@ void ApplyOptionsAfterConfiguration() {
 }
 
 void ApplyStartupMedia() {
-    if (!StartOptions.Disk1.empty()) InsertDiskFile(1, StartOptions.Disk1);
-    if (!StartOptions.Disk2.empty()) InsertDiskFile(2, StartOptions.Disk2);
-    if (!StartOptions.Cartridge.empty()) InsertCartridgeFile(StartOptions.Cartridge);
-    if (!StartOptions.SuperRom.empty()) InsertSuperRomFile(StartOptions.SuperRom);
+    // A refused file has shown its message; the run goes on and its exit status says so.
+    auto taken = [](bool ok) {
+        if (!ok) StartupMediaRefused = 1;
+    };
+    if (!StartOptions.Disk1.empty()) taken(InsertDiskFile(1, StartOptions.Disk1));
+    if (!StartOptions.Disk2.empty()) taken(InsertDiskFile(2, StartOptions.Disk2));
+    if (!StartOptions.Cartridge.empty()) taken(InsertCartridgeFile(StartOptions.Cartridge));
+    if (!StartOptions.SuperRom.empty()) taken(InsertSuperRomFile(StartOptions.SuperRom));
     for (const auto &file : StartOptions.Files)
-        OpenFileByKind(file);
+        taken(OpenFileByKind(file));
     if (!StartOptions.TypeText.empty()) StartTyping(StartOptions.TypeText, StartOptions.TypeFrom);
 }
 

@@ -23,5 +23,7 @@ inline StartOptionsData StartOptions{};
 void ApplyOptionsAfterConfiguration();
 // At the end of the first frame: the media named on the command line and the typing script.
 void ApplyStartupMedia();
+// Set when a disk, cartridge or program named on the command line was refused: the run exits with 1.
+inline uint8_t StartupMediaRefused = 0;
 // After the emulation loop: screenshot, dumps, the benchmark figure. Returns false when a file failed.
 bool FinishOptions(uint32_t elapsedMs);

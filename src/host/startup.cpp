@@ -48,6 +48,7 @@ void HostFrameEnd() {
         StartTracingFromStart(); // before the media, so that their power-up is traced
         ApplyStartupMedia();
     }
+    ReportTraceWriteFailure();
     FullScreenSwitch();
     CursorCheck(PlatformMilliseconds());
 }
@@ -56,6 +57,7 @@ int RunVantrel() {
     QuitPosted = 0;
     QuitExitCode = 0;
     StartupMediaApplied = 0;
+    StartupMediaRefused = 0;
     AbortMessageShown = 0;
     FramesRun = 0;
     RememberStartupDirectory();
@@ -126,5 +128,6 @@ void ResetHostState() {
     QuitPosted = 0;
     QuitExitCode = 0;
     StartupMediaApplied = 0;
+    StartupMediaRefused = 0;
     AbortMessageShown = 0;
 }

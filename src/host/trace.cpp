@@ -1,7 +1,9 @@
 #include "host/trace.h"
 #include "core/machine.h"
 #include "host/menus.h"
+#include "host/messages.h"
 #include "host/paths.h"
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdarg>
@@ -197,18 +199,27 @@ void BuildBlock(TraceBlock &block, int count) {
     block.Length = length;
 }
 
+// A write of the trace file failed (full disk, size limit, no folder): tracing stops, and the user is
+// told once, at the next frame end or stop, not from inside the instruction being traced.
+std::atomic<bool> WriteFailed{false};
+
 // Opens the file with `mode` (appending or cutting it to nothing), writes the text unbuffered in one
-// piece and closes it. An unwritable file loses the text without a message.
-void WriteBlock(const std::string &path, int mode, const char *text, size_t length) {
-    int file = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | mode, 0666);
-    if (file < 0) return;
-    for (size_t done = 0; done < length;) {
+// piece and closes it; false when the file does not hold it all. A FIFO there does not hold the open.
+bool WriteBlock(const std::string &path, int mode, const char *text, size_t length) {
+    int file = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | mode, 0666);
+    if (file < 0) return false;
+    size_t done = 0;
+    while (done < length) {
         ssize_t written = write(file, text + done, length - done);
         if (written < 0 && errno == EINTR) continue;
         if (written <= 0) break;
         done += static_cast<size_t>(written);
     }
-    close(file);
+    return close(file) == 0 && done == length;
+}
+
+void WriteBlockOrFail(const std::string &path, int mode, const char *text, size_t length) {
+    if (!WriteBlock(path, mode, text, length)) WriteFailed = true;
 }
 
 // Full stores are written by a thread of their own, so that the emulation fills the store again while
@@ -237,7 +248,7 @@ void WriterLoop() {
         if (!Writer.InFlight) return;
         TraceBlock *block = Writer.InFlight;
         lock.unlock();
-        WriteBlock(block->Path, O_APPEND, block->Text, block->Length);
+        WriteBlockOrFail(block->Path, O_APPEND, block->Text, block->Length);
         lock.lock();
         Writer.InFlight = nullptr;
         Writer.Idle.notify_all();
@@ -254,7 +265,7 @@ void HandOver(TraceBlock &block) {
         } catch (const std::system_error &) {
             // No thread to be had: the block is written here, as an unthreaded flush would.
             lock.unlock();
-            WriteBlock(block.Path, O_APPEND, block.Text, block.Length);
+            WriteBlockOrFail(block.Path, O_APPEND, block.Text, block.Length);
             return;
         }
     }
@@ -430,15 +441,21 @@ void TraceFlush() {
         BuildBlock(block, count);
         HandOver(block);
         FreeBlock ^= 1;
-        return;
+    } else {
+        TraceDrain();
+        if (count == 0) {
+            WriteBlockOrFail(block.Path, O_TRUNC, nullptr, 0);
+        } else {
+            BuildBlock(block, count);
+            WriteBlockOrFail(block.Path, O_APPEND, block.Text, block.Length);
+        }
     }
-    TraceDrain();
-    if (count == 0) {
-        WriteBlock(block.Path, O_TRUNC, nullptr, 0);
-        return;
+    // Lines after a lost block would make a file with a hole in it.
+    if (WriteFailed && Tracing) {
+        Tracing = 0;
+        TraceStore.Count = 0;
+        TraceWriteFailurePending = 1;
     }
-    BuildBlock(block, count);
-    WriteBlock(block.Path, O_APPEND, block.Text, block.Length);
 }
 
 void TraceDrain() {
@@ -475,6 +492,22 @@ void StopTracingCommand() {
     TraceDrain(); // a full store's block may still be on its way
     CheckMenu(IdStartTracing, false);
     CheckMenu(IdStopTracing, true);
+    if (WriteFailed) TraceWriteFailurePending = 1;
+    ReportTraceWriteFailure();
+}
+
+void ReportTraceWriteFailure() {
+    if (!TraceWriteFailurePending) return;
+    TraceWriteFailurePending = 0;
+    TraceDrain(); // a block still in flight fails the same way: one message for them all
+    WriteFailed = false;
+    CheckMenu(IdStartTracing, false);
+    CheckMenu(IdStopTracing, true);
+    char text[700];
+    FormatText(text, sizeof text,
+               "The trace file %s cannot be written (the disk may be full). Tracing has stopped.",
+               TracePath(TraceFileName).c_str());
+    WarningMessage(text);
 }
 
 bool SetTraceSwitches(const char *names, std::string *error) {
@@ -532,4 +565,6 @@ void ResetTraceState() {
     TraceCpu = TraceCpuRamOnly = TraceDisplay = TraceDmaStolen = TraceInterrupts = TraceSio = TracePia = 0;
     TraceStore.Count = 0;
     TraceDrain();
+    WriteFailed = false;
+    TraceWriteFailurePending = 0;
 }

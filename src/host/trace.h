@@ -82,5 +82,9 @@ inline uint8_t TraceFromStart = 0;
 bool SetTraceSwitches(const char *names, std::string *error);
 // End of the first frame: the Trace menu's checks follow the switches, then "Start Tracing".
 void StartTracingFromStart();
+// Set when a write of the trace file failed and tracing stopped; the report shows the message once (the
+// frame end and the stop call it).
+inline uint8_t TraceWriteFailurePending = 0;
+void ReportTraceWriteFailure();
 // Program-start state: tracing off, every Include switch off, the store empty.
 void ResetTraceState();

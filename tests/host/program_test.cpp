@@ -85,6 +85,9 @@ TEST_F(ProgramTest, BadOptionsSayWhyAndChangeNothing) {
         {{"--type-from", "-3"}, "--type-from takes a frame number"},
         {{"--headless=yes"}, "'--headless' takes no value"},
         {{"-x"}, "unknown option '-x'"},
+        {{"--disk1="}, "'--disk1' needs FILE, not an empty value"},
+        {{"--cart", ""}, "'--cart' needs FILE, not an empty value"},
+        {{"--config="}, "'--config' needs FILE, not an empty value"},
     };
     std::vector<std::string> before = Files();
     for (const auto &c : cases) {
@@ -123,7 +126,7 @@ TEST_F(ProgramTest, WithoutCartridgeTheOsPictureShows) {
         std::vector<std::string> args = {"--headless", "--frames", "30", "--screenshot", "out.png"};
         if (wrongCart) args.insert(args.end(), {"--cart", "short.rom"});
         RunResult r = Run(args);
-        ASSERT_EQ(r.Status, 0) << r.Err;
+        ASSERT_EQ(r.Status, wrongCart ? 1 : 0) << r.Err;
         if (wrongCart) {
             EXPECT_NE(r.Err.find("ROM images need to be 8K or 16K in size."), std::string::npos) << r.Err;
         }
@@ -223,6 +226,56 @@ TEST_F(ProgramTest, FailedStartsGiveTheirMessages) {
         }
         EXPECT_EQ(Files(), before) << "a failed start writes nothing";
     }
+}
+
+// Each refused file gives its message, the run goes on to its frame limit and the status tells.
+TEST_F(ProgramTest, RefusedMediaOnTheCommandLineExitWithOne) {
+    WriteStandInConfig();
+    Write("short.rom", std::string(100, 'x'));
+    Write("bad.atr", std::string(100, 'x'));
+    Write("bad.xex", std::string(10, 'x'));
+    const std::vector<std::string> cases[] = {
+        {"--disk1", "absent.atr"},
+        {"--disk2", "bad.atr"},
+        {"--cart", "short.rom"},
+        {"--superrom", "absent.rom"},
+        {"bad.xex"},
+        {"notes.txt"},
+    };
+    for (const auto &media : cases) {
+        std::vector<std::string> args = {"--headless", "--frames", "10", "--screenshot", "out.png"};
+        args.insert(args.end(), media.begin(), media.end());
+        RunResult r = Run(args);
+        EXPECT_EQ(r.Status, 1) << media.back() << "\n" << r.Err;
+        EXPECT_NE(r.Err.find("Vantrel: "), std::string::npos) << r.Err;
+        EXPECT_TRUE(fs::exists(Dir / "out.png")) << "the run went on";
+        fs::remove(Dir / "out.png");
+    }
+    RunResult good =
+        Run({"--headless", "--frames", "10", "--cart", std::string(VANTREL_TEST_ASM_DIR) + "/host_cart.bin"});
+    EXPECT_EQ(good.Status, 0) << good.Err;
+}
+
+// A cartridge that halts the CPU before the OS starts, so no frame ever reaches its end: the run still
+// stops at its frame limit, with one set of dumps.
+TEST_F(ProgramTest, CartridgeThatCrashesAtOnceStopsAtTheFrameLimit) {
+    WriteStandInConfig();
+    std::string cart(8192, '\xEA');
+    cart[0] = 0x02;
+    cart[0x10] = 0x60;
+    const char header[6] = {0x00, static_cast<char>(0xA0), 0x00, static_cast<char>(0x80),
+                            0x10, static_cast<char>(0xA0)};
+    cart.replace(0x1FFA, 6, header, 6);
+    Write("halt.rom", cart);
+    RunResult r = Run({"--headless", "--frames", "300", "--cart", "halt.rom"});
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    size_t crashes = 0;
+    for (size_t at = r.Err.find("Atari Computer crashed"); at != std::string::npos;
+         at = r.Err.find("Atari Computer crashed", at + 1))
+        crashes++;
+    EXPECT_GT(crashes, 250u);
+    EXPECT_NE(r.Err.find("Atari Computer crashed again"), std::string::npos);
+    EXPECT_EQ(ReadText(Dir / "Trace" / "Vantrel Memory Dump Full 0000_ffff.bin").substr(0xA000, 1), "\x02");
 }
 
 TEST_F(ProgramTest, NoDisplayIsAClearError) {

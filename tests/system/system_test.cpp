@@ -380,7 +380,7 @@ TEST_F(SystemTest, RefusedMediaSayWhyAndChangeNothing) {
     for (const auto &c : cases) {
         RunResult r = Run(c.Args);
         SCOPED_TRACE(c.Args[c.Args.size() - 1]);
-        EXPECT_EQ(r.Status, 0);
+        EXPECT_EQ(r.Status, 1) << "the run goes on and its status tells";
         EXPECT_EQ(r.Err, "Vantrel: Warning Message: " + c.Says + "\n");
         EXPECT_EQ(r.Memory, c.Args[0] == "--device" ? console.Memory : computer.Memory);
     }
@@ -391,6 +391,7 @@ TEST_F(SystemTest, RefusedMediaKeepTheCartridgeAlreadyIn) {
     Write("eight.rom", ComputerCartridge(8192, 0xC1));
     Write("empty.atr", Bytes{});
     RunResult r = Run({"--cart", "eight.rom", "--superrom", "eight.rom", "--disk1", "empty.atr"});
+    EXPECT_EQ(r.Status, 1);
     EXPECT_EQ(At(r, Marker), 0xC1);
     EXPECT_NE(r.Err.find("SuperROM images need to be 16K in size."), std::string::npos) << r.Err;
     EXPECT_NE(r.Err.find("Disk image is too large."), std::string::npos) << r.Err;
@@ -642,7 +643,7 @@ TEST_F(SystemTest, FifoGivenAsMediaIsRefusedWithoutHanging) {
     ASSERT_EQ(mkfifo((Dir / "pipe.atr").c_str(), 0600), 0);
     for (const char *option : {"--disk1", "--cart", "--superrom"}) {
         RunResult r = Run({option, "pipe.atr"}, 30, 10);
-        EXPECT_EQ(r.Status, 0) << option; // 124 when the timeout had to end it
+        EXPECT_EQ(r.Status, 1) << option; // 124 when the timeout had to end it
         EXPECT_EQ(r.Err, "Vantrel: Warning Message: File could not be opened/read.\n") << option;
     }
 }

@@ -193,24 +193,42 @@ TEST_F(TraceTest, LongLinesAreCutToTheirSlot) {
     EXPECT_EQ(lines[2], "next");
 }
 
-TEST_F(TraceTest, MissingTraceFolderLosesLinesQuietly) {
-    std::filesystem::remove_all(Scratch / "Trace");
-    Command(IdStartTracing);
-    for (int i = 0; i < 2500; i++) {
-        TraceLine("lost");
-        ASSERT_LE(TraceStore.Count, TraceSlots);
+// A file that cannot take the lines (no folder, a full disk) stops tracing with one message, instead of
+// a file silently cut; the menu shows tracing off.
+TEST_F(TraceTest, UnwritableTraceFileStopsTracingWithOneMessage) {
+    const char *cases[] = {"no folder", "full disk"};
+    for (const char *c : cases) {
+        SCOPED_TRACE(c);
+        HeadlessClearMessages();
+        std::filesystem::remove_all(Scratch / "Trace");
+        if (std::string(c) == "full disk") {
+            std::filesystem::create_directory(Scratch / "Trace");
+            std::filesystem::create_symlink("/dev/full", Scratch / "Trace" / TraceFileName);
+        }
+        Command(IdStartTracing);
+        for (int i = 0; i < 2500 && Tracing; i++)
+            TraceLine("lost");
+        EXPECT_EQ(Tracing, 0);
+        ReportTraceWriteFailure(); // as the frame's end does
+        Command(IdStopTracing);
+        ASSERT_EQ(HeadlessMessages().size(), 1u);
+        EXPECT_NE(
+            HeadlessMessages()[0].Text.find("cannot be written (the disk may be full). Tracing has stopped."),
+            std::string::npos)
+            << HeadlessMessages()[0].Text;
+        EXPECT_TRUE(PlatformWindow.MenuItemChecked(IdStopTracing));
+        EXPECT_FALSE(PlatformWindow.MenuItemChecked(IdStartTracing));
     }
-    Command(IdStopTracing);
-    EXPECT_EQ(TraceStore.Count, 0);
-    EXPECT_TRUE(HeadlessMessages().empty());
-    EXPECT_FALSE(std::filesystem::exists(Scratch / "Trace"));
 
-    // Once the folder is there again the next run is written.
+    // Once the folder can take them the next run is written.
+    std::filesystem::remove_all(Scratch / "Trace");
     std::filesystem::create_directory(Scratch / "Trace");
+    HeadlessClearMessages();
     Command(IdStartTracing);
     TraceLine("kept");
     Command(IdStopTracing);
     EXPECT_EQ(FileLines(), std::vector<std::string>{"kept"});
+    EXPECT_TRUE(HeadlessMessages().empty());
 }
 
 TEST_F(TraceTest, NothingIsStoredWhileTracingIsOff) {
