@@ -1,6 +1,8 @@
-// Any file offered as a disk image or a cartridge: inserted, saved and read back, with its DOS files
-// listed. The first byte picks the name the file is given, since the name decides its format.
+// Any file offered as a disk image or a cartridge: inserted, its sectors read through the drive, saved and
+// compared with the file it came from. The first byte picks the name the file is given, since the name
+// decides its format.
 #include <cstring>
+#include <vector>
 
 #include "host/media.h"
 #include "core/machine.h"
@@ -9,10 +11,25 @@
 #include "storage/dos_files.h"
 #include "storage/roms.h"
 
+namespace {
+
+std::vector<uint8_t> ReadBack(const std::string &path) {
+    std::vector<uint8_t> bytes;
+    FILE *file = std::fopen(path.c_str(), "rb");
+    if (!file) return bytes;
+    int c;
+    while ((c = std::fgetc(file)) != EOF)
+        bytes.push_back(static_cast<uint8_t>(c));
+    std::fclose(file);
+    return bytes;
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FuzzHeadlessDesktop();
-    if (size > MaxDiskFileSize + 1) return 0;
-    static const char *const Names[4] = {"image.ATR", "image.atr", "image.DSK", "image.Atr"};
+    if (size > (1 << 20) + 1) return 0;
+    static const char *const Names[4] = {"image.ATR", "image.atr", "image.XFD", "image.Atr"};
     int which = size ? data[0] & 3 : 0;
     if (size) data++, size--;
     std::string path = FuzzScratchFile(Names[which]);
@@ -20,14 +37,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     ResetDiskState();
     if (InsertDiskFile(1, path)) {
-        CollectDosFiles(DiskImage[1], DriveIs1050[1] ? Dos1050 : Dos810);
+        if (!DriveIsDoubleDensity(1)) CollectDosFiles(DiskImage[1].data(), DriveIs1050[1] ? Dos1050 : Dos810);
+        int highest = DriveHighestSector(1);
+        for (int sector : {0, 1, 3, 4, 5, highest, highest + 1}) {
+            uint8_t *bytes = DriveSector(1, sector);
+            if ((bytes != nullptr) != (sector >= 1 && sector <= highest)) __builtin_trap();
+            if (bytes) {
+                volatile uint8_t last = bytes[SectorLength(DiskLayout[1], sector) - 1];
+                (void)last;
+            }
+        }
         DriveModified[1] = 1;
         SaveDisk(1);
-        std::vector<uint8_t> image(DiskImage[1], DiskImage[1] + DriveImageBytes(1));
-        bool is1050 = DriveIs1050[1];
-        if (InsertDiskFile(1, path) != 1 || DriveIs1050[1] != is1050 ||
-            std::memcmp(image.data(), DiskImage[1], image.size()) != 0)
-            __builtin_trap(); // a saved image must load back as it was
+        std::vector<uint8_t> saved = ReadBack(path);
+        if (saved.size() != size || (size && std::memcmp(saved.data(), data, size) != 0))
+            __builtin_trap(); // an unchanged image saves as the file it came from
     }
     Model = which == 3 ? DeviceModel::Atari5200 : DeviceModel::Atari800;
     InsertCartridgeFile(path);

@@ -27,6 +27,7 @@ constexpr DriveMenuIds DriveMenus[3] = {
     {IdD2Insert, IdD2Remove, IdD2SaveAs, IdD2Save, IdD2Type810, IdD2Type1050, IdD2WriteProtect},
 };
 constexpr int AtrFileSize810 = DiskImageSize810 + AtrHeaderSize; // 92176
+constexpr uint8_t AtrMagic0 = 0x96, AtrMagic1 = 0x02;
 
 int DriveMenuPosition(int d) {
     return d + 3;
@@ -47,6 +48,33 @@ bool IsReadOnlyFile(const std::string &path) {
     struct stat info {};
     if (stat(path.c_str(), &info) != 0) return false;
     return access(path.c_str(), W_OK) != 0 || (info.st_mode & 0222) == 0;
+}
+
+// The sector data the drive's buffer must hold: the file's, and for single density at least 1040
+// sectors, so that switching the drive to 1050 never reaches past the buffer.
+size_t DriveBufferBytes(const DiskGeometry &g, size_t dataBytes) {
+    size_t sectors = SectorDataBytes(g, g.SectorSize == 128 ? std::max(g.SectorCount, 1040) : g.SectorCount);
+    return std::max(sectors, dataBytes);
+}
+
+// The header to save with: the file's own, or a new one for an image that had none or was reshaped.
+void MakeAtrHeader(int d, uint8_t *header) {
+    if (DiskHasHeader[d] && !DiskReshaped[d]) {
+        std::memcpy(header, DiskHeader[d], AtrHeaderSize);
+        return;
+    }
+    if (DiskHasHeader[d])
+        std::memcpy(header, DiskHeader[d], AtrHeaderSize);
+    else
+        std::memset(header, 0, AtrHeaderSize);
+    size_t paragraphs = DiskDataBytes[d] / 16;
+    header[0] = AtrMagic0;
+    header[1] = AtrMagic1;
+    header[2] = static_cast<uint8_t>(paragraphs & 0xFF);
+    header[3] = static_cast<uint8_t>(paragraphs >> 8 & 0xFF);
+    header[4] = static_cast<uint8_t>(DiskLayout[d].SectorSize & 0xFF);
+    header[5] = static_cast<uint8_t>(DiskLayout[d].SectorSize >> 8);
+    header[6] = static_cast<uint8_t>(paragraphs >> 16 & 0xFF);
 }
 
 bool WriteAll(int fd, const uint8_t *bytes, size_t count) {
@@ -105,17 +133,20 @@ bool IsAtrName(const std::string &path) {
 }
 
 LoadResult LoadDiskImage(int d, const uint8_t *bytes, size_t size, bool atr) {
-    if (size == 0 || size > static_cast<size_t>(MaxDiskFileSize))
-        return LoadError("Disk image is too large.");
-    if (atr && (size < static_cast<size_t>(AtrHeaderSize) || bytes[0] != 0x96 || bytes[1] != 0x02 ||
-                bytes[4] != 0x80))
-        return LoadError("ATR file header not found, or sector size is not 0x80 bytes.");
-    size_t offset = atr ? AtrHeaderSize : 0;
-    size_t data = std::min(size - offset, static_cast<size_t>(DiskImageSize));
+    DiskParse parse = ParseDiskImage(bytes, size, atr);
+    if (!parse.Error.empty()) return LoadError(parse.Error);
+    DiskHasHeader[d] = parse.DataOffset != 0;
+    std::memset(DiskHeader[d], 0, AtrHeaderSize);
+    std::memcpy(DiskHeader[d], bytes, parse.DataOffset);
+    DiskLayout[d] = parse.Geometry;
+    DiskDataBytes[d] = size - parse.DataOffset;
+    DiskReshaped[d] = 0;
+    DriveConfigPending[d] = 0;
     // Sectors the file does not reach read as zero rather than as whatever the drive held before.
-    std::memmove(DiskImage[d], bytes + offset, data);
-    std::memset(DiskImage[d] + data, 0, DiskImageSize - data);
-    DriveIs1050[d] = size > static_cast<size_t>(AtrFileSize810);
+    std::vector<uint8_t> image(bytes + parse.DataOffset, bytes + size);
+    image.resize(DriveBufferBytes(parse.Geometry, image.size()), 0);
+    DiskImage[d] = std::move(image);
+    DriveIs1050[d] = parse.Geometry.SectorSize == 128 && size > static_cast<size_t>(AtrFileSize810);
     DriveModified[d] = 0;
     DriveOn[d] = 1;
     EnableMenu(DriveMenus[d].Remove, true);
@@ -135,14 +166,15 @@ LoadResult LoadDiskFile(int d, const std::string &path) {
     long long size = 0;
     FILE *file = OpenRegularFile(path, &size);
     if (!file) return LoadError("File could not be opened/read.");
-    if (size == 0 || size > MaxDiskFileSize) {
+    if (size == 0 || static_cast<unsigned long long>(size) > MaxDiskFileSize) {
         std::fclose(file);
         return LoadError("Disk image is too large.");
     }
-    size_t got = std::fread(LoadBuffer, 1, static_cast<size_t>(size), file);
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    size_t got = std::fread(bytes.data(), 1, bytes.size(), file);
     std::fclose(file);
-    if (got != static_cast<size_t>(size)) return LoadError("File could not be opened/read.");
-    LoadResult result = LoadDiskImage(d, LoadBuffer, got, IsAtrName(path));
+    if (got != bytes.size()) return LoadError("File could not be opened/read.");
+    LoadResult result = LoadDiskImage(d, bytes.data(), got, IsAtrName(path));
     if (!result.Ok) return result;
     DiskFileName[d] = path;
     DriveWriteProtect[d] = IsReadOnlyFile(path);
@@ -170,14 +202,11 @@ void EjectDisk(int d) {
 }
 
 LoadResult WriteDisk(int d) {
-    uint8_t header[AtrHeaderSize] = {0x96, 0x02};
-    size_t bytes = static_cast<size_t>(DriveImageBytes(d));
-    size_t paragraphs = bytes / 16;
-    header[2] = static_cast<uint8_t>(paragraphs & 0xFF);
-    header[3] = static_cast<uint8_t>(paragraphs >> 8);
-    header[4] = 0x80;
+    uint8_t header[AtrHeaderSize];
+    MakeAtrHeader(d, header);
     bool atr = IsAtrName(DiskFileName[d]);
-    if (!WriteImageFile(DiskFileName[d], header, atr ? AtrHeaderSize : 0, DiskImage[d], bytes))
+    if (!WriteImageFile(DiskFileName[d], header, atr ? AtrHeaderSize : 0, DiskImage[d].data(),
+                        DiskDataBytes[d]))
         return LoadError("File could not be saved/written.");
     DriveModified[d] = 0;
     MarkDriveCaption(d, false);
@@ -251,6 +280,103 @@ void ResetDiskState() {
         DriveIs1050[d] = 0;
         DriveWriteProtect[d] = 0;
         DriveModified[d] = 0;
-        std::memset(DiskImage[d], 0, DiskImageSize);
+        SetSingleDensityImage(d, nullptr, 0);
+        DriveConfigured[d] = DiskGeometry{};
     }
+}
+
+DiskParse ParseDiskImage(const uint8_t *bytes, size_t size, bool atr) {
+    DiskParse parse;
+    DiskGeometry &g = parse.Geometry;
+    if (size == 0) {
+        parse.Error = "Disk image is too large.";
+        return parse;
+    }
+    size_t data = size;
+    if (atr) {
+        if (size < AtrHeaderSize || bytes[0] != AtrMagic0 || bytes[1] != AtrMagic1) {
+            parse.Error = "ATR file header not found, or sector size is not 0x80 bytes.";
+            return parse;
+        }
+        g.SectorSize = bytes[4] | bytes[5] << 8;
+        if (g.SectorSize != 128 && g.SectorSize != 256) {
+            char text[120];
+            std::snprintf(text, sizeof text, "The ATR image has %d-byte sectors; the drives read 128 or 256.",
+                          g.SectorSize);
+            parse.Error = text;
+            return parse;
+        }
+        parse.DataOffset = AtrHeaderSize;
+        data = size - AtrHeaderSize;
+        // The header's size (byte 7 on may hold a checksum); a file cut short of it has lost sectors.
+        size_t told = size_t(bytes[2] | bytes[3] << 8 | bytes[6] << 16) * 16;
+        if (told > data + static_cast<size_t>(g.SectorSize)) {
+            parse.Error = "The disk image is shorter than its ATR header says.";
+            return parse;
+        }
+        if (told != 0) data = std::min(data, told);
+    } else if (size == 183936 || size == 184320) {
+        g.SectorSize = 256;
+    }
+    size_t sectors;
+    if (g.SectorSize == 128) {
+        sectors = (data + 127) / 128;
+    } else {
+        // Three packed boot sectors leave 128 bytes over a multiple of 256; the padded layout none.
+        g.FullBootSectors = data % 256 == 0;
+        if (g.FullBootSectors)
+            sectors = data / 256;
+        else
+            sectors = data <= 384 ? (data + 127) / 128 : 3 + (data - 384 + 255) / 256;
+    }
+    g.SectorCount = static_cast<int>(std::min(sectors, size_t(MaxDiskSectors) + 1));
+    if (g.SectorCount > MaxDiskSectors) parse.Error = "Disk image is too large.";
+    return parse;
+}
+
+size_t SectorOffset(const DiskGeometry &g, int sector) {
+    size_t s = static_cast<size_t>(sector - 1);
+    if (g.SectorSize == 128 || g.FullBootSectors) return s * static_cast<size_t>(g.SectorSize);
+    return sector <= 3 ? s * 128 : 384 + (s - 3) * 256;
+}
+
+int SectorLength(const DiskGeometry &g, int sector) {
+    return sector <= 3 ? 128 : g.SectorSize;
+}
+
+size_t SectorDataBytes(const DiskGeometry &g, int count) {
+    return count <= 0 ? 0 : SectorOffset(g, count) + static_cast<size_t>(SectorLength(g, count));
+}
+
+int DriveHighestSector(int d) {
+    const DiskGeometry &g = DiskLayout[d];
+    if (g.SectorSize != 128) return g.SectorCount;
+    return std::max(g.SectorCount, DriveIs1050[d] ? 1040 : 720);
+}
+
+uint8_t *DriveSector(int d, int sector) {
+    if (sector < 1 || sector > DriveHighestSector(d)) return nullptr;
+    size_t offset = SectorOffset(DiskLayout[d], sector);
+    size_t end = offset + static_cast<size_t>(SectorLength(DiskLayout[d], sector));
+    if (end > DiskImage[d].size()) DiskImage[d].resize(end, 0);
+    return DiskImage[d].data() + offset;
+}
+
+void SetSingleDensityImage(int d, const uint8_t *bytes, size_t count) {
+    DiskLayout[d] = DiskGeometry{128, static_cast<int>((count + 127) / 128), false};
+    DiskImage[d].assign(DriveBufferBytes(DiskLayout[d], count), 0);
+    if (count) std::memcpy(DiskImage[d].data(), bytes, count);
+    DiskDataBytes[d] = count;
+    DiskHasHeader[d] = 0;
+    DiskReshaped[d] = 0;
+    DriveConfigPending[d] = 0;
+    std::memset(DiskHeader[d], 0, AtrHeaderSize);
+}
+
+void FormatDriveImage(int d, const DiskGeometry &geometry) {
+    if (!(geometry == DiskLayout[d])) DiskReshaped[d] = 1;
+    DiskLayout[d] = geometry;
+    size_t bytes = SectorDataBytes(geometry, geometry.SectorCount);
+    DiskImage[d].assign(DriveBufferBytes(geometry, bytes), 0);
+    DiskDataBytes[d] = bytes;
 }

@@ -176,6 +176,13 @@ const DosLayout &CurrentLayout() {
     return DriveIs1050[1] ? Dos1050 : Dos810;
 }
 
+// DOS 2 knows single and enhanced density only; its sector links cannot describe a 256-byte disk.
+bool DensityRefused() {
+    if (!DriveIsDoubleDensity(1)) return false;
+    WarningMessage("DOS 2 files can be imported and exported only on single- and enhanced-density disks.");
+    return true;
+}
+
 bool SaveExportedFile(const std::string &path, const std::vector<uint8_t> &data) {
     FILE *file = std::fopen(path.c_str(), "wb");
     if (!file) return false;
@@ -291,7 +298,8 @@ int DosFreeSectors(const uint8_t *image, const DosLayout &layout) {
 
 void ExportDosFiles() {
     ShowHostCursor();
-    std::vector<DosFile> files = CollectDosFiles(DiskImage[1], CurrentLayout());
+    if (DensityRefused()) return;
+    std::vector<DosFile> files = CollectDosFiles(DiskImage[1].data(), CurrentLayout());
     if (files.empty()) {
         WarningMessage("No suitable DOS files to export.");
         return;
@@ -310,6 +318,7 @@ void ExportDosFiles() {
 }
 
 void ImportDosFileFrom(const std::string &path) {
+    if (DensityRefused()) return;
     const DosLayout &layout = CurrentLayout();
     long long fileSize = 0;
     FILE *file = OpenRegularFile(path, &fileSize);
@@ -330,10 +339,14 @@ void ImportDosFileFrom(const std::string &path) {
         WarningMessage("File could not be opened/read.");
         return;
     }
-    if (ImportDosData(DiskImage[1], layout, FileTitle(path), data.data(), size) != DosImportResult::Done) {
+    if (ImportDosData(DiskImage[1].data(), layout, FileTitle(path), data.data(), size) !=
+        DosImportResult::Done) {
         WarningMessage("File not suitable or may be too large.");
         return;
     }
+    // The file may have gone to sectors past the image file's end: they are saved with it.
+    size_t reach = static_cast<size_t>(layout.HighestSector) * SectorSize;
+    if (DiskDataBytes[1] < reach) DiskDataBytes[1] = reach;
     SetDriveModified(1);
 }
 

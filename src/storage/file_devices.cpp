@@ -1,5 +1,6 @@
 #include "storage/file_devices.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -64,6 +65,8 @@ Target TargetOf(uint8_t device, uint8_t unit) {
         t.Status = StatusBadDrive;
     } else if (!DriveOn[unit]) {
         t.Status = 138; // no drive answers
+    } else if (DriveIsDoubleDensity(unit)) {
+        t.Status = StatusDeviceError; // DOS 2 has no layout for 256-byte sectors
     } else {
         t.Drive = unit;
         t.Layout = DriveIs1050[unit] ? Dos1050 : Dos810;
@@ -91,7 +94,7 @@ std::vector<Found> FindFiles(const Target &t, const AtariName pattern) {
             found.push_back(one);
         }
     } else {
-        for (const DosEntry &e : FindDosEntries(DiskImage[t.Drive], t.Layout, pattern)) {
+        for (const DosEntry &e : FindDosEntries(DiskImage[t.Drive].data(), t.Layout, pattern)) {
             Found one{true, {}, "", e.Entry, e.Locked, static_cast<uint64_t>(e.Sectors) * DosDataBytes};
             std::memcpy(one.Name, e.Name, AtariNameLength);
             found.push_back(one);
@@ -116,7 +119,8 @@ std::vector<uint8_t> Listing(const Target &t, const AtariName pattern) {
                       sectors);
         AppendText(data, line);
     }
-    const int free = t.Folder ? HostFolderFreeSectors(t.Path) : DosFreeSectors(DiskImage[t.Drive], t.Layout);
+    const int free =
+        t.Folder ? HostFolderFreeSectors(t.Path) : DosFreeSectors(DiskImage[t.Drive].data(), t.Layout);
     char line[24];
     std::snprintf(line, sizeof line, "%03d FREE SECTORS", std::min(free, 999));
     AppendText(data, line);
@@ -161,8 +165,12 @@ uint8_t CommitChannel(DeviceChannel &c) {
     if (DriveWriteProtect[c.Unit]) return StatusDeviceError;
     const DosLayout &layout = DriveIs1050[c.Unit] ? Dos1050 : Dos810;
     const uint8_t status =
-        StatusOf(WriteDosFile(DiskImage[c.Unit], layout, c.Name, c.Data.data(), c.Data.size()));
-    if (status == StatusOk) SetDriveModified(c.Unit);
+        StatusOf(WriteDosFile(DiskImage[c.Unit].data(), layout, c.Name, c.Data.data(), c.Data.size()));
+    if (status == StatusOk) {
+        // The file may have gone to sectors past the image file's end: they are saved with it.
+        DiskDataBytes[c.Unit] = std::max(DiskDataBytes[c.Unit], size_t(layout.HighestSector) * SectorSize);
+        SetDriveModified(c.Unit);
+    }
     return status;
 }
 
@@ -200,7 +208,7 @@ uint8_t OpenFile(DeviceChannel &c, const Target &t, const NameText &text, uint8_
         if (t.Folder) {
             if (const uint8_t status = ReadHostFile(t.Path, file.HostName, c.Data); status != StatusOk)
                 return status;
-        } else if (!ReadDosFile(DiskImage[t.Drive], t.Layout, file.Entry, c.Data)) {
+        } else if (!ReadDosFile(DiskImage[t.Drive].data(), t.Layout, file.Entry, c.Data)) {
             return StatusIoError;
         }
     }
@@ -246,7 +254,7 @@ uint8_t FileCommand(const Target &t, uint8_t command, const NameText &text) {
         for (const Found &f : found)
             if (f.Locked && command != XioLock) return StatusLocked;
     }
-    uint8_t *image = t.Folder ? nullptr : DiskImage[t.Drive];
+    uint8_t *image = t.Folder ? nullptr : DiskImage[t.Drive].data();
     for (const Found &f : found) {
         uint8_t status = StatusOk;
         if (command == XioRename) {

@@ -77,7 +77,9 @@ LoadResult ReadProgramFile(const std::string &path, std::vector<uint8_t> &bytes)
 }
 
 void InsertProgramDisk(const std::vector<uint8_t> &bytes, const std::string &path) {
-    DriveIs1050[1] = BuildProgramDisk(bytes, DiskImage[1]);
+    std::vector<uint8_t> disk(DiskImageSize);
+    DriveIs1050[1] = BuildProgramDisk(bytes, disk.data());
+    SetSingleDensityImage(1, disk.data(), disk.size());
     DiskFileName[1].clear(); // the image exists only in memory: nothing to save it over
     DriveOn[1] = 1;
     DriveWriteProtect[1] = 1;

@@ -57,29 +57,51 @@ void SioCommandLine(uint8_t value) {
     CommandLineBit = bit;
 }
 
+static void TraceSectorWritten() {
+    if (!TraceSio) return;
+    char line[TraceSlotSize];
+    FormatText(line, sizeof line, "SIO: Disk Sector written: %d ($%x)", WriteSector, WriteSector);
+    TraceLine(line);
+}
+
 static void CompleteDataFrame() {
-    uint8_t sector[SectorSize];
-    for (int i = 0; i < SectorSize; i++)
-        sector[i] = static_cast<uint8_t>(SioQueue[i]);
-    bool checksumGood = SioChecksum(sector, SectorSize) == SioQueue[SectorSize];
-    // A frame with no accepted Put or Write before it has nowhere inside the image to go.
-    bool placeGood = CurrentDiskImage && WriteSector >= 1 && WriteSector <= DiskImageSize / SectorSize;
+    uint8_t data[MaxDiskSectorSize];
+    int count = DataFrameLength - 1;
+    for (int i = 0; i < count; i++)
+        data[i] = static_cast<uint8_t>(SioQueue[i]);
+    bool checksumGood = SioChecksum(data, count) == SioQueue[count];
+    int d = CurrentDrive;
     BeginResponse();
-    if (!checksumGood || !placeGood) {
+    if (!checksumGood || d == 0) {
         Respond(SioNak);
         return;
     }
-    std::memcpy(CurrentDiskImage + (WriteSector - 1) * SectorSize, sector, SectorSize);
+    if (WriteSector == ConfigurationSector) {
+        DiskGeometry wanted;
+        if (!GeometryOfConfiguration(data, &wanted)) {
+            Respond(SioAck);
+            Respond(SioError);
+            return;
+        }
+        DriveConfigured[d] = wanted;
+        DriveConfigPending[d] = 1;
+        Respond(SioAck);
+        Respond(SioComplete);
+        return;
+    }
+    // A frame with no accepted Put or Write before it has nowhere inside the image to go.
+    uint8_t *sector = DriveSector(d, WriteSector);
+    if (!sector || SectorLength(DiskLayout[d], WriteSector) != count) {
+        Respond(SioNak);
+        return;
+    }
+    std::memcpy(sector, data, static_cast<size_t>(count));
+    size_t end = SectorOffset(DiskLayout[d], WriteSector) + static_cast<size_t>(count);
+    if (end > DiskDataBytes[d]) DiskDataBytes[d] = end; // a sector past the file's end grows it
     Respond(SioAck);
     Respond(SioComplete);
-    for (int d = 1; d <= 2; d++) {
-        if (CurrentDiskImage == DiskImage[d]) SetDriveModified(d);
-    }
-    if (TraceSio) {
-        char line[TraceSlotSize];
-        FormatText(line, sizeof line, "SIO: Disk Sector written: %d ($%x)", WriteSector, WriteSector);
-        TraceLine(line);
-    }
+    SetDriveModified(d);
+    TraceSectorWritten();
 }
 
 void SioSerOutWrite(uint8_t value) {
@@ -108,8 +130,9 @@ void SioSerOutWrite(uint8_t value) {
         return;
     }
 
+    if (DataFrameIndex >= SioQueueSize) DataFrameIndex = 0;
     SioQueue[DataFrameIndex++] = value;
-    if (DataFrameIndex == SectorSize + 1) {
+    if (DataFrameIndex >= DataFrameLength) {
         DataFrameIndex = 0;
         CompleteDataFrame();
     }
@@ -123,10 +146,10 @@ static void TraceSector(const char *format, int sector) {
     TraceLine(line);
 }
 
-static void TraceReadData(const uint8_t *data) {
+static void TraceReadData(const uint8_t *data, int count) {
     if (!TraceSio) return;
     char line[TraceSlotSize];
-    for (int row = 0; row < 8; row++) {
+    for (int row = 0; row < count / 16; row++) {
         const uint8_t *b = data + row * 16;
         FormatText(line, sizeof line,
                    "SIO: Data Read %3d-%3d: %2x %2x %2x %2x %2x %2x %2x %2x %2x %2x %2x %2x %2x %2x %2x %2x",
@@ -136,13 +159,25 @@ static void TraceReadData(const uint8_t *data) {
     }
 }
 
-static void FormatDrive(int d, bool enableMenus) {
-    std::memset(DiskImage[d], 0, DiskImageSize);
-    uint8_t frame[SectorSize] = {0xFF, 0xFF};
+// The geometry a format gives: the configured one after an 'O', else the image's own; single density
+// takes the drive's 720 or 1040 sectors.
+static DiskGeometry FormatGeometry(int d, bool enhanced) {
+    if (enhanced) return DiskGeometry{128, 1040, false};
+    if (DriveConfigPending[d]) return DriveConfigured[d];
+    DiskGeometry g = DiskLayout[d];
+    if (g.SectorSize == 128) g.SectorCount = DriveHighestSector(d);
+    return g;
+}
+
+static void FormatDrive(int d, bool enableMenus, bool enhanced) {
+    DiskGeometry g = FormatGeometry(d, enhanced);
+    FormatDriveImage(d, g);
+    DriveConfigPending[d] = 0;
+    uint8_t frame[MaxDiskSectorSize] = {0xFF, 0xFF};
     BeginResponse();
     Respond(SioAck);
     Respond(SioComplete);
-    RespondData(frame, SectorSize);
+    RespondData(frame, g.SectorSize);
     if (!enableMenus) return;
     if (d == 1) {
         EnableMenu(IdD1SaveAs, true);
@@ -155,6 +190,51 @@ static void FormatDrive(int d, bool enableMenus) {
     }
 }
 
+void DriveConfigurationBlock(int d, uint8_t *block) {
+    const DiskGeometry &g = DiskLayout[d];
+    int sectors = g.SectorSize == 128 ? DriveHighestSector(d) : g.SectorCount;
+    int tracks = 1, sides = 1, perTrack = sectors;
+    // The floppy geometries DOSes know by name; anything else answers as a one-track hard disk.
+    struct Floppy {
+        int Size, Sectors, Tracks, Sides, PerTrack;
+    };
+    static const Floppy Floppies[] = {{128, 720, 40, 1, 18},
+                                      {128, 1040, 40, 1, 26},
+                                      {256, 720, 40, 1, 18},
+                                      {256, 1440, 40, 2, 18},
+                                      {256, 2880, 80, 2, 18}};
+    for (const Floppy &f : Floppies) {
+        if (f.Size == g.SectorSize && f.Sectors == sectors) {
+            tracks = f.Tracks;
+            sides = f.Sides;
+            perTrack = f.PerTrack;
+        }
+    }
+    bool mfm = g.SectorSize == 256 || sectors == 1040;
+    const uint8_t made[12] = {static_cast<uint8_t>(tracks),
+                              0x01, // step rate
+                              static_cast<uint8_t>(perTrack >> 8),
+                              static_cast<uint8_t>(perTrack & 0xFF),
+                              static_cast<uint8_t>(sides - 1),
+                              static_cast<uint8_t>(mfm ? 4 : 0),
+                              static_cast<uint8_t>(g.SectorSize >> 8),
+                              static_cast<uint8_t>(g.SectorSize & 0xFF),
+                              0xFF, // drive present
+                              0x00,
+                              0x00,
+                              0x00};
+    std::memcpy(block, made, sizeof made);
+}
+
+bool GeometryOfConfiguration(const uint8_t *block, DiskGeometry *geometry) {
+    int tracks = block[0], perTrack = block[2] << 8 | block[3], sides = block[4] + 1;
+    int size = block[6] << 8 | block[7];
+    long sectors = static_cast<long>(tracks) * perTrack * sides;
+    if ((size != 128 && size != 256) || sectors < 1 || sectors > MaxDiskSectors) return false;
+    *geometry = DiskGeometry{size, static_cast<int>(sectors), false};
+    return true;
+}
+
 void ProcessCommandFrame() {
     uint8_t device = static_cast<uint8_t>(SioQueue[0]);
     uint8_t command = static_cast<uint8_t>(SioQueue[1]);
@@ -162,33 +242,49 @@ void ProcessCommandFrame() {
     if (device != 0x31 && device != 0x32) return;
     int d = device - 0x30;
     if (!DriveOn[d]) return;
-    CurrentDiskImage = DiskImage[d];
-    int highest = DriveIs1050[d] ? 1040 : 720;
-    bool inRange = sector >= 1 && sector <= highest;
+    CurrentDrive = d;
+    uint8_t *data = DriveSector(d, sector);
+    int length = SectorLength(DiskLayout[d], sector);
 
     switch (command) {
     case 'S': {
-        uint8_t status[4] = {
-            static_cast<uint8_t>((DriveIs1050[d] ? 0x80 : 0) | (DriveWriteProtect[d] ? 0x08 : 0)), 0x00, 0x80,
-            0x00};
+        uint8_t density = DriveIsDoubleDensity(d) ? 0x20 : DriveIs1050[d] ? 0x80 : 0;
+        uint8_t status[4] = {static_cast<uint8_t>(density | (DriveWriteProtect[d] ? 0x08 : 0)), 0x00, 0x80,
+                             0x00};
         BeginResponse();
         Respond(SioAck);
         Respond(SioComplete);
         RespondData(status, 4);
         return;
     }
+    case 'N': {
+        uint8_t block[12];
+        DriveConfigurationBlock(d, block);
+        BeginResponse();
+        Respond(SioAck);
+        Respond(SioComplete);
+        RespondData(block, 12);
+        return;
+    }
+    case 'O':
+        BeginResponse();
+        WriteSector = ConfigurationSector;
+        DataFrameIndex = 0;
+        DataFrameLength = 13;
+        Respond(SioAck);
+        return;
     case 'R':
         DiskTurbo = static_cast<uint8_t>(d);
         BeginResponse();
-        if (!inRange) {
+        if (!data) {
             Respond(SioError);
             return;
         }
         TraceSector("SIO: Reading Disk Sector: %d ($%x)", sector);
-        TraceReadData(DiskImage[d] + (sector - 1) * SectorSize);
+        TraceReadData(data, length);
         Respond(SioAck);
         Respond(SioComplete);
-        RespondData(DiskImage[d] + (sector - 1) * SectorSize, SectorSize);
+        RespondData(data, length);
         return;
     case 'P':
     case 'W':
@@ -199,11 +295,12 @@ void ProcessCommandFrame() {
             return;
         }
         WriteSector = sector;
-        if (!inRange) {
+        if (!data) {
             Respond(SioError);
             return;
         }
         DataFrameIndex = 0;
+        DataFrameLength = length + 1;
         TraceSector("SIO: Writing Disk Sector: %d ($%x)", sector);
         Respond(SioAck);
         return;
@@ -214,7 +311,7 @@ void ProcessCommandFrame() {
             Respond(SioNak);
             return;
         }
-        FormatDrive(d, true);
+        FormatDrive(d, true, false);
         return;
     case '"':
         DiskTurbo = static_cast<uint8_t>(d);
@@ -223,7 +320,7 @@ void ProcessCommandFrame() {
             Respond(SioError);
             return;
         }
-        FormatDrive(d, false);
+        FormatDrive(d, false, true);
         return;
     default: return;
     }
@@ -304,7 +401,8 @@ void ResetSioState() {
     CommandByteCount = 0;
     CommandLineBit = 0;
     WriteSector = 0;
-    CurrentDiskImage = nullptr;
+    DataFrameLength = SectorSize + 1;
+    CurrentDrive = 0;
     SerinValue = 0;
     SerialInputReady = 0;
     DriveBusyDeadline = 0;

@@ -4,23 +4,33 @@
 #pragma once
 #include <cstdint>
 
+#include "storage/disk_image.h"
+
 // Queue entries below $100 are data bytes; these four stand for status bytes.
 constexpr uint16_t SioAck = 0x100, SioComplete = 0x101, SioError = 0x102, SioNak = 0x103;
 // Scanlines from fetching an entry to its arrival in SERIN.
 constexpr int SioStatusDelay = 200, SioDataDelay = 6;
 
-inline uint16_t SioQueue[256];
-inline uint8_t SioQueueLength = 0;
-inline uint8_t SioQueueIndex = 0;
+// Room for the longest frame: ACK, COMPLETE, a 256-byte sector and its checksum.
+constexpr int SioQueueSize = 512;
+inline uint16_t SioQueue[SioQueueSize];
+inline uint16_t SioQueueLength = 0;
+inline uint16_t SioQueueIndex = 0;
 inline int32_t SioDelay = 0;
 inline uint16_t SioInFlight = 0; // the entry fetched and on its way to SERIN
 inline uint8_t CommandFrameMode = 0;
 inline uint8_t CommandByteCount = 0;
 inline uint8_t CommandLineBit = 0; // PBCTL bit 3 at the last write
 inline int32_t DataFrameIndex = 0;
+// Bytes of the data frame the drive waits for, checksum included: a sector's length plus one, or the
+// 13 of a drive-configuration block.
+inline int32_t DataFrameLength = 129;
 // Sector of the last accepted Put or Write; 0 when there is none, so a stray data frame is refused.
+// ConfigurationSector marks a frame that carries a drive-configuration block ('O').
+constexpr int32_t ConfigurationSector = -1;
 inline int32_t WriteSector = 0;
-inline uint8_t *CurrentDiskImage = nullptr;
+// The drive (1 or 2) addressed by the last command frame that reached a drive that is on; 0 before.
+inline int CurrentDrive = 0;
 inline uint8_t SerOutNeededTimer = 0;
 inline uint8_t SerOutDoneTimer = 0;
 inline uint8_t SerinValue = 0;
@@ -40,6 +50,10 @@ void SioSerOutWrite(uint8_t value);
 void SioScanlineTick();
 // Runs when the fifth command byte has arrived.
 void ProcessCommandFrame();
+// The 12-byte drive-configuration block of drive d's image, and the geometry a block asks for (false
+// when no drive could hold it).
+void DriveConfigurationBlock(int d, uint8_t *block);
+bool GeometryOfConfiguration(const uint8_t *block, DiskGeometry *geometry);
 
 // Power-up: timers, queue and busy state cleared; command-frame mode kept.
 void ResetSioPowerUp();

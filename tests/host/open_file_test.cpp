@@ -53,7 +53,7 @@ TEST_F(OpenFileTest, ADiskGoesIntoDriveOneAndBoots) {
     EXPECT_TRUE(OpenFileByKind(path));
     EXPECT_EQ(DiskFileName[1], path);
     EXPECT_EQ(DriveOn[1], 1);
-    EXPECT_EQ(DiskImage[1][0], 0x11);
+    EXPECT_EQ(DiskImage[1].data()[0], 0x11);
     EXPECT_EQ(PowerUpRequest, 1);
     EXPECT_EQ(RemoveMediaOnPowerUp, 0);
     EXPECT_TRUE(MessageTexts().empty());

@@ -300,7 +300,7 @@ TEST_F(QtWindowTest, DroppedDiskAndCartridgeAreOpenedByTheirKind) {
 
     EXPECT_EQ(DiskFileName[1], disk.toStdString());
     EXPECT_EQ(DriveOn[1], 1);
-    EXPECT_EQ(DiskImage[1][0], 0x5A);
+    EXPECT_EQ(DiskImage[1].data()[0], 0x5A);
     EXPECT_EQ(CartridgePresent, 1);
     EXPECT_EQ(MainMemory[0xA000], 0x6B);
     EXPECT_EQ(RomBase, 0xA000);

@@ -144,7 +144,7 @@ TEST_F(DiskTest, DskinvAgainstTheDrives) {
         }
         bool wrote = (c.command == 'W' || c.command == 'P') && c.status == 1;
         size_t at = static_cast<size_t>(c.sector ? c.sector - 1 : 0) * 128 + 7;
-        EXPECT_EQ(DiskImage[1][at], wrote ? 0xA5 : at < image.size() ? image[at] : 0) << c.what;
+        EXPECT_EQ(DiskImage[1].data()[at], wrote ? 0xA5 : at < image.size() ? image[at] : 0) << c.what;
         EXPECT_EQ(DriveModified[1], wrote ? 1 : 0) << c.what;
     }
 }
@@ -172,4 +172,52 @@ TEST_F(DiskTest, ADriveThatIsOffTimesOutOnlyAfterTheRetries) {
     EXPECT_EQ(call.Result.Y, 138);
     // 14 command frames, twice, each waiting at least two frames for the acknowledge
     EXPECT_GE(call.Frames, 2 * 14 * 2);
+}
+
+// A double-density boot disk of others: its loader sets a 256-byte sector length through DSCTLN, reads the
+// directory into the page it is started with, and the program prints the MD5 of a file on the disk.
+TEST(DiskBoot, DoubleDensityDiskBootsAndPrintsItsMd5) {
+    ASSERT_TRUE(PowerUpWithOurRoms(DeviceModel::Atari800XL));
+    ASSERT_EQ(InsertDiskFile(1, VANTREL_TESTDATA_DIR "/md5.atr"), 1);
+    ASSERT_TRUE(DriveIsDoubleDensity(1));
+    PowerUpAgain();
+    RunTestFrames(1500);
+    std::string screen = ScreenText();
+    EXPECT_NE(screen.find("F73654DB8A587962996923D44A99D420"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("TICKS"), std::string::npos) << screen;
+}
+
+// On the XL/XE, DSKINV moves DSCTLN bytes for the sector commands; the boot sectors stay 128 bytes long
+// on the drive, so a DOS sets 128 for them.
+TEST(DiskBoot, XlDskinvMovesTheSectorLengthOfDsctln) {
+    ASSERT_TRUE(PowerUpWithOurRoms(DeviceModel::Atari800XL));
+    RunTestFrames(60);
+    EXPECT_EQ(PeekWord(0x02D5), 128); // the cold start's length
+    std::vector<uint8_t> image(384 + 717 * 256);
+    for (size_t i = 0; i < image.size(); i++)
+        image[i] = static_cast<uint8_t>(i < 384 ? i / 128 + 1 : (i - 384) / 256 + 4 + (i & 1) * 0x40);
+    InsertTestDisk(1, {});
+    DiskLayout[1] = DiskGeometry{256, 720, false};
+    DiskImage[1] = image;
+    DiskDataBytes[1] = image.size();
+    struct Case {
+        int Length, Sector;
+        uint8_t First, Last;
+        bool Good;
+    };
+    // (The last: the drive sends a boot sector's 128 bytes, the OS waits for 256 and gives up.)
+    for (Case c : {Case{256, 4, 4, 0x44, true}, Case{256, 720, 0xD0, 0x10, true}, Case{128, 2, 2, 2, true},
+                   Case{256, 2, 2, 2, false}}) {
+        SCOPED_TRACE(c.Sector);
+        MainMemory[0x02D5] = static_cast<uint8_t>(c.Length & 0xFF);
+        MainMemory[0x02D6] = static_cast<uint8_t>(c.Length >> 8);
+        std::fill_n(MainMemory + Buffer, 512, 0xA5);
+        DiskCall call = Dskinv(1, 'R', c.Sector);
+        ASSERT_TRUE(call.Result.Returned);
+        EXPECT_EQ(call.Result.Y == 1, c.Good) << int(call.Result.Y);
+        if (!c.Good) continue;
+        EXPECT_EQ(Peek(Buffer), c.First);
+        EXPECT_EQ(Peek(Buffer + c.Length - 1), c.Last);
+        EXPECT_EQ(Peek(Buffer + c.Length), 0xA5); // nothing past the sector
+    }
 }

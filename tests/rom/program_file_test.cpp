@@ -141,9 +141,9 @@ TEST(ProgramFileRun, RefusedFileChangesNothing) {
     ASSERT_EQ(HeadlessMessages().size(), 1u);
     EXPECT_NE(HeadlessMessages()[0].Text.find("past the end of the file"), std::string::npos);
     EXPECT_EQ(PowerUpRequest, 0);
-    EXPECT_EQ(DiskImage[1][0], 0x11);
+    EXPECT_EQ(DiskImage[1].data()[0], 0x11);
     EXPECT_EQ(DriveWriteProtect[1], 0);
     EXPECT_FALSE(RunProgramFile(::testing::TempDir() + "no such program.xex"));
     EXPECT_EQ(HeadlessMessages().size(), 2u);
-    EXPECT_EQ(DiskImage[1][0], 0x11);
+    EXPECT_EQ(DiskImage[1].data()[0], 0x11);
 }

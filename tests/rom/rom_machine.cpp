@@ -88,8 +88,7 @@ void TapKey(uint8_t virtualKey, bool shift) {
 }
 
 void InsertTestDisk(int d, const std::vector<uint8_t> &image, bool writeProtect) {
-    std::memset(DiskImage[d], 0, DiskImageSize);
-    std::memcpy(DiskImage[d], image.data(), std::min<size_t>(image.size(), DiskImageSize));
+    SetSingleDensityImage(d, image.data(), image.size());
     DriveOn[d] = 1;
     DriveIs1050[d] = 0;
     DriveWriteProtect[d] = writeProtect ? 1 : 0;

@@ -18,24 +18,39 @@ struct InsertCase {
     const char *Message; // nullptr when it loads
     uint8_t Is1050;
     int DataOffset; // where sector 1 starts in the file
+    int SectorBytes = 128;
 };
 
-std::vector<uint8_t> AtrOfSize(size_t total, uint8_t sizeByte = 0x80) {
-    return AtrFile(PatternBytes(static_cast<int>(total - 16)), sizeByte);
+std::vector<uint8_t> AtrOfSize(size_t total, uint8_t sizeByte = 0x80, uint8_t sizeHigh = 0) {
+    std::vector<uint8_t> file = AtrFile(PatternBytes(static_cast<int>(total - 16)), sizeByte);
+    file[5] = sizeHigh;
+    file[6] = static_cast<uint8_t>((total - 16) / 16 >> 16);
+    return file;
 }
 
 TEST_F(DiskImageTest, InsertFollowsTheSizeAndHeaderRules) {
+    std::vector<uint8_t> lying = AtrOfSize(92176);
+    lying[3] = 0x20; // the header says 1040 sectors
+    std::vector<uint8_t> wrongTotal = AtrOfSize(92176);
+    wrongTotal[2] = 0x70; // says a sector less than the file holds: the header's count holds
     const std::vector<InsertCase> cases = {
         {"720-sector ATR", "GAME.ATR", AtrOfSize(92176), 1, nullptr, 0, 16},
         {"one byte more is a 1050 disk", "GAME.ATR", AtrOfSize(92177), 1, nullptr, 1, 16},
         {"1040-sector ATR", "GAME.atr", AtrOfSize(133136), 1, nullptr, 1, 16},
-        {"too large", "GAME.ATR", AtrOfSize(133137), 0, "Disk image is too large.", 0, 0},
+        {"past 1040 sectors", "GAME.ATR", AtrOfSize(16 + 1041 * 128), 1, nullptr, 1, 16},
+        {"double density", "GAME.ATR", AtrOfSize(183952, 0x00, 0x01), 1, nullptr, 0, 16, 256},
+        {"double-density XFD", "GAME.XFD", PatternBytes(183936), 1, nullptr, 0, 0, 256},
+        {"header a sector short", "GAME.ATR", wrongTotal, 1, nullptr, 0, 16},
         {"empty", "GAME.DSK", {}, 0, "Disk image is too large.", 0, 0},
         {"720-sector DSK", "GAME.DSK", PatternBytes(92160), 1, nullptr, 0, 0},
         {"1040-sector DSK", "GAME", PatternBytes(133120), 1, nullptr, 1, 0},
         {"mixed-case extension is raw", "GAME.Atr", AtrOfSize(92176), 1, nullptr, 0, 0},
-        {"256-byte sectors", "GAME.ATR", AtrOfSize(92176, 0x00), 0,
-         "ATR file header not found, or sector size is not 0x80 bytes.", 0, 0},
+        {"sector size 0", "GAME.ATR", AtrOfSize(92176, 0x00), 0,
+         "The ATR image has 0-byte sectors; the drives read 128 or 256.", 0, 0},
+        {"512-byte sectors", "GAME.ATR", AtrOfSize(92176, 0x00, 0x02), 0,
+         "The ATR image has 512-byte sectors; the drives read 128 or 256.", 0, 0},
+        {"header longer than the file", "GAME.ATR", lying, 0,
+         "The disk image is shorter than its ATR header says.", 0, 0},
         {"no magic", "GAME.ATR", PatternBytes(92176), 0,
          "ATR file header not found, or sector size is not 0x80 bytes.", 0, 0},
         {"shorter than a header",
@@ -53,7 +68,7 @@ TEST_F(DiskImageTest, InsertFollowsTheSizeAndHeaderRules) {
         // Drive 1 holds an earlier disk that a refusal must leave alone.
         std::string old = WriteFile("OLD.DSK", PatternBytes(DiskImageSize, 77));
         ASSERT_EQ(InsertDiskFile(1, old), 1);
-        std::vector<uint8_t> before(DiskImage[1], DiskImage[1] + DiskImageSize);
+        std::vector<uint8_t> before(DiskImage[1].data(), DiskImage[1].data() + DiskImageSize);
 
         std::string path = WriteFile(c.FileName, c.Contents);
         EXPECT_EQ(InsertDiskFile(1, path), c.Result);
@@ -62,20 +77,35 @@ TEST_F(DiskImageTest, InsertFollowsTheSizeAndHeaderRules) {
             EXPECT_EQ(HeadlessMessages()[0].Caption, "Vantrel: Warning Message");
             EXPECT_EQ(DiskFileName[1], old);
             EXPECT_EQ(DriveIs1050[1], 1);
-            EXPECT_EQ(std::memcmp(DiskImage[1], before.data(), DiskImageSize), 0);
+            EXPECT_EQ(std::memcmp(DiskImage[1].data(), before.data(), DiskImageSize), 0);
             EXPECT_EQ(Caption(4), "Drive: 1 [OLD]");
             continue;
         }
         EXPECT_TRUE(Messages().empty());
         EXPECT_EQ(DriveIs1050[1], c.Is1050);
+        EXPECT_EQ(DiskLayout[1].SectorSize, c.SectorBytes);
         EXPECT_EQ(DriveOn[1], 1);
         EXPECT_EQ(DiskFileName[1], path);
-        size_t bytes = std::min(c.Contents.size() - c.DataOffset, size_t(DiskImageSize));
-        EXPECT_EQ(std::memcmp(DiskImage[1], c.Contents.data() + c.DataOffset, bytes), 0);
+        size_t bytes = c.Contents.size() - c.DataOffset;
+        ASSERT_GE(DiskImage[1].size(), bytes);
+        EXPECT_EQ(std::memcmp(DiskImage[1].data(), c.Contents.data() + c.DataOffset, bytes), 0);
         EXPECT_EQ(Checked(IdD1Type1050), c.Is1050 == 1);
         EXPECT_EQ(Checked(IdD1Type810), c.Is1050 == 0);
         EXPECT_EQ(Caption(4), "Drive: 1 [GAME]");
     }
+}
+
+// Only the size is looked at before reading, so a sparse file stands in for one of 16 MB and more.
+TEST_F(DiskImageTest, ImageBeyond65535SectorsIsTooLarge) {
+    std::string path = PathOf("HUGE.ATR");
+    std::filesystem::resize_file(WriteFile("HUGE.ATR", AtrOfSize(92176)), MaxDiskFileSize + 1);
+    EXPECT_EQ(InsertDiskFile(1, path), 0);
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Disk image is too large."});
+    HeadlessClearMessages();
+    std::string raw = WriteFile("HUGE.XFD", {});
+    std::filesystem::resize_file(raw, 65536 * 128);
+    EXPECT_EQ(InsertDiskFile(1, raw), 0);
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Disk image is too large."});
 }
 
 TEST_F(DiskImageTest, MissingFileIsReported) {
@@ -117,7 +147,7 @@ TEST_F(DiskImageTest, ShortFileLeavesTheRestOfTheDiskBlank) {
     ASSERT_EQ(InsertDiskFile(1, WriteFile("SHORT.DSK", PatternBytes(130 * 128))), 1);
     EXPECT_EQ(DriveIs1050[1], 0);
     for (int i = 130 * 128; i < DiskImageSize; i++)
-        ASSERT_EQ(DiskImage[1][i], 0) << "byte " << i;
+        ASSERT_EQ(DiskImage[1].data()[i], 0) << "byte " << i;
 }
 
 TEST_F(DiskImageTest, InsertEnablesTheDriveMenus) {
@@ -149,39 +179,30 @@ TEST_F(DiskImageTest, ReadOnlyFileGivesAProtectedDrive) {
     EXPECT_EQ(ReadFile(path), AtrOfSize(92176));
 }
 
-TEST_F(DiskImageTest, SaveWritesTheImageSizeOfTheDriveType) {
-    struct Case {
-        const char *Name;
-        const char *FileName;
-        std::vector<uint8_t> Contents;
-        std::vector<uint8_t> Header; // expected ATR header, empty for raw
-        size_t Bytes;
+// Save writes the file back as it came, header and layout byte for byte; only the changed byte differs.
+TEST_F(DiskImageTest, SaveKeepsTheFileFormat) {
+    std::vector<uint8_t> oddHeader = AtrOfSize(92176);
+    oddHeader[8] = 0x20, oddHeader[12] = 0x5A; // extension bytes of other tools
+    const std::vector<std::pair<const char *, std::vector<uint8_t>>> cases = {
+        {"A.ATR", AtrOfSize(92176)},
+        {"B.atr", AtrOfSize(133136)},
+        {"C.ATR", oddHeader},
+        {"D.DSK", PatternBytes(130 * 128)},
+        {"E.Atr", PatternBytes(133120)},
+        {"F.ATR", AtrOfSize(183952, 0x00, 0x01)},
+        {"G.XFD", PatternBytes(184320)},
     };
-    const std::vector<Case> cases = {
-        {"810 ATR",
-         "A.ATR",
-         AtrOfSize(92176),
-         {0x96, 0x02, 0x80, 0x16, 0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
-         92160},
-        {"1050 ATR",
-         "B.atr",
-         AtrOfSize(133136),
-         {0x96, 0x02, 0x80, 0x20, 0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
-         133120},
-        {"130-sector DSK", "C.DSK", PatternBytes(130 * 128), {}, 92160},
-        {"1050 raw", "D.Atr", PatternBytes(133120), {}, 133120},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.Name);
-        std::string path = WriteFile(c.FileName, c.Contents);
+    for (const auto &[name, contents] : cases) {
+        SCOPED_TRACE(name);
+        std::string path = WriteFile(name, contents);
         ASSERT_EQ(InsertDiskFile(1, path), 1);
-        DiskImage[1][0] ^= 0xFF;
+        DriveIs1050[1] = 1; // the drive type decides what a drive reaches, not what is saved
+        DiskImage[1].data()[5] ^= 0xFF;
         SaveDisk(1);
         EXPECT_TRUE(Messages().empty());
-        auto saved = ReadFile(path);
-        ASSERT_EQ(saved.size(), c.Header.size() + c.Bytes);
-        EXPECT_TRUE(std::equal(c.Header.begin(), c.Header.end(), saved.begin()));
-        EXPECT_EQ(std::memcmp(saved.data() + c.Header.size(), DiskImage[1], c.Bytes), 0);
+        std::vector<uint8_t> expected = contents;
+        expected[IsAtrName(path) ? 16 + 5 : 5] ^= 0xFF;
+        EXPECT_EQ(ReadFile(path), expected);
     }
 }
 
@@ -216,7 +237,7 @@ TEST_F(DiskImageTest, FailedSaveLeavesTheOldFileByteForByte) {
     std::string path = WriteFile("GAME.ATR", AtrOfSize(92176));
     auto original = ReadFile(path);
     ASSERT_EQ(InsertDiskFile(1, path), 1);
-    std::memset(DiskImage[1], 0x55, DiskImageSize);
+    std::memset(DiskImage[1].data(), 0x55, DiskImageSize);
     SetDriveModified(1);
 
     // The file-size limit makes the write fail part of the way through the image.
@@ -294,7 +315,7 @@ TEST_F(DiskImageTest, ModifiedQuestionAnswers) {
         std::string first = WriteFile("FIRST.DSK", PatternBytes(92160));
         std::string second = WriteFile("SECOND.DSK", PatternBytes(92160, 1));
         ASSERT_EQ(InsertDiskFile(1, first), 1);
-        DiskImage[1][5] ^= 0xFF;
+        DiskImage[1].data()[5] ^= 0xFF;
         SetDriveModified(1);
         HeadlessQueueAnswer(c.Answer);
         HeadlessQueueDialogPath(second);
@@ -321,7 +342,7 @@ TEST_F(DiskImageTest, FailedSaveOnYesKeepsTheModifiedDisk) {
               (std::vector<std::string>{"The data in Drive: 1 has been modified. Do you wish to save it?",
                                         "File could not be saved/written."}));
     EXPECT_EQ(DriveModified[1], 1);
-    EXPECT_EQ(DiskImage[1][0], PatternBytes(1)[0]);
+    EXPECT_EQ(DiskImage[1].data()[0], PatternBytes(1)[0]);
     HeadlessQueueAnswer(MessageAnswer::Yes);
     RemoveDisk(1);
     EXPECT_EQ(DriveOn[1], 1);
@@ -358,7 +379,7 @@ TEST_F(DiskImageTest, OfferSaveOnExitAsksForEachModifiedDrive) {
     std::string two = WriteFile("TWO.DSK", PatternBytes(92160));
     ASSERT_EQ(InsertDiskFile(1, one), 1);
     ASSERT_EQ(InsertDiskFile(2, two), 1);
-    DiskImage[1][0] = DiskImage[2][0] = 0xEE;
+    DiskImage[1].data()[0] = DiskImage[2].data()[0] = 0xEE;
     SetDriveModified(1);
     SetDriveModified(2);
     HeadlessQueueAnswer(MessageAnswer::No);
@@ -401,8 +422,8 @@ TEST_F(DiskImageTest, MediaResetEmptiesBothDrives) {
     EXPECT_EQ(DriveOn[1], 0);
     EXPECT_EQ(DriveOn[2], 1);
     EXPECT_EQ(DriveIs1050[1] | DriveIs1050[2] | DriveWriteProtect[1], 0);
-    EXPECT_EQ(DiskImage[1][100], 0);
-    EXPECT_EQ(DiskImage[2][100], 0);
+    EXPECT_EQ(DiskImage[1].data()[100], 0);
+    EXPECT_EQ(DiskImage[2].data()[100], 0);
     EXPECT_EQ(Caption(5), "Drive 2: [-]");
     EXPECT_TRUE(Enabled(IdD1Insert));
     EXPECT_FALSE(Enabled(IdD2Save));

@@ -72,11 +72,11 @@ class DosFilesTest : public StorageTest {
     void SetUp() override {
         StorageTest::SetUp();
         ASSERT_EQ(InsertDiskFile(1, WriteFile("DOS.ATR", AtrFile(std::vector<uint8_t>(92160)))), 1);
-        FormatDos(DiskImage[1], false);
+        FormatDos(DiskImage[1].data(), false);
     }
     void UseEnhanced() {
         SelectDriveType(1, true);
-        FormatDos(DiskImage[1], true);
+        FormatDos(DiskImage[1].data(), true);
     }
 };
 
@@ -87,26 +87,26 @@ TEST_F(DosFilesTest, ImportWritesEntryChainAndFreeCount) {
     };
     for (const Case &c : {Case{250, {125, 125}}, Case{251, {125, 125, 1}}, Case{1, {1}}, Case{125, {125}}}) {
         SCOPED_TRACE(c.Size);
-        FormatDos(DiskImage[1], false);
+        FormatDos(DiskImage[1].data(), false);
         auto data = PatternBytes(static_cast<int>(c.Size));
         ImportDosFileFrom(WriteFile("readme.txt", data));
         EXPECT_TRUE(Messages().empty());
-        uint8_t *e = Entry(DiskImage[1], 0);
+        uint8_t *e = Entry(DiskImage[1].data(), 0);
         EXPECT_EQ(e[0], 0x42);
         EXPECT_EQ(Word(e + 1), static_cast<int>(c.Counts.size()));
         EXPECT_EQ(Word(e + 3), 4);
         EXPECT_EQ(std::string(reinterpret_cast<char *>(e + 5), 11), "README  TXT");
         for (size_t k = 0; k < c.Counts.size(); k++) {
-            uint8_t *s = Sector(DiskImage[1], 4 + static_cast<int>(k));
+            uint8_t *s = Sector(DiskImage[1].data(), 4 + static_cast<int>(k));
             int next = k + 1 < c.Counts.size() ? 5 + static_cast<int>(k) : 0;
             EXPECT_EQ(s[127], c.Counts[k]) << "sector " << k;
             EXPECT_EQ((s[125] & 3) << 8 | s[126], next) << "sector " << k;
             EXPECT_EQ(s[125] >> 2, 0);
             EXPECT_EQ(std::memcmp(s, data.data() + 125 * k, c.Counts[k]), 0);
-            EXPECT_FALSE(SectorFree(DiskImage[1], 4 + static_cast<int>(k)));
+            EXPECT_FALSE(SectorFree(DiskImage[1].data(), 4 + static_cast<int>(k)));
         }
-        EXPECT_TRUE(SectorFree(DiskImage[1], 4 + static_cast<int>(c.Counts.size())));
-        EXPECT_EQ(Word(Sector(DiskImage[1], 360) + 3), 707 - static_cast<int>(c.Counts.size()));
+        EXPECT_TRUE(SectorFree(DiskImage[1].data(), 4 + static_cast<int>(c.Counts.size())));
+        EXPECT_EQ(Word(Sector(DiskImage[1].data(), 360) + 3), 707 - static_cast<int>(c.Counts.size()));
     }
     EXPECT_EQ(DriveModified[1], 1);
     EXPECT_EQ(Caption(4), "Drive: 1 [DOS*]");
@@ -122,21 +122,22 @@ TEST_F(DosFilesTest, HostTitlesBecomeDosNames) {
                           Case{"noext", "NOEXT      "}, Case{"two.dots.x", "TWO     DOT"},
                           Case{"Mixed-9.Ab_", "MIXED-9 AB_"}, Case{"x.extension", "X       EXT"}}) {
         ImportDosFileFrom(WriteFile(c.Title, {1, 2, 3}));
-        EXPECT_EQ(std::string(reinterpret_cast<char *>(Entry(DiskImage[1], entry++) + 5), 11), c.Name11)
+        EXPECT_EQ(std::string(reinterpret_cast<char *>(Entry(DiskImage[1].data(), entry++) + 5), 11),
+                  c.Name11)
             << c.Title;
     }
 }
 
 TEST_F(DosFilesTest, ImportUsesTheFirstFreeEntryAndCarriesItsNumber) {
-    PlaceFile(DiskImage[1], 0, 0x42, "FIRST   BAS", {4}, {9});
-    SetFree(DiskImage[1], 4, false);
-    Entry(DiskImage[1], 1)[0] = 0x42;
-    Entry(DiskImage[1], 2)[0] = 0x80; // deleted: taken again
+    PlaceFile(DiskImage[1].data(), 0, 0x42, "FIRST   BAS", {4}, {9});
+    SetFree(DiskImage[1].data(), 4, false);
+    Entry(DiskImage[1].data(), 1)[0] = 0x42;
+    Entry(DiskImage[1].data(), 2)[0] = 0x80; // deleted: taken again
     ImportDosFileFrom(WriteFile("new.dat", PatternBytes(130)));
-    EXPECT_EQ(Entry(DiskImage[1], 2)[0], 0x42);
-    EXPECT_EQ(Word(Entry(DiskImage[1], 2) + 3), 5);
-    EXPECT_EQ(Sector(DiskImage[1], 5)[125] >> 2, 2);
-    EXPECT_EQ(Sector(DiskImage[1], 6)[125] >> 2, 2);
+    EXPECT_EQ(Entry(DiskImage[1].data(), 2)[0], 0x42);
+    EXPECT_EQ(Word(Entry(DiskImage[1].data(), 2) + 3), 5);
+    EXPECT_EQ(Sector(DiskImage[1].data(), 5)[125] >> 2, 2);
+    EXPECT_EQ(Sector(DiskImage[1].data(), 6)[125] >> 2, 2);
 }
 
 TEST_F(DosFilesTest, RefusedImportsLeaveTheImageUnchanged) {
@@ -170,14 +171,14 @@ TEST_F(DosFilesTest, RefusedImportsLeaveTheImageUnchanged) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
-        FormatDos(DiskImage[1], false);
-        c.Prepare(DiskImage[1]);
+        FormatDos(DiskImage[1].data(), false);
+        c.Prepare(DiskImage[1].data());
         DriveModified[1] = 0;
         HeadlessClearMessages();
-        std::vector<uint8_t> before(DiskImage[1], DiskImage[1] + DiskImageSize);
+        std::vector<uint8_t> before(DiskImage[1].data(), DiskImage[1].data() + DiskImageSize);
         ImportDosFileFrom(WriteFile("big.bin", PatternBytes(static_cast<int>(c.Size))));
         EXPECT_EQ(Messages(), std::vector<std::string>{c.Message});
-        EXPECT_EQ(std::memcmp(DiskImage[1], before.data(), DiskImageSize), 0);
+        EXPECT_EQ(std::memcmp(DiskImage[1].data(), before.data(), DiskImageSize), 0);
         EXPECT_EQ(DriveModified[1], 0);
     }
     HeadlessClearMessages();
@@ -190,9 +191,9 @@ TEST_F(DosFilesTest, LargestFileFitsExactly) {
     auto data = PatternBytes(88375);
     ImportDosFileFrom(WriteFile("max.bin", data));
     EXPECT_TRUE(Messages().empty());
-    EXPECT_EQ(Word(Entry(DiskImage[1], 0) + 1), 707);
-    EXPECT_EQ(Word(Sector(DiskImage[1], 360) + 3), 0);
-    auto files = CollectDosFiles(DiskImage[1], Dos810);
+    EXPECT_EQ(Word(Entry(DiskImage[1].data(), 0) + 1), 707);
+    EXPECT_EQ(Word(Sector(DiskImage[1].data(), 360) + 3), 0);
+    auto files = CollectDosFiles(DiskImage[1].data(), Dos810);
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(files[0].Data, data);
 }
@@ -200,45 +201,45 @@ TEST_F(DosFilesTest, LargestFileFitsExactly) {
 TEST_F(DosFilesTest, EnhancedDiskTakesSectorsAbove719WhenTheLowerAreFull) {
     UseEnhanced();
     for (int n = 0; n < 720; n++)
-        SetFree(DiskImage[1], n, n == 719);
-    Sector(DiskImage[1], 360)[3] = 1;
-    Sector(DiskImage[1], 360)[4] = 0;
+        SetFree(DiskImage[1].data(), n, n == 719);
+    Sector(DiskImage[1].data(), 360)[3] = 1;
+    Sector(DiskImage[1].data(), 360)[4] = 0;
     auto data = PatternBytes(300);
     ImportDosFileFrom(WriteFile("high.obj", data));
     EXPECT_TRUE(Messages().empty());
-    uint8_t *e = Entry(DiskImage[1], 0);
+    uint8_t *e = Entry(DiskImage[1].data(), 0);
     EXPECT_EQ(e[0], 0x03);
     EXPECT_EQ(Word(e + 1), 3);
     EXPECT_EQ(Word(e + 3), 719);
-    uint8_t *first = Sector(DiskImage[1], 719);
+    uint8_t *first = Sector(DiskImage[1].data(), 719);
     EXPECT_EQ((first[125] & 3) << 8 | first[126], 720);
-    EXPECT_EQ(Word(Sector(DiskImage[1], 360) + 3), 0);
-    EXPECT_EQ(Word(Sector(DiskImage[1], 1024) + 122), 302);
-    EXPECT_FALSE(SectorFree(DiskImage[1], 721));
+    EXPECT_EQ(Word(Sector(DiskImage[1].data(), 360) + 3), 0);
+    EXPECT_EQ(Word(Sector(DiskImage[1].data(), 1024) + 122), 302);
+    EXPECT_FALSE(SectorFree(DiskImage[1].data(), 721));
     // The second VTOC carries a copy of the first one's bitmap.
-    EXPECT_EQ(std::memcmp(Sector(DiskImage[1], 1024), Sector(DiskImage[1], 360) + 16, 84), 0);
-    auto files = CollectDosFiles(DiskImage[1], Dos1050);
+    EXPECT_EQ(std::memcmp(Sector(DiskImage[1].data(), 1024), Sector(DiskImage[1].data(), 360) + 16, 84), 0);
+    auto files = CollectDosFiles(DiskImage[1].data(), Dos1050);
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(files[0].HostName, "HIGH.OBJ");
     EXPECT_EQ(files[0].Data, data);
     // The 810 layout does not take that entry.
-    EXPECT_TRUE(CollectDosFiles(DiskImage[1], Dos810).empty());
+    EXPECT_TRUE(CollectDosFiles(DiskImage[1].data(), Dos810).empty());
 }
 
 TEST_F(DosFilesTest, EnhancedImportOfALowFileKeepsFlags42) {
     UseEnhanced();
     ImportDosFileFrom(WriteFile("low", PatternBytes(10)));
-    EXPECT_EQ(Entry(DiskImage[1], 0)[0], 0x42);
-    EXPECT_EQ(Word(Sector(DiskImage[1], 360) + 3), 706);
-    EXPECT_EQ(Word(Sector(DiskImage[1], 1024) + 122), 304);
+    EXPECT_EQ(Entry(DiskImage[1].data(), 0)[0], 0x42);
+    EXPECT_EQ(Word(Sector(DiskImage[1].data(), 360) + 3), 706);
+    EXPECT_EQ(Word(Sector(DiskImage[1].data(), 1024) + 122), 304);
 }
 
 TEST_F(DosFilesTest, ExportOffersEachQualifyingFile) {
-    PlaceFile(DiskImage[1], 0, 0x42, "GAME    BAS", {10, 11}, PatternBytes(200));
-    PlaceFile(DiskImage[1], 1, 0x43, "OPEN    DAT", {12}, {1}); // open for writing
-    PlaceFile(DiskImage[1], 2, 0x80, "GONE    DAT", {13}, {1}); // deleted
-    PlaceFile(DiskImage[1], 3, 0x42, "NOEXT      ", {14}, {7, 8});
-    PlaceFile(DiskImage[1], 4, 0x42, "EMPTY   TXT", {}, {});
+    PlaceFile(DiskImage[1].data(), 0, 0x42, "GAME    BAS", {10, 11}, PatternBytes(200));
+    PlaceFile(DiskImage[1].data(), 1, 0x43, "OPEN    DAT", {12}, {1}); // open for writing
+    PlaceFile(DiskImage[1].data(), 2, 0x80, "GONE    DAT", {13}, {1}); // deleted
+    PlaceFile(DiskImage[1].data(), 3, 0x42, "NOEXT      ", {14}, {7, 8});
+    PlaceFile(DiskImage[1].data(), 4, 0x42, "EMPTY   TXT", {}, {});
     std::string a = PathOf("out_a"), b = PathOf("out_b");
     HeadlessQueueDialogPath(a);
     HeadlessQueueDialogPath(""); // skipped
@@ -250,7 +251,7 @@ TEST_F(DosFilesTest, ExportOffersEachQualifyingFile) {
     EXPECT_TRUE(std::filesystem::exists(b));
     EXPECT_TRUE(ReadFile(b).empty());
 
-    auto files = CollectDosFiles(DiskImage[1], Dos810);
+    auto files = CollectDosFiles(DiskImage[1].data(), Dos810);
     ASSERT_EQ(files.size(), 3u);
     EXPECT_EQ(files[0].HostName, "GAME.BAS");
     EXPECT_EQ(files[1].HostName, "NOEXT.");
@@ -288,8 +289,8 @@ TEST_F(DosFilesTest, BrokenChainsAreNotExported) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
-        FormatDos(DiskImage[1], false);
-        c.Prepare(DiskImage[1]);
+        FormatDos(DiskImage[1].data(), false);
+        c.Prepare(DiskImage[1].data());
         HeadlessClearMessages();
         ExportDosFiles();
         EXPECT_EQ(Messages(), std::vector<std::string>{"No suitable DOS files to export."});
@@ -307,16 +308,17 @@ TEST_F(DosFilesTest, SuggestedNamesStayInsideTheChosenFolder) {
                                      {".          ", "__"},
                                      {"\x7f\xff      X  ", "__.X"}};
     for (size_t i = 0; i < cases.size(); i++)
-        PlaceFile(DiskImage[1], static_cast<int>(i), 0x42, cases[i].Name11, {20 + static_cast<int>(i)}, {1});
-    auto files = CollectDosFiles(DiskImage[1], Dos810);
+        PlaceFile(DiskImage[1].data(), static_cast<int>(i), 0x42, cases[i].Name11, {20 + static_cast<int>(i)},
+                  {1});
+    auto files = CollectDosFiles(DiskImage[1].data(), Dos810);
     ASSERT_EQ(files.size(), cases.size());
     for (size_t i = 0; i < cases.size(); i++)
         EXPECT_EQ(files[i].HostName, cases[i].Host) << i;
 }
 
 TEST_F(DosFilesTest, ExportStopsWhenAFileCannotBeWritten) {
-    PlaceFile(DiskImage[1], 0, 0x42, "ONE     BAS", {10}, {1});
-    PlaceFile(DiskImage[1], 1, 0x42, "TWO     BAS", {11}, {2});
+    PlaceFile(DiskImage[1].data(), 0, 0x42, "ONE     BAS", {10}, {1});
+    PlaceFile(DiskImage[1].data(), 1, 0x42, "TWO     BAS", {11}, {2});
     HeadlessQueueDialogPath(PathOf("no/such/folder/ONE.BAS"));
     HeadlessQueueDialogPath(PathOf("TWO.BAS"));
     ExportDosFiles();
@@ -325,3 +327,17 @@ TEST_F(DosFilesTest, ExportStopsWhenAFileCannotBeWritten) {
 }
 
 } // namespace
+
+TEST_F(DosFilesTest, DoubleDensityDisksAreRefusedWithAMessage) {
+    std::vector<uint8_t> image = AtrFile(PatternBytes(183936), 0x00);
+    image[5] = 0x01;
+    ASSERT_EQ(InsertDiskFile(1, WriteFile("DD.ATR", image)), 1);
+    std::string host = WriteFile("FILE.TXT", PatternBytes(300));
+    const std::string says =
+        "DOS 2 files can be imported and exported only on single- and enhanced-density disks.";
+    ImportDosFileFrom(host);
+    ExportDosFiles();
+    EXPECT_EQ(Messages(), (std::vector<std::string>{says, says}));
+    EXPECT_EQ(DriveModified[1], 0);
+    EXPECT_TRUE(std::equal(image.begin() + 16, image.end(), DiskImage[1].begin()));
+}

@@ -17,7 +17,7 @@ TEST(SioMachine, ProgramReadsASectorThroughTheInterrupt) {
     LoadBytes(SectorArgument, {0x2C, 0x01}); // sector 300
     DriveOn[1] = 1;
     for (int i = 0; i < 128; i++)
-        DiskImage[1][299 * 128 + i] = static_cast<uint8_t>(255 - i);
+        DiskImage[1].data()[299 * 128 + i] = static_cast<uint8_t>(255 - i);
 
     // 131 bytes: ACK and COMPLETE 200 scanlines apart, then 129 bytes 6 scanlines apart.
     EXPECT_FALSE(RunUntilPc(Done, 1165 * CyclesPerLine));
@@ -26,7 +26,7 @@ TEST(SioMachine, ProgramReadsASectorThroughTheInterrupt) {
     EXPECT_EQ(Peek(0x3001), 'C');
     for (int i = 0; i < 128; i++)
         ASSERT_EQ(Peek(static_cast<uint16_t>(0x3002 + i)), 255 - i) << i;
-    EXPECT_EQ(Peek(0x3082), SioChecksum(DiskImage[1] + 299 * 128, 128));
+    EXPECT_EQ(Peek(0x3082), SioChecksum(DiskImage[1].data() + 299 * 128, 128));
     EXPECT_EQ(DiskTurbo, 1);
 }
 

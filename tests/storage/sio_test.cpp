@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "host/media.h"
 #include "storage_fixture.h"
 
 namespace {
@@ -109,7 +110,7 @@ TEST_F(SioTest, CommandsAnswerAsTheDriveDoes) {
         ResetDiskState();
         SioCommandLine(0x3C);
         DiskTurbo = 0;
-        std::memcpy(DiskImage[1], PatternBytes(DiskImageSize).data(), DiskImageSize);
+        std::memcpy(DiskImage[1].data(), PatternBytes(DiskImageSize).data(), DiskImageSize);
         DriveOn[1] = c.D1On;
         DriveIs1050[1] = c.Is1050;
         DriveWriteProtect[1] = c.WriteProtect;
@@ -117,7 +118,7 @@ TEST_F(SioTest, CommandsAnswerAsTheDriveDoes) {
         std::vector<uint8_t> expected = c.Expected;
         if (!expected.empty() && expected.back() == 'D') {
             expected.pop_back();
-            const uint8_t *sector = DiskImage[1] + (c.Sector - 1) * 128;
+            const uint8_t *sector = DiskImage[1].data() + (c.Sector - 1) * 128;
             expected = Response({expected[0], expected[1]}, sector, 128);
         }
         EXPECT_EQ(Bytes(Run(1300)), expected);
@@ -126,11 +127,11 @@ TEST_F(SioTest, CommandsAnswerAsTheDriveDoes) {
 }
 
 TEST_F(SioTest, SecondDriveAnswersOnItsOwnDevice) {
-    std::memcpy(DiskImage[2], PatternBytes(DiskImageSize, 3).data(), DiskImageSize);
+    std::memcpy(DiskImage[2].data(), PatternBytes(DiskImageSize, 3).data(), DiskImageSize);
     SendCommand(0x32, 'R', 2);
-    EXPECT_EQ(Bytes(Run(1300)), Response({'A', 'C'}, DiskImage[2] + 128, 128));
+    EXPECT_EQ(Bytes(Run(1300)), Response({'A', 'C'}, DiskImage[2].data() + 128, 128));
     EXPECT_EQ(DiskTurbo, 2);
-    EXPECT_EQ(CurrentDiskImage, DiskImage[2]);
+    EXPECT_EQ(CurrentDrive, 2);
 }
 
 TEST_F(SioTest, SectorReadArrivesAtItsScanlines) {
@@ -199,7 +200,7 @@ TEST_F(SioTest, WrittenSectorLandsAndMarksTheDrive) {
     auto data = PatternBytes(128, 5);
     SendDataFrame(data.data(), SioChecksum(data.data(), 128));
     EXPECT_EQ(Bytes(Run(500)), (std::vector<uint8_t>{'A', 'C'}));
-    EXPECT_EQ(std::memcmp(DiskImage[1] + 8 * 128, data.data(), 128), 0);
+    EXPECT_EQ(std::memcmp(DiskImage[1].data() + 8 * 128, data.data(), 128), 0);
     EXPECT_EQ(DriveModified[1], 1);
     EXPECT_EQ(Caption(4), "Drive: 1 [GAME*]");
     // A second write keeps one mark.
@@ -231,29 +232,29 @@ TEST_F(SioTest, RefusedDataFramesWriteNothing) {
         SendDataFrame(data.data(), c.GoodChecksum ? sum : static_cast<uint8_t>(sum + 1));
         EXPECT_EQ(Bytes(Run(300)), std::vector<uint8_t>{'N'});
         for (int i = 0; i < DiskImageSize; i++)
-            ASSERT_EQ(DiskImage[1][i], 0) << "byte " << i;
+            ASSERT_EQ(DiskImage[1].data()[i], 0) << "byte " << i;
         EXPECT_EQ(DriveModified[1], 0);
     }
 }
 
 TEST_F(SioTest, FormatClearsTheImageAndEnablesTheSaveItems) {
     DriveOn[1] = 1;
-    std::memset(DiskImage[1], 0xAA, DiskImageSize);
+    std::memset(DiskImage[1].data(), 0xAA, DiskImageSize);
     SendCommand(0x31, '!', 0);
     uint8_t frame[128] = {0xFF, 0xFF};
     EXPECT_EQ(Bytes(Run(1300)), Response({'A', 'C'}, frame, 128));
     for (int i = 0; i < DiskImageSize; i++)
-        ASSERT_EQ(DiskImage[1][i], 0) << "byte " << i;
+        ASSERT_EQ(DiskImage[1].data()[i], 0) << "byte " << i;
     for (int id : {IdD1SaveAs, IdD1WriteProtect, IdImportFile, IdExportFile})
         EXPECT_TRUE(Enabled(id)) << id;
     EXPECT_EQ(DriveModified[1], 0);
 
     // The enhanced format clears too, but leaves the menus alone.
     ResetDrives();
-    std::memset(DiskImage[2], 0xAA, DiskImageSize);
+    std::memset(DiskImage[2].data(), 0xAA, DiskImageSize);
     SendCommand(0x32, '"', 0);
     EXPECT_EQ(Bytes(Run(1300)), Response({'A', 'C'}, frame, 128));
-    EXPECT_EQ(DiskImage[2][DiskImageSize - 1], 0);
+    EXPECT_EQ(DiskImage[2].data()[DiskImageSize - 1], 0);
     EXPECT_FALSE(Enabled(IdD2SaveAs));
 }
 
@@ -294,7 +295,7 @@ TEST_F(SioTest, TraceShowsTheExchange) {
     TraceSio = 1;
     DriveOn[1] = 1;
     for (int i = 0; i < 128; i++)
-        DiskImage[1][128 + i] = static_cast<uint8_t>(i);
+        DiskImage[1].data()[128 + i] = static_cast<uint8_t>(i);
     SendCommand(0x31, 'R', 2);
     Run(420);
     std::vector<std::string> lines(TraceStore.Lines, TraceStore.Lines + TraceStore.Count);
@@ -315,3 +316,99 @@ TEST_F(SioTest, TraceShowsTheExchange) {
 }
 
 } // namespace
+
+// A drive holding a 256-byte-sector image answers as a double-density drive: its status bit, the
+// configuration block, and sectors whose length follows the sector number (the boot sectors are short).
+class DoubleDensitySioTest : public SioTest {
+  protected:
+    void SetUp() override {
+        SioTest::SetUp();
+        image = AtrFile(PatternBytes(384 + 1437 * 256), 0x00);
+        image[5] = 0x01; // 256-byte sectors, 1440 of them
+        std::string path = WriteFile("DD.ATR", image);
+        ASSERT_EQ(InsertDiskFile(1, path), 1);
+        HeadlessClearMessages();
+    }
+    static void SendFrame(const std::vector<uint8_t> &data) {
+        for (uint8_t b : data)
+            SioSerOutWrite(b);
+        SioSerOutWrite(SioChecksum(data.data(), static_cast<int>(data.size())));
+    }
+    std::vector<uint8_t> image;
+};
+
+TEST_F(DoubleDensitySioTest, StatusAndConfigurationTellTheDensity) {
+    SendCommand(0x31, 'S', 0);
+    EXPECT_EQ(Bytes(Run(1300)), Response({'A', 'C'}, std::vector<uint8_t>{0x20, 0x00, 0x80, 0x00}.data(), 4));
+    // 40 tracks, 18 sectors a track, two sides, MFM, 256 bytes a sector.
+    const uint8_t block[12] = {40, 1, 0, 18, 1, 4, 1, 0, 0xFF, 0, 0, 0};
+    SendCommand(0x31, 'N', 0);
+    EXPECT_EQ(Bytes(Run(1300)), Response({'A', 'C'}, block, 12));
+}
+
+TEST_F(DoubleDensitySioTest, SectorsReadAndWriteWithTheirLength) {
+    struct Case {
+        int Sector, Length;
+        size_t Offset; // in the file's sector data
+    };
+    for (Case c :
+         {Case{1, 128, 0}, Case{3, 128, 256}, Case{4, 256, 384}, Case{1440, 256, 384 + 1436 * 256}}) {
+        SCOPED_TRACE(c.Sector);
+        SendCommand(0x31, 'R', c.Sector);
+        EXPECT_EQ(Bytes(Run(3000)), Response({'A', 'C'}, image.data() + 16 + c.Offset, c.Length));
+        std::vector<uint8_t> data = PatternBytes(c.Length, c.Sector);
+        SendCommand(0x31, 'W', c.Sector);
+        EXPECT_EQ(Bytes(Run(300)), std::vector<uint8_t>{'A'});
+        SendFrame(data);
+        EXPECT_EQ(Bytes(Run(500)), (std::vector<uint8_t>{'A', 'C'}));
+        EXPECT_TRUE(std::equal(data.begin(), data.end(), DiskImage[1].begin() + static_cast<long>(c.Offset)));
+    }
+    // A boot sector's frame is its 128 bytes: the first 129 of a 256-byte frame fail their checksum.
+    std::vector<uint8_t> second(DiskImage[1].begin() + 128, DiskImage[1].begin() + 256);
+    SendCommand(0x31, 'W', 2);
+    Run(300);
+    SendFrame(PatternBytes(256, 9));
+    EXPECT_TRUE(std::equal(second.begin(), second.end(), DiskImage[1].begin() + 128));
+    SendCommand(0x31, 'R', 1441);
+    EXPECT_EQ(Bytes(Run(500)), std::vector<uint8_t>{'E'});
+}
+
+// 'O' configures the drive; the next format gives the disk that geometry, which Save writes out.
+TEST_F(DoubleDensitySioTest, ConfigurationThenFormatChangesTheDensity) {
+    struct Case {
+        std::vector<uint8_t> Block;
+        uint8_t Answer; // after the data frame
+        int Size, Sectors;
+    };
+    const Case cases[] = {
+        {{40, 1, 0, 18, 0, 0, 0, 128, 0xFF, 0, 0, 0}, 'C', 128, 720},
+        {{40, 1, 0, 26, 0, 4, 0, 128, 0xFF, 0, 0, 0}, 'C', 128, 1040},
+        {{40, 1, 0, 18, 0, 4, 1, 0, 0xFF, 0, 0, 0}, 'C', 256, 720},
+        {{40, 1, 0, 18, 0, 4, 2, 0, 0xFF, 0, 0, 0}, 'E', 0, 0},     // 512-byte sectors
+        {{1, 1, 0xFF, 0xFF, 1, 4, 1, 0, 0xFF, 0, 0, 0}, 'E', 0, 0}, // more than 65535 sectors
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Sectors);
+        DiskGeometry before = DiskLayout[1];
+        SendCommand(0x31, 'O', 0);
+        EXPECT_EQ(Bytes(Run(300)), std::vector<uint8_t>{'A'});
+        SendFrame(c.Block);
+        EXPECT_EQ(Bytes(Run(500)), (std::vector<uint8_t>{'A', c.Answer}));
+        EXPECT_EQ(DiskLayout[1], before); // nothing changes before the format
+        SendCommand(0x31, '!', 0);
+        Run(5000);
+        if (c.Answer == 'E') {
+            EXPECT_EQ(DiskLayout[1].SectorCount, before.SectorCount);
+            continue;
+        }
+        EXPECT_EQ(DiskLayout[1].SectorSize, c.Size);
+        EXPECT_EQ(DriveHighestSector(1), c.Sectors);
+        SaveDisk(1);
+        std::vector<uint8_t> saved = ReadFile(DiskFileName[1]);
+        size_t data = c.Size == 128 ? size_t(c.Sectors) * 128 : 384 + size_t(c.Sectors - 3) * 256;
+        ASSERT_EQ(saved.size(), 16 + data);
+        EXPECT_EQ(saved[2] | saved[3] << 8 | saved[6] << 16, static_cast<int>(data / 16));
+        EXPECT_EQ(saved[4] | saved[5] << 8, c.Size);
+        EXPECT_TRUE(std::all_of(saved.begin() + 16, saved.end(), [](uint8_t b) { return b == 0; }));
+    }
+}

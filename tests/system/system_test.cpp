@@ -341,9 +341,9 @@ TEST_F(SystemTest, RefusedMediaSayWhyAndChangeNothing) {
     badMagic[0] = 0x00;
     Write("short.atr", Bytes(boot.begin(), boot.begin() + 10));
     Write("empty.atr", Bytes{});
-    Write("large.atr", [] {
-        Bytes b = Atr(BootSectors(0xA1), 1040);
-        b.push_back(0);
+    Write("lying.atr", [&boot] {
+        Bytes b = boot;
+        b[2] = 0x80, b[3] = 0x20; // says 1040 sectors, holds 720
         return b;
     }());
     Write("sector256.atr", badSectorSize);
@@ -358,10 +358,10 @@ TEST_F(SystemTest, RefusedMediaSayWhyAndChangeNothing) {
         std::string Says;
     } cases[] = {
         {{"--disk1", "short.atr"}, "ATR file header not found, or sector size is not 0x80 bytes."},
-        {{"--disk1", "sector256.atr"}, "ATR file header not found, or sector size is not 0x80 bytes."},
+        {{"--disk1", "sector256.atr"}, "The ATR image has 0-byte sectors; the drives read 128 or 256."},
         {{"--disk1", "nomagic.atr"}, "ATR file header not found, or sector size is not 0x80 bytes."},
         {{"--disk1", "empty.atr"}, "Disk image is too large."},
-        {{"--disk1", "large.atr"}, "Disk image is too large."},
+        {{"--disk1", "lying.atr"}, "The disk image is shorter than its ATR header says."},
         {{"--disk1", "missing.atr"}, opened},
         {{"--disk1", "folder.atr"}, opened},
         {{"--disk2", "folder.atr"}, opened},

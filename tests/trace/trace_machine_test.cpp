@@ -176,7 +176,7 @@ TEST_F(TraceTest, SioLinesOfASectorRead) {
     LoadBytes(0x2006, {0x2C, 0x01}); // sector 300
     DriveOn[1] = 1;
     for (int i = 0; i < 128; i++)
-        DiskImage[1][299 * 128 + i] = static_cast<uint8_t>(255 - i);
+        DiskImage[1].data()[299 * 128 + i] = static_cast<uint8_t>(255 - i);
     Command(IdIncludeSio);
     Command(IdStartTracing);
     ASSERT_TRUE(RunUntilPc(0x2049, 1300 * CyclesPerLine));
@@ -221,7 +221,7 @@ TEST_F(TraceTest, SioLinesOfASectorRead) {
     EXPECT_EQ(delivered[2], "SIO: Data: SERIN loaded with: $ff");
     EXPECT_EQ(delivered[129], "SIO: Data: SERIN loaded with: $80");
     EXPECT_EQ(delivered[130],
-              "SIO: Data: SERIN loaded with: $" + Hex2(SioChecksum(DiskImage[1] + 299 * 128, 128)));
+              "SIO: Data: SERIN loaded with: $" + Hex2(SioChecksum(DiskImage[1].data() + 299 * 128, 128)));
     auto linesApart = [](int from, int to) { return (to - from + 262) % 262; };
     EXPECT_EQ(linesApart(deliveries[0], deliveries[1]), 200);
     for (size_t i = 2; i < deliveries.size(); i++)
