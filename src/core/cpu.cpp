@@ -174,7 +174,7 @@ constexpr void (*ColpfStores[QuickColpf0 + 4])(uint8_t) = {nullptr,       nullpt
     const uint8_t quick = kinds[address];
     if (quick == NotQuickWrite) return HardwareWrite(address, value);
     if (quick == QuickColbk)
-        ColBk = value;
+        WriteColbk(value);
     else
         ColpfStores[quick](value);
     return false;

@@ -20,9 +20,17 @@ void PlainHardwareWrite(uint16_t address, uint8_t value);
 
 // Handlers both the switch and the tables' hot cases run.
 
+// GTIA's colour registers hold no luminance bit 0: only GTIA mode 9's pixels reach the odd luminances.
+constexpr uint8_t ColourRegisterBits = 0xFE;
+
 inline void WriteColpf(int n, uint8_t value) {
+    value &= ColourRegisterBits;
     ColPf[n] = value;
     LogRegister(static_cast<RegisterLogIndex>(LogColpf0 + n), value);
+}
+
+inline void WriteColbk(uint8_t value) {
+    ColBk = value & ColourRegisterBits;
 }
 
 inline void WriteWsync() {

@@ -147,7 +147,7 @@ constexpr WriteHandler WriteHandlers[] = {
         return false;
     },
     [](uint16_t, uint16_t, uint8_t value) {
-        ColBk = value;
+        WriteColbk(value);
         return false;
     },
     [](uint16_t, uint16_t, uint8_t) {

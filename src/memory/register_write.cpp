@@ -121,12 +121,12 @@ void RegisterWrite(uint16_t address, uint8_t value) {
     case 0xD012:
     case 0xD013:
     case 0xD014:
-    case 0xD015: ColPm[address - 0xD012] = value; return;
+    case 0xD015: ColPm[address - 0xD012] = value & ColourRegisterBits; return;
     case 0xD016:
     case 0xD017:
     case 0xD018:
     case 0xD019: WriteColpf(address - 0xD016, value); return;
-    case 0xD01A: ColBk = value; return;
+    case 0xD01A: WriteColbk(value); return;
     case 0xD01B:
         MainMemory[address] = value;
         BuildPriorityTables(value);

@@ -2,6 +2,7 @@
 #include "core/machine.h"
 #include "host/window.h"
 #include "platform/window.h"
+#include <algorithm>
 #include <cstring>
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -262,7 +263,20 @@ void BuildPalette() {
         uint32_t rgb = 0;
         for (int i = 0; i < 6; i++)
             rgb = rgb << 4 | HexDigit(PaletteText[k][i]);
-        Palette[k] = rgb;
+        Palette[2 * k] = rgb;
+    }
+    // The odd luminances (GTIA mode 9 alone shows them) lie halfway between their neighbours; 15 lies as
+    // far above 14 as 13 lies below it.
+    for (int v = 1; v < 256; v += 2) {
+        uint32_t rgb = 0;
+        auto channel = [](int entry, int shift) { return static_cast<int>((Palette[entry] >> shift) & 0xFF); };
+        for (int shift = 16; shift >= 0; shift -= 8) {
+            int below = channel(v - 1, shift);
+            int above = (v & 15) == 15 ? 2 * below - channel(v - 3, shift) : channel(v + 1, shift);
+            int middle = std::clamp((below + above + 1) / 2, 0, 255);
+            rgb |= static_cast<uint32_t>(middle) << shift;
+        }
+        Palette[v] = rgb;
     }
 }
 
@@ -270,7 +284,7 @@ void BuildDisplayBitmapInfo() {
     DisplayBitmapHeader &h = DisplayBitmapInfo.Header;
     h = DisplayBitmapHeader{40, DisplayWidth, -448, 1, 8, 0, 0, 0, 0, 256, 256};
     for (int i = 0; i < 256; i++) {
-        uint32_t rgb = Palette[i / 2];
+        uint32_t rgb = Palette[i];
         DisplayBitmapInfo.Colours[i] = RgbQuad{static_cast<uint8_t>(rgb), static_cast<uint8_t>(rgb >> 8),
                                                static_cast<uint8_t>(rgb >> 16), 0};
     }

@@ -1,5 +1,5 @@
 // Picture memory: the FrameBuffer the video code draws Atari colour bytes into, its doubled copy the
-// window paints, and the fixed 128-colour palette.
+// window paints, and the fixed palette of the machine's 256 colours.
 #pragma once
 #include <cstdint>
 
@@ -13,8 +13,8 @@ inline uint8_t DisplayBuffer[DisplayBufferSize];
 // Row of the current scanline; past row 255 during vertical blank, where nothing is written through it.
 inline uint8_t *CurrentRow = FrameBuffer;
 
-// Entry k = 8 * hue + luminance / 2, as 0xRRGGBB.
-inline uint32_t Palette[128];
+// Entry v for the colour byte v (hue in bits 4-7, luminance in bits 0-3), as 0xRRGGBB.
+inline uint32_t Palette[256];
 
 struct RgbQuad {
     uint8_t Blue, Green, Red, Reserved;
@@ -57,9 +57,9 @@ bool CpuRunsPresentPath(PresentPath path);
 // false, and nothing changed, when the CPU does not run it.
 bool UsePresentPath(PresentPath path);
 PresentPath PresentPathInUse();
-// Colour byte to 0xRRGGBB (bit 0 ignored).
+// Colour byte to 0xRRGGBB.
 inline uint32_t ColourRgb(uint8_t colour) {
-    return Palette[colour >> 1];
+    return Palette[colour];
 }
 // The picture as the window shows it: 704 x 480 (DisplayBuffer rows 16-495), 3 bytes RGB per pixel.
 constexpr int ScreenshotWidth = 704, ScreenshotHeight = 480;

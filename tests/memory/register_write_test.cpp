@@ -16,17 +16,18 @@ TEST_F(RegisterWrites, GtiaRegistersSetTheirState) {
     struct Case {
         uint16_t address;
         uint8_t *state;
+        uint8_t bits; // the colour registers keep no luminance bit 0
     } cases[] = {
-        {0xD000, &HposPlayer[0]},  {0xD003, &HposPlayer[3]}, {0xD004, &HposMissile[0]},
-        {0xD007, &HposMissile[3]}, {0xD00D, &GrafPlayer[0]}, {0xD010, &GrafPlayer[3]},
-        {0xD011, &GrafMissile},    {0xD012, &ColPm[0]},      {0xD015, &ColPm[3]},
-        {0xD016, &ColPf[0]},       {0xD019, &ColPf[3]},      {0xD01A, &ColBk},
+        {0xD000, &HposPlayer[0], 0xFF},  {0xD003, &HposPlayer[3], 0xFF}, {0xD004, &HposMissile[0], 0xFF},
+        {0xD007, &HposMissile[3], 0xFF}, {0xD00D, &GrafPlayer[0], 0xFF}, {0xD010, &GrafPlayer[3], 0xFF},
+        {0xD011, &GrafMissile, 0xFF},    {0xD012, &ColPm[0], 0xFE},      {0xD015, &ColPm[3], 0xFE},
+        {0xD016, &ColPf[0], 0xFE},       {0xD019, &ColPf[3], 0xFE},      {0xD01A, &ColBk, 0xFE},
     };
     uint8_t value = 0x11;
     for (const Case &c : cases) {
         value = static_cast<uint8_t>(value + 0x13);
         Store(c.address, value);
-        EXPECT_EQ(*c.state, value) << std::hex << c.address;
+        EXPECT_EQ(*c.state, value & c.bits) << std::hex << c.address;
         EXPECT_EQ(MainMemory[c.address], 0) << std::hex << c.address;
     }
 }

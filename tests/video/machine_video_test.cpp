@@ -6,6 +6,7 @@
 #include "video/palette.h"
 #include <algorithm>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -96,4 +97,31 @@ TEST(MachineVideo, DisplayTraceOfAModeLineScanline) {
         summary,
         "---"};
     EXPECT_EQ(std::vector<std::string>(draw, draw + 7), expected);
+}
+
+// GTIA mode 9 shows all 16 luminances of every hue, and the picture the window and the screenshot show
+// keeps them apart: 256 colour bytes, of which only the two whitest greys share an RGB value.
+TEST(MachineVideo, GtiaMode9ChartShowsAllColours) {
+    PowerUpTestMachine(DeviceModel::Atari800, VideoRegion::NTSC, 0x2000, 0x2003);
+    ASSERT_TRUE(LoadTestProgram("gtia_mode9_chart"));
+    RunTestFrames(3);
+    for (int hue = 0; hue < 16; hue++) {
+        const int line = 32 + 8 * hue + 4;
+        for (int luminance = 0; luminance < 16; luminance++) {
+            const int x = 16 + 8 * (luminance / 2) + 4 * (luminance % 2) + 1;
+            ASSERT_EQ(FramePixel(x, line), hue << 4 | luminance) << "hue " << hue << " luminance " << luminance;
+        }
+    }
+    PresentFrame();
+    std::vector<uint8_t> rgb(ScreenshotWidth * ScreenshotHeight * 3);
+    WriteScreenRgb(rgb.data());
+    std::set<uint32_t> colours;
+    for (int hue = 0; hue < 16; hue++) {
+        const int row = 2 * (32 + 8 * hue + 4 - FirstShownScanline);
+        for (int x = 32; x < 32 + 2 * 64; x++) {
+            const uint8_t *p = &rgb[3 * (row * ScreenshotWidth + x)];
+            colours.insert(uint32_t(p[0] << 16 | p[1] << 8 | p[2]));
+        }
+    }
+    EXPECT_EQ(colours.size(), 255u);
 }

@@ -15,9 +15,12 @@ TEST_F(PaletteTest, ColourBytesShowTheirEntry) {
         uint8_t colour;
         uint32_t rgb;
     };
-    for (Case c : {Case{0x00, 0x000000}, Case{0x0E, 0xFFFFFF}, Case{0x0F, 0xFFFFFF}, Case{0x34, 0xDF251C},
-                   Case{0x35, 0xDF251C}, Case{0x94, 0x1C71C6}, Case{0xA2, 0x446103}, Case{0xFE, 0xFFD697},
-                   Case{0x4F, 0xFDC9FF}, Case{0x80, 0x0C048B}}) {
+    // The even luminances from the table; the odd ones halfway between their neighbours, 15 as far above
+    // 14 as 13 is below it.
+    for (Case c : {Case{0x00, 0x000000}, Case{0x0E, 0xFFFFFF}, Case{0x34, 0xDF251C}, Case{0x94, 0x1C71C6},
+                   Case{0xA2, 0x446103}, Case{0xFE, 0xFFD697}, Case{0x80, 0x0C048B}, Case{0x01, 0x1D1D1D},
+                   Case{0x35, 0xED3C39}, Case{0x4F, 0xFCDFFF}, Case{0x8F, 0xC8CCFF},
+                   Case{0x0F, 0xFFFFFF}}) { // white already at 14
         EXPECT_EQ(ColourRgb(c.colour), c.rgb) << std::hex << int(c.colour);
     }
 }
@@ -33,14 +36,14 @@ TEST_F(PaletteTest, BitmapInfoDescribesTheDoubledPicture) {
     EXPECT_EQ(h.ClrUsed, 256u);
     EXPECT_EQ(h.ClrImportant, 256u);
     // Every colour byte is its own index into the table, in blue-green-red order.
-    const RgbQuad &q = DisplayBitmapInfo.Colours[0x35];
+    const RgbQuad &q = DisplayBitmapInfo.Colours[0x34];
     EXPECT_EQ(q.Red, 0xDF);
     EXPECT_EQ(q.Green, 0x25);
     EXPECT_EQ(q.Blue, 0x1C);
     EXPECT_EQ(q.Reserved, 0);
     for (int i = 0; i < 256; i++) {
         const RgbQuad &e = DisplayBitmapInfo.Colours[i];
-        ASSERT_EQ(uint32_t(e.Red << 16 | e.Green << 8 | e.Blue), Palette[i / 2]) << i;
+        ASSERT_EQ(uint32_t(e.Red << 16 | e.Green << 8 | e.Blue), Palette[i]) << i;
     }
 }
 
