@@ -9,6 +9,7 @@
 #include "host/trace.h"
 #include "host/window.h"
 #include "input/joystick.h"
+#include "input/key_queue.h"
 #include "input/typing.h"
 #include "platform/clock.h"
 #include "platform/keys.h"
@@ -126,6 +127,7 @@ LoopExit FrameWork() {
     SampleFps();
     MoveRuler();
     TypingFrameTick();
+    KeyQueueFrameTick();
 
     if (FramePaintPending) {
         // Without a window the frame counts as painted; the commands are still looked at once.

@@ -2,22 +2,15 @@
 
 #include <cstring>
 
+#include "input/key_queue.h"
 #include "platform/keys.h"
 
 namespace {
-
-// Long enough for two keyboard scans and the OS's debounce of a repeated key, short of its auto-repeat.
-constexpr int HoldFrames = 4;
-constexpr int GapFrames = 4;
 
 struct TypingState {
     std::string Text;
     size_t Next = 0;
     int FramesToStart = 0;
-    int Countdown = 0;
-    bool Holding = false;
-    uint8_t Key = 0;
-    bool Shift = false;
 };
 TypingState Typing;
 
@@ -38,12 +31,6 @@ constexpr CharacterKey UkKeys[] = {
     {'`', 0, VK_OEM_8},        {' ', 0, VK_SPACE},       {'\n', 0, VK_RETURN},
     {'\t', 0, VK_TAB},
 };
-
-void Release() {
-    HostKeyDown[Typing.Key] = 0;
-    if (Typing.Shift) HostKeyDown[VK_SHIFT] = 0;
-    Typing.Holding = false;
-}
 
 } // namespace
 
@@ -79,32 +66,26 @@ void TypingFrameTick() {
         Typing.FramesToStart--;
         return;
     }
-    if (Typing.Countdown > 0 && --Typing.Countdown > 0) return;
-    if (Typing.Holding) {
-        Release();
-        Typing.Countdown = GapFrames;
-        return;
-    }
+    // One character at a time joins the key queue, which holds each key long enough to be seen.
+    if (!KeyQueueEmpty()) return;
     // Characters no UK key types are passed over.
     while (Typing.Next < Typing.Text.size()) {
         uint8_t key;
         bool shift;
         if (!KeysForCharacter(Typing.Text[Typing.Next++], &key, &shift)) continue;
-        Typing.Key = key;
-        Typing.Shift = shift;
-        if (shift) HostKeyDown[VK_SHIFT] = 1;
-        HostKeyDown[key] = 1;
-        Typing.Holding = true;
-        Typing.Countdown = HoldFrames;
+        if (shift) HostKeyChange(VK_SHIFT, true);
+        HostKeyChange(key, true);
+        HostKeyChange(key, false);
+        if (shift) HostKeyChange(VK_SHIFT, false);
         return;
     }
 }
 
 bool TypingActive() {
-    return Typing.Holding || Typing.Next < Typing.Text.size();
+    return Typing.Next < Typing.Text.size() || !KeyQueueEmpty();
 }
 
 void ResetTyping() {
-    if (Typing.Holding) Release();
     Typing = TypingState{};
+    ResetKeyQueue();
 }

@@ -7,6 +7,7 @@
 
 #include "core/machine.h"
 #include "input/joystick.h"
+#include "input/key_queue.h"
 #include "input/keyboard.h"
 #include "input/typing.h"
 #include "memory/registers.h"

@@ -4,6 +4,8 @@
 #include <QKeyEvent>
 #include <cstring>
 
+#include "input/key_queue.h"
+#include "input/keyboard.h"
 #include "platform/keys.h"
 #include "platform/qt/qt_keymap.h"
 
@@ -67,8 +69,15 @@ TEST(QtKeymap, QtKeysWithoutScanCode) {
 class QtKeyEvents : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::memset(HostKeyDown, 0, sizeof HostKeyDown);
+        BuildKeyTables();
+        ResetKeyQueue();
         HostWindowActive = 1;
+    }
+    void TearDown() override { ResetKeyQueue(); }
+    // A key of the Atari keyboard released at once stays down until the scan has seen it.
+    static void LetTheScanSeeIt() {
+        for (uint32_t f = 0; f < KeyHoldFrames; f++)
+            KeyQueueFrameTick();
     }
     static void Send(int qtKey, bool pressed, Qt::KeyboardModifiers mods = Qt::NoModifier,
                      bool repeat = false) {
@@ -85,6 +94,8 @@ TEST_F(QtKeyEvents, PressAndReleaseTrackTheTable) {
     Send(Qt::Key_Shift, false);
     EXPECT_EQ(HostKeyDown[VK_SHIFT], 0);
     Send(Qt::Key_1, false); // released after SHIFT: the same physical key
+    EXPECT_EQ(HostKeyDown['1'], 1);
+    LetTheScanSeeIt();
     EXPECT_EQ(HostKeyDown['1'], 0);
 }
 
@@ -99,6 +110,7 @@ TEST_F(QtKeyEvents, KeypadByItsModifier) {
     EXPECT_EQ(HostKeyDown[VK_NUMPAD0 + 8], 1);
     EXPECT_EQ(HostKeyDown['8'], 0);
     Send(Qt::Key_8, false, Qt::KeypadModifier);
+    LetTheScanSeeIt();
     EXPECT_EQ(HostKeyDown[VK_NUMPAD0 + 8], 0);
 }
 

@@ -4,8 +4,10 @@
 #include <QApplication>
 #include <QTest>
 #include <QWidget>
+#include <string>
 #include <vector>
 
+#include "input/key_queue.h"
 #include "input/keyboard.h"
 #include "platform/keys.h"
 #include "platform/window.h"
@@ -36,7 +38,7 @@ class QtWindowKeys : public ::testing::Test {
     void TearDown() override {
         PlatformWindow.DestroyWindows();
         UseHeadlessWindow();
-        ReleaseAllHostKeys();
+        ResetKeyQueue();
     }
 };
 
@@ -56,6 +58,17 @@ TEST_F(QtWindowKeys, KeyPressReachesKbcodeAndTheInterrupt) {
     ASSERT_EQ(Peek(0x80), 2) << "two keyboard interrupts";
     EXPECT_EQ(Peek(0x0700), 0x3F);
     EXPECT_EQ(Peek(0x0701), 0x75) << "SHIFT+' types the at sign";
+}
+
+// Clicks far faster than the keyboard scan, the same key twice among them: every one is an interrupt.
+TEST_F(QtWindowKeys, FastClicksAreEachSeen) {
+    const std::string keys = "QWERTYUIOPASDFGHJKLZXCVBNMM";
+    for (char k : keys)
+        QTest::keyClick(Window, Qt::Key(Qt::Key_A + (k - 'A')));
+    RunTestFrames(int(keys.size()) * 10);
+    ASSERT_EQ(Peek(0x80), keys.size());
+    for (size_t i = 0; i < keys.size(); i++)
+        EXPECT_EQ(Peek(uint16_t(0x0700 + i)), KeyMap[uint8_t(keys[i])]) << i;
 }
 
 TEST_F(QtWindowKeys, KeysReleasedWhileAnotherWidgetHasTheKeyboardComeUp) {

@@ -41,6 +41,7 @@ std::vector<uint8_t> TypedCodes(int frames) {
     std::vector<uint8_t> codes;
     for (int f = 0; f < frames; f++) {
         TypingFrameTick();
+        KeyQueueFrameTick();
         for (int scan = 0; scan < 2; scan++) {
             uint8_t code = ScanKeyboard();
             if (code != 0xFF && !KeyHeld) codes.push_back(code);
@@ -68,6 +69,7 @@ TEST_F(Typing, StartsAtTheGivenFrame) {
     StartTyping("A", 10);
     for (int f = 0; f < 10; f++) {
         TypingFrameTick();
+        KeyQueueFrameTick();
         EXPECT_EQ(ScanKeyboard(), 0xFF) << f;
     }
     TypingFrameTick();

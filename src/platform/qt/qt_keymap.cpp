@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QObject>
 
+#include "input/key_queue.h"
 #include "platform/keys.h"
 
 namespace {
@@ -216,13 +217,6 @@ uint8_t ByQtKey(int qtKey) {
     return 0;
 }
 
-// The generic SHIFT, CTRL and ALT entries follow their left and right keys.
-void UpdateGenericModifiers() {
-    HostKeyDown[VK_SHIFT] = HostKeyDown[VK_LSHIFT] | HostKeyDown[VK_RSHIFT];
-    HostKeyDown[VK_CONTROL] = HostKeyDown[VK_LCONTROL] | HostKeyDown[VK_RCONTROL];
-    HostKeyDown[VK_MENU] = HostKeyDown[VK_LMENU] | HostKeyDown[VK_RMENU];
-}
-
 uint8_t KeyOf(const QKeyEvent *event) {
     uint32_t native = NativeCodesUsable() ? event->nativeScanCode() : 0;
     int qtKey = event->key();
@@ -238,10 +232,9 @@ uint8_t KeyOf(const QKeyEvent *event) {
     return QtVirtualKey(native, qtKey);
 }
 
+// Through the key queue, so that a quick press and release is still seen by the keyboard scan.
 void SetKey(uint8_t key, bool pressed) {
-    if (!key) return;
-    HostKeyDown[key] = pressed;
-    UpdateGenericModifiers();
+    HostKeyChange(key, pressed);
 }
 
 // A key pressed in the window may be released while a menu or dialog has the keyboard (Alt opens the
@@ -284,5 +277,5 @@ void QtKeyEvent(const QKeyEvent *event, bool pressed) {
 
 void QtWindowActivation(bool active) {
     HostWindowActive = active;
-    if (!active) ReleaseAllHostKeys();
+    if (!active) ResetKeyQueue();
 }
