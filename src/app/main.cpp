@@ -109,6 +109,8 @@ const Option Options[] = {
      [](const char *v) -> const char * { return StartOptions.Disk1 = v, nullptr; }},
     {"--disk2", "FILE", "insert a disk image into drive 2",
      [](const char *v) -> const char * { return StartOptions.Disk2 = v, nullptr; }},
+    {"--hdevice", "FOLDER", "H1: is the host folder FOLDER",
+     [](const char *v) -> const char * { return StartOptions.HostFolder = v, nullptr; }},
     {"--frames", "N", "quit after N emulated frames", TakeFrames},
     {"--headless", nullptr, "no window, unthrottled; messages go to standard error",
      [](const char *) -> const char * { return StartOptions.Headless = true, nullptr; }},

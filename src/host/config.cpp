@@ -1,5 +1,6 @@
 #include "host/config.h"
 #include "core/machine.h"
+#include "host/host_folders.h"
 #include "host/media.h"
 #include "host/menus.h"
 #include "host/messages.h"
@@ -10,6 +11,7 @@
 #include "sound/sound.h"
 #include "storage/disk_image.h"
 #include "storage/regular_file.h"
+#include "storage/file_devices.h"
 #include "storage/roms.h"
 #include <cstdio>
 #include <cstring>
@@ -33,6 +35,8 @@ void ResetConfigurationState() {
     OsXlFileName.clear();
     BasicFileName.clear();
     Os5200FileName.clear();
+    for (int n = 1; n <= HostDeviceCount; n++)
+        SetHostFolder(n, "");
 }
 
 namespace {
@@ -124,6 +128,19 @@ bool FindConfiguration(std::string *tried) {
     return false;
 }
 
+// HDEVICE n FOLDER: the folder is the rest of the line, blanks inside it kept.
+void StoreHostFolder(const char *line, int n) {
+    const char *at = line;
+    char skip[ConfigWordLength + 1];
+    NextWord(at, skip, ConfigWordLength);
+    NextWord(at, skip, ConfigWordLength);
+    while (*at == ' ' || *at == '\t')
+        at++;
+    std::string folder(at, strcspn(at, "\r\n"));
+    folder.erase(folder.find_last_not_of(" \t") + 1);
+    if (!folder.empty()) SetHostFolderFromText(n, folder);
+}
+
 void RemoveToolsAndTrace() {
     if (!PlatformWindow.RemoveTopMenu) return;
     // A second TOOLSTRACE line must not take Help and more with it.
@@ -213,6 +230,9 @@ int ReadConfiguration() {
         } else if (Is(first, "INPUT")) {
             if (Is(second, "EMULATEJOYSTICK") && third[0] >= '0' && third[0] <= '3' && third[1] == 0)
                 ConfiguredJoystickMode = third[0] == '3' ? 4 : third[0] - '0';
+        } else if (Is(first, "HDEVICE")) {
+            if (second[0] >= '1' && second[0] <= '4' && second[1] == 0)
+                StoreHostFolder(line, second[0] - '0');
         } else if (Is(first, "TOOLSTRACE")) {
             if (!Is(second, "1")) RemoveToolsAndTrace();
         }

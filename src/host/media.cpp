@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/machine.h"
+#include "host/host_folders.h"
 #include "host/menus.h"
 #include "host/messages.h"
 #include "host/trace.h"
@@ -157,5 +158,6 @@ bool RunProgramFile(const std::string &path) {
         if (answer == MessageAnswer::Yes) SaveDisk(1);
     }
     InsertProgramDisk(bytes, path);
+    UseProgramFolder(path); // where its data files are
     return true;
 }

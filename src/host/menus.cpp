@@ -1,8 +1,9 @@
 #include "host/menus.h"
 #include "core/machine.h"
-#include "host/media.h"
 #include "core/run_control.h"
 #include "host/dump.h"
+#include "host/host_folders.h"
+#include "host/media.h"
 #include "host/open_file.h"
 #include "host/trace.h"
 #include "host/window.h"
@@ -11,6 +12,7 @@
 #include "sound/sound.h"
 #include "storage/disk_image.h"
 #include "storage/dos_files.h"
+#include "storage/file_devices.h"
 #include "storage/roms.h"
 #include "storage/sio.h"
 #include "video/players.h"
@@ -24,6 +26,11 @@ const char *const TopMenuCaptions[MenuPositions] = {"System",      "Display",   
 const MenuEntry MenuTable[] = {
     {MenuSystem, IdPowerUp, "Power up\tAlt+Z", 'Z'},
     {MenuSystem, IdRunProgram, "Run Program...", 0},
+    {MenuSystem, IdHostFolder1, "H1: Folder...", 0},
+    {MenuSystem, IdHostFolder1 + 1, "H2: Folder...", 0},
+    {MenuSystem, IdHostFolder1 + 2, "H3: Folder...", 0},
+    {MenuSystem, IdHostFolder1 + 3, "H4: Folder...", 0},
+    {MenuSystem, IdDiskIsHostFolder, "D: Is The H1: Folder", 0},
     {MenuSystem, 0, "", 0},
     {MenuSystem, IdSound, "Sound\tAlt+S", 'S'},
     {MenuSystem, IdDiskNoise, "Disk Noise", 0},
@@ -214,6 +221,10 @@ void HandleCommand(int id) {
     case IdPal: PendingCommand.Display = 9; break;
     case IdShowFps: PendingCommand.System = 11; break;
     case IdRunProgram: PendingCommand.System = 13; break;
+    case IdHostFolder1:
+    case IdHostFolder1 + 1:
+    case IdHostFolder1 + 2:
+    case IdHostFolder1 + 3: PendingCommand.System = static_cast<uint8_t>(14 + id - IdHostFolder1); break;
     case IdInsertRom: PendingCommand.Rom = 9; break;
     case IdRemoveRom: PendingCommand.Rom = 10; break;
     case IdInsertSuperRom: PendingCommand.Rom = 12; break;
@@ -252,6 +263,7 @@ void HandleCommand(int id) {
         break;
     case IdConsoleSpeaker: Toggle(ConsoleSpeaker, IdConsoleSpeaker); break;
     case IdAutoBoot: ToggleAutoBoot(); break;
+    case IdDiskIsHostFolder: Toggle(FileDevices.DiskIsHostFolder, id); break;
     case IdPause:
         Toggle(Paused, IdPause);
         ShowHostCursor();
@@ -332,6 +344,8 @@ void DispatchCommands() {
     if (PendingCommand.System == 1) ImportDosFile();
     if (PendingCommand.System == 3) ExportDosFiles();
     if (PendingCommand.System == 13) RunProgramCommand();
+    if (PendingCommand.System >= 14 && PendingCommand.System <= 17)
+        ChooseHostFolder(PendingCommand.System - 13);
     if (PendingCommand.System == 7) WindowSizeSetting = 2;
     if (PendingCommand.System == 8) WindowSizeSetting = 3;
 

@@ -16,6 +16,8 @@ enum MenuId : int {
     IdPause = 3000,
     IdRunInBackground = 3001,
     IdRunProgram = 3100,
+    IdHostFolder1 = 3201, // to IdHostFolder1 + 3 for H4:
+    IdDiskIsHostFolder = 3205,
     IdExit = 1116,
     IdSize640 = 147,
     IdSize960 = 148,

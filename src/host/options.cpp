@@ -2,6 +2,7 @@
 #include "core/machine.h"
 #include "core/run_control.h"
 #include "host/dump.h"
+#include "host/host_folders.h"
 #include "host/media.h"
 #include "host/open_file.h"
 #include "host/window.h"
@@ -14,6 +15,7 @@
 void ApplyOptionsAfterConfiguration() {
     if (StartOptions.Device) ConfiguredDevice = StartOptions.Device;
     if (StartOptions.Region >= 0) SetVideoRegion(StartOptions.Region ? VideoRegion::PAL : VideoRegion::NTSC);
+    if (!StartOptions.HostFolder.empty()) SetHostFolderFromText(1, StartOptions.HostFolder);
 }
 
 void ApplyStartupMedia() {

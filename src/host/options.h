@@ -11,6 +11,7 @@ struct StartOptionsData {
     int Device = 0;  // 1-4 as the DEVICE setting, 0 as configured
     int Region = -1; // 0 NTSC, 1 PAL, -1 as configured
     std::string Cartridge, SuperRom, Disk1, Disk2;
+    std::string HostFolder; // H1:
     std::string Screenshot;         // PNG written at exit
     std::string DumpFolder;         // memory dumps written at exit
     std::vector<std::string> Files; // named without an option: opened by their kind, as if dropped

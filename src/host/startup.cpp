@@ -2,6 +2,7 @@
 #include "core/machine.h"
 #include "core/run_control.h"
 #include "host/config.h"
+#include "host/host_folders.h"
 #include "host/menus.h"
 #include "host/messages.h"
 #include "host/open_file.h"
@@ -37,6 +38,7 @@ void SetupHostAfterConfiguration() {
     CheckMenu(IdDisableCollisions, false);
     EmulationMode = ConfiguredJoystickMode;
     SetupMenusAfterConfiguration();
+    SetupFileDevicesAfterConfiguration();
     DetectJoysticks();
     if (StartOptions.Headless) SpeedCap = 0; // headless runs unthrottled
     CheckMenu(IdSpeedCap, SpeedCap);

@@ -96,6 +96,8 @@ struct PlatformWindowOps {
 
     // The Ctrl key as it is now, also while a dialog has the focus and the key table was cleared.
     bool (*ControlKeyHeld)();
+    // A folder chosen in a dialog; false when cancelled.
+    bool (*ChooseFolderDialog)(const char *title, std::string *path);
 };
 
 inline PlatformWindowOps PlatformWindow{};

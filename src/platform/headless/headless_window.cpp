@@ -217,6 +217,9 @@ bool OpenFileDialog(const char *, const char *, std::string *path) {
 bool SaveFileDialog(const char *, const char *, const char *, std::string *path) {
     return NextDialogPath(path);
 }
+bool ChooseFolderDialog(const char *, std::string *path) {
+    return NextDialogPath(path);
+}
 void ShowAboutBox() {}
 
 void ShowCursor(bool) {}
@@ -255,7 +258,7 @@ void UseHeadlessWindow() {
         MenuItemEnabled, MenuItemText,      SetTopMenuCaption, TopMenuCaption,  RemoveTopMenu,
         TopMenuCount,    MessageBox,        OpenFileDialog,    SaveFileDialog,  ShowAboutBox,
         ShowCursor,      SetWaitCursor,     GetMousePosition,  GetScreenSize,   ScreenColourDepth,
-        ProcessMessages, WaitMessage,       ControlKeyHeld,
+        ProcessMessages, WaitMessage,       ControlKeyHeld,    ChooseFolderDialog,
     };
 }
 

@@ -490,6 +490,16 @@ bool OpenFileDialog(const char *title, const char *filters, std::string *path) {
     dialog.setFileMode(QFileDialog::ExistingFile);
     return RunFileDialog(dialog, path);
 }
+bool ChooseFolderDialog(const char *title, std::string *path) {
+    if (AnswerDialogsByDefault) return false;
+    QFileDialog dialog(Win(MainWindow), QString::fromLatin1(title));
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    *path = dialog.selectedFiles().first().toStdString();
+    return true;
+}
 bool SaveFileDialog(const char *title, const char *filters, const char *suggested, std::string *path) {
     QFileDialog dialog(Win(MainWindow), QString::fromLatin1(title), QString(), DialogFilters(filters));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -569,7 +579,7 @@ void UseQtWindow() {
         MenuItemEnabled, MenuItemText,      SetTopMenuCaption, TopMenuCaption,  RemoveTopMenu,
         TopMenuCount,    MessageBox,        OpenFileDialog,    SaveFileDialog,  ShowAboutBox,
         ShowCursor,      SetWaitCursor,     GetMousePosition,  GetScreenSize,   ScreenColourDepth,
-        ProcessMessages, WaitMessage,       ControlKeyHeld,
+        ProcessMessages, WaitMessage,       ControlKeyHeld,    ChooseFolderDialog,
     };
 }
 
