@@ -57,10 +57,10 @@ void SioCommandLine(uint8_t value) {
     CommandLineBit = bit;
 }
 
-static void TraceSectorWritten() {
+static void TraceSectorWritten(int sector) {
     if (!TraceSio) return;
     char line[TraceSlotSize];
-    FormatText(line, sizeof line, "SIO: Disk Sector written: %d ($%x)", WriteSector, WriteSector);
+    FormatText(line, sizeof line, "SIO: Disk Sector written: %d ($%x)", sector, sector);
     TraceLine(line);
 }
 
@@ -71,12 +71,15 @@ static void CompleteDataFrame() {
         data[i] = static_cast<uint8_t>(SioQueue[i]);
     bool checksumGood = SioChecksum(data, count) == SioQueue[count];
     int d = CurrentDrive;
+    // Each accepted command takes one frame; after it, or after a refused command, a frame has nowhere to go.
+    int target = WriteSector;
+    WriteSector = 0;
     BeginResponse();
     if (!checksumGood || d == 0) {
         Respond(SioNak);
         return;
     }
-    if (WriteSector == ConfigurationSector) {
+    if (target == ConfigurationSector) {
         DiskGeometry wanted;
         if (!GeometryOfConfiguration(data, &wanted)) {
             Respond(SioAck);
@@ -90,18 +93,18 @@ static void CompleteDataFrame() {
         return;
     }
     // A frame with no accepted Put or Write before it has nowhere inside the image to go.
-    uint8_t *sector = DriveSector(d, WriteSector);
-    if (!sector || SectorLength(DiskLayout[d], WriteSector) != count) {
+    uint8_t *sector = DriveSector(d, target);
+    if (!sector || SectorLength(DiskLayout[d], target) != count) {
         Respond(SioNak);
         return;
     }
     std::memcpy(sector, data, static_cast<size_t>(count));
-    size_t end = SectorOffset(DiskLayout[d], WriteSector) + static_cast<size_t>(count);
+    size_t end = SectorOffset(DiskLayout[d], target) + static_cast<size_t>(count);
     if (end > DiskDataBytes[d]) DiskDataBytes[d] = end; // a sector past the file's end grows it
     Respond(SioAck);
     Respond(SioComplete);
     SetDriveModified(d);
-    TraceSectorWritten();
+    TraceSectorWritten(target);
 }
 
 void SioSerOutWrite(uint8_t value) {
@@ -290,15 +293,13 @@ void ProcessCommandFrame() {
     case 'W':
         DiskTurbo = static_cast<uint8_t>(d);
         BeginResponse();
-        if (DriveWriteProtect[d]) {
+        // A refused command leaves no sector for a data frame to land in: the frame gets NAK.
+        WriteSector = 0;
+        if (DriveWriteProtect[d] || !data) {
             Respond(SioError);
             return;
         }
         WriteSector = sector;
-        if (!data) {
-            Respond(SioError);
-            return;
-        }
         DataFrameIndex = 0;
         DataFrameLength = length + 1;
         TraceSector("SIO: Writing Disk Sector: %d ($%x)", sector);

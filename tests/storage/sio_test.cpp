@@ -214,18 +214,34 @@ TEST_F(SioTest, WrittenSectorLandsAndMarksTheDrive) {
 TEST_F(SioTest, RefusedDataFramesWriteNothing) {
     struct Case {
         const char *Name;
-        bool SendWrite; // an accepted Write command first
+        char Command; // sent first unless 0, with its answer
+        int Sector;
+        char Answer;
         bool GoodChecksum;
+        bool ProtectedAfterAWrite = false; // an accepted Write whose frame never came, then protection
     };
-    for (const Case &c : {Case{"bad checksum", true, false}, Case{"no write command before", false, true}}) {
+    const Case cases[] = {
+        {"bad checksum", 'W', 3, 'A', false},
+        {"no write command before", 0, 0, 0, true},
+        // The image's buffer holds 1040 sectors, an 810 drive 720: the sector is outside what a save keeps.
+        {"Put past the drive's last sector", 'P', 800, 'E', true},
+        {"Write to sector 0", 'W', 0, 'E', true},
+        {"Put to a protected drive", 'P', 5, 'E', true, true},
+    };
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);
         ResetSioState();
         ResetDiskState();
         SioCommandLine(0x3C);
         DriveOn[1] = 1;
-        if (c.SendWrite) {
+        if (c.ProtectedAfterAWrite) {
             SendCommand(0x31, 'W', 3);
             Run(300);
+            DriveWriteProtect[1] = 1;
+        }
+        if (c.Command) {
+            SendCommand(0x31, static_cast<uint8_t>(c.Command), c.Sector);
+            EXPECT_EQ(Bytes(Run(300)), std::vector<uint8_t>{static_cast<uint8_t>(c.Answer)});
         }
         auto data = PatternBytes(128, 9);
         uint8_t sum = SioChecksum(data.data(), 128);
@@ -235,6 +251,19 @@ TEST_F(SioTest, RefusedDataFramesWriteNothing) {
             ASSERT_EQ(DiskImage[1].data()[i], 0) << "byte " << i;
         EXPECT_EQ(DriveModified[1], 0);
     }
+}
+
+// One accepted Write takes one data frame; a second frame has no command to belong to.
+TEST_F(SioTest, SecondDataFrameAfterOneWriteGetsNak) {
+    DriveOn[1] = 1;
+    SendCommand(0x31, 'W', 4);
+    Run(300);
+    auto first = PatternBytes(128, 1), second = PatternBytes(128, 2);
+    SendDataFrame(first.data(), SioChecksum(first.data(), 128));
+    EXPECT_EQ(Bytes(Run(500)), (std::vector<uint8_t>{'A', 'C'}));
+    SendDataFrame(second.data(), SioChecksum(second.data(), 128));
+    EXPECT_EQ(Bytes(Run(300)), std::vector<uint8_t>{'N'});
+    EXPECT_EQ(std::memcmp(DiskImage[1].data() + 3 * 128, first.data(), 128), 0);
 }
 
 TEST_F(SioTest, FormatClearsTheImageAndEnablesTheSaveItems) {
