@@ -18,7 +18,7 @@ function(vantrel_assemble)
     set(obj ${obj_dir}/${src_name}.o)
     add_custom_command(OUTPUT ${obj}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${obj_dir}
-      COMMAND ${CA65_EXECUTABLE} --cpu 6502 ${include_flags} -o ${obj} ${src_abs}
+      COMMAND ${CA65_EXECUTABLE} --cpu 6502 -g ${include_flags} -o ${obj} ${src_abs}
       DEPENDS ${src_abs} ${ARG_DEPENDS}
       COMMENT "ca65 ${src_name}")
     list(APPEND objects ${obj})
@@ -28,7 +28,7 @@ function(vantrel_assemble)
   get_filename_component(out_dir ${ARG_OUTPUT} DIRECTORY)
   add_custom_command(OUTPUT ${ARG_OUTPUT}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${out_dir}
-    COMMAND ${LD65_EXECUTABLE} -C ${cfg_abs} -o ${ARG_OUTPUT} ${objects}
+    COMMAND ${LD65_EXECUTABLE} -C ${cfg_abs} -Ln ${obj_dir}/${out_name}.lbl -o ${ARG_OUTPUT} ${objects}
     DEPENDS ${objects} ${cfg_abs}
     COMMENT "ld65 ${out_name}")
 endfunction()

@@ -3,6 +3,7 @@
 #include "core/run_control.h"
 #include "host/config.h"
 #include "host/menus.h"
+#include "host/monitor.h"
 #include "host/options.h"
 #include "host/startup.h"
 #include "host/trace.h"
@@ -39,7 +40,8 @@ struct Option {
     const char *(*Take)(const char *value);
 };
 
-bool WantHelp = false, WantVersion = false;
+bool WantHelp = false, WantVersion = false, WantScriptHelp = false;
+std::string ScriptPath;
 
 const char *TakeDevice(const char *v) {
     const char *names[] = {"400/800", "800XL", "130XE", "5200"};
@@ -128,6 +130,10 @@ const Option Options[] = {
      TakeCommand},
     {"--trace", "FLAGS", "trace with the switches FLAGS (cpu,display,dma,interrupts,sio,pia,ram,all)",
      TakeTrace},
+    {"--script", "FILE", "run the monitor commands in FILE (- for standard input); see --script-help",
+     [](const char *v) -> const char * { return ScriptPath = v, nullptr; }},
+    {"--script-help", nullptr, "list the monitor's commands and exit",
+     [](const char *) -> const char * { return WantScriptHelp = true, nullptr; }},
     {"--bench", nullptr, "at exit, print emulated frames per second and the multiple of real time",
      [](const char *) -> const char * { return StartOptions.Bench = true, nullptr; }},
 };
@@ -205,6 +211,19 @@ int main(int argc, char **argv) {
         printf("vantrel %s\n", VantrelVersion);
         return 0;
     }
+    if (WantScriptHelp) {
+        fputs(MonitorHelpText(), stdout);
+        return 0;
+    }
+    if (!ScriptPath.empty()) {
+        // Every line is checked before the machine starts: a typo costs no run.
+        std::string error;
+        if (!LoadScript(ScriptPath, &error)) {
+            fprintf(stderr, "vantrel: %s\n", error.c_str());
+            return 2;
+        }
+    }
+    InstallMonitorHooks();
     if (!HeadlessWavPath.empty() && !StartOptions.Headless) {
         fprintf(stderr, "vantrel: --wav needs --headless\n");
         return 2;
@@ -239,5 +258,6 @@ int main(int argc, char **argv) {
     if (status == 0 && !FinishOptions(PlatformMilliseconds() - started)) status = 1;
     if (status == 0 && HeadlessWavFailed) status = 1;   // the sound file asked for is missing or cut short
     if (status == 0 && StartupMediaRefused) status = 1; // a file named on the command line was refused
+    if (status == 0 && Script.Loaded) status = Script.ExitStatus;
     return status;
 }

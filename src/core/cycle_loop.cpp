@@ -8,6 +8,7 @@
 #pragma GCC visibility push(hidden)
 #include "core/cpu.h"
 #include "core/cycle_loop.h"
+#include "core/debug.h"
 #include "core/interrupts.h"
 #include "core/machine.h"
 #include "core/run_control.h"
@@ -321,7 +322,11 @@ inline bool VblankPoint() {
     if (VblankDone || Scanline != VblankLine) return false;
     VblankDone = 1;
     LoopExit exit = FrameWork();
-    if (exit == LoopExit::None) return false;
+    if (exit == LoopExit::None) {
+        // The pass goes on to its end; the loop is left after it, to go on checked.
+        if (Debugger.Active && !Debugger.Checking) LoopExitReason = LoopExit::Debug;
+        return false;
+    }
     LoopExitReason = exit;
     return true;
 }
@@ -818,8 +823,8 @@ LoopExit RunCycles(int64_t cycles) {
 
 LoopExit RunMachine() {
     for (;;) {
-        LoopExit exit = RunCycles(1 << 30);
-        if (exit != LoopExit::None) return exit;
+        LoopExit exit = Debugger.Active ? RunCheckedCycles() : RunCycles(1 << 30);
+        if (exit != LoopExit::None && exit != LoopExit::Debug) return exit;
     }
 }
 

@@ -19,7 +19,8 @@ inline int32_t FpsDisplayAddend = 1;     // added to the shown frames-per-second
 void SetVideoRegion(VideoRegion region);
 
 // Why the cycle loop was left, and where EmulationLoop goes on.
-enum class LoopExit : uint8_t { None, Crash, ModelChange, PowerUp, WarmReset, Quit, Limit };
+// Debug: a stop or step was set at the frame work; the loop goes on checked (core/debug.h).
+enum class LoopExit : uint8_t { None, Crash, ModelChange, PowerUp, WarmReset, Quit, Limit, Debug };
 inline LoopExit LoopExitReason = LoopExit::None;
 
 inline bool IsXlFamily() {

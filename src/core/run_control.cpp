@@ -1,6 +1,7 @@
 #include "core/run_control.h"
 
 #include "core/cycle_loop.h"
+#include "core/debug.h"
 #include "core/interrupts.h"
 #include "core/machine.h"
 #include "host/media.h"
@@ -119,6 +120,10 @@ LoopExit FrameWork() {
         PresentFrame();
     }
     if (QuitAfterFrames && FramesRun >= QuitAfterFrames) return LoopExit::Limit;
+    if (DebugFrameHook) {
+        const LoopExit exit = DebugFrameHook();
+        if (exit != LoopExit::None) return exit;
+    }
 
     RaiseVbi();
     if (RaiseResetKey()) return LoopExit::WarmReset;

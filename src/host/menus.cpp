@@ -4,6 +4,7 @@
 #include "host/dump.h"
 #include "host/host_folders.h"
 #include "host/media.h"
+#include "host/monitor.h"
 #include "host/open_file.h"
 #include "host/trace.h"
 #include "host/window.h"
@@ -112,6 +113,13 @@ const MenuEntry MenuTable[] = {
     {MenuTools, 0, "", 0},
     {MenuTools, IdScanlineRuler, "Show Scanline Ruler", 0},
     {MenuTools, IdBulletTime, "Bullet Time", 0},
+    {MenuTools, 0, "", 0},
+    {MenuTools, IdMonitor, "Monitor...", 0},
+    {MenuTools, IdMonitorContinue, "Continue\tF5", 0},
+    {MenuTools, IdMonitorStep, "Step\tF6", 0},
+    {MenuTools, IdMonitorOver, "Step Over\tF7", 0},
+    {MenuTools, IdMonitorReturn, "Run to Return\tF8", 0},
+    {MenuTools, IdMonitorStop, "Stop\tF9", 0},
 
     {MenuTrace, IdStartTracing, "Start Tracing", 0},
     {MenuTrace, IdStopTracing, "Stop Tracing", 0},
@@ -135,6 +143,13 @@ const MenuEntry *FindMenuEntry(int id) {
     for (const auto &entry : MenuTable)
         if (entry.Id == id) return &entry;
     return nullptr;
+}
+
+int MonitorKeyCommand(uint8_t key) {
+    // Only while the monitor is open: otherwise F5-F9 stay keys of the emulated machine's host.
+    if (!MonitorWindowOpen || key < VK_F5 || key > VK_F9) return 0;
+    static const int ids[] = {IdMonitorContinue, IdMonitorStep, IdMonitorOver, IdMonitorReturn, IdMonitorStop};
+    return ids[key - VK_F5];
 }
 
 int AcceleratorCommand(uint8_t altKey) {
@@ -322,6 +337,14 @@ void HandleCommand(int id) {
     case IdIncludePia: Toggle(TracePia, id); break;
     case IdTraceCpuRamOnly: Toggle(TraceCpuRamOnly, id); break;
     case IdDumpMemory: DumpMemory(); break;
+    case IdMonitor:
+        if (PlatformWindow.ShowMonitor) PlatformWindow.ShowMonitor();
+        break;
+    case IdMonitorContinue: MonitorCommand("continue"); break;
+    case IdMonitorStep:
+    case IdMonitorStop: MonitorCommand("step"); break;
+    case IdMonitorOver: MonitorCommand("over"); break;
+    case IdMonitorReturn: MonitorCommand("return"); break;
     case IdAbout:
         ShowHostCursor();
         if (PlatformWindow.ShowAboutBox) PlatformWindow.ShowAboutBox();

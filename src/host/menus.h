@@ -82,6 +82,12 @@ enum MenuId : int {
     IdTraceCpuRamOnly = 2010,
     IdDumpMemory = 2003,
     IdAbout = 1114,
+    IdMonitor = 4000,
+    IdMonitorContinue = 4001,
+    IdMonitorStep = 4002,
+    IdMonitorOver = 4003,
+    IdMonitorReturn = 4004,
+    IdMonitorStop = 4005,
 };
 
 // Top-level positions before any removal.
@@ -105,6 +111,8 @@ extern const int MenuTableSize;
 // The entry of an id, or nullptr when no menu lists it.
 const MenuEntry *FindMenuEntry(int id);
 // The command of an Alt+key accelerator, or 0.
+// The monitor's keys F5-F9 while its window is open (0 otherwise).
+int MonitorKeyCommand(uint8_t key);
 int AcceleratorCommand(uint8_t altKey);
 
 // Builds the menu bar from the table and attaches it to the normal window.

@@ -98,6 +98,11 @@ struct PlatformWindowOps {
     bool (*ControlKeyHeld)();
     // A folder chosen in a dialog; false when cancelled.
     bool (*ChooseFolderDialog)(const char *title, std::string *path);
+
+    // The monitor's window: shown by the Tools menu's Monitor item; told when the machine stops at a
+    // stop, so that its panes show where (the pump then runs until the monitor lets the machine go on).
+    void (*ShowMonitor)();
+    void (*MonitorStopped)(const char *why);
 };
 
 inline PlatformWindowOps PlatformWindow{};

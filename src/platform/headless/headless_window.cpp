@@ -258,7 +258,8 @@ void UseHeadlessWindow() {
         MenuItemEnabled, MenuItemText,      SetTopMenuCaption, TopMenuCaption,  RemoveTopMenu,
         TopMenuCount,    MessageBox,        OpenFileDialog,    SaveFileDialog,  ShowAboutBox,
         ShowCursor,      SetWaitCursor,     GetMousePosition,  GetScreenSize,   ScreenColourDepth,
-        ProcessMessages, WaitMessage,       ControlKeyHeld,    ChooseFolderDialog,
+        ProcessMessages, WaitMessage,       ControlKeyHeld,    ChooseFolderDialog, nullptr,
+        nullptr,
     };
 }
 

@@ -131,6 +131,12 @@ class HostWindow : public QWidget {
                 return;
             }
         }
+        if (!event->isAutoRepeat()) {
+            if (int id = MonitorKeyCommand(QtVirtualKey(event->nativeScanCode(), event->key()))) {
+                WindowCommand(id);
+                return;
+            }
+        }
         QtKeyEvent(event, true);
     }
     void keyReleaseEvent(QKeyEvent *event) override { QtKeyEvent(event, false); }
@@ -579,7 +585,8 @@ void UseQtWindow() {
         MenuItemEnabled, MenuItemText,      SetTopMenuCaption, TopMenuCaption,  RemoveTopMenu,
         TopMenuCount,    MessageBox,        OpenFileDialog,    SaveFileDialog,  ShowAboutBox,
         ShowCursor,      SetWaitCursor,     GetMousePosition,  GetScreenSize,   ScreenColourDepth,
-        ProcessMessages, WaitMessage,       ControlKeyHeld,    ChooseFolderDialog,
+        ProcessMessages, WaitMessage,       ControlKeyHeld,    ChooseFolderDialog, QtShowMonitor,
+        QtMonitorStopped,
     };
 }
 

@@ -16,3 +16,8 @@ QWidget *QtMainWidget();
 QWidget *QtWindowWidget(int window); // 0 normal, 1 full screen
 QWidget *QtCanvasWidget(int window); // the client area of that window
 QMenuBar *QtMenuBar();
+
+// The monitor's window (qt_monitor.cpp): made on first use; and told when the machine stops.
+void QtShowMonitor();
+void QtMonitorStopped(const char *why);
+QWidget *QtMonitorWidget(); // nullptr until shown
