@@ -28,7 +28,7 @@ function(vantrel_assemble)
   get_filename_component(out_dir ${ARG_OUTPUT} DIRECTORY)
   add_custom_command(OUTPUT ${ARG_OUTPUT}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${out_dir}
-    COMMAND ${LD65_EXECUTABLE} -C ${cfg_abs} -Ln ${obj_dir}/${out_name}.lbl -o ${ARG_OUTPUT} ${objects}
+    COMMAND ${LD65_EXECUTABLE} -C ${cfg_abs} -Ln ${out_dir}/${out_name}.lbl -o ${ARG_OUTPUT} ${objects}
     DEPENDS ${objects} ${cfg_abs}
     COMMENT "ld65 ${out_name}")
 endfunction()

@@ -792,6 +792,12 @@ bool DoDump(Call &c) {
     return true;
 }
 
+bool DoScreen(Call &c) {
+    if (!Args(c, 0, 0, "screen")) return false;
+    if (c.Run) c.Say(OsScreenText());
+    return true;
+}
+
 bool DoQuit(Call &c) {
     if (!Args(c, 0, 0, "quit")) return false;
     if (c.Run) {
@@ -846,6 +852,7 @@ const CommandEntry Commands[] = {
     {"expect", nullptr, DoExpect},
     {"screenshot", nullptr, DoScreenshot},
     {"dump", nullptr, DoDump},
+    {"screen", nullptr, DoScreen},
     {"quit", nullptr, DoQuit},
     {"help", "?", DoHelp},
 };
@@ -994,7 +1001,7 @@ const char *MonitorHelpText() {
            "pressed|released\n"
            "waittext \"TEXT\" [FRAMES], waitmem ADDR LENGTH \"TEXT\" [FRAMES]\n"
            "expect ADDR = BYTES, expect REG = VALUE, expect text \"TEXT\"\n"
-           "screenshot FILE.png, dump FOLDER, quit\n";
+           "screen (the OS text screen), screenshot FILE.png, dump FOLDER, quit\n";
 }
 
 int LoadLabels(const std::string &path, std::string *error) {
