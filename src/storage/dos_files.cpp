@@ -67,9 +67,10 @@ DosImportResult WriteDosEntry(uint8_t *image, const DosLayout &layout, const uin
 
     uint8_t *vtoc = SectorAt(image, VtocSector);
     uint8_t *vtoc2 = SectorAt(image, Vtoc2Sector);
-    uint8_t bitmap[90], bitmap2[38];
+    uint8_t bitmap[90], bitmap2[38] = {};
     std::memcpy(bitmap, vtoc + 10, sizeof bitmap);
-    std::memcpy(bitmap2, vtoc2 + 84, sizeof bitmap2);
+    // (A single-density image need not reach the second VTOC.)
+    if (layout.Enhanced) std::memcpy(bitmap2, vtoc2 + 84, sizeof bitmap2);
 
     std::vector<int> taken;
     int freeFound = 0;

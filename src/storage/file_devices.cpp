@@ -50,6 +50,12 @@ struct Target {
     int Drive = 0;
     DosLayout Layout = Dos810;
 };
+// DOS 2 has no layout for 256-byte sectors, and its tables must lie inside the image.
+bool DiskUsable(int unit) {
+    const size_t needed = DriveIs1050[unit] ? DiskImageSize : DiskImageSize810;
+    return !DriveIsDoubleDensity(unit) && DiskImage[unit].size() >= needed;
+}
+
 Target TargetOf(uint8_t device, uint8_t unit) {
     Target t;
     if (device == 'D' && FileDevices.DiskIsHostFolder) device = 'H', unit = 1;
@@ -65,8 +71,8 @@ Target TargetOf(uint8_t device, uint8_t unit) {
         t.Status = StatusBadDrive;
     } else if (!DriveOn[unit]) {
         t.Status = 138; // no drive answers
-    } else if (DriveIsDoubleDensity(unit)) {
-        t.Status = StatusDeviceError; // DOS 2 has no layout for 256-byte sectors
+    } else if (!DiskUsable(unit)) {
+        t.Status = StatusDeviceError;
     } else {
         t.Drive = unit;
         t.Layout = DriveIs1050[unit] ? Dos1050 : Dos810;
@@ -162,7 +168,8 @@ uint8_t CommitChannel(DeviceChannel &c) {
     c.Changed = false;
     if (!c.Folder.empty()) return WriteHostFile(c.Folder, c.HostName, c.Data);
     if (!DriveOn[c.Unit]) return 138;
-    if (DriveWriteProtect[c.Unit]) return StatusDeviceError;
+    // (The disk may have been changed while the file was open.)
+    if (DriveWriteProtect[c.Unit] || !DiskUsable(c.Unit)) return StatusDeviceError;
     const DosLayout &layout = DriveIs1050[c.Unit] ? Dos1050 : Dos810;
     const uint8_t status =
         StatusOf(WriteDosFile(DiskImage[c.Unit].data(), layout, c.Name, c.Data.data(), c.Data.size()));

@@ -1,11 +1,13 @@
 // The emulator's own H:, D: and P: devices, driven through CIO on a machine running our OS.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <unistd.h>
 
+#include "host/media.h"
 #include "rom_machine.h"
 #include "storage/disk_image.h"
 #include "storage/dos_files.h"
@@ -241,4 +243,156 @@ TEST_F(FileDevicesTest, PrinterLinesGoToTheTextFile) {
     PutBytes(ScratchBuffer, "LOST\x9b");
     EXPECT_EQ(CallCio(2, PutRecord, ScratchBuffer, 5).Y, 144);
     CallCio(2, Close);
+}
+
+namespace {
+
+// A freshly formatted DOS 2 disk: sectors 1-3 and 360-368 in use, the rest free.
+std::vector<uint8_t> FormattedDisk(bool enhanced) {
+    std::vector<uint8_t> image(DiskImageSize, 0);
+    uint8_t *vtoc = image.data() + 359 * 128;
+    auto setFree = [&](int n) {
+        if (n < 720)
+            vtoc[10 + n / 8] |= static_cast<uint8_t>(0x80 >> (n % 8));
+        else
+            image[1023 * 128 + 84 + (n - 720) / 8] |= static_cast<uint8_t>(0x80 >> ((n - 720) % 8));
+    };
+    vtoc[0] = 2;
+    vtoc[3] = 707 & 0xFF;
+    vtoc[4] = 707 >> 8;
+    for (int n = 4; n < 720; n++)
+        if (n < 360 || n > 368) setFree(n);
+    if (enhanced) {
+        for (int n = 720; n <= 1023; n++)
+            setFree(n);
+        std::memcpy(image.data() + 1023 * 128, vtoc + 16, 84);
+        image[1023 * 128 + 122] = 304 & 0xFF;
+        image[1023 * 128 + 123] = 304 >> 8;
+    }
+    return image;
+}
+
+} // namespace
+
+TEST_F(FileDevicesTest, BuiltInDiskRoundTripsWithTheImportAndExport) {
+    struct Case {
+        const char *what;
+        bool enhanced;
+        size_t size; // more than single density holds on the enhanced disk
+    };
+    for (const Case &c : {Case{"single density", false, 3000}, Case{"enhanced density", true, 100000}}) {
+        std::vector<uint8_t> disk = FormattedDisk(c.enhanced);
+        disk.resize(c.enhanced ? DiskImageSize : DiskImageSize810);
+        InsertTestDisk(1, disk);
+        DriveIs1050[1] = c.enhanced;
+        DiskImage[1].resize(DiskImageSize);
+        const DosLayout &layout = c.enhanced ? Dos1050 : Dos810;
+        const int freeBefore = DosFreeSectors(DiskImage[1].data(), layout);
+
+        // Written through D1:, in pieces of up to 30000 bytes from $4000.
+        std::string bytes;
+        for (size_t i = 0; i < c.size; i++)
+            bytes += static_cast<char>((i * 7 + i / 251) & 0xFF);
+        ASSERT_EQ(OpenFile(1, "D1:GAME.DAT", 8), 1) << c.what;
+        for (size_t at = 0; at < bytes.size(); at += 30000) {
+            const std::string piece = bytes.substr(at, 30000);
+            PutBytes(0x4000, piece);
+            ASSERT_EQ(CallCio(1, PutBytes_, 0x4000, static_cast<uint16_t>(piece.size())).Y, 1) << c.what;
+        }
+        EXPECT_EQ(DriveModified[1], 0) << c.what << ": the disk changes at the close";
+        ASSERT_EQ(CallCio(1, Close).Y, 1) << c.what;
+        EXPECT_EQ(DriveModified[1], 1) << c.what;
+        const std::vector<DosFile> exported = CollectDosFiles(DiskImage[1].data(), layout);
+        ASSERT_EQ(exported.size(), 1u) << c.what;
+        EXPECT_EQ(exported[0].HostName, "GAME.DAT") << c.what;
+        EXPECT_EQ(std::string(exported[0].Data.begin(), exported[0].Data.end()), bytes) << c.what;
+
+        // What the import writes, D: reads; the listing names both.
+        const std::string text = "IMPORTED BY THE HOST";
+        ASSERT_EQ(ImportDosData(DiskImage[1].data(), layout, "notes.txt",
+                                reinterpret_cast<const uint8_t *>(text.data()), text.size()),
+                  DosImportResult::Done);
+        EXPECT_EQ(LoadThrough("D:NOTES.TXT"), text) << c.what;
+        ASSERT_EQ(OpenFile(1, "D:*.*", 6), 1);
+        const int sectors = static_cast<int>((c.size + 124) / 125);
+        char expected[64];
+        std::snprintf(expected, sizeof expected,
+                      "  GAME    DAT %03d\x9b  NOTES   TXT 001\x9b%03d FREE SECTORS\x9b", sectors % 1000,
+                      freeBefore - sectors - 1);
+        EXPECT_EQ(Read(1, 200), expected) << c.what;
+        CallCio(1, Close);
+
+        // Replaced, then deleted: the free sectors come back.
+        SaveThrough("D:GAME.DAT", "SHORT");
+        EXPECT_EQ(LoadThrough("D:GAME.DAT"), "SHORT") << c.what;
+        EXPECT_EQ(Xio(Delete, "D:*.*"), 1) << c.what;
+        EXPECT_EQ(DosFreeSectors(DiskImage[1].data(), layout), freeBefore) << c.what;
+        EXPECT_EQ(OpenFile(1, "D:GAME.DAT", 4), 170) << c.what;
+        CallCio(1, Close);
+    }
+}
+
+TEST_F(FileDevicesTest, BuiltInDiskRefusals) {
+    std::vector<uint8_t> disk = FormattedDisk(false);
+    disk.resize(DiskImageSize810);
+    InsertTestDisk(1, disk, true);
+    EXPECT_EQ(OpenFile(1, "D1:X", 8), 144); // write-protected
+    EXPECT_EQ(OpenFile(1, "D3:X", 4), 160);
+    DriveOn[2] = 0;
+    EXPECT_EQ(OpenFile(1, "D2:X", 4), 138);
+    DriveWriteProtect[1] = 0;
+    SaveThrough("D:LOCKED", "x");
+    EXPECT_EQ(Xio(Lock, "D:LOCKED"), 1);
+    EXPECT_EQ(OpenFile(1, "D:LOCKED", 9), 167);
+    EXPECT_EQ(Xio(Delete, "D:LOCKED"), 167);
+    // A file larger than the disk leaves the disk as it was.
+    const std::vector<uint8_t> before = DiskImage[1];
+    ASSERT_EQ(OpenFile(1, "D:HUGE", 8), 1);
+    for (int i = 0; i < 4; i++)
+        CallCio(1, PutBytes_, 0x4000, 30000);
+    EXPECT_EQ(CallCio(1, Close).Y, 162);
+    EXPECT_EQ(DiskImage[1], before);
+}
+
+TEST_F(FileDevicesTest, ABootedDosReplacesTheBuiltInDisk) {
+    // A handler table in RAM whose OPEN answers 139, added as a DOS adds its D:.
+    for (int i = 0; i < 12; i += 2) {
+        MainMemory[0x3400 + i] = 0x7F;
+        MainMemory[0x3401 + i] = 0x34;
+    }
+    LoadBytes(0x3480, {0xA0, 139, 0x60}); // LDY #139: RTS
+    uint16_t slot = 0x031A;
+    while (MainMemory[slot])
+        slot += 3;
+    LoadBytes(slot, {'D', 0x00, 0x34});
+    EXPECT_EQ(OpenFile(1, "D1:ANY", 4), 139);
+    MainMemory[slot] = 0;
+    FileDevices.DiskIsHostFolder = 1; // and ours, as the H1: folder
+    SaveThrough("D:VIA.TXT", "folder");
+    EXPECT_EQ(ReadHost(Folder / "VIA.TXT"), "folder");
+}
+
+TEST_F(FileDevicesTest, AProgramFileLoadsItsDataFromItsOwnFolder) {
+    const std::vector<uint8_t> code = ReadTestFile(std::string(VANTREL_TEST_ASM_DIR) + "/hdevice_load.bin");
+    ASSERT_FALSE(code.empty());
+    std::vector<uint8_t> program = {0xFF,
+                                    0xFF,
+                                    0x00,
+                                    0x20,
+                                    static_cast<uint8_t>(0x1FFF + code.size()),
+                                    static_cast<uint8_t>((0x1FFF + code.size()) >> 8)};
+    program.insert(program.end(), code.begin(), code.end());
+    program.insert(program.end(), {0xE0, 0x02, 0xE1, 0x02, 0x00, 0x20});
+    const fs::path gameFolder = Folder / "game";
+    fs::create_directories(gameFolder);
+    WriteHost(gameFolder / "GAME.XEX", std::string(program.begin(), program.end()));
+    WriteHost(gameFolder / "level.dat", "LEVEL ONE DATA..");
+    FileDevices.HostFolders[1].clear();
+    ASSERT_TRUE(RunProgramFile((gameFolder / "GAME.XEX").string()));
+    PowerUpAgain();
+    RunTestFrames(200);
+    EXPECT_EQ(Peek(0x3800), 1);
+    EXPECT_EQ(Peek(0x3801), 1);
+    EXPECT_EQ(Peek(0x3802), 1);
+    EXPECT_EQ(MemoryText(0x3900, 16), "LEVEL ONE DATA..");
 }
