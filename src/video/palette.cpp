@@ -269,7 +269,9 @@ void BuildPalette() {
     // far above 14 as 13 lies below it.
     for (int v = 1; v < 256; v += 2) {
         uint32_t rgb = 0;
-        auto channel = [](int entry, int shift) { return static_cast<int>((Palette[entry] >> shift) & 0xFF); };
+        auto channel = [](int entry, int shift) {
+            return static_cast<int>((Palette[entry] >> shift) & 0xFF);
+        };
         for (int shift = 16; shift >= 0; shift -= 8) {
             int below = channel(v - 1, shift);
             int above = (v & 15) == 15 ? 2 * below - channel(v - 3, shift) : channel(v + 1, shift);

@@ -109,7 +109,8 @@ TEST(MachineVideo, GtiaMode9ChartShowsAllColours) {
         const int line = 32 + 8 * hue + 4;
         for (int luminance = 0; luminance < 16; luminance++) {
             const int x = 16 + 8 * (luminance / 2) + 4 * (luminance % 2) + 1;
-            ASSERT_EQ(FramePixel(x, line), hue << 4 | luminance) << "hue " << hue << " luminance " << luminance;
+            ASSERT_EQ(FramePixel(x, line), hue << 4 | luminance)
+                << "hue " << hue << " luminance " << luminance;
         }
     }
     PresentFrame();
