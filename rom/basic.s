@@ -2,7 +2,9 @@
 ; machine's tokenized form, with all arithmetic done by the OS floating-point package.
         .include "equates.inc"
 
-FULL    = 0                     ; files, graphics and trigonometry are not in this build yet
+FULL    = 1
+TRIG    = 0                     ; SIN, COS and ATN do not fit in the ROM yet
+DISKOPS = 0                     ; nor STATUS, NOTE, POINT, XIO, CSAVE and CLOAD
 
 CIOV    = $E456
 BLKBDV  = $E471
@@ -68,7 +70,6 @@ STOPLN  = $BA
 GAP     = $BC
 MVLEN   = $BE
 LVPTR   = $C0                   ; store target
-TXTSTRT = $C2                   ; tokenizer: the text after the line number
 ERRSAVE = $C3
 LVMAX   = $C4
 LVX     = $C6
@@ -81,8 +82,6 @@ CHRBUF  = $EC                   ; FP scratch, free between calls: one-byte I/O a
 
 ARGSTK  = $0480                 ; value stack, 6 bytes an entry
 ARGTOP  = 186
-PRLINE  = $0540                 ; what E: shows since the last EOL (INPUT's prompt)
-PRLMAX  = 47
 ARGV    = $0570                 ; a statement's integer arguments, two bytes each
 USRN    = $057A                 ; USR: arguments left to hand over
 USRCNT  = $057B                 ; USR's argument count
@@ -110,11 +109,8 @@ START:  cld
         sta BMEMTOP
         lda RUNSTK+1
         sta BMEMTOP+1
-        lda #$80
-        sta TRAPLN+1
         lda #0
         sta INIOCB
-        sta LOADFLG
         jmp READY
 
 INIT:   rts
@@ -269,9 +265,7 @@ TOKLINE:
         iny
         lda #$80
         sta (LOMEM),y
-@body:  lda CIX
-        sta TMP4                ; where the text starts, for a line kept with an error
-        lda #3
+@body:  lda #3
         sta OUTP
 TSTMT:  jsr SKIPSP
         lda OUTP
@@ -282,7 +276,16 @@ TSTMT:  jsr SKIPSP
         jsr EMIT
         pla
         tax
-        lda SYNCLASS,x
+        txa
+        lsr
+        tay
+        lda SYNCLASS,y
+        bcc :+
+        lsr
+        lsr
+        lsr
+        lsr
+:       and #$0F
         tax
         lda TCLASSH,x
         pha
@@ -297,15 +300,14 @@ TCLASSH: .byte >(TGEN-1), >(TEND-1), >(TRAW-1), >(TLET-1), >(TIF-1), >(TFOR-1), 
 TEND:   jsr SKIPSP
         cmp #':'
         bne :+
-        inc CIX
         lda #$14
-        jsr EMIT
+        jsr EMITNX
         jsr SETOFF
         jmp TSTMT
 :       cmp #EOL
-        beq @far306
+        beq @far308
         jmp SYNERR
-@far306:
+@far308:
         lda #$16
         jsr EMIT
         jsr SETOFF
@@ -368,9 +370,8 @@ TFOR:   jsr TVAR
         jsr SKIPSP
         cmp #'='
         bne SYNERR
-        inc CIX
         lda #$2D
-        jsr EMIT
+        jsr EMITNX
         jsr TEXPR
         ldx #WTO
         jsr TWORD
@@ -422,9 +423,8 @@ TDIM:   lda #1
         jsr SKIPSP
         cmp #','
         bne :+
-        inc CIX
         lda #$12
-        jsr EMIT
+        jsr EMITNX
         jmp TDIM
 :       jmp TEND
 
@@ -432,41 +432,12 @@ TDIM:   lda #1
 ; form of the token; its result is a number.
 TEXPR:  jsr TOPND
 @op:    jsr SKIPSP
-        ldx #0
-@find:  lda OPCHARS,x
-        beq @word
-        cmp LBUFF,y
-        beq @sym
-        inx
-        bne @find
-@sym:   iny
-        cpx #0
-        bne @gt
-        lda LBUFF,y             ; '<', '<=' or '<>'
-        cmp #'='
-        bne :+
-        iny
-        lda #$1D
-        bne @one
-:       cmp #'>'
-        bne :+
-        iny
-        lda #$1E
-        bne @one
-:       lda #$20
-        bne @one
-@gt:    cpx #1
-        bne @single
-        lda LBUFF,y             ; '>' or '>='
-        cmp #'='
-        bne :+
-        iny
-        lda #$1F
-        bne @one
-:       lda #$21
-        bne @one
-@single:
-        lda OPTOKS,x
+        ldx #MOPS
+        jsr MATCHNAME
+        bcs @word
+        txa
+        tay
+        lda TMP1
 @one:   sty CIX
         pha
         cmp #$23
@@ -497,9 +468,6 @@ TEXPR:  jsr TOPND
         bne @emit
 :       rts
 
-; '<' '>' '=' '^' '*' '+' '-' '/'
-OPCHARS: .byte "<>=^*+-/", 0
-OPTOKS:  .byte $20, $21, $22, $23, $24, $25, $26, $27
 
 TOPND:  jsr SKIPSP
         cmp #'-'
@@ -546,9 +514,9 @@ TOODEEP:
         jmp ERR14
 
 TNUM:   jsr AFP
-        bcc @far547
+        bcc @far517
         jmp SYNERR2
-@far547:
+@far517:
         lda #$0E
         jsr EMIT
         ldx #0
@@ -562,9 +530,8 @@ TNUM:   jsr AFP
         rts
 
 TSTRING:
-        inc CIX
         lda #$0F
-        jsr EMIT
+        jsr EMITNX
         lda OUTP
         sta TMP1
         jsr EMIT                ; its length, set below
@@ -589,42 +556,20 @@ TSTRING:
 ; ')' to close a group, a subscript or a function's arguments.
 TCLOSE: jsr SKIPSP
         cmp #')'
-        beq @far588
-        jmp SYNERR2
-@far588:
-        inc CIX
+        bne SYNERR2
         lda #$2C
-        jmp EMIT
+        jmp EMITNX
 
 ; A function name followed by '(': carry clear when one was read.
-TFUNC:  lda #<FNNAMES
-        sta PTR3
-        lda #>FNNAMES
-        sta PTR3+1
-        lda #$3D
-        sta TMP1
-@name:  ldx CIX
-        ldy #0
-@cmp:   lda (PTR3),y
-        and #$7F
-        cmp LBUFF,x
-        bne @next
-        inx
-        lda (PTR3),y
-        bmi @full
-        iny
-        bne @cmp
-@next:  jsr SKIPNAME
-        inc TMP1
-        lda TMP1
-        cmp #$55
-        bcc @name
-        sec
-        rts
-@full:  lda LBUFF,x
+TFUNC:  ldx #MFUNCS
+        jsr MATCHNAME
+        bcs @none
+        lda LBUFF,x
         cmp #'('
-        bne @next
-        inx
+        beq :+
+@none:  sec
+        rts
+:       inx
         stx CIX
         lda TMP1
         pha
@@ -635,9 +580,8 @@ TFUNC:  lda #<FNNAMES
         jsr SKIPSP
         cmp #','
         bne :+
-        inc CIX
         lda #$12
-        jsr EMIT
+        jsr EMITNX
         jmp :-
 :       jsr TCLOSE
         pla
@@ -725,9 +669,8 @@ TVAR:   jsr SKIPSP
         jsr SKIPSP
         cmp #','
         bne :+
-        inc CIX
         lda #$3C
-        jsr EMIT
+        jsr EMITNX
         jsr TEXPR
 :       jsr TCLOSE
         pla
@@ -813,23 +756,50 @@ FINDVAR:
         iny
         lda TMP4
         sta (PTR3),y
+        lda TMP1                ; the DATA line moved with the program
+        clc
+        adc #8
+        adc DATALN
+        sta DATALN
+        bcc :+
+        inc DATALN+1
+:       lda TMP4
         rts
 
 ; A statement keyword at CIX: the first in token order that the text spells in full, or a prefix of
 ; it followed by '.'. None: implied LET ($36).
 MATCHSTMT:
-        lda #<STMNAMES
+        ldx #MSTMTS
+        jsr MATCHNAME
+        bcs :+
+        stx CIX
+        rts
+:       lda #$36
+        rts
+
+; The names of one set of MATCHSETS (X) against LBUFF at CIX: the first that the text spells in
+; full, or (statements only) of which it spells a prefix and '.'. Carry clear: TMP1 = A = its
+; token, X = the text index past it.
+MATCHNAME:
+        lda MATCHSETS,x
         sta PTR3
-        lda #>STMNAMES
+        lda MATCHSETS+1,x
         sta PTR3+1
-        lda #0
-        sta TMP1
+        ldy #0
+:       lda MATCHSETS+2,x
+        sta TMP1,y
+        inx
+        iny
+        cpy #3
+        bcc :-
 @name:  ldx CIX
         ldy #0
 @cmp:   lda LBUFF,x
         cmp #'.'
-        beq @abbr
-        lda (PTR3),y
+        bne :+
+        bit TMP3
+        bmi @abbr
+:       lda (PTR3),y
         and #$7F
         cmp LBUFF,x
         bne @next
@@ -841,13 +811,25 @@ MATCHSTMT:
 @next:  jsr SKIPNAME
         inc TMP1
         lda TMP1
-        cmp #$36
+        cmp TMP2
         bcc @name
         rts
 @abbr:  inx
-@full:  stx CIX
-        lda TMP1
+@full:  lda TMP1
+        clc
         rts
+
+; Table, first token, end token, abbreviations allowed ($80).
+MATCHSETS:
+MSTMTS = * - MATCHSETS
+        .word STMNAMES
+        .byte 0, $36, $80
+MFUNCS = * - MATCHSETS
+        .word FNNAMES
+        .byte $3D, $55, 0
+MOPS = * - MATCHSETS
+        .word OPNUM
+        .byte $1D, $28, 0
 
 ; One of the words of WORDS at CIX (X = its offset there): carry clear and CIX past it.
 TWORD:  jsr SKIPSP
@@ -867,7 +849,8 @@ TWORD:  jsr SKIPSP
 @no:    sec
         rts
 
-; A output to the token buffer; a full buffer is error 14.
+; A output to the token buffer (EMITNX: past one more character); a full buffer is error 14.
+EMITNX: inc CIX
 EMIT:   ldy OUTP
         sta (LOMEM),y
         inc OUTP
@@ -927,29 +910,7 @@ SYNTAX: ldx SAVESP
         lda #$A0
         jsr PUTC
 :       jsr NEWLN
-        ldy #1
-        lda (LOMEM),y
-        bmi @done
-        lda #5
-        sta OUTP
-        lda #$37
-        ldy #4
-        sta (LOMEM),y
-        ldx TXTSTRT
-:       lda LBUFF,x
-        ldy OUTP
-        sta (LOMEM),y
-        inc OUTP
-        inx
-        cmp #EOL
-        bne :-
-        lda OUTP
-        ldy #2
-        sta (LOMEM),y
-        iny
-        sta (LOMEM),y
-        jsr PUTLINE
-@done:  jmp READY
+        jmp READY
 
 ; ---------------------------------------------------------------- program lines and memory
 ; The tokenized line at LOMEM into the program: replaces or deletes a line of the same number.
@@ -995,35 +956,11 @@ PUTLINE:
         sta PTR1
         lda PTR3+1
         sta PTR1+1
-        ; the program moved: FOR and GOSUB entries find their lines by number again
-        lda BMEMTOP
-        sta PTR2
-        lda BMEMTOP+1
-        sta PTR2+1
-@walk:  lda RUNSTK
-        cmp PTR2
+        lda RUNSTK              ; a changed program ends the loops and subroutines in progress
+        sta BMEMTOP
         lda RUNSTK+1
-        sbc PTR2+1
-        bcs @end
-        jsr ENTRYHDR
-        lda #0
-        ldy #4
-        sta (PTR3),y
-        lda PTR3
-        sta PTR2
-        lda PTR3+1
-        sta PTR2+1
-        ldy #5
-        lda (PTR3),y
-        beq @walk
-        lda PTR2
-        sec
-        sbc #12
-        sta PTR2
-        bcs @walk
-        dec PTR2+1
-        bcc @walk
-@end:   jmp RESTORE0
+        sta BMEMTOP+1
+        jmp RESTORE0
 
 ; PTR3 = the 6-byte header below PTR2 (the end of a stack entry): line, offset, line address, type.
 ENTRYHDR:
@@ -1365,15 +1302,10 @@ CLOSEX: lda #$0C
         jmp CIOV
 
 ; ---------------------------------------------------------------- output
-; A to the channel IOCBX. E: also keeps a copy of its line for INPUT's prompt.
+; A to the channel IOCBX.
 PUTC:   sta CHRBUF
         ldx IOCBX
-        bne @count
-        ldy PRCOL
-        cpy #PRLMAX
-        bcs @count
-        sta PRLINE,y
-@count: inc PRCOL
+        inc PRCOL
         cmp #EOL
         bne :+
         lda #0
@@ -1568,20 +1500,17 @@ EVADD:  jsr EVMUL
         jsr FMOVE
         jsr POPFR0
         jsr FSUB
-        bcc @far1565
-        jmp FPERR
-@far1565:
+        bcs FPERRL
         jmp @loop
 @add:   inc STINDEX
         jsr PUSHFR0
         jsr EVMUL
         jsr POPFR1
         jsr FADD
-        bcc @far1572
-        jmp FPERR
-@far1572:
+        bcs FPERRL
         jmp @loop
 EVRTS2: rts
+FPERRL: jmp FPERR
 
 
 EVMUL:  jsr EVPOW
@@ -1597,18 +1526,14 @@ EVMUL:  jsr EVPOW
         jsr FMOVE
         jsr POPFR0
         jsr FDIV
-        bcc @far1590
-        jmp FPERR
-@far1590:
+        bcs FPERRL
         jmp @loop
 @mul:   inc STINDEX
         jsr PUSHFR0
         jsr EVPOW
         jsr POPFR1
         jsr FMUL
-        bcc @far1597
-        jmp FPERR
-@far1597:
+        bcs FPERRL
         jmp @loop
 
 EVPOW:  jsr EVUN
@@ -1744,77 +1669,71 @@ VARADR: asl
         rts
 
 ; A string variable's value (VARPTR), cut by a subscript when one follows.
-STRVAR: ldy #0
-        lda (VARPTR),y
-        lsr
-        bcs @far1736
-        jmp DIMERR
-@far1736:
-        jsr STRBASE
-        ldy STINDEX
-        lda (STMCUR),y
+STRVAR: jsr STRBASE
+        jsr PEEKTOK
         cmp #$37
         bne @done
         inc STINDEX
         jsr SUBSCR
-        lda INT2+1
-        bpl :+
         lda STRLEN
-        sta INT2
+        sta PTR1
         lda STRLEN+1
+        sta PTR1+1
+        jsr CUTSTR
+        lda PTR2
+        sta STRLEN
+        lda PTR2+1
+        sta STRLEN+1
+@done:  lda #$80
+        sta ETYPE
+        rts
+
+; Characters INT1 to INT2 (from SUBSCR; to the limit PTR1 when there was one number) of STRADR:
+; INT1 = the bytes before them, STRADR moved to them, PTR2 = their count. Error 5 outside.
+CUTSTR: lda INT2+1
+        bpl :+
+        lda PTR1
+        sta INT2
+        lda PTR1+1
         sta INT2+1
 :       lda INT1
-        ora INT1+1
-        bne @far1752
-        jmp LENERR
-@far1752:
-        lda STRLEN              ; the end within the string
+        bne :+
+        lda INT1+1
+        beq @bad
+        dec INT1+1
+:       dec INT1
+        lda PTR1
         cmp INT2
-        lda STRLEN+1
+        lda PTR1+1
         sbc INT2+1
-        bcs @far1757
-        jmp LENERR
-@far1757:
-        lda INT2                ; and the start at most one past the end
-        cmp INT1
-        lda INT2+1
-        sbc INT1+1
-        bcs :+
+        bcc @bad
         lda INT2
-        clc
-        adc #1
-        cmp INT1
-        beq @far1767
-        jmp LENERR
-@far1767:
-:       lda INT2
         sec
         sbc INT1
-        sta STRLEN
+        sta PTR2
         lda INT2+1
         sbc INT1+1
-        sta STRLEN+1
-        inc STRLEN
-        bne :+
-        inc STRLEN+1
-:       lda STRADR
+        sta PTR2+1
+        bcc @bad
+        lda STRADR
         clc
         adc INT1
         sta STRADR
         lda STRADR+1
         adc INT1+1
         sta STRADR+1
-        lda STRADR
-        bne :+
-        dec STRADR+1
-:       dec STRADR
-@done:  lda #$80
-        sta ETYPE
         rts
+@bad:   jmp LENERR
 
+DIMERR2:
+        jmp DIMERR
 
-; STRADR, STRLEN and STRDIM of the DIMed string at VARPTR.
+; STRADR, STRLEN and STRDIM of the DIMed string at VARPTR; error 9 when it is not DIMed.
 STRBASE:
+        ldy #0
+        lda (VARPTR),y
+        lsr
+        bcc DIMERR2
         ldy #2
         lda (VARPTR),y
         clc
@@ -1853,8 +1772,7 @@ SUBSCR: ldx #STRADR
         lda #$FF
         sta INT2
         sta INT2+1
-        ldy STINDEX
-        lda (STMCUR),y
+        jsr PEEKTOK
         cmp #$3C
         bne :+
         inc STINDEX
@@ -1880,59 +1798,33 @@ ARRELEM:
         ldy #0
         lda (VARPTR),y
         lsr
-        bcs @far1861
-        jmp DIMERR
-@far1861:
-        lda VARPTR
-        pha
-        lda VARPTR+1
-        pha
+        bcc DIMERR2
         inc STINDEX
-        jsr EVINT
-        lda FR0
-        pha
-        lda FR0+1
-        pha
+        jsr SUBSCR
+        lda INT2+1
+        bpl :+
         lda #0
         sta INT2
         sta INT2+1
-        ldy STINDEX
-        lda (STMCUR),y
-        cmp #$3C
-        bne :+
-        inc STINDEX
-        jsr EVINT
-        lda FR0
-        sta INT2
-        lda FR0+1
-        sta INT2+1
-:       pla
-        sta INT1+1
-        pla
-        sta INT1
-        inc STINDEX
-        pla
-        sta VARPTR+1
-        pla
-        sta VARPTR
+:
         ldy #4                  ; within the dimensions
         lda INT1
         cmp (VARPTR),y
         iny
         lda INT1+1
         sbc (VARPTR),y
-        bcc @far1900
-        jmp DIMERR
-@far1900:
+        bcc @far1844
+        jmp DIMERR2
+@far1844:
         iny
         lda INT2
         cmp (VARPTR),y
         iny
         lda INT2+1
         sbc (VARPTR),y
-        bcc @far1907
-        jmp DIMERR
-@far1907:
+        bcc @far1851
+        jmp DIMERR2
+@far1851:
         lda (VARPTR),y          ; row length 1: the index is the first subscript
         dey
         ora #0
@@ -1989,12 +1881,14 @@ ARRELEM:
         rts
 
 ; PTR2 = INT1 * TMP1/TMP2 (16 bits kept); INT1 is used up.
+; Error 2 when the product does not fit: nothing that large fits in memory.
 MUL16:  lda #0
         sta PTR2
         sta PTR2+1
         ldx #16
 @bit:   asl PTR2
         rol PTR2+1
+        bcs @big
         asl INT1
         rol INT1+1
         bcc :+
@@ -2005,9 +1899,11 @@ MUL16:  lda #0
         lda PTR2+1
         adc TMP2
         sta PTR2+1
+        bcs @big
 :       dex
         bne @bit
         rts
+@big:   jmp ERR2
 
 ; After a string: a string comparison, when one follows, turns it into 1 or 0.
 STRREL: ldy STINDEX
@@ -2083,9 +1979,9 @@ PUSHFR0:
         ldx #FR0
 PUSH6:  ldy ARGP
         cpy #ARGTOP
-        bcc @far2058
+        bcc @far2006
         jmp DEEPERR
-@far2058:
+@far2006:
         lda #6
         sta TMP4
 :       lda 0,x
@@ -2119,25 +2015,26 @@ POP6:   lda ARGP
 ; line number 0-32767 in INT1 (error 7 above).
 EVINT:  jsr EVAL
 FPI16:  jsr FPI
-        bcc @far2092
-        jmp VALERR
-@far2092:
+        bcs VALERRL
         rts
 EVBYTE: jsr EVINT
         lda FR0+1
-        beq @far2096
-        jmp VALERR
-@far2096:
+        bne VALERRL
         lda FR0
         rts
-EVLINE: jsr EVINT
-        lda FR0+1
-        bmi :+
+EVLINE: jsr EVLN0
         sta INT1+1
         lda FR0
         sta INT1
         rts
+EVLN0:  jsr EVINT
+        lda FR0+1
+        bmi :+
+        rts
 :       jmp ERR7
+
+VALERRL:
+        jmp VALERR
 
 ; FR0 = A or the word FR0/FR0+1, as a number.
 IFPA:   sta FR0
@@ -2322,16 +2219,19 @@ STMTH:
 
 XREM:   rts
 
-.if !FULL
+.if !(FULL && TRIG && DISKOPS)
 XMISSING:
         jmp ERR17
 .endif
 
 
-; The next token, and past it.
-NEXTTOK:
+; The next token (PEEKTOK), and past it (NEXTTOK).
+PEEKTOK:
         ldy STINDEX
         lda (STMCUR),y
+        rts
+NEXTTOK:
+        jsr PEEKTOK
         inc STINDEX
         rts
 
@@ -2394,81 +2294,37 @@ STORENUM:
 ; A string target at VARPTR (STINDEX past its token): LVPTR = first byte, LVMAX = room, LVX =
 ; bytes before it, HASY = an end was given.
 STRLVAL:
-        ldy #0
-        lda (VARPTR),y
-        lsr
-        bcs :+
-        jmp DIMERR
-:       jsr STRBASE
+        jsr STRBASE
         lda #0
         sta HASY
-        sta LVX
-        sta LVX+1
+        sta INT1
+        sta INT1+1
         lda STRDIM
-        sta LVMAX
+        sta PTR2
         lda STRDIM+1
-        sta LVMAX+1
-        ldy STINDEX
-        lda (STMCUR),y
+        sta PTR2+1
+        jsr PEEKTOK
         cmp #$37
         bne @done
         inc STINDEX
         jsr SUBSCR
-        lda INT1
-        bne :+
-        lda INT1+1
-        beq @bad
-:       lda INT1
-        bne :+
-        dec INT1+1
-:       dec INT1
+        lda INT2+1
+        bmi :+
+        inc HASY
+:       lda STRDIM
+        sta PTR1
+        lda STRDIM+1
+        sta PTR1+1
+        jsr CUTSTR
+@done:  lda PTR2
+        sta LVMAX
+        lda PTR2+1
+        sta LVMAX+1
         lda INT1
         sta LVX
         lda INT1+1
-        sta LVX+1               ; x - 1
-        cmp STRDIM+1
-        bcc :+
-        bne @bad
-        lda LVX
-        cmp STRDIM
-        bcs @bad
-:       lda INT2+1
-        bmi @toend
-        lda STRDIM              ; y within the DIM and not before x
-        cmp INT2
-        lda STRDIM+1
-        sbc INT2+1
-        bcc @bad
-        lda LVX
-        cmp INT2
-        lda LVX+1
-        sbc INT2+1
-        bcs @bad
-        lda #1
-        sta HASY
-        lda INT2
-        sec
-        sbc LVX
-        sta LVMAX
-        lda INT2+1
-        sbc LVX+1
-        sta LVMAX+1
-        jmp @at
-@toend: lda STRDIM
-        sec
-        sbc LVX
-        sta LVMAX
-        lda STRDIM+1
-        sbc LVX+1
-        sta LVMAX+1
-@at:    lda STRADR
-        clc
-        adc LVX
-        sta STRADR
-        lda STRADR+1
-        adc LVX+1
-        sta STRADR+1
-@done:  lda STRADR
+        sta LVX+1
+        lda STRADR
         sta LVPTR
         lda STRADR+1
         sta LVPTR+1
@@ -2477,7 +2333,6 @@ STRLVAL:
         lda VARPTR+1
         sta LVVAR+1
         rts
-@bad:   jmp LENERR
 
 ; The string STRADR/STRLEN into the target STRLVAL set up, cut to its room.
 STRSTORE:
@@ -2624,9 +2479,12 @@ PUTHDR: sta TMP1
         sta (PTR3),y
         iny
         lda STMCUR
+        sec
+        sbc STMTAB
         sta (PTR3),y
         iny
         lda STMCUR+1
+        sbc STMTAB+1
         sta (PTR3),y
         iny
         lda TMP1
@@ -2634,40 +2492,20 @@ PUTHDR: sta TMP1
         rts
 
 ; Back to the return point of the header PTR3; error 15 when its line is gone.
-RESUME: ldy #2
+RESUME: ldy #3                  ; the line, kept as an offset into the program
         lda (PTR3),y
-        sta TMP1
-        ldy #4
-        lda (PTR3),y
-        beq @search
-        sta STMCUR+1
-        dey
-        lda (PTR3),y
+        clc
+        adc STMTAB
         sta STMCUR
-        jmp @set
-@search:
-        ldy #0
-        lda (PTR3),y
-        sta INT1
         iny
         lda (PTR3),y
-        sta INT1+1
-        jsr FINDLINE
-        bcc :+
-        jmp ERR15
-:       lda PTR1
-        sta STMCUR
-        ldy #3
-        sta (PTR3),y
-        lda PTR1+1
+        adc STMTAB+1
         sta STMCUR+1
-        iny
-        sta (PTR3),y
-@set:   ldy #2
+        ldy #2
+        lda (PTR3),y
+        sta NXTSTD
         lda (STMCUR),y
         sta LINLEN
-        lda TMP1
-        sta NXTSTD
         rts
 
 ; PTR3 = the header of the top entry; carry set when the stack is empty. A = its type.
@@ -2729,8 +2567,7 @@ XFOR:   jsr NEXTTOK
         inc STINDEX             ; TO
         jsr EVAL
         jsr PUSHFR0
-        ldy STINDEX
-        lda (STMCUR),y
+        jsr PEEKTOK
         cmp #$1A
         bne :+
         inc STINDEX
@@ -2772,14 +2609,10 @@ XFOR:   jsr NEXTTOK
         sta BMEMTOP+1
 @push:  lda #18
         jsr PUSHENT
-        jsr POPFR1
+        ldx #FR0+6              ; the limit beside the step: the entry holds them in this order
+        jsr POP6
         ldy #11
-:       lda FR0-6,y
-        sta (PTR3),y
-        dey
-        cpy #6
-        bcs :-
-:       lda FR1,y
+:       lda FR0,y
         sta (PTR3),y
         dey
         bpl :-
@@ -2812,12 +2645,11 @@ XNEXT:  jsr NEXTTOK
         dey
         cpy #2
         bcs :-
-        ldy #11
+        ldy #5
 :       lda (PTR1),y
-        sta FR1-6,y
+        sta FR1,y
         dey
-        cpy #6
-        bcs :-
+        bpl :-
         jsr FADD
         bcs @ovf
         ldy #7
@@ -2826,15 +2658,16 @@ XNEXT:  jsr NEXTTOK
         dey
         cpy #2
         bcs :-
-        ldy #5
+        ldy #11
 :       lda (PTR1),y
-        sta FR1,y
+        sta FR1-6,y
         dey
-        bpl :-
+        cpy #6
+        bcs :-
         jsr FSUB
         lda FR0+1
         beq @again
-        ldy #6
+        ldy #0
         lda (PTR1),y
         eor FR0
         bmi @again              ; not past the limit in the step's direction
@@ -3018,57 +2851,38 @@ XDIM:   jsr NEXTTOK
         lsr
         bcs @dimerr
         inc STINDEX             ; its '('
-        jsr EVINT
-        lda FR0
+        jsr SUBSCR
+        ldx #INT1
+        jsr INCW
+        lda INT1                ; a string's DIM, or an array's N+1
         sta ARGV
-        lda FR0+1
-        sta ARGV+1
-        lda #0
-        sta INT2
-        sta INT2+1
-        ldy STINDEX
-        lda (STMCUR),y
-        cmp #$3C
-        bne :+
-        inc STINDEX
-        jsr EVINT
-        lda FR0
-        sta INT2
-        lda FR0+1
-        sta INT2+1
-:       inc STINDEX             ; ')'
-        lda ARGV
-        sta INT1
         sta GAP
-        lda ARGV+1
-        sta INT1+1
+        lda INT1+1
+        sta ARGV+1
         sta GAP+1
         ldy #0
         lda (LVVAR),y
         bmi @str
-        inc INT1                ; an array: N+1 by M+1 elements of 6 bytes
+        ldx #INT2               ; M+1 (1 without a second number)
+        jsr INCW
+        lda INT2
+        ora INT2+1
         bne :+
-        inc INT1+1
-:       inc INT2
-        bne :+
-        inc INT2+1
-:       lda INT1
-        sta ARGV
-        lda INT1+1
-        sta ARGV+1
+        inc INT2
+:
         lda INT2
         sta TMP1
         lda INT2+1
         sta TMP2
         jsr MUL16
-        lda #6
-        sta TMP1
-        lda #0
-        sta TMP2
         lda PTR2
         sta INT1
         lda PTR2+1
         sta INT1+1
+        lda #6
+        sta TMP1
+        lda #0
+        sta TMP2
         jsr MUL16
         lda PTR2
         sta GAP
@@ -3077,9 +2891,19 @@ XDIM:   jsr NEXTTOK
         jmp @place
 @dimerr:
         jmp DIMERR
-@str:   lda GAP
-        ora GAP+1
+@str:   ldx #INT1               ; DIM 0 is an error
+        jsr DECW
+        lda INT1
+        sta ARGV
+        sta GAP
+        lda INT1+1
+        sta ARGV+1
+        sta GAP+1
+        ora INT1
         beq @dimerr
+        lda #0
+        sta INT2
+        sta INT2+1
 @place: lda RUNSTK              ; at the end of the string and array space
         sta PTR3
         lda RUNSTK+1
@@ -3098,8 +2922,10 @@ XDIM:   jsr NEXTTOK
         iny
         ldx #0
         lda (LVVAR,x)
+        ora #1
+        sta (LVVAR,x)
         bmi @slen
-        lda ARGV                ; array: its sizes, and zeros in it
+        lda ARGV                ; array: its sizes (the elements are not cleared, as on the machine)
         sta (LVVAR),y
         iny
         lda ARGV+1
@@ -3110,21 +2936,7 @@ XDIM:   jsr NEXTTOK
         iny
         lda INT2+1
         sta (LVVAR),y
-        lda #0
-        ldx GAP+1
-        beq @part
-        ldy #0
-@page:  sta (PTR3),y
-        iny
-        bne @page
-        inc PTR3+1
-        dex
-        bne @page
-@part:  ldy GAP
-        beq @next
-@byte:  dey
-        sta (PTR3),y
-        bne @byte
+        bne @next
         beq @next
 @slen:  lda #0                  ; string: empty, its DIM
         sta (LVVAR),y
@@ -3136,17 +2948,24 @@ XDIM:   jsr NEXTTOK
         iny
         lda ARGV+1
         sta (LVVAR),y
-@next:  ldx #0
-        lda (LVVAR,x)
-        ora #1
-        sta (LVVAR,x)
-        ldy STINDEX
+@next:  ldy STINDEX
         lda (STMCUR),y
         cmp #$12
         bne :+
         inc STINDEX
         jmp XDIM
 :       rts
+
+; The word at X plus one (INCW) or minus one (DECW).
+INCW:   inc 0,x
+        bne :+
+        inc 1,x
+:       rts
+DECW:   lda 0,x
+        bne :+
+        dec 1,x
+:       dec 0,x
+        rts
 
 XPOKE:  lda #2
         jsr GETARGS
@@ -3171,7 +2990,8 @@ XSETCOL:
         ldx #0
         jsr ARGLT
         pha
-        jsr HUELUM
+        ldx #2
+        jsr NIBBLES
         tay
         pla
         tax
@@ -3179,8 +2999,8 @@ XSETCOL:
         sta COLOR0,x
         rts
 
-; ARGV+2 * 16 + ARGV+4, each 0-15.
-HUELUM: ldx #2
+; Arguments X and X+2 (ARGV offsets), each 0-15, as one byte: the first in the high nibble.
+NIBBLES:
         ldy #16
         jsr ARGLT
         asl
@@ -3188,7 +3008,8 @@ HUELUM: ldx #2
         asl
         asl
         sta TMP2
-        ldx #4
+        inx
+        inx
         ldy #16
         jsr ARGLT
         ora TMP2
@@ -3196,6 +3017,9 @@ HUELUM: ldx #2
 
 XSOUND: lda #4
         jsr GETARGS
+        ldx #4
+        jsr NIBBLES
+        pha
         ldx #0
         ldy #4
         jsr ARGLT
@@ -3203,27 +3027,12 @@ XSOUND: lda #4
         pha
         ldx #2
         jsr ARGBYTE
-        pha
-        ldx #4
-        ldy #16
-        jsr ARGLT
-        asl
-        asl
-        asl
-        asl
-        sta TMP2
-        ldx #6
-        ldy #16
-        jsr ARGLT
-        ora TMP2
-        sta TMP1
-        pla
         tay
         pla
         tax
         tya
         sta AUDF1,x
-        lda TMP1
+        pla
         sta AUDC1,x
         lda #0
         sta AUDCTL
@@ -3237,8 +3046,7 @@ GETARGS:
 @arg:   pha
         txa
         pha
-        ldy STINDEX
-        lda (STMCUR),y
+        jsr PEEKTOK
         cmp #$1C
         bne :+
         inc STINDEX
@@ -3303,8 +3111,7 @@ EVCHAN: inc STINDEX
 
 ; Past a ',' or ';' when one follows.
 SKIPSEP:
-        ldy STINDEX
-        lda (STMCUR),y
+        jsr PEEKTOK
         cmp #$12
         beq :+
         cmp #$15
@@ -3368,19 +3175,11 @@ TAB:    lda #' '
         bne TAB
 @done:  rts
 
-XLPRINT:
-        lda #<PNAME
-        ldy #>PNAME
-        jsr OPEN7W
-        lda #$70
-        sta IOCBX
-        jsr PRITEMS
-        jmp CLOSE7
+XLPRINT = XMISSING
 
 XINPUT: lda #0
         sta INCHAN
-        ldy STINDEX
-        lda (STMCUR),y
+        jsr PEEKTOK
         cmp #$1C
         bne @rec
         jsr EVCHAN
@@ -3469,7 +3268,7 @@ SKIPBL: ldy CIX
         rts
 
 ; One record for INPUT into LBUFF, CIX at its start. From E: with a '?' prompt; E: hands back its
-; whole logical line, so the part of it we printed ourselves is stepped over.
+; whole logical line, so what we printed on it is stepped over.
 INREC:  lda INCHAN
         bne @get
         lda #'?'
@@ -3484,19 +3283,14 @@ INREC:  lda INCHAN
         lda INCHAN
         bne @done
         ldy #0
-@cmp:   cpy PRCOL
-        beq @ours
-        cpy #PRLMAX
-        beq @ours
+:       cpy PRCOL
+        beq :+
         lda LBUFF,y
         cmp #EOL
-        beq @ours
-        cmp PRLINE,y
-        bne @theirs
+        beq :+
         iny
-        bne @cmp
-@ours:  sty CIX
-@theirs:
+        bne :-
+:       sty CIX
         lda #0
         sta PRCOL
 @done:  rts
@@ -3625,10 +3419,21 @@ CIOFN:  pha
         jmp CIOCHK
 
 ; Opens #7 for writing (OPEN7W) or reading (OPEN7R) with the EOL-terminated name at A/Y.
+OPEN7FN:
+        lda #0
+        sta TMP2
+        ldx #$70
+        bne OPENFN
 OPEN7W: ldx #8
-        bne OPEN7
+        .byte $2C
 OPEN7R: ldx #4
-OPEN7:  stx TMP1
+        stx TMP1
+        ldx #0
+        stx TMP2
+        ldx #$70
+; Opens channel X (aux1 TMP1, aux2 TMP2) on the EOL-terminated name at A/Y (OPENFN: the name in
+; FNBUF), closing it first.
+OPENNAME:
         sta PTR1
         sty PTR1+1
         ldy #0
@@ -3637,12 +3442,12 @@ OPEN7:  stx TMP1
         iny
         cmp #EOL
         bne :-
-OPEN7FN:
-        jsr CLOSE7
-        ldx #$70
+OPENFN: stx TMP3
+        jsr CLOSEX
+        ldx TMP3
         lda TMP1
         sta ICAX1,x
-        lda #0
+        lda TMP2
         sta ICAX2,x
         lda #3
         jmp CIOFN
@@ -3671,6 +3476,7 @@ ARGCHAN0:
         ldx #0
         jmp ARGCHAN
 
+.if DISKOPS
 XXIO:   lda #4
         jsr GETARGS
         inc STINDEX
@@ -3683,14 +3489,6 @@ XXIO:   lda #4
         sta ICAX2,x
         lda ARGV
         jmp CIOFN
-
-; '#ch,' and a numeric variable: X = the channel, LVPTR = the variable.
-CHANVAR:
-        lda #1
-        jsr GETARGS
-        inc STINDEX
-        jsr NUMLV
-        jmp ARGCHAN0
 
 XSTATUS:
         jsr CHANVAR
@@ -3741,6 +3539,20 @@ XPOINT: lda #3
         lda #$25
         jmp CIOCHK
 
+.else
+XXIO = XMISSING
+XSTATUS = XMISSING
+XNOTE = XMISSING
+XPOINT = XMISSING
+.endif
+; '#ch,' and a numeric variable: X = the channel, LVPTR = the variable.
+CHANVAR:
+        lda #1
+        jsr GETARGS
+        inc STINDEX
+        jsr NUMLV
+        jmp ARGCHAN0
+
 XGET:   jsr CHANVAR
 GETSTORE:
         jsr GET1
@@ -3774,26 +3586,17 @@ ONEBYTE:
 
 XGRAPH: jsr EVBYTE
         pha
-        ldx #$60
-        jsr CLOSEX
-        pla
-        pha
         and #$0F
-        sta ICAX2+$60
+        sta TMP2
         pla
         and #$30
         eor #$10
         ora #$0C
-        sta ICAX1+$60
-        ldy #0
-:       lda SNAME,y
-        sta FNBUF,y
-        iny
-        cmp #EOL
-        bne :-
+        sta TMP1
         ldx #$60
-        lda #3
-        jmp CIOFN
+        lda #<SNAME
+        ldy #>SNAME
+        jmp OPENNAME
 
 XPOSIT: lda #2
         jsr GETARGS
@@ -3815,10 +3618,6 @@ XDRAWTO:
         lda COLOR
         sta ATACHR
         ldx #$60
-        lda #$0C
-        sta ICAX1,x
-        lda #0
-        sta ICAX2,x
         lda #$11
         jmp CIOFN
 
@@ -3845,7 +3644,6 @@ XDRAWTO = XMISSING
 XLOCATE = XMISSING
 .endif
 SNAME:  .byte "S:", EOL
-PNAME:  .byte "P:", EOL
 CNAME:  .byte "C:", EOL
 
 ; ---------------------------------------------------------------- programs in files
@@ -3899,11 +3697,15 @@ IOFAIL: tya
         pla
         jmp ERROR
 
+.if DISKOPS
 XCSAVE: lda #<CNAME
         ldy #>CNAME
         jsr OPEN7W
         jmp SAVE7
 
+.else
+XCSAVE = XMISSING
+.endif
 ; CIO command TMP3 on #7 with the buffer A/Y, X bytes (TMP2 high).
 BLOCK7: sta ICBAL+$70
         sty ICBAH+$70
@@ -3918,12 +3720,16 @@ BLOCK7: sta ICBAL+$70
 XLOAD:  jsr LOADFILE
         jmp READY
 
+.if DISKOPS
 XCLOAD: lda #<CNAME
         ldy #>CNAME
         jsr OPEN7R
         jsr LOAD7
         jmp READY
 
+.else
+XCLOAD = XMISSING
+.endif
 LOADFILE:
         jsr FILESPEC
         lda #4
@@ -3951,21 +3757,6 @@ LOAD7:  lda #7
         inx
         cpx #12
         bcc :-
-        lda LBUFF+2             ; the names follow the token buffer
-        cmp #0
-        lda LBUFF+3
-        sbc #1
-        bcc @bad
-        lda LBUFF+12            ; it must fit below MEMTOP
-        clc
-        adc LOMEM
-        tax
-        lda LBUFF+13
-        adc LOMEM+1
-        bcs @long
-        cpx MEMTOP
-        sbc MEMTOP+1
-        bcs @long
         ldx #2
 :       lda LBUFF,x
         clc
@@ -3974,10 +3765,16 @@ LOAD7:  lda #7
         lda LBUFF+1,x
         adc LOMEM+1
         sta LOMEM+1,x
+        bcs @long
         inx
         inx
         cpx #14
         bcc :-
+        lda STARP               ; it must fit below MEMTOP
+        cmp MEMTOP
+        lda STARP+1
+        sbc MEMTOP+1
+        bcs @long
         lda STARP
         sta RUNSTK
         sta BMEMTOP
@@ -3991,15 +3788,13 @@ LOAD7:  lda #7
         bmi @cut
         jsr CLOSE7
         jmp CLRALL
+@long:  ldy #19
 @cut:   tya                     ; half a program is none
         pha
         jsr INITMEM
-        jsr CLOSE7
         pla
-        jmp ERROR
-@bad:   lda #21
         .byte $2C
-@long:  lda #19
+@bad:   lda #21
         pha
         jsr CLOSE7
         pla
@@ -4028,8 +3823,7 @@ LSOFF   = LVMAX+1               ; end of its statement
 
 XLIST:  lda #0
         sta IOCBX
-        ldy STINDEX
-        lda (STMCUR),y
+        jsr PEEKTOK
         cmp #$0F                ; to a device first
         bne @range
         jsr FILESPEC
@@ -4049,28 +3843,17 @@ XLIST:  lda #0
         jsr ATEND
         beq @go
         jsr EVLINE
-        lda INT1
         sta INT2
         lda INT1+1
         sta INT2+1
-        ldy STINDEX
-        lda (STMCUR),y
+        jsr PEEKTOK
         cmp #$12
         bne @go
         inc STINDEX
-        lda INT1
-        pha
-        lda INT1+1
-        pha
-        jsr EVLINE
-        lda INT1
-        sta INT2
-        lda INT1+1
+        jsr EVLN0
         sta INT2+1
-        pla
-        sta INT1+1
-        pla
-        sta INT1
+        lda FR0
+        sta INT2
 @go:    jsr FINDLINE
         lda PTR1
         sta LPTR
@@ -4146,9 +3929,9 @@ LISTLINE:
 @raw:   ldy LY
         lda (LPTR),y
         cmp #EOL
-        bne @far4116
+        bne @far4016
         jmp @end
-@far4116:
+@far4016:
         jsr PUTC
         inc LY
         bne @raw
@@ -4428,16 +4211,14 @@ FVALERR:
 FSGN:   lda FR0+1
         beq :+
         lda FR0
+        pha
+        ldx #<FPONE
+        ldy #>FPONE
+        jsr FLD0R
+        pla
         and #$80
-        ora #$40
+        ora FR0
         sta FR0
-        lda #1
-        sta FR0+1
-        lda #0
-        sta FR0+2
-        sta FR0+3
-        sta FR0+4
-        sta FR0+5
 :       rts
 
 FABS:   lda FR0
@@ -4511,30 +4292,23 @@ FRND:   lda #$3F
         rts
 
 FPADDLE:
-        ldx #8
+        ldx #7
         ldy #<PADDL0
         bne FCTRL
-FSTICK: ldx #4
+FSTICK: ldx #3
         ldy #<STICK0
         bne FCTRL
-FPTRIG: ldx #8
+FPTRIG: ldx #7
         ldy #<PTRIG0
         bne FCTRL
-FSTRIG: ldx #4
+FSTRIG: ldx #3
         ldy #<STRIG0
-; Controller shadow number FR0 below X, from page 2 offset Y.
+; Controller shadow number FR0 (masked by X) from page 2 offset Y.
 FCTRL:  stx TMP1
         sty TMP2
         jsr FPI16
-        lda FR0+1
-        beq @far4488
-        jmp FVALERR
-@far4488:
         lda FR0
-        cmp TMP1
-        bcc @far4491
-        jmp FVALERR
-@far4491:
+        and TMP1
         clc
         adc TMP2
         tax
@@ -4543,7 +4317,7 @@ FCTRL:  stx TMP1
 
 ; ---------------------------------------------------------------- SIN, COS, ATN, SQR
 ; FR0 in quarter turns (radians or degrees as DEG/RAD say).
-.if FULL
+.if TRIG
 QUARTERS:
         ldx #<HALFPI
         ldy #>HALFPI
@@ -4562,16 +4336,13 @@ FCOS:   lda FR0
         and #$7F
         sta FR0
         jsr QUARTERS
-        ldx #<FPONE
-        ldy #>FPONE
-        jsr FLD1R
-        jsr FADD
+        jsr ADDONE
         jmp SINQ
 
 FSIN:   jsr QUARTERS
 ; sin of FR0 quarter turns: the whole quarters pick the part of the wave, the rest goes into the series.
 SINQ:   lda FR0
-        sta TMP4
+        pha                     ; the sign
         and #$7F
         sta FR0
         jsr PUSHFR0
@@ -4605,7 +4376,7 @@ SINQ:   lda FR0
         and #2
         beq :+
         jsr NEGATE
-:       lda TMP4
+:       pla
         bpl :+
         jsr NEGATE
 :       rts
@@ -4633,53 +4404,21 @@ GTK:    jsr PUSHFR0
         rts
 
 FATN:   lda FR0
-        sta TMP4
+        pha                     ; the sign
         and #$7F
         sta FR0
-        lda #0
-        sta TMP3
         ldx #<FPONE
         ldy #>FPONE
         jsr GTK
+        php                     ; above 1: pi/2 - atn(1/x)
         bcc :+
-        jsr FMOVE               ; above 1: pi/2 - atn(1/x)
+        jsr FMOVE
         ldx #<FPONE
         ldy #>FPONE
         jsr FLD0R
         jsr FDIV
-        lda #1
-        sta TMP3
-:       ldx #<TAN15
-        ldy #>TAN15
-        jsr GTK
-        bcc @series
-        jsr PUSHFR0             ; above tan 15 degrees: pi/6 + atn((x sqrt3 - 1) / (x + sqrt3))
-        ldx #<SQRT3
-        ldy #>SQRT3
-        jsr FLD1R
-        jsr FMUL
-        ldx #<FPONE
-        ldy #>FPONE
-        jsr FLD1R
-        jsr FSUB
-        jsr POPFR1
-        jsr PUSHFR0
-        ldx #5
-:       lda FR1,x
-        sta FR0,x
-        dex
-        bpl :-
-        ldx #<SQRT3
-        ldy #>SQRT3
-        jsr FLD1R
-        jsr FADD
-        jsr FMOVE
-        jsr POPFR0
-        jsr FDIV
-        lda TMP3
-        ora #2
-        sta TMP3
-@series:
+:       jsr ATNHALF             ; atn x = 4 atn of x halved twice, where the series is short
+        jsr ATNHALF
         jsr PUSHFR0
         jsr FMOVE
         jsr FMUL
@@ -4689,14 +4428,11 @@ FATN:   lda FR0
         jsr PLYEVL
         jsr POPFR1
         jsr FMUL
-        lda TMP3
-        and #2
-        beq :+
-        ldx #<SIXTHPI
-        ldy #>SIXTHPI
-        jsr FLD1R
+        jsr FMOVE
         jsr FADD
-:       lsr TMP3
+        jsr FMOVE
+        jsr FADD
+        plp
         bcc :+
         jsr FMOVE
         ldx #<HALFPI
@@ -4709,10 +4445,27 @@ FATN:   lda FR0
         ldy #>RADDEG
         jsr FLD1R
         jsr FMUL
-:       lda TMP4
+:       pla
         bpl :+
         jsr NEGATE
 :       rts
+
+; x / (1 + sqr(1 + x*x)): the tangent of half the angle.
+ATNHALF:
+        jsr PUSHFR0
+        jsr FMOVE
+        jsr FMUL
+        jsr ADDONE
+        jsr FSQR
+        jsr ADDONE
+        jsr FMOVE
+        jsr POPFR0
+        jmp FDIV
+
+ADDONE: ldx #<FPONE
+        ldy #>FPONE
+        jsr FLD1R
+        jmp FADD
 
 ; SQR by Newton's steps from a guess with half the exponent.
 .else
@@ -4761,38 +4514,32 @@ FSQR:   lda FR0+1
 @rts:   rts
 @neg:   jmp VALERR
 
-.if FULL
+.if TRIG
 SINCO:
-	.byte $B9, $04, $37, $70, $65, $47 ; -4.3770654673137
-	.byte $3A, $06, $06, $69, $35, $73 ; 6.06693573110619
-	.byte $BB, $06, $68, $80, $35, $11 ; -6.6880351098114
-	.byte $3C, $05, $69, $21, $72, $92 ; 5.69217292196792
-	.byte $BD, $03, $59, $88, $43, $24 ; -0.0000035988432
-	.byte $3E, $01, $60, $44, $11, $85 ; 0.00016044118478
-	.byte $BE, $46, $81, $75, $41, $35 ; -0.0046817541353
-	.byte $3F, $07, $96, $92, $62, $62 ; 0.07969262624616
-	.byte $BF, $64, $59, $64, $09, $75 ; -0.6459640975062
-	.byte $40, $01, $57, $07, $96, $33 ; 1.57079632679489
-SINN = 10
+        .byte $3A, $06, $06, $69, $35, $73
+        .byte $BB, $06, $68, $80, $35, $11
+        .byte $3C, $05, $69, $21, $72, $92
+        .byte $BD, $03, $59, $88, $43, $24
+        .byte $3E, $01, $60, $44, $11, $85
+        .byte $BE, $46, $81, $75, $41, $35
+        .byte $3F, $07, $96, $92, $62, $62
+        .byte $BF, $64, $59, $64, $09, $75
+        .byte $40, $01, $57, $07, $96, $33
+SINN = 9
 ; atn(x) / x in x*x, highest power first
 ATNCO:
-	.byte $3F, $04, $76, $19, $04, $76 ; 0.04761904761904
-	.byte $BF, $05, $26, $31, $57, $89 ; -0.0526315789473
-	.byte $3F, $05, $88, $23, $52, $94 ; 0.05882352941176
-	.byte $BF, $06, $66, $66, $66, $67 ; -0.0666666666666
-	.byte $3F, $07, $69, $23, $07, $69 ; 0.07692307692307
-	.byte $BF, $09, $09, $09, $09, $09 ; -0.0909090909090
-	.byte $3F, $11, $11, $11, $11, $11 ; 0.11111111111111
-	.byte $BF, $14, $28, $57, $14, $29 ; -0.1428571428571
-	.byte $3F, $20, $00, $00, $00, $00 ; 0.2
-	.byte $BF, $33, $33, $33, $33, $33 ; -0.3333333333333
-	.byte $40, $01, $00, $00, $00, $00 ; 1
-ATNN = 11
+        .byte $3F, $05, $88, $23, $52, $94
+        .byte $BF, $06, $66, $66, $66, $67
+        .byte $3F, $07, $69, $23, $07, $69
+        .byte $BF, $09, $09, $09, $09, $09
+        .byte $3F, $11, $11, $11, $11, $11
+        .byte $BF, $14, $28, $57, $14, $29
+        .byte $3F, $20, $00, $00, $00, $00
+        .byte $BF, $33, $33, $33, $33, $33
+        .byte $40, $01, $00, $00, $00, $00
+ATNN = 9
 HALFPI:	.byte $40, $01, $57, $07, $96, $33 ; 1.57079632679489
-SIXTHPI:	.byte $3F, $52, $35, $98, $77, $56 ; 0.52359877559829
 NINETY:	.byte $40, $90, $00, $00, $00, $00 ; 90
-SQRT3:	.byte $40, $01, $73, $20, $50, $81 ; 1.73205080756887
-TAN15:	.byte $3F, $26, $79, $49, $19, $24 ; 0.26794919243112
 RADDEG:	.byte $40, $57, $29, $57, $79, $51 ; 57.2957795130823
 .endif
 FPHALF:	.byte $3F, $50, $00, $00, $00, $00 ; 0.5
@@ -4854,13 +4601,11 @@ STMNAMES:
         .byte "LPRIN", $80 | 'T'
         .byte "CSAV", $80 | 'E'
         .byte "CLOA", $80 | 'D'
-; The syntax of each statement token, $00-$36: 0 list of items, 1 nothing, 2 text, 3 assignment,
+; The syntax of each statement token, $00-$36, two to a byte (the even token low): 0 list of items, 1 nothing, 2 text, 3 assignment,
 ; 4 IF, 5 FOR, 6 ON, 7 DIM.
 SYNCLASS:
-        .byte 2, 2, 0, 0, 0, 0, 3, 4, 5, 0, 0, 0, 0, 0, 1, 1
-        .byte 7, 0, 1, 1, 7, 1, 1, 0, 0, 0, 0, 0, 0, 0, 6, 0
-        .byte 0, 1, 0, 0, 1, 0, 1, 1, 0, 0, 0, 0, 0, 0, 1, 0
-        .byte 0, 0, 0, 0, 1, 1, 3
+        .byte $22, $00, $00, $43, $05, $00, $00, $11, $07, $11, $17, $01, $00, $00, $00, $06
+        .byte $10, $00, $01, $11, $00, $00, $00, $01, $00, $00, $11, $03
 ; Operator and function names from token $12, as LIST prints them.
 OPNAMES:
         .byte $80 | ','
@@ -4874,6 +4619,7 @@ OPNAMES:
         .byte " STEP", $80 | ' '
         .byte " THEN", $80 | ' '
         .byte $80 | '#'
+OPNUM:
         .byte "<", $80 | '='
         .byte "<", $80 | '>'
         .byte ">", $80 | '='

@@ -2,23 +2,32 @@
 // back from memory.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <sstream>
+#include <unistd.h>
 
 #include "input/typing.h"
 #include "memory/registers.h"
 #include "rom_machine.h"
+#include "storage/file_devices.h"
 #include "support/machine_fixture.h"
 
 namespace {
 
-// A fresh 800XL in BASIC, `text` typed (\n is RETURN), then `extraFrames` to run.
-std::string TypeInBasic(const std::string &text, int extraFrames = 150) {
-    EXPECT_TRUE(PowerUpWithOurRoms(DeviceModel::Atari800XL));
-    RunTestFrames(60);
+// `text` typed (\n is RETURN), then `extraFrames` to run; the screen after it.
+std::string TypeMore(const std::string &text, int extraFrames = 150) {
     StartTyping(text);
     RunTestFrames(static_cast<int>(text.size()) * 8 + extraFrames);
     EXPECT_FALSE(TypingActive());
     return ScreenText();
+}
+
+// The same on a fresh 800XL in BASIC.
+std::string TypeInBasic(const std::string &text, int extraFrames = 150) {
+    EXPECT_TRUE(PowerUpWithOurRoms(DeviceModel::Atari800XL));
+    RunTestFrames(60);
+    return TypeMore(text, extraFrames);
 }
 
 // The screen's rows without the margin and the trailing blanks.
@@ -148,7 +157,7 @@ TEST(Basic, ErrorsReportTheirNumberAndLine) {
         {"bad input", "10 INPUT X\nRUN\nABC\n", {"ERROR-  8 AT LINE 10"}},
         {"bad VAL", "10 ?VAL(\"X\")\nRUN\n", {"ERROR-  18 AT LINE 10"}},
         {"direct command", "?1/0\n", {"?1/0", "ERROR-  11", "READY"}},
-        {"stored syntax error", "10 ?(\nRUN\n", {"ERROR-  10 ?(", "READY", "RUN", "ERROR-  17 AT LINE 10"}},
+        {"syntax error", "10 ?(\nLIST\n", {"ERROR-  10 ?(", "READY", "LIST", "READY"}},
     });
 }
 
@@ -176,6 +185,116 @@ TEST(Basic, SoundWritesThePokeyVoice) {
     EXPECT_EQ(Audf[1], 100);
     EXPECT_EQ(Audc[1], 0xA8);
     EXPECT_EQ(Audctl, 0);
+}
+
+TEST(Basic, GraphicsReadBackWithLocate) {
+    TypeInBasic("GR.3:COLOR 2:PLOT 5,5:DRAWTO 9,5:LOCATE 7,5,C:LOCATE 3,5,D:POKE 1536,C:POKE 1537,D\n");
+    EXPECT_EQ(Peek(0x600), 2); // on the line DRAWTO drew
+    EXPECT_EQ(Peek(0x601), 0); // beside it
+}
+
+TEST(Basic, ChannelsReadTheKeyboard) {
+    std::string screen = TypeInBasic("OPEN #1,4,0,\"K:\":GET #1,K:CLOSE #1:?K\nA", 150);
+    EXPECT_TRUE(ShowsLines(screen, {"OPEN #1,4,0,\"K:\":GET #1,K:CLOSE #1:?K", "65", "READY"})) << screen;
+}
+
+namespace fs = std::filesystem;
+
+// H1: on a fresh folder holding copies of the test programs.
+class BasicFiles : public ::testing::Test {
+  protected:
+    fs::path Folder;
+    void SetUp() override {
+        Folder = fs::path(::testing::TempDir()) / ("vantrel-basic-" + std::to_string(getpid()));
+        fs::remove_all(Folder);
+        fs::create_directories(Folder);
+        for (const char *name : {"TEXTSCRL.BAS", "TEXTSCRL.LIS", "YOUR.BAS"})
+            fs::copy_file(fs::path(VANTREL_TESTDATA_DIR) / "basic" / name, Folder / name);
+        FileDevices = FileDevicesState{};
+        SetHostFolder(1, Folder.string());
+    }
+    void TearDown() override {
+        fs::remove_all(Folder);
+        FileDevices = FileDevicesState{};
+    }
+    std::vector<uint8_t> File(const char *name) {
+        std::ifstream in(Folder / name, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+};
+
+// The program lines of a SAVEd file: from STMTAB up to the direct line.
+std::vector<uint8_t> ProgramLines(const std::vector<uint8_t> &file) {
+    if (file.size() < 14) return {};
+    size_t vntp = file[2] | file[3] << 8, stmtab = file[8] | file[9] << 8, stmcur = file[10] | file[11] << 8;
+    size_t from = 14 + stmtab - vntp, to = 14 + stmcur - vntp;
+    if (from > to || to > file.size()) return {};
+    return {file.begin() + static_cast<long>(from), file.begin() + static_cast<long>(to)};
+}
+
+TEST_F(BasicFiles, SaveWritesTheTokenizedProgram) {
+    TypeInBasic("10 PRINT \"HI\":A=1\nSAVE \"H:T.BAS\"\n", 200);
+    const std::vector<uint8_t> expected = {
+        0x00, 0x00, 0x00, 0x01, 0x01, 0x01, 0x02, 0x01, 0x0A, 0x01, 0x20, 0x01, 0x2F, 0x01, // pointers
+        0xC1, 0x00,                                                                         // names: A
+        0x00, 0x00, 0,    0,    0,    0,    0,    0,                                        // A = 0
+        0x0A, 0x00, 0x16, 0x0A, 0x20, 0x0F, 0x02, 'H',  'I',  0x14,                         // 10 PRINT "HI":
+        0x16, 0x36, 0x80, 0x2D, 0x0E, 0x40, 0x01, 0x00, 0x00, 0x00, 0x00, 0x16,             // A=1
+        0x00, 0x80, 0x0F, 0x0F, 0x19, 0x0F, 0x07, 'H',  ':',  'T',  '.',  'B',  'A',  'S',
+        0x16, // SAVE "H:T.BAS"
+    };
+    EXPECT_EQ(File("T.BAS"), expected);
+}
+
+TEST_F(BasicFiles, LoadedProgramRuns) {
+    TypeInBasic("LOAD \"H:YOUR.BAS\"\n", 100);
+    std::string screen = TypeMore("RUN\n", 100);
+    EXPECT_TRUE(ShowsLines(screen, {"Enter your name: ?"})) << screen;
+    screen = TypeMore("BOB\n", 30);
+    // the program clears the screen as it ends: look while it counts
+    bool counted = false;
+    for (int i = 0; i < 200 && !counted; i++) {
+        RunTestFrames(10);
+        counted = ShowsLines(ScreenText(), {"4 Hola BOB", "", "5 Hola BOB", "", "Ok? Never forget it!"});
+    }
+    EXPECT_TRUE(counted) << ScreenText();
+}
+
+TEST_F(BasicFiles, RunOfAFileLoadsItFirst) {
+    std::string screen = TypeInBasic("RUN \"H:TEXTSCRL.BAS\"\n", 600);
+    std::string top = Rows(screen)[0];
+    EXPECT_GE(top.size(), 10u) << screen; // the text scrolls along the top row
+    EXPECT_EQ(screen.find("ERROR"), std::string::npos) << screen;
+}
+
+TEST_F(BasicFiles, EnterOfTheListingGivesTheSavedProgram) {
+    TypeInBasic("LOAD \"H:TEXTSCRL.BAS\"\n", 100);
+    TypeMore("SAVE \"H:L.BAS\"\n", 100);
+    TypeInBasic("ENTER \"H:TEXTSCRL.LIS\"\n", 900);
+    TypeMore("SAVE \"H:E.BAS\"\n", 100);
+    std::vector<uint8_t> original = ProgramLines(File("TEXTSCRL.BAS"));
+    ASSERT_FALSE(original.empty());
+    EXPECT_EQ(ProgramLines(File("L.BAS")), original);
+    EXPECT_EQ(ProgramLines(File("E.BAS")), original);
+}
+
+TEST_F(BasicFiles, ListToAFileEntersBack) {
+    TypeInBasic("10 F.I=1TO3:?I*2;:N.I\n", 60);
+    TypeMore("20 DATA 1,X\n", 60);
+    TypeMore("LIST \"H:P.LST\"\n", 100);
+    std::vector<uint8_t> listing = File("P.LST");
+    EXPECT_EQ(std::string(listing.begin(), listing.end()), "10 FOR I=1 TO 3:? I*2;:NEXT I\x9b"
+                                                           "20 DATA 1,X\x9b");
+    TypeInBasic("ENTER \"H:P.LST\"\n", 200);
+    std::string screen = TypeMore("RUN\n", 200);
+    EXPECT_TRUE(ShowsLines(screen, {"RUN", "246"})) << screen;
+}
+
+TEST_F(BasicFiles, LoadRefusesAFileThatIsNoProgram) {
+    std::ofstream(Folder / "TEXT.BAS") << "this text is not a BASIC program";
+    TypeInBasic("10 ?1\nLOAD \"H:TEXT.BAS\"\n", 100);
+    std::string screen = TypeMore("LIST\n", 100);
+    EXPECT_TRUE(ShowsLines(screen, {"ERROR-  21", "READY", "LIST", "10 ? 1", "READY"})) << screen;
 }
 
 } // namespace
