@@ -15,6 +15,7 @@
 #include "platform/window.h"
 #include <QApplication>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -202,6 +203,9 @@ int ParseOptions(int argc, char **argv) {
 } // namespace
 
 int main(int argc, char **argv) {
+    // Past a file-size limit a write fails with EFBIG and is reported as any failed write; the signal's
+    // default would end the program in the middle of a save.
+    signal(SIGXFSZ, SIG_IGN);
     if (int status = ParseOptions(argc, argv)) return status;
     if (WantHelp) {
         PrintHelp();

@@ -13,6 +13,7 @@
 #include "core/machine.h"
 #include "host/menus.h"
 #include "host/window.h"
+#include "storage/file_save.h"
 #include "storage/regular_file.h"
 #include "storage/roms.h"
 
@@ -77,53 +78,6 @@ void MakeAtrHeader(int d, uint8_t *header) {
     header[6] = static_cast<uint8_t>(paragraphs >> 16 & 0xFF);
 }
 
-bool WriteAll(int fd, const uint8_t *bytes, size_t count) {
-    while (count > 0) {
-        ssize_t n = write(fd, bytes, count);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes += n;
-        count -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// Writes the whole file beside the old one and renames it over it only once it is complete and on the
-// disk, so a failed save never leaves a damaged image behind.
-bool WriteImageFile(const std::string &requested, const uint8_t *header, size_t headerSize,
-                    const uint8_t *data, size_t dataSize) {
-    if (requested.empty()) return false;
-    std::string path = requested;
-    mode_t mode = 0666;
-    struct stat info {};
-    if (stat(requested.c_str(), &info) == 0) {
-        if (!S_ISREG(info.st_mode) || IsReadOnlyFile(requested)) return false;
-        char *real = realpath(requested.c_str(), nullptr); // save through a link to the file it names
-        if (real) {
-            path = real;
-            std::free(real);
-        }
-        mode = info.st_mode & 07777;
-    } else {
-        mode_t mask = umask(0);
-        umask(mask);
-        mode &= ~mask;
-    }
-    std::string temp = path + ".XXXXXX";
-    std::vector<char> name(temp.begin(), temp.end());
-    name.push_back(0);
-    int fd = mkstemp(name.data());
-    if (fd < 0) return false;
-    bool good = fchmod(fd, mode) == 0 && WriteAll(fd, header, headerSize) && WriteAll(fd, data, dataSize) &&
-                fsync(fd) == 0;
-    good = close(fd) == 0 && good;
-    if (good) good = rename(name.data(), path.c_str()) == 0;
-    if (!good) unlink(name.data());
-    return good;
-}
-
 } // namespace
 
 bool IsAtrName(const std::string &path) {
@@ -177,6 +131,7 @@ LoadResult LoadDiskFile(int d, const std::string &path) {
     LoadResult result = LoadDiskImage(d, bytes.data(), got, IsAtrName(path));
     if (!result.Ok) return result;
     DiskFileName[d] = path;
+    RemoveSaveLeftovers(path);
     DriveWriteProtect[d] = IsReadOnlyFile(path);
     CheckMenu(DriveMenus[d].WriteProtect, DriveWriteProtect[d]);
     ShowDriveCaption(d);
@@ -205,7 +160,7 @@ LoadResult WriteDisk(int d) {
     uint8_t header[AtrHeaderSize];
     MakeAtrHeader(d, header);
     bool atr = IsAtrName(DiskFileName[d]);
-    if (!WriteImageFile(DiskFileName[d], header, atr ? AtrHeaderSize : 0, DiskImage[d].data(),
+    if (!SaveFileSafely(DiskFileName[d], header, atr ? AtrHeaderSize : 0, DiskImage[d].data(),
                         DiskDataBytes[d]))
         return LoadError("File could not be saved/written.");
     DriveModified[d] = 0;

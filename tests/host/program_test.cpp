@@ -2,6 +2,8 @@
 // dumps, and the messages of a failed start.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <QImage>
 #include <cstdio>
 #include <cstdlib>
@@ -276,6 +278,29 @@ TEST_F(ProgramTest, CartridgeThatCrashesAtOnceStopsAtTheFrameLimit) {
     EXPECT_GT(crashes, 250u);
     EXPECT_NE(r.Err.find("Atari Computer crashed again"), std::string::npos);
     EXPECT_EQ(ReadText(Dir / "Trace" / "Vantrel Memory Dump Full 0000_ffff.bin").substr(0xA000, 1), "\x02");
+}
+
+// A file-size limit below the image's size: the save fails with its message instead of the limit's
+// signal ending the program, and the image is as it was.
+TEST_F(ProgramTest, SizeLimitDuringASaveGivesItsMessage) {
+    WriteStandInConfig();
+    std::string atr(16 + 720 * 128, '\0');
+    const char header[6] = {static_cast<char>(0x96), 0x02, static_cast<char>(0x80), 0x16,
+                            static_cast<char>(0x80), 0x00};
+    atr.replace(0, 6, header, 6);
+    Write("blank.atr", atr);
+    struct rlimit before {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    struct rlimit limit = before;
+    limit.rlim_cur = 64 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    RunResult r = Run({"--headless", "--frames", "30", "--command", "154@10", "--disk1", "blank.atr"});
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &before), 0);
+    EXPECT_EQ(r.Status, 0) << "-1: ended by a signal\n" << r.Err;
+    EXPECT_NE(r.Err.find("Vantrel: Warning Message: File could not be saved/written."), std::string::npos)
+        << r.Err;
+    EXPECT_EQ(ReadText(Dir / "blank.atr"), atr);
+    EXPECT_FALSE(fs::exists(Dir / ".blank.atr.vantrel-save"));
 }
 
 TEST_F(ProgramTest, NoDisplayIsAClearError) {
