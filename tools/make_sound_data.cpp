@@ -9,6 +9,7 @@
 // 440 Hz tone at 37084 Hz playback (about 42 samples), adjusted a little so that each loop holds a whole
 // number of pulses and, where the pattern repeats, whole repeats of it; the player tunes each waveform
 // by that exact spacing (SamplesPerPulse).
+#include "sound/poly.h"
 #include "sound/sound_data.h"
 #include <cmath>
 #include <cstdio>
@@ -16,16 +17,6 @@
 #include <vector>
 
 namespace {
-
-// The counters as shift registers; each Step() is one 1.79 MHz clock.
-struct Poly {
-    uint32_t State, Bits, Tap;
-    bool Out() const { return State & 1; }
-    void Step() {
-        uint32_t feedback = (State ^ (State >> Tap)) & 1;
-        State = (State >> 1) | (feedback << (Bits - 1));
-    }
-};
 
 // 73 pulses of the 64 kHz clock (28 CPU cycles each): AUDF 72, the nearest to 440 Hz.
 constexpr uint32_t DividerCycles = 73 * 28;
@@ -35,7 +26,7 @@ constexpr double Amplitude = 100;
 std::vector<uint8_t> Distortion(int d) {
     const uint32_t length = DistortionLength[d];
     const double pulseSpacing = SamplesPerPulse(d);
-    Poly poly4{0xF, 4, 1}, poly5{0x1F, 5, 2}, poly17{0x1FFFF, 17, 5};
+    PolyCounter poly4 = Poly4Start, poly5 = Poly5Start, poly17 = Poly17Start;
     if (d == 3) poly5.State = 0x15; // another start, so that 1 and 3 are not the same recording
     bool high = true;
     std::vector<uint8_t> wave(length);

@@ -71,6 +71,15 @@ const char *TakeScreenshot(const char *v) {
     StartOptions.Screenshot = v;
     return nullptr;
 }
+const char *TakePokey(const char *v) {
+    if (strcasecmp(v, "synth") == 0)
+        StartOptions.Pokey = 1;
+    else if (strcasecmp(v, "samples") == 0)
+        StartOptions.Pokey = 0;
+    else
+        return "--pokey takes synth or samples";
+    return nullptr;
+}
 // Errors that name the value keep their text here until it is printed.
 std::string OptionError;
 const char *TakeCommand(const char *v) {
@@ -125,6 +134,7 @@ const Option Options[] = {
     {"--type", "TEXT", "type TEXT on the emulated keyboard (\\n is Return)",
      [](const char *v) -> const char * { return StartOptions.TypeText = UnescapeText(v), nullptr; }},
     {"--type-from", "N", "start typing at frame N (default 180)", TakeTypeFrom},
+    {"--pokey", "ENGINE", "sound from the accurate POKEY (synth) or the sample player (samples)", TakePokey},
     {"--wav", "FILE.wav", "with --headless, write the sound to a WAV file",
      [](const char *v) -> const char * { return HeadlessWavPath = v, nullptr; }},
     {"--command", "ID@FRAME", "with --headless, choose the menu item ID at frame FRAME (repeatable)",

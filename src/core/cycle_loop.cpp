@@ -306,6 +306,7 @@ inline void PassLinePoints(int k) {
 
 // The frame's end, when the advance has reached it.
 inline void FrameEnd() {
+    FramesEnded++;
     FrameCycle = 0;
     Scanline = 0;
     ResetAnticFrame();

@@ -60,6 +60,7 @@ inline int32_t FrameCycle = 0;
 inline int32_t LineCycle = 0;
 inline int32_t Scanline = 0;
 inline int32_t CyclesLeft = 0;
+inline uint64_t FramesEnded = 0; // frames whose last cycle has passed, never reset: a clock for the sound
 struct PendingStore {
     uint8_t Pending;
     uint16_t Address;

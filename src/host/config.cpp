@@ -8,6 +8,7 @@
 #include "host/paths.h"
 #include "host/trace.h"
 #include "host/window.h"
+#include "sound/pokey_synth.h"
 #include "sound/sound.h"
 #include "storage/disk_image.h"
 #include "storage/regular_file.h"
@@ -219,6 +220,7 @@ int ReadConfiguration() {
             if (Is(second, "SOUND")) SoundOn = Is(third, "1");
             if (!SoundAvailable) SoundOn = 0;
             if (Is(second, "DISKNOISE")) DiskNoise = Is(third, "1");
+            if (Is(second, "POKEY")) PokeyEngine = Is(third, "1") ? SoundEngine::Synth : SoundEngine::Samples;
         } else if (Is(first, "DISPLAY")) {
             if (Is(second, "SIZE")) WindowSizeSetting = Is(third, "1") ? 3 : 2;
             if (Is(second, "FRAMES")) FramesCode = Is(third, "1") ? 6 : 5;

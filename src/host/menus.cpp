@@ -10,6 +10,7 @@
 #include "host/window.h"
 #include "input/joystick.h"
 #include "platform/keys.h"
+#include "sound/pokey_synth.h"
 #include "sound/sound.h"
 #include "storage/disk_image.h"
 #include "storage/dos_files.h"
@@ -36,6 +37,7 @@ const MenuEntry MenuTable[] = {
     {MenuSystem, IdSound, "Sound\tAlt+S", 'S'},
     {MenuSystem, IdDiskNoise, "Disk Noise", 0},
     {MenuSystem, IdConsoleSpeaker, "Console Speaker", 0},
+    {MenuSystem, IdAccuratePokey, "Accurate POKEY", 0},
     {MenuSystem, 0, "", 0},
     {MenuSystem, IdSpeedCap, "100% Speed Cap\tAlt+E", 'E'},
     {MenuSystem, IdCheatMode, "Cheat Mode", 0},
@@ -267,6 +269,11 @@ void HandleCommand(int id) {
             ResumeSound();
         else
             StopVoices();
+        UpdatePokeySynthActivity();
+        break;
+    case IdAccuratePokey:
+        SetSoundEngine(PokeyEngine == SoundEngine::Synth ? SoundEngine::Samples : SoundEngine::Synth);
+        CheckMenu(IdAccuratePokey, PokeyEngine == SoundEngine::Synth);
         break;
     case IdDiskNoise:
         Toggle(DiskNoise, IdDiskNoise);
@@ -510,6 +517,8 @@ void SetupMenusAfterConfiguration() {
     CheckMenu(IdMaintainAspect, MaintainAspect);
     CheckMenu(IdHideOverscan, HideOverscan);
     CheckMenu(IdConsoleSpeaker, ConsoleSpeaker);
+    UpdatePokeySynthActivity();
+    CheckMenu(IdAccuratePokey, PokeyEngine == SoundEngine::Synth);
     CheckMenu(IdAutoBoot, AutoBoot);
     CheckMenu(IdNtsc, Region == VideoRegion::NTSC);
     CheckMenu(IdPal, Region == VideoRegion::PAL);

@@ -11,6 +11,7 @@ enum MenuId : int {
     IdSound = 131,
     IdDiskNoise = 133,
     IdConsoleSpeaker = 134,
+    IdAccuratePokey = 3200,
     IdSpeedCap = 1211,
     IdCheatMode = 149,
     IdPause = 3000,

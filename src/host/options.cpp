@@ -8,6 +8,7 @@
 #include "host/window.h"
 #include "input/typing.h"
 #include "platform/window.h"
+#include "sound/pokey_synth.h"
 #include "storage/disk_image.h"
 #include "storage/roms.h"
 #include <cstdio>
@@ -16,6 +17,7 @@ void ApplyOptionsAfterConfiguration() {
     if (StartOptions.Device) ConfiguredDevice = StartOptions.Device;
     if (StartOptions.Region >= 0) SetVideoRegion(StartOptions.Region ? VideoRegion::PAL : VideoRegion::NTSC);
     if (!StartOptions.HostFolder.empty()) SetHostFolderFromText(1, StartOptions.HostFolder);
+    if (StartOptions.Pokey >= 0) PokeyEngine = StartOptions.Pokey ? SoundEngine::Synth : SoundEngine::Samples;
 }
 
 void ApplyStartupMedia() {

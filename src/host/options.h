@@ -10,6 +10,7 @@ struct StartOptionsData {
     bool Bench = false;
     int Device = 0;  // 1-4 as the DEVICE setting, 0 as configured
     int Region = -1; // 0 NTSC, 1 PAL, -1 as configured
+    int Pokey = -1;  // 0 the sample player, 1 the accurate POKEY, -1 as configured
     std::string Cartridge, SuperRom, Disk1, Disk2;
     std::string HostFolder; // H1:
     std::string Screenshot;         // PNG written at exit
@@ -20,7 +21,8 @@ struct StartOptionsData {
 };
 inline StartOptionsData StartOptions{};
 
-// After the configuration lines are read, before the OS files are loaded: device and region overrides.
+// After the configuration lines are read, before the OS files are loaded: device, region and sound engine
+// overrides.
 void ApplyOptionsAfterConfiguration();
 // At the end of the first frame: the media named on the command line and the typing script.
 void ApplyStartupMedia();

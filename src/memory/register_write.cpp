@@ -9,6 +9,7 @@
 #include "memory/memory_map.h"
 #include "memory/registers.h"
 #include "platform/clock.h"
+#include "sound/pokey_synth.h"
 #include "sound/sound.h"
 #include "sound/sound_tables.h"
 #include "storage/roms.h"
@@ -80,9 +81,19 @@ constexpr uint16_t PACTL = 0xD302, PBCTL = 0xD303, SKSTAT = 0xD20F;
 }
 
 [[gnu::noinline]] void WriteAudctl(uint8_t value) {
+    if (PokeySynthActive) PokeySynthWrite(0xD208, value);
     Audctl = value;
     for (int voice = 0; voice < 4; voice++)
         UpdateVoiceRate(voice);
+}
+
+// The synth keeps its own copy of SKCTL (the byte at $D20F is SKSTAT's), whichever engine plays.
+[[gnu::noinline]] void WriteSkctl(uint8_t value) {
+    MainMemory[SKSTAT] = value;
+    if (PokeySynthActive)
+        PokeySynthWrite(SKSTAT, value);
+    else
+        PokeySynth.Skctl = value;
 }
 
 } // namespace
@@ -148,6 +159,8 @@ void RegisterWrite(uint16_t address, uint8_t value) {
     case 0xD204:
     case 0xD206: {
         int voice = (address - 0xD200) >> 1;
+        if (PokeySynthActive) [[unlikely]]
+            PokeySynthWrite(address, value);
         Audf[voice] = value;
         // Either byte of a joined pair tunes both voices.
         UpdateVoiceRate(voice);
@@ -159,6 +172,8 @@ void RegisterWrite(uint16_t address, uint8_t value) {
     case 0xD205:
     case 0xD207: {
         int voice = (address - 0xD201) >> 1;
+        if (PokeySynthActive) [[unlikely]]
+            PokeySynthWrite(address, value);
         Audc[voice] = value;
         VoiceTargetVolume[voice] = VolumeTable[value & 15];
         VoiceTargetDistortion[voice] = value >> 5;
@@ -166,12 +181,17 @@ void RegisterWrite(uint16_t address, uint8_t value) {
         return;
     }
     case 0xD208: WriteAudctl(value); return;
-    case 0xD209: ReloadPokeyTimers(); return;
+    case 0xD209:
+        if (PokeySynthActive) [[unlikely]]
+            PokeySynthWrite(address, value);
+        ReloadPokeyTimers();
+        return;
     case 0xD20A:
         MainMemory[SKSTAT] |= 0xE0;
         SerialInputReady = 0;
         return;
     case 0xD20D: WriteSerout(value); return;
+    case 0xD20F: WriteSkctl(value); return;
     case 0xD20E:
         IrqEnableMask = value;
         MainMemory[IRQST] |= static_cast<uint8_t>(~value & 0xF7);

@@ -56,6 +56,15 @@ struct AudioBufferState {
 bool AudioQuery(AudioBuffer buffer, AudioBufferState *state);
 int AudioBuffersInUse();
 
+// A stream of samples at the output rate, written as the emulation makes them (the accurate POKEY) and
+// added to the buffers by the mixer; 1.0 is a buffer's full swing. What the stream cannot hold drops its
+// oldest samples; an empty stream holds its last sample. A real-time device takes the stream a little
+// faster or slower as its fill strays from a short target, so that it neither runs dry nor lags.
+constexpr int AudioStreamCapacity = 16384;
+void AudioStreamWrite(const float *samples, int count);
+void AudioStreamClear();
+int AudioStreamQueued();
+
 // The mixer's output side.
 void MixerSetOutputRate(int hz);
 int MixerOutputRate();

@@ -23,6 +23,14 @@ struct MixerSlot {
 
 std::mutex MixerLock; // the output side runs on the device's thread
 MixerSlot Slots[AudioBufferSlots];
+
+struct MixerStream {
+    float Ring[AudioStreamCapacity] = {};
+    int Read = 0, Queued = 0;
+    double Fraction = 0; // position between Ring[Read] and the sample after it
+    float Last = 0;
+};
+MixerStream Stream;
 AudioBuffer NextHandle = 0;
 int OutputRate = 44100;
 // Four voices at full level would overflow; leave room so that only unusual peaks clip.
@@ -36,6 +44,34 @@ MixerSlot *Find(AudioBuffer buffer) {
 
 float GainOf(int32_t hundredthsDb) {
     return static_cast<float>(std::pow(10.0, hundredthsDb / 2000.0));
+}
+
+// Adds `n` samples of the stream to `sum`. A device that is not real-time takes one sample per output
+// sample; a real-time one steps faster while the stream holds more than its target, slower below it
+// (linear interpolation between the samples), at most 2% either way.
+void MixStream(float *sum, int n) {
+    MixerStream &s = Stream;
+    double step = 1;
+    if (AudioDeviceChunk > 0) {
+        const double target = std::max(2 * AudioDeviceChunk, OutputRate / 30);
+        step = std::clamp(1 + 0.02 * (s.Queued - target) / target, 0.98, 1.02);
+    }
+    for (int i = 0; i < n; i++) {
+        if (s.Queued == 0) {
+            sum[i] += s.Last;
+            continue;
+        }
+        const float a = s.Ring[s.Read];
+        const float b = s.Queued > 1 ? s.Ring[(s.Read + 1) % AudioStreamCapacity] : a;
+        s.Last = a + (b - a) * static_cast<float>(s.Fraction);
+        sum[i] += s.Last;
+        s.Fraction += step;
+        while (s.Fraction >= 1 && s.Queued > 0) {
+            s.Fraction -= 1;
+            s.Read = (s.Read + 1) % AudioStreamCapacity;
+            s.Queued--;
+        }
+    }
 }
 
 } // namespace
@@ -139,6 +175,28 @@ int AudioBuffersInUse() {
                                           [](const MixerSlot &s) { return s.Handle != NoAudioBuffer; }));
 }
 
+void AudioStreamWrite(const float *samples, int count) {
+    std::lock_guard<std::mutex> hold(MixerLock);
+    for (int i = 0; i < count; i++) {
+        if (Stream.Queued == AudioStreamCapacity) {
+            Stream.Read = (Stream.Read + 1) % AudioStreamCapacity;
+            Stream.Queued--;
+        }
+        Stream.Ring[(Stream.Read + Stream.Queued) % AudioStreamCapacity] = samples[i];
+        Stream.Queued++;
+    }
+}
+
+void AudioStreamClear() {
+    std::lock_guard<std::mutex> hold(MixerLock);
+    Stream = MixerStream{};
+}
+
+int AudioStreamQueued() {
+    std::lock_guard<std::mutex> hold(MixerLock);
+    return Stream.Queued;
+}
+
 void MixerSetOutputRate(int hz) {
     std::lock_guard<std::mutex> hold(MixerLock);
     if (hz > 0) OutputRate = hz;
@@ -184,6 +242,7 @@ void MixerRender(int16_t *out, int frames) {
             }
             slot.Position = pos;
         }
+        if (Stream.Queued || Stream.Last != 0) MixStream(sum, n);
         for (int i = 0; i < n; i++) {
             float v = sum[i] * MasterGain * 32767.0f;
             out[done + i] = static_cast<int16_t>(std::clamp(v, -32768.0f, 32767.0f));
@@ -195,4 +254,5 @@ void MixerReset() {
     std::lock_guard<std::mutex> hold(MixerLock);
     for (MixerSlot &slot : Slots)
         slot = MixerSlot{};
+    Stream = MixerStream{};
 }

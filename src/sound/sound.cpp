@@ -3,6 +3,7 @@
 #include "host/messages.h"
 #include "host/paths.h"
 #include "platform/clock.h"
+#include "sound/pokey_synth.h"
 #include "sound/sound_tables.h"
 #include "storage/regular_file.h"
 #include "storage/sio.h"
@@ -40,6 +41,11 @@ bool FrameStarted() {
     bool started = LastSoundFrameCycle < 0 || FrameCycle <= LastSoundFrameCycle ||
                    FrameCycle - LastSoundFrameCycle >= CyclesPerLine;
     LastSoundFrameCycle = FrameCycle;
+    if (started && PokeySynthActive) {
+        // The frame's sound so far goes out before the output takes the frame's time.
+        PokeySynthCatchUp();
+        PokeySynthFlush();
+    }
     if (started && SoundDeviceOpen) AudioEmulatedTime(CyclesPerFrame / MachineClockHz());
     return started;
 }
@@ -165,7 +171,7 @@ bool InitSound() {
 void UpdateSound() {
     const bool frameStarted = FrameStarted();
     if (!SoundAvailable) return;
-    if (SoundOn)
+    if (SoundOn && PokeyEngine == SoundEngine::Samples)
         for (int v = 0; v < 4; v++)
             UpdateVoice(v);
     UpdateDiskNoise(frameStarted);
@@ -189,7 +195,7 @@ void StopAllSound() {
 }
 
 void ResumeSound() {
-    if (SoundOn)
+    if (SoundOn && PokeyEngine == SoundEngine::Samples)
         for (int v = 0; v < 4; v++)
             if (VoiceCreated[v] && VoiceTargetVolume[v] != 0 && AudibleRate(v) != 0)
                 AudioPlay(VoiceBuffer[v], true);
@@ -221,10 +227,12 @@ void ResetSoundVoices() {
         VoicePlaying[v] = 0;
         VoiceVolume[v] = VoiceRate[v] = VoiceDistortion[v] = NotApplied;
     }
+    ResetPokeySynth();
 }
 
 void ResetSoundState() {
     ResetSoundVoices();
+    ResetPokeySynthState();
     ShutdownSound();
     MixerReset();
     SoundAvailable = 0;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "memory/registers.h"
+#include "sound/pokey_synth.h"
 #include "sound/sound_data.h"
 
 namespace {
@@ -17,6 +18,7 @@ constexpr int32_t Volumes[16] = {0,    -1500, -1450, -1300, -1150, -1000, -900, 
 
 void BuildSoundTables() {
     std::memcpy(VolumeTable, Volumes, sizeof VolumeTable);
+    BuildPokeySynthTables();
     for (int i = 0; i < 256; i++) {
         TimerLines64k[i] = static_cast<int32_t>(LinesPerSecond / (K64 / (2.0 * (i + 1))));
         TimerLines15k[i] = static_cast<int32_t>(LinesPerSecond / (K15 / (2.0 * (i + 1))));
@@ -24,21 +26,29 @@ void BuildSoundTables() {
     }
 }
 
-double ChannelPulseHz(int channel) {
-    const double clock = MachineClockHz();
-    const double base = clock / ((Audctl & 0x01) ? 114 : 28);
+int64_t ChannelPeriodCycles(const uint8_t *audf, uint8_t audctl, int channel) {
+    const int64_t unit = (audctl & 0x01) ? 114 : 28;
     // The low channels' 1.79 MHz bits, and the join bits by the pair's high channel.
-    const bool fast = Audctl & (channel < 2 ? 0x40 : 0x20);
-    const bool joined = Audctl & (channel < 2 ? 0x10 : 0x08);
+    const bool fast = audctl & (channel < 2 ? 0x40 : 0x20);
+    const bool joined = audctl & (channel < 2 ? 0x10 : 0x08);
     const int low = channel & 2;
     if (joined && (channel & 1)) {
-        const double n = 256.0 * Audf[low + 1] + Audf[low];
-        return fast ? clock / (n + 7) : base / (n + 1);
+        const int64_t n = 256 * audf[low + 1] + audf[low];
+        return fast ? n + 7 : (n + 1) * unit;
     }
-    // The low channel of a joined pair underflows once per 256 counts, between the pair's reloads.
-    if (joined) return (fast ? clock : base) / 256;
-    if (fast && !(channel & 1)) return clock / (Audf[channel] + 4.0);
-    return base / (Audf[channel] + 1.0);
+    if (joined) return fast ? 256 : 256 * unit;
+    if (fast && !(channel & 1)) return audf[channel] + 4;
+    return (audf[channel] + 1) * unit;
+}
+
+bool ChannelOnBaseClock(uint8_t audctl, int channel) {
+    const bool fast = audctl & (channel < 2 ? 0x40 : 0x20);
+    const bool joined = audctl & (channel < 2 ? 0x10 : 0x08);
+    return !fast || ((channel & 1) && !joined);
+}
+
+double ChannelPulseHz(int channel) {
+    return MachineClockHz() / static_cast<double>(ChannelPeriodCycles(Audf, Audctl, channel));
 }
 
 void UpdateVoiceRate(int voice) {

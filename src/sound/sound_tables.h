@@ -19,8 +19,14 @@ inline double MachineClockHz() {
     return Region == VideoRegion::PAL ? PalCpuHz : NtscCpuHz;
 }
 
-// Output pulses per second of a channel (0-3), each pulse being one step of its output stage: a pure
-// tone sounds at half this. From AUDF, AUDCTL and the machine clock, joined pairs included.
+// Machine cycles from one output pulse of a channel (0-3) to the next, each pulse being one step of its
+// output stage (a pure tone's period is two): AUDF + 1 counts of the 64 kHz or 15 kHz clock, AUDF + 4
+// cycles for channel 1 or 3 on the 1.79 MHz clock, and for a joined pair's high channel its 16-bit count
+// + 7 cycles, or + 1 counts of the slow clock. A pair's low channel underflows every 256 counts.
+int64_t ChannelPeriodCycles(const uint8_t *audf, uint8_t audctl, int channel);
+// True when the channel counts the 64 kHz or 15 kHz clock (which SKCTL's initialisation state stops).
+bool ChannelOnBaseClock(uint8_t audctl, int channel);
+// Output pulses per second of a channel from Audf, Audctl and the machine clock.
 double ChannelPulseHz(int channel);
 
 // What the AUDF, AUDC and AUDCTL writes ask each voice (0-3) to play; the sound update applies it.

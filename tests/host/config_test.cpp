@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 
 #include "core/machine.h"
+#include "host/options.h"
 #include "input/joystick.h"
+#include "sound/pokey_synth.h"
 #include "sound/sound.h"
 #include "storage/disk_image.h"
 #include "storage/roms.h"
@@ -71,6 +73,9 @@ TEST_F(ConfigTest, EachLineSetsItsSetting) {
              EXPECT_EQ(LinesPerFrame, 312);
              EXPECT_EQ(AutoBoot, 0);
          }},
+        {"the accurate POKEY", "SYSTEM POKEY 1\n", [] { EXPECT_EQ(PokeyEngine, SoundEngine::Synth); }},
+        {"POKEY 0 or another value: the sample player", "SYSTEM POKEY 1\nSYSTEM POKEY yes\n",
+         [] { EXPECT_EQ(PokeyEngine, SoundEngine::Samples); }},
         {"a value other than 1 is off", "DISPLAY SIZE yes\nDISPLAY REGION 11\nSYSTEM DISKNOISE on\n",
          [] {
              EXPECT_EQ(WindowSizeSetting, 2);
@@ -133,6 +138,16 @@ TEST_F(ConfigTest, EachLineSetsItsSetting) {
         c.Check();
     }
     SoundAvailable = 0;
+}
+
+TEST_F(ConfigTest, PokeyOptionOverridesTheConfiguration) {
+    for (int option : {0, 1}) {
+        StartOptions.Pokey = option;
+        Read(option ? "SYSTEM POKEY 0\n" : "SYSTEM POKEY 1\n");
+        EXPECT_EQ(PokeyEngine, option ? SoundEngine::Synth : SoundEngine::Samples) << option;
+    }
+    StartOptions.Pokey = -1;
+    PokeyEngine = SoundEngine::Samples;
 }
 
 TEST_F(ConfigTest, SoundOnStaysOffWithoutSound) {

@@ -60,7 +60,7 @@ TEST_F(ProgramTest, HelpAndVersion) {
     EXPECT_EQ(help.Status, 0);
     for (const char *option :
          {"--config", "--device", "--pal", "--ntsc", "--cart", "--superrom", "--disk1", "--disk2", "--frames",
-          "--headless", "--screenshot", "--dump-memory", "--type", "--type-from", "--bench"})
+          "--headless", "--screenshot", "--dump-memory", "--type", "--type-from", "--bench", "--pokey"})
         EXPECT_NE(help.Out.find(option), std::string::npos) << option;
     EXPECT_NE(help.Out.find("vantrel-start"), std::string::npos) << "where the desktop start runs";
     EXPECT_EQ(Run({"-h"}).Out, help.Out);
@@ -85,6 +85,7 @@ TEST_F(ProgramTest, BadOptionsSayWhyAndChangeNothing) {
         {{"--device", "1200XL"}, "--device takes 400/800, 800XL, 130XE or 5200"},
         {{"--screenshot", "out.jpg"}, "--screenshot takes a file name ending in .png"},
         {{"--type-from", "-3"}, "--type-from takes a frame number"},
+        {{"--pokey", "fm"}, "--pokey takes synth or samples"},
         {{"--headless=yes"}, "'--headless' takes no value"},
         {{"-x"}, "unknown option '-x'"},
         {{"--disk1="}, "'--disk1' needs FILE, not an empty value"},

@@ -3,6 +3,7 @@
 #include "core/machine.h"
 #include "host/menus.h"
 #include "host/window.h"
+#include "sound/pokey_synth.h"
 #include "sound/sound.h"
 #include "sound/sound_tables.h"
 #include "sound_fixture.h"
@@ -349,6 +350,45 @@ TEST_F(PlaybackTest, SoundMenuItemStopsAndResumesTheVoicesOnly) {
     EXPECT_TRUE(Voice(0).Playing);
     UpdateSound();
     EXPECT_DOUBLE_EQ(Voice(0).Frequency, ToneRate(28, 120));
+}
+
+// The Accurate POKEY item: the synth takes over from the voices (their buffers go), runs only while the
+// sound is on, and hands back to voices set up again from the registers.
+TEST_F(PlaybackTest, AccuratePokeyItemSwitchesTheEngine) {
+    BuildMenus();
+    PlayTone();
+    ASSERT_TRUE(Voice(0).Playing);
+    HandleCommand(IdAccuratePokey);
+    EXPECT_EQ(PokeyEngine, SoundEngine::Synth);
+    EXPECT_TRUE(PlatformWindow.MenuItemChecked(IdAccuratePokey));
+    EXPECT_TRUE(PokeySynthActive);
+    EXPECT_FALSE(VoiceCreated[0]);
+    EXPECT_EQ(PokeySynth.Audc[0], 0xAF) << "the synth starts from the registers";
+    UpdateSound();
+    EXPECT_FALSE(VoiceCreated[0]) << "the sample player stays silent";
+    HandleCommand(IdSound);
+    EXPECT_FALSE(PokeySynthActive);
+    HandleCommand(IdSound);
+    EXPECT_TRUE(PokeySynthActive);
+    HandleCommand(IdAccuratePokey);
+    EXPECT_EQ(PokeyEngine, SoundEngine::Samples);
+    EXPECT_FALSE(PlatformWindow.MenuItemChecked(IdAccuratePokey));
+    EXPECT_FALSE(PokeySynthActive);
+    EXPECT_EQ(AudioStreamQueued(), 0);
+    UpdateSound();
+    EXPECT_TRUE(Voice(0).Playing);
+    EXPECT_DOUBLE_EQ(Voice(0).Frequency, ToneRate(28, 100));
+}
+
+// Without sound the synth never runs, whatever is chosen.
+TEST_F(PlaybackTest, AccuratePokeyStaysStoppedWithoutSound) {
+    SoundAvailable = 0;
+    SoundOn = 0;
+    HandleCommand(IdAccuratePokey);
+    EXPECT_EQ(PokeyEngine, SoundEngine::Synth);
+    EXPECT_FALSE(PokeySynthActive);
+    HandleCommand(IdSound);
+    EXPECT_FALSE(PokeySynthActive);
 }
 
 TEST_F(PlaybackTest, DiskNoiseMenuItemSilencesABusyDrive) {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "platform/headless/headless_audio.h"
+#include "sound/pokey_synth.h"
 #include "sound/sound.h"
 #include "sound_fixture.h"
 #include "support/program_run.h"
@@ -97,12 +98,56 @@ TEST_F(WavTest, PureToneSoundsAtItsDividerFrequency) {
     EXPECT_NEAR(Fundamental(wav.Samples, 4410, wav.Rate), expected, expected * 0.01);
 }
 
-TEST_F(WavTest, RecordingFollowsTheEmulatedTimeOfEachRegion) {
+TEST_F(WavTest, RecordingFollowsTheEmulatedTimeAndClockOfEachRegion) {
     PowerUpTestMachine(DeviceModel::Atari800, VideoRegion::PAL);
     Wav wav = Record(100, 0xAF, 100);
     EXPECT_NEAR(static_cast<double>(wav.Samples.size()), 100 * 35568 / 1773447.0 * 44100, 1);
-    const double expected = 63920.0 / (2 * (100 + 1));
-    EXPECT_NEAR(Fundamental(wav.Samples, 4410, wav.Rate), expected, expected * 0.01);
+    const double expected = 1773447.0 / 28 / (2 * (100 + 1));
+    EXPECT_NEAR(Fundamental(wav.Samples, 4410, wav.Rate), expected, expected * 0.001);
+}
+
+// Both engines, through the mixer into the WAV file, at the pitch of the machine's dividers.
+TEST_F(WavTest, BothEnginesRecordThePitch) {
+    constexpr double F = 1789773;
+    struct Case {
+        const char *What;
+        uint8_t audctl, audf1, audf2;
+        uint16_t audc; // the voice that sounds
+        double expected;
+    } cases[] = {
+        {"64 kHz", 0x00, 100, 0, 0xD201, F / 28 / (2 * 101)},
+        {"15 kHz", 0x01, 20, 0, 0xD201, F / 114 / (2 * 21)},
+        {"1.79 MHz", 0x40, 255, 0, 0xD201, F / (2 * 259)},
+        {"joined at 1.79 MHz", 0x50, 0x9D, 3, 0xD203, F / (2 * (3 * 256 + 0x9D + 7))},
+        {"joined at 64 kHz", 0x10, 0x41, 1, 0xD203, F / 28 / (2 * (256 + 0x41 + 1))},
+    };
+    for (SoundEngine engine : {SoundEngine::Samples, SoundEngine::Synth}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.What) + (engine == SoundEngine::Synth ? ", synth" : ", samples"));
+            ResetSoundState();
+            PowerUpTestMachine(DeviceModel::Atari800, VideoRegion::NTSC);
+            StartSound(Path);
+            SetSoundEngine(engine);
+            ASSERT_EQ(PokeySynthActive, engine == SoundEngine::Synth);
+            LoadBytes(0x2000, {0xA9, 0x03,     0x8D, 0x0F,
+                               0xD2, // SKCTL
+                               0xA9, c.audctl, 0x8D, 0x08,
+                               0xD2, // AUDCTL
+                               0xA9, c.audf1,  0x8D, 0x00,
+                               0xD2, // AUDF1
+                               0xA9, c.audf2,  0x8D, 0x02,
+                               0xD2, // AUDF2
+                               0xA9, 0xAF,     0x8D, static_cast<uint8_t>(c.audc),
+                               0xD2,                   // AUDC
+                               0x4C, 0x19,     0x20}); // JMP *
+            RunTestFrames(180);
+            EXPECT_EQ(VoiceCreated[c.audc == 0xD201 ? 0 : 1], engine == SoundEngine::Samples);
+            ShutdownSound();
+            Wav wav;
+            ASSERT_TRUE(ReadWav(Path, &wav));
+            EXPECT_NEAR(Fundamental(wav.Samples, 4410, wav.Rate), c.expected, c.expected * 0.001);
+        }
+    }
 }
 
 TEST_F(WavTest, VolumeZeroIsSilence) {
@@ -114,30 +159,35 @@ TEST_F(WavTest, VolumeZeroIsSilence) {
 // The fast loop skips the passes of the sound line between stores; what it records must be what the
 // pass-by-pass loop records from a program that changes the voice many times on every line.
 TEST_F(WavTest, FastLoopRecordsWhatThePassByPassLoopRecords) {
-    auto record = [&](bool fast) {
-        ResetSoundState();
-        PowerUpTestMachine(DeviceModel::Atari800, VideoRegion::NTSC);
-        StartSound(Path);
-        LoadBytes(0x2000, {0xE6, 0x80,         // INC $80
-                           0xA5, 0x80,         // LDA $80
-                           0x8D, 0x00, 0xD2,   // STA AUDF1
-                           0x29, 0x0F,         // AND #$0F
-                           0x09, 0xA0,         // ORA #$A0
-                           0x8D, 0x01, 0xD2,   // STA AUDC1
-                           0x4C, 0x00, 0x20}); // JMP $2000
-        if (fast)
-            RunTestFrames(20);
-        else
-            StepTestCycles(20LL * CyclesPerFrame);
-        ShutdownSound();
-        Wav wav;
-        EXPECT_TRUE(ReadWav(Path, &wav));
-        return wav.Samples;
-    };
-    std::vector<int16_t> stepped = record(false), fast = record(true);
-    EXPECT_NEAR(static_cast<double>(stepped.size()), 20 * 29868 / 1789773.0 * 44100, 1);
-    EXPECT_GT(std::count_if(stepped.begin(), stepped.end(), [](int16_t v) { return v != 0; }), 1000);
-    EXPECT_TRUE(fast == stepped);
+    for (SoundEngine engine : {SoundEngine::Samples, SoundEngine::Synth}) {
+        SCOPED_TRACE(engine == SoundEngine::Synth ? "synth" : "samples");
+        auto record = [&](bool fast) {
+            ResetSoundState();
+            PowerUpTestMachine(DeviceModel::Atari800, VideoRegion::NTSC);
+            StartSound(Path);
+            SetSoundEngine(engine);
+            LoadBytes(0x2000, {0xA9, 0x03, 0x8D, 0x0F, 0xD2, // LDA #3 STA SKCTL
+                               0xE6, 0x80,                   // INC $80
+                               0xA5, 0x80,                   // LDA $80
+                               0x8D, 0x00, 0xD2,             // STA AUDF1
+                               0x29, 0x0F,                   // AND #$0F
+                               0x09, 0xA0,                   // ORA #$A0
+                               0x8D, 0x01, 0xD2,             // STA AUDC1
+                               0x4C, 0x05, 0x20});           // JMP $2005
+            if (fast)
+                RunTestFrames(20);
+            else
+                StepTestCycles(20LL * CyclesPerFrame);
+            ShutdownSound();
+            Wav wav;
+            EXPECT_TRUE(ReadWav(Path, &wav));
+            return wav.Samples;
+        };
+        std::vector<int16_t> stepped = record(false), fast = record(true);
+        EXPECT_NEAR(static_cast<double>(stepped.size()), 20 * 29868 / 1789773.0 * 44100, 1);
+        EXPECT_GT(std::count_if(stepped.begin(), stepped.end(), [](int16_t v) { return v != 0; }), 1000);
+        EXPECT_TRUE(fast == stepped);
+    }
 }
 
 // A WAV file that cannot be created, or whose samples cannot all be written, is a failure the run reports.
