@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const uint8_t *host = data + imageBytes;
     size_t hostSize = size - imageBytes;
     std::string title(reinterpret_cast<const char *>(host), std::min<size_t>(hostSize, 12));
-    if (ImportDosData(image, layout, title, host, hostSize) == DosImportResult::TooLarge) {
+    if (ImportDosData(image, layout, title, host, hostSize) != DosImportResult::Done) {
         if (std::memcmp(before.data(), image, sizeof image) != 0)
             __builtin_trap(); // a refusal changes nothing
     } else {

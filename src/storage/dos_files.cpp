@@ -76,8 +76,10 @@ DosImportResult WriteDosEntry(uint8_t *image, const DosLayout &layout, const uin
     int freeFound = 0;
     auto consider = [&](uint8_t *map, int index, int sector) {
         uint8_t bit = static_cast<uint8_t>(0x80 >> (index & 7));
-        // Sector 0 does not exist, whatever a damaged bitmap says.
-        if (!(map[index >> 3] & bit) || sector == 0) return;
+        // Sector 0 does not exist, and the boot sectors, the VTOC and the directory are never data,
+        // whatever a damaged bitmap says.
+        if (!(map[index >> 3] & bit) || sector <= 3 || (sector >= VtocSector && sector <= VtocSector + 8))
+            return;
         freeFound++;
         if (static_cast<int>(taken.size()) < needed) {
             taken.push_back(sector);
@@ -270,6 +272,8 @@ void DeleteDosFile(uint8_t *image, const DosLayout &layout, int entry) {
 
 DosImportResult WriteDosFile(uint8_t *image, const DosLayout &layout, const AtariName name,
                              const uint8_t *data, size_t size) {
+    // (Longer files would not read back: the chain walk stops at the export limit.)
+    if (size > static_cast<size_t>(layout.ExportByteLimit)) return DosImportResult::TooLarge;
     // Worked on a copy, so that a file that does not fit leaves the old one in place.
     const int bytes = layout.Enhanced ? DiskImageSize : DiskImageSize810;
     std::vector<uint8_t> copy(image, image + bytes);

@@ -227,7 +227,7 @@ uint8_t OpenFile(DeviceChannel &c, const Target &t, const NameText &text, uint8_
 uint8_t FilePut(DeviceChannel &c, uint8_t byte) {
     if (c.Mode == ModeDirectory) return StatusReadOnly;
     const size_t limit = c.Folder.empty()
-                             ? static_cast<size_t>((DriveIs1050[c.Unit] ? Dos1050 : Dos810).ImportByteLimit)
+                             ? static_cast<size_t>((DriveIs1050[c.Unit] ? Dos1050 : Dos810).ExportByteLimit)
                              : static_cast<size_t>(HostFileLimit);
     if (c.Position >= c.Data.size()) {
         if (c.Data.size() >= limit) return StatusDiskFull;

@@ -1,0 +1,75 @@
+// The H: and D: devices' name mapping and the DOS 2 file-system paths they add. The input: a flags byte,
+// a name text of up to 40 bytes (ended by $9B), then a disk image (zero-padded) and the data of a file
+// the device writes onto it, split at a length given by two bytes.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "storage/atari_names.h"
+#include "storage/disk_image.h"
+#include "storage/dos_files.h"
+
+namespace {
+
+void CheckName(const uint8_t *text, int length, bool wildcards) {
+    AtariName name;
+    if (ParseAtariName(text, length, wildcards, name) != StatusOk) return;
+    const std::string host = HostNameOfAtari(name);
+    // A name the devices accept reaches no other folder and no hidden file.
+    if (host.empty() || host[0] == '.' || host.find('/') != std::string::npos ||
+        host.find('\\') != std::string::npos)
+        __builtin_trap();
+    AtariName back;
+    if (!wildcards && (!AtariNameOfHost(host, back) || std::memcmp(back, name, AtariNameLength) != 0))
+        __builtin_trap(); // the host name reads back as the same Atari name
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    if (size < 3) return 0;
+    const uint8_t flags = data[0];
+    data++, size--;
+    const size_t nameLength = std::min<size_t>(size, 40);
+    CheckName(data, static_cast<int>(nameLength), false);
+    CheckName(data, static_cast<int>(nameLength), true);
+    AtariName hostName;
+    AtariNameOfHost(std::string(reinterpret_cast<const char *>(data), nameLength), hostName);
+    data += nameLength, size -= nameLength;
+    if (size < 2) return 0;
+
+    const bool enhanced = flags & 1;
+    const DosLayout &layout = enhanced ? Dos1050 : Dos810;
+    size_t imageBytes = std::min<size_t>(size - 2, (data[0] | data[1] << 8) * 64u);
+    data += 2, size -= 2;
+    static std::vector<uint8_t> image(DiskImageSize);
+    std::fill(image.begin(), image.end(), 0);
+    std::memcpy(image.data(), data, std::min<size_t>(imageBytes, image.size()));
+    const uint8_t *file = data + imageBytes;
+    const size_t fileSize = size - imageBytes;
+
+    AtariName all, name;
+    std::memset(all, '?', AtariNameLength);
+    std::memcpy(name, "FUZZ    DAT", AtariNameLength);
+    std::vector<uint8_t> read;
+    for (const DosEntry &e : FindDosEntries(image.data(), layout, all))
+        ReadDosFile(image.data(), layout, e.Entry, read);
+    DosFreeSectors(image.data(), layout);
+
+    const std::vector<uint8_t> before = image;
+    if (WriteDosFile(image.data(), layout, name, file, fileSize) != DosImportResult::Done) {
+        if (image != before) __builtin_trap(); // a refusal changes nothing
+        return 0;
+    }
+    const std::vector<DosEntry> found = FindDosEntries(image.data(), layout, name);
+    if (found.size() != 1) __builtin_trap(); // the old file of that name is replaced
+    if (!ReadDosFile(image.data(), layout, found[0].Entry, read) ||
+        read != std::vector<uint8_t>(file, file + fileSize))
+        __builtin_trap(); // and the new one reads back
+    if (flags & 2) LockDosFile(image.data(), found[0].Entry, true);
+    if (flags & 4) RenameDosFile(image.data(), found[0].Entry, all);
+    DeleteDosFile(image.data(), layout, found[0].Entry);
+    for (const DosEntry &e : FindDosEntries(image.data(), layout, all))
+        ReadDosFile(image.data(), layout, e.Entry, read);
+    return 0;
+}
