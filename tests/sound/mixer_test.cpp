@@ -137,4 +137,49 @@ TEST_F(MixerTest, CreationFillAndRelease) {
     EXPECT_EQ(AudioBuffersInUse(), AudioBufferSlots);
 }
 
+// The stream: passed through sample for sample to an output on emulated time, held at its last sample when
+// it runs dry, its oldest samples dropped past its capacity, summed with the buffers.
+TEST_F(MixerTest, StreamPlaysItsSamplesInOrderAndHoldsTheLastWhenDry) {
+    std::vector<float> ramp(1000);
+    for (size_t i = 0; i < ramp.size(); i++)
+        ramp[i] = static_cast<float>(i) / 2000;
+    AudioStreamWrite(ramp.data(), 1000);
+    EXPECT_EQ(AudioStreamQueued(), 1000);
+    std::vector<int16_t> out = Render(1200);
+    for (int i : {0, 1, 500, 999})
+        EXPECT_NEAR(out[static_cast<size_t>(i)], ramp[static_cast<size_t>(i)] * 0.5 * 32767, 1) << i;
+    EXPECT_EQ(out[1199], out[999]) << "held";
+    EXPECT_EQ(AudioStreamQueued(), 0);
+
+    std::vector<float> many(AudioStreamCapacity + 100);
+    for (size_t i = 0; i < many.size(); i++)
+        many[i] = i < 100 ? 0.9f : 0.1f;
+    AudioStreamWrite(many.data(), static_cast<int>(many.size()));
+    EXPECT_EQ(AudioStreamQueued(), AudioStreamCapacity);
+    EXPECT_NEAR(Render(1)[0], 0.1 * 0.5 * 32767, 1) << "the oldest went";
+
+    AudioBuffer b = Make(Square(100, 4, 40));
+    AudioPlay(b, true);
+    std::vector<int16_t> both = Render(200);
+    AudioStreamClear();
+    std::vector<int16_t> alone = Render(200);
+    EXPECT_EQ(AudioStreamQueued(), 0);
+    for (size_t i = 0; i < 200; i++)
+        EXPECT_NEAR(both[i] - alone[i], 0.1 * 0.5 * 32767, 2) << i;
+}
+
+// A real-time device takes the stream faster when it holds more than its target, slower when less.
+TEST_F(MixerTest, RealTimeDeviceKeepsTheStreamNearItsTarget) {
+    AudioDeviceChunk = 256;
+    std::vector<float> samples(8000, 0.25f);
+    AudioStreamWrite(samples.data(), 8000);
+    Render(1000);
+    EXPECT_LT(AudioStreamQueued(), 7000 - 5) << "taken faster than played";
+    AudioStreamClear();
+    AudioStreamWrite(samples.data(), 200);
+    Render(100);
+    EXPECT_GT(AudioStreamQueued(), 100) << "taken slower than played";
+    AudioDeviceChunk = 0;
+}
+
 } // namespace
