@@ -146,8 +146,8 @@ void RemoveToolsAndTrace() {
     if (!PlatformWindow.RemoveTopMenu) return;
     // A second TOOLSTRACE line must not take Help and more with it.
     if (PlatformWindow.TopMenuCount && PlatformWindow.TopMenuCount() != MenuPositions) return;
-    PlatformWindow.RemoveTopMenu(7);
-    PlatformWindow.RemoveTopMenu(7);
+    PlatformWindow.RemoveTopMenu(MenuTools);
+    PlatformWindow.RemoveTopMenu(MenuTools);
 }
 
 } // namespace

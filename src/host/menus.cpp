@@ -9,6 +9,7 @@
 #include "host/trace.h"
 #include "host/window.h"
 #include "input/joystick.h"
+#include "input/typing.h"
 #include "platform/keys.h"
 #include "sound/pokey_synth.h"
 #include "sound/sound.h"
@@ -21,9 +22,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-const char *const TopMenuCaptions[MenuPositions] = {"System",      "Display",     "Device [-]", "ROM [-]",
-                                                    "Drive 1 [-]", "Drive 2 [-]", "Input",      "Tools",
-                                                    "Trace",       "Help"};
+const char *const TopMenuCaptions[MenuPositions] = {"System",  "Edit",        "Display",     "Device [-]",
+                                                    "ROM [-]", "Drive 1 [-]", "Drive 2 [-]", "Input",
+                                                    "Tools",   "Trace",       "Help"};
 
 const MenuEntry MenuTable[] = {
     {MenuSystem, IdPowerUp, "Power up\tAlt+Z", 'Z'},
@@ -46,6 +47,8 @@ const MenuEntry MenuTable[] = {
     {MenuSystem, 0, "", 0},
     {MenuSystem, IdExit, "Exit\tAlt+Q", 'Q'},
 
+    {MenuEdit, IdPaste, "Paste\tCtrl+Shift+V", 0},
+
     {MenuDisplay, IdSize640, "640 x 480", 0},
     {MenuDisplay, IdSize960, "960 x 720", 0},
     {MenuDisplay, 0, "", 0},
@@ -57,8 +60,8 @@ const MenuEntry MenuTable[] = {
     {MenuDisplay, 0, "", 0},
     {MenuDisplay, IdHideOverscan, "Hide Vertical Overscan\tAlt+D", 'D'},
     {MenuDisplay, IdMaintainAspect, "Maintain Aspect Ratio\tAlt+A", 'A'},
+    // One checkable item: Alt+Space, which some desktops keep for their window menu, and F11.
     {MenuDisplay, IdToggleFullScreen, "Toggle Full Screen\tAlt+Space", VK_SPACE},
-    {MenuDisplay, IdWindowDisplay, "Window Display\tAlt+Space", 0},
     {MenuDisplay, 0, "", 0},
     {MenuDisplay, IdShowFps, "Show FPS", 0},
 
@@ -160,6 +163,12 @@ int AcceleratorCommand(uint8_t altKey) {
     return 0;
 }
 
+int ShortcutCommand(uint8_t key, bool ctrl, bool shift) {
+    if (key == VK_F11 && !ctrl && !shift) return IdToggleFullScreen;
+    if (key == 'V' && ctrl && shift) return IdPaste;
+    return 0;
+}
+
 void BuildMenus() {
     if (!PlatformWindow.BuildMenuBar) return;
     PlatformWindow.BuildMenuBar(TopMenuCaptions, MenuPositions, MenuTable, MenuTableSize);
@@ -192,6 +201,13 @@ static bool AnyCommandQueued() {
     return PendingCommand.Power == 1 || PendingCommand.System != NoCommand ||
            PendingCommand.Drive1 != NoCommand || PendingCommand.Drive2 != NoCommand ||
            PendingCommand.Rom != NoCommand || PendingCommand.Display != NoCommand;
+}
+
+// The clipboard's text typed on the emulated keyboard, through the same key queue as the host keys.
+static void PasteText() {
+    if (!PlatformWindow.ClipboardText) return;
+    std::string text = PlatformWindow.ClipboardText();
+    if (!text.empty()) StartTyping(text, 0);
 }
 
 static void Toggle(uint8_t &flag, int id) {
@@ -314,6 +330,7 @@ void HandleCommand(int id) {
         ClearRequest = 1;
         break;
     case IdWindowDisplay: WindowDisplay(); break;
+    case IdPaste: PasteText(); break;
     case Id400800: SelectDevice(DeviceModel::Atari800, "Device [400/800]"); break;
     case Id800XL: SelectDevice(DeviceModel::Atari800XL, "Device [800XL]"); break;
     case Id130XE: SelectDevice(DeviceModel::Atari130XE, "Device [130XE]"); break;

@@ -89,11 +89,14 @@ enum MenuId : int {
     IdMonitorOver = 4003,
     IdMonitorReturn = 4004,
     IdMonitorStop = 4005,
+    // Items of our own beyond the original menus.
+    IdPaste = 3300,
 };
 
 // Top-level positions before any removal.
 enum MenuPosition : int {
     MenuSystem,
+    MenuEdit,
     MenuDisplay,
     MenuDevice,
     MenuRom,
@@ -115,6 +118,8 @@ const MenuEntry *FindMenuEntry(int id);
 // The monitor's keys F5-F9 while its window is open (0 otherwise).
 int MonitorKeyCommand(uint8_t key);
 int AcceleratorCommand(uint8_t altKey);
+// The command of a shortcut without Alt (F11 full screen, Ctrl+Shift+V paste), or 0.
+int ShortcutCommand(uint8_t key, bool ctrl, bool shift);
 
 // Builds the menu bar from the table and attaches it to the normal window.
 void BuildMenus();

@@ -21,6 +21,7 @@ void ResetWindowState() {
     ClearRequest = 1;
     FullScreenToggleRequest = 0;
     CursorHidden = 0;
+    MenuOpen = 0;
     ShowFps = 0;
     ShownDisplayHeight = 480;
     PaintedRows = 480;
@@ -66,8 +67,9 @@ void ApplyWindowSize(uint8_t setting) {
 // Colour table of the picture as 0xRRGGBB, from the bitmap header's 256 entries.
 static uint32_t PaintColours[256];
 
+// Full screen has black bars around the picture.
 static void FillClient(int w, int h) {
-    PlatformWindow.FillRect(0, 0, w, h, BackgroundColour);
+    PlatformWindow.FillRect(0, 0, w, h, MainWindow == WindowId::FullScreen ? 0x000000 : BackgroundColour);
 }
 
 static void DrawOverlays(int clientW, int clientH) {
@@ -210,35 +212,49 @@ void PaintWindow(WindowId window) {
     FramePaintPending = 0;
 }
 
+// Full screen is the picture alone: the menu bar comes only while the mouse is at the top of the
+// screen (or a menu is open), and the window comes back as it was.
 void FullScreenSwitch() {
     if (!FullScreenToggleRequest || !Has(PlatformWindow.ShowWindow)) return;
-    PlatformWindow.ShowWindow(MainWindow, false);
     FullScreenToggleRequest = 0;
-    if (MainWindow == WindowId::Normal) {
-        PlatformWindow.AttachMenu(WindowId::FullScreen, true);
-        MainWindow = WindowId::FullScreen;
-        ClearRequest = 1;
-    } else if (PlatformWindow.HasMenu(WindowId::FullScreen)) {
-        PlatformWindow.AttachMenu(WindowId::FullScreen, false);
-        ClearRequest = 1;
-    } else {
-        PlatformWindow.AttachMenu(WindowId::Normal, true);
-        MainWindow = WindowId::Normal;
-        FitWindow();
+    if (MainWindow == WindowId::FullScreen) {
+        WindowDisplay();
+        return;
     }
-    PlatformWindow.ShowWindow(MainWindow, true);
-    PlatformWindow.Invalidate(MainWindow);
+    PlatformWindow.ShowWindow(WindowId::Normal, false);
+    PlatformWindow.AttachMenu(WindowId::Normal, false);
+    PlatformWindow.AttachMenu(WindowId::FullScreen, false);
+    MainWindow = WindowId::FullScreen;
+    ClearRequest = 1;
+    CheckMenu(IdToggleFullScreen, true);
+    PlatformWindow.ShowWindow(WindowId::FullScreen, true);
+    PlatformWindow.Invalidate(WindowId::FullScreen);
 }
 
 void WindowDisplay() {
     FullScreenToggleRequest = 0;
     if (!Has(PlatformWindow.ShowWindow) || MainWindow != WindowId::FullScreen) return;
     PlatformWindow.ShowWindow(WindowId::FullScreen, false);
+    PlatformWindow.AttachMenu(WindowId::FullScreen, false);
     PlatformWindow.AttachMenu(WindowId::Normal, true);
     MainWindow = WindowId::Normal;
     ClearRequest = 1;
+    CheckMenu(IdToggleFullScreen, false);
     FitWindow();
     PlatformWindow.ShowWindow(WindowId::Normal, true);
+    PlatformWindow.Invalidate(WindowId::Normal);
+}
+
+void WindowMouseMoved(WindowId window, int screenY) {
+    if (window != WindowId::FullScreen || MainWindow != WindowId::FullScreen ||
+        !Has(PlatformWindow.AttachMenu))
+        return;
+    bool shown = PlatformWindow.HasMenu(WindowId::FullScreen);
+    bool want = screenY < FullScreenMenuReach || (shown && (MenuOpen || screenY < FullScreenMenuKeep));
+    if (want == shown) return;
+    PlatformWindow.AttachMenu(WindowId::FullScreen, want);
+    ClearRequest = 1;
+    PlatformWindow.Invalidate(WindowId::FullScreen);
 }
 
 void ShowHostCursor() {
@@ -286,18 +302,13 @@ void WindowActivated(WindowId window, bool active) {
     ResumeSound();
 }
 
-void WindowClicked(WindowId window, bool inClient, int screenY) {
+void WindowClicked(WindowId window, bool, int) {
     HoldEmulation = 0;
     if (Has(PlatformWindow.BringToForeground)) PlatformWindow.BringToForeground(window);
-    // The top 20 pixels are left for reaching the menu bar without toggling it.
-    if (window == WindowId::FullScreen && inClient && screenY > 20 && Has(PlatformWindow.AttachMenu)) {
-        PlatformWindow.AttachMenu(WindowId::FullScreen, !PlatformWindow.HasMenu(WindowId::FullScreen));
-        ClearRequest = 1;
-        PlatformWindow.Invalidate(window);
-    }
 }
 
 void MenuLoopEntered() {
+    MenuOpen = 1;
     ShowHostCursor();
     StopAllSound();
     SoundPaused = 1;
@@ -305,6 +316,7 @@ void MenuLoopEntered() {
 }
 
 void MenuLoopLeft() {
+    MenuOpen = 0;
     ShowHostCursor();
     if (Has(PlatformWindow.Invalidate)) PlatformWindow.Invalidate(MainWindow);
     HoldEmulation = 0;

@@ -13,6 +13,10 @@ inline uint8_t HideOverscan = 1;
 inline uint8_t ClearRequest = 1;
 inline uint8_t FullScreenToggleRequest = 0;
 inline uint8_t CursorHidden = 0;
+inline uint8_t MenuOpen = 0; // between MenuLoopEntered and MenuLoopLeft
+// In full screen the menu bar comes when the mouse is this close to the top of the screen, and stays
+// while it is above the second figure.
+constexpr int FullScreenMenuReach = 2, FullScreenMenuKeep = 48;
 inline uint8_t ShowFps = 0;
 // Rows of the picture shown (480), and the header height the last paint used.
 inline int ShownDisplayHeight = 480;
@@ -50,9 +54,10 @@ inline bool PartialPaint = false;
 void FitWindow();
 // The size command for setting 2 or 3.
 void ApplyWindowSize(uint8_t setting);
-// Performs a pending full-screen switch (the loop calls it at the end of a frame).
+// Performs a pending full-screen switch (the loop calls it at the end of a frame): from the window to
+// full screen without the menu bar, and back.
 void FullScreenSwitch();
-// "Window Display": back to the normal window at once.
+// Back to the normal window at once.
 void WindowDisplay();
 // End-of-frame cursor check: show on movement, hide after 3 s at rest over the picture.
 void CursorCheck(uint32_t nowMs);
@@ -70,6 +75,8 @@ void WindowSized(WindowId window);
 void WindowActivated(WindowId window, bool active);
 // A mouse button went down; inClient is false for the frame; screenY is the mouse's screen row.
 void WindowClicked(WindowId window, bool inClient, int screenY);
+// The mouse moved over the window, now at screen row screenY: shows or hides the full-screen menu bar.
+void WindowMouseMoved(WindowId window, int screenY);
 void MenuLoopEntered();
 void MenuLoopLeft();
 void WindowCommand(int id);

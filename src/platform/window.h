@@ -103,6 +103,9 @@ struct PlatformWindowOps {
     // stop, so that its panes show where (the pump then runs until the monitor lets the machine go on).
     void (*ShowMonitor)();
     void (*MonitorStopped)(const char *why);
+
+    // The desktop clipboard's text (UTF-8), empty when it holds none.
+    std::string (*ClipboardText)();
 };
 
 inline PlatformWindowOps PlatformWindow{};
@@ -152,4 +155,5 @@ inline bool AnswerDialogsByDefault = false;
 inline int HeadlessScreenWidth = 1920, HeadlessScreenHeight = 1080, HeadlessColourDepth = 32;
 inline int HeadlessFrameWidth = 6, HeadlessFrameHeight = 32; // outer minus client (title and menu bars)
 inline int HeadlessMouseX = 0, HeadlessMouseY = 0;
+inline std::string HeadlessClipboard;
 void HeadlessSetMaximized(WindowId window, bool maximized);

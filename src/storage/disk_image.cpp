@@ -1,4 +1,5 @@
 #include "storage/disk_image.h"
+#include "host/menus.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -31,7 +32,7 @@ constexpr int AtrFileSize810 = DiskImageSize810 + AtrHeaderSize; // 92176
 constexpr uint8_t AtrMagic0 = 0x96, AtrMagic1 = 0x02;
 
 int DriveMenuPosition(int d) {
-    return d + 3;
+    return MenuDrive1 + d - 1;
 }
 
 std::string FileTitle(const std::string &path) {
@@ -40,7 +41,7 @@ std::string FileTitle(const std::string &path) {
 }
 
 void SetLoadedCaption(int d, const std::string &title) {
-    SetMenuCaptionFromFile(DriveMenuPosition(d), d == 1 ? "Drive: 1 [%s]" : "Drive: 2 [%s]", title.c_str());
+    SetMenuCaptionFromFile(DriveMenuPosition(d), d == 1 ? "Drive 1 [%s]" : "Drive 2 [%s]", title.c_str());
 }
 
 // A file counts as read-only when this user may not write it or it carries no write permission at all
@@ -152,7 +153,7 @@ void EjectDisk(int d) {
         EnableMenu(IdImportFile, false);
         EnableMenu(IdExportFile, false);
     }
-    SetMenuCaption(DriveMenuPosition(d), d == 1 ? "Drive 1: [-]" : "Drive 2: [-]");
+    SetMenuCaption(DriveMenuPosition(d), d == 1 ? "Drive 1 [-]" : "Drive 2 [-]");
     DriveModified[d] = 0;
 }
 
@@ -213,8 +214,8 @@ void SetDriveModified(int d) {
 
 void ResetDrives() {
     ResetDiskState();
-    SetMenuCaption(DriveMenuPosition(1), "Drive 1: [-]");
-    SetMenuCaption(DriveMenuPosition(2), "Drive 2: [-]");
+    SetMenuCaption(DriveMenuPosition(1), "Drive 1 [-]");
+    SetMenuCaption(DriveMenuPosition(2), "Drive 2 [-]");
     for (int d = 1; d <= 2; d++) {
         const DriveMenuIds &ids = DriveMenus[d];
         CheckMenu(ids.Type810, true);

@@ -91,7 +91,7 @@ LoadResult LoadDiskFile(int d, const std::string &path);
 void EjectDisk(int d);
 // Writes the image back to DiskFileName[d] (ATR when the name says so) and clears the modified mark.
 LoadResult WriteDisk(int d);
-// "Drive: N [name]" with the modified mark when the drive holds unsaved changes.
+// "Drive N [name]" with the modified mark when the drive holds unsaved changes.
 void ShowDriveCaption(int d);
 void SelectDriveType(int d, bool is1050);
 void ToggleWriteProtect(int d);

@@ -84,7 +84,7 @@ void InsertProgramDisk(const std::vector<uint8_t> &bytes, const std::string &pat
     DriveOn[1] = 1;
     DriveWriteProtect[1] = 1;
     DriveModified[1] = 0;
-    SetMenuCaptionFromFile(MenuDrive1, "Drive: 1 [%s]", path.c_str());
+    SetMenuCaptionFromFile(MenuDrive1, "Drive 1 [%s]", path.c_str());
     RemoveMediaOnPowerUp = 0;
     PowerUpRequest = 1;
 }

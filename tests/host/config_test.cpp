@@ -44,7 +44,7 @@ TEST_F(ConfigTest, EachLineSetsItsSetting) {
              EXPECT_EQ(AutoBoot, 1);
              EXPECT_EQ(ConfiguredDevice, 0);
              EXPECT_EQ(ConfiguredJoystickMode, 0);
-             EXPECT_EQ(PlatformWindow.TopMenuCount(), 10);
+             EXPECT_EQ(PlatformWindow.TopMenuCount(), MenuPositions);
          }},
         {"OS name keeps its spaces", "OS 400/800 C:\\Roms\\atari osb.rom\r\n",
          [] {
@@ -112,11 +112,12 @@ TEST_F(ConfigTest, EachLineSetsItsSetting) {
          [] { EXPECT_EQ(WindowSizeSetting, 2); }},
         {"TOOLSTRACE other than 1 removes Tools and Trace", "TOOLSTRACE 0 x\n",
          [] {
-             EXPECT_EQ(PlatformWindow.TopMenuCount(), 8);
-             EXPECT_EQ(PlatformWindow.TopMenuCaption(7), "Help");
+             EXPECT_EQ(PlatformWindow.TopMenuCount(), MenuPositions - 2);
+             EXPECT_EQ(PlatformWindow.TopMenuCaption(MenuTools), "Help");
              EXPECT_EQ(PlatformWindow.MenuItemText(IdStartTracing), "");
          }},
-        {"TOOLSTRACE 1 keeps them", "TOOLSTRACE 1 x\n", [] { EXPECT_EQ(PlatformWindow.TopMenuCount(), 10); }},
+        {"TOOLSTRACE 1 keeps them", "TOOLSTRACE 1 x\n",
+         [] { EXPECT_EQ(PlatformWindow.TopMenuCount(), MenuPositions); }},
         {"a comment past 255 characters stays a comment to its end", longComment,
          [] {
              EXPECT_EQ(Os800FileName, "");

@@ -35,7 +35,8 @@ TEST_F(MenuTest, TableHasEveryItemOnceInItsMenu) {
     } samples[] = {
         {IdPowerUp, MenuSystem, "Power up\tAlt+Z"},
         {IdExit, MenuSystem, "Exit\tAlt+Q"},
-        {IdWindowDisplay, MenuDisplay, "Window Display\tAlt+Space"},
+        {IdToggleFullScreen, MenuDisplay, "Toggle Full Screen\tAlt+Space"},
+        {IdPaste, MenuEdit, "Paste\tCtrl+Shift+V"},
         {Id130XE, MenuDevice, "130XE\tAlt+3"},
         {IdInsertSuperRom, MenuRom, "Insert SuperROM..."},
         {IdD1Insert, MenuDrive1, "Insert Disk...\tAlt+C"},
@@ -52,10 +53,10 @@ TEST_F(MenuTest, TableHasEveryItemOnceInItsMenu) {
         EXPECT_STREQ(e->Text, s.Text);
         EXPECT_EQ(PlatformWindow.MenuItemText(s.Id), s.Text);
     }
-    const char *captions[] = {"System",      "Display", "Device [-]", "ROM [-]", "Drive 1 [-]",
-                              "Drive 2 [-]", "Input",   "Tools",      "Trace",   "Help"};
-    ASSERT_EQ(PlatformWindow.TopMenuCount(), 10);
-    for (int p = 0; p < 10; p++)
+    const char *captions[] = {"System",      "Edit",  "Display", "Device [-]", "ROM [-]", "Drive 1 [-]",
+                              "Drive 2 [-]", "Input", "Tools",   "Trace",      "Help"};
+    ASSERT_EQ(PlatformWindow.TopMenuCount(), MenuPositions);
+    for (int p = 0; p < MenuPositions; p++)
         EXPECT_EQ(PlatformWindow.TopMenuCaption(p), captions[p]);
 }
 

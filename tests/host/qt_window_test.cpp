@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
@@ -25,6 +26,9 @@
 #include "host/open_file.h"
 #include "host/startup.h"
 #include "host/window.h"
+#include "input/key_queue.h"
+#include "input/typing.h"
+#include "platform/keys.h"
 #include "platform/qt/qt_window.h"
 #include "platform/window.h"
 #include "sound/sound.h"
@@ -97,22 +101,22 @@ TEST_F(QtWindowTest, OverlayTextIsDrawnOverThePicture) {
 }
 
 TEST_F(QtWindowTest, MenuBarComesFromTheTable) {
-    ASSERT_EQ(QtMenuBar()->actions().size(), 10);
+    ASSERT_EQ(QtMenuBar()->actions().size(), MenuPositions);
     EXPECT_EQ(TopAction(0)->text(), "System");
-    EXPECT_EQ(TopAction(2)->text(), "Device [-]");
-    EXPECT_EQ(TopAction(9)->text(), "Help");
+    EXPECT_EQ(TopAction(MenuDevice)->text(), "Device [-]");
+    EXPECT_EQ(TopAction(MenuHelp)->text(), "Help");
     SetTopCaption(MenuDevice, "Device [800XL]");
-    EXPECT_EQ(TopAction(2)->text(), "Device [800XL]");
+    EXPECT_EQ(TopAction(MenuDevice)->text(), "Device [800XL]");
     EXPECT_EQ(PlatformWindow.TopMenuCaption(MenuDevice), "Device [800XL]");
 
     QAction *power = Item(IdPowerUp);
     ASSERT_NE(power, nullptr);
     EXPECT_EQ(power->text(), "Power up\tAlt+Z");
 
-    PlatformWindow.RemoveTopMenu(7);
-    PlatformWindow.RemoveTopMenu(7);
-    ASSERT_EQ(QtMenuBar()->actions().size(), 8);
-    EXPECT_EQ(TopAction(7)->text(), "Help");
+    PlatformWindow.RemoveTopMenu(MenuTools);
+    PlatformWindow.RemoveTopMenu(MenuTools);
+    ASSERT_EQ(QtMenuBar()->actions().size(), MenuPositions - 2);
+    EXPECT_EQ(TopAction(MenuTools)->text(), "Help");
     EXPECT_EQ(PlatformWindow.MenuItemText(IdStartTracing), "");
 }
 
@@ -159,29 +163,54 @@ TEST_F(QtWindowTest, ChecksBelongToTheHost) {
     EXPECT_EQ(PendingCommand.Power, 1);
 }
 
-TEST_F(QtWindowTest, FullScreenWindowTakesTheMenu) {
-    FullScreenToggleRequest = 1;
+TEST_F(QtWindowTest, FullScreenShowsThePictureAloneAndTheMenuAtTheTop) {
+    QTest::keyClick(QtWindowWidget(0), Qt::Key_F11);
+    EXPECT_EQ(FullScreenToggleRequest, 1) << "F11, as Alt+Space";
     FullScreenSwitch();
     QApplication::processEvents();
     EXPECT_TRUE(QtWindowWidget(1)->isVisible());
     EXPECT_FALSE(QtWindowWidget(0)->isVisible());
-    EXPECT_TRUE(PlatformWindow.HasMenu(WindowId::FullScreen));
-    EXPECT_EQ(QtMenuBar()->parentWidget(), QtWindowWidget(1));
-    FullScreenToggleRequest = 1;
-    FullScreenSwitch();
     EXPECT_FALSE(PlatformWindow.HasMenu(WindowId::FullScreen));
+    EXPECT_TRUE(Item(IdToggleFullScreen)->isChecked());
     int w, h, sw, sh;
     PlatformWindow.GetClientSize(WindowId::FullScreen, &w, &h);
     PlatformWindow.GetScreenSize(&sw, &sh);
     EXPECT_EQ(w, sw);
     EXPECT_EQ(h, sh);
-    HandleCommand(IdWindowDisplay);
+    QTest::mouseMove(QtCanvasWidget(1), QPoint(sw / 2, 0));
+    QApplication::processEvents();
+    EXPECT_EQ(QtMenuBar()->parentWidget(), QtWindowWidget(1));
+    EXPECT_TRUE(QtMenuBar()->isVisible());
+    QTest::mouseMove(QtCanvasWidget(1), QPoint(sw / 2, sh / 2));
+    QApplication::processEvents();
+    EXPECT_FALSE(PlatformWindow.HasMenu(WindowId::FullScreen));
+
+    QTest::keyClick(QtWindowWidget(1), Qt::Key_F11);
+    FullScreenSwitch();
     QApplication::processEvents();
     EXPECT_TRUE(QtWindowWidget(0)->isVisible());
+    EXPECT_FALSE(QtWindowWidget(1)->isVisible());
     EXPECT_EQ(QtMenuBar()->parentWidget(), QtWindowWidget(0));
+    EXPECT_FALSE(Item(IdToggleFullScreen)->isChecked());
     PlatformWindow.GetClientSize(WindowId::Normal, &w, &h);
     EXPECT_EQ(w, 704);
     EXPECT_EQ(h, 480);
+}
+
+TEST_F(QtWindowTest, PasteTypesTheClipboardThroughTheKeyQueue) {
+    QGuiApplication::clipboard()->setText("hi");
+    QTest::keyClick(QtWindowWidget(0), Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(TypingActive());
+    EXPECT_EQ(HostKeyDown['V'], 0) << "the shortcut is no Atari key";
+    std::vector<uint8_t> seen;
+    for (int f = 0; f < 40; f++) {
+        TypingFrameTick();
+        KeyQueueFrameTick();
+        for (uint8_t k : {uint8_t('H'), uint8_t('I')})
+            if (HostKeyDown[k] && (seen.empty() || seen.back() != k)) seen.push_back(k);
+    }
+    EXPECT_EQ(seen, (std::vector<uint8_t>{'H', 'I'}));
+    EXPECT_FALSE(TypingActive());
 }
 
 TEST_F(QtWindowTest, MessageBoxesHaveTheirFormAndAnswer) {
@@ -305,7 +334,7 @@ TEST_F(QtWindowTest, DroppedDiskAndCartridgeAreOpenedByTheirKind) {
     EXPECT_EQ(MainMemory[0xA000], 0x6B);
     EXPECT_EQ(RomBase, 0xA000);
     EXPECT_EQ(PowerUpRequest, 1);
-    EXPECT_EQ(TopAction(MenuDrive1)->text(), "Drive: 1 [Dropped]");
+    EXPECT_EQ(TopAction(MenuDrive1)->text(), "Drive 1 [Dropped]");
     EXPECT_EQ(TopAction(MenuRom)->text(), "ROM [Dropped]");
 }
 

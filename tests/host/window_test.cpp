@@ -4,6 +4,7 @@
 
 #include "core/run_control.h"
 #include "host/messages.h"
+#include "platform/keys.h"
 #include "video/palette.h"
 
 class WindowTest : public HostTest {
@@ -20,10 +21,8 @@ class WindowTest : public HostTest {
     int SourceRow(const HeadlessDrawOp &op) { return int(op.Source - DisplayBuffer) / DisplayWidth; }
     void Paint() { PlatformWindow.RepaintNow(MainWindow); }
     void ClientSize(int *w, int *h) { PlatformWindow.GetClientSize(MainWindow, w, h); }
-    // Normal window to full screen without its menu.
+    // Normal window to full screen, which has no menu bar until the mouse goes to the top.
     void GoFullScreenWithoutMenu() {
-        FullScreenToggleRequest = 1;
-        FullScreenSwitch();
         FullScreenToggleRequest = 1;
         FullScreenSwitch();
     }
@@ -158,62 +157,64 @@ TEST_F(WindowTest, OverlaysSitAtTheBottom) {
     ScanlineRuler = 0;
 }
 
-TEST_F(WindowTest, FullScreenCycleAndWindowDisplay) {
+TEST_F(WindowTest, FullScreenAndBackIsOneCheckedItem) {
     FitWindow();
-    struct {
-        WindowId Shown;
-        bool FullScreenMenu, NormalMenu;
-    } steps[] = {{WindowId::FullScreen, true, false},
-                 {WindowId::FullScreen, false, false},
-                 {WindowId::Normal, false, true}};
-    for (const auto &s : steps) {
+    for (int round = 0; round < 2; round++) {
+        SCOPED_TRACE(round);
         HandleCommand(IdToggleFullScreen);
         EXPECT_EQ(FullScreenToggleRequest, 1);
         FullScreenSwitch();
         EXPECT_EQ(FullScreenToggleRequest, 0);
-        EXPECT_EQ(MainWindow, s.Shown);
-        EXPECT_TRUE(PlatformWindow.IsVisible(s.Shown));
-        EXPECT_FALSE(
-            PlatformWindow.IsVisible(s.Shown == WindowId::Normal ? WindowId::FullScreen : WindowId::Normal));
-        EXPECT_EQ(PlatformWindow.HasMenu(WindowId::FullScreen), s.FullScreenMenu);
-        EXPECT_EQ(PlatformWindow.HasMenu(WindowId::Normal), s.NormalMenu);
-    }
-    int w, h;
-    ClientSize(&w, &h);
-    EXPECT_EQ(w, 704);
-    EXPECT_EQ(h, 480);
+        EXPECT_EQ(MainWindow, WindowId::FullScreen);
+        EXPECT_TRUE(PlatformWindow.IsVisible(WindowId::FullScreen));
+        EXPECT_FALSE(PlatformWindow.IsVisible(WindowId::Normal));
+        EXPECT_FALSE(PlatformWindow.HasMenu(WindowId::FullScreen)) << "the picture alone";
+        EXPECT_TRUE(PlatformWindow.MenuItemChecked(IdToggleFullScreen));
+        Paint();
+        EXPECT_EQ(HeadlessDrawOps().front().Kind, 'F');
+        EXPECT_EQ(HeadlessDrawOps().front().Rgb, 0x000000u) << "black bars";
 
-    // "Window Display" comes back at once from either full-screen state and cancels a pending toggle.
-    for (int toggles : {1, 2}) {
-        for (int i = 0; i < toggles; i++) {
-            FullScreenToggleRequest = 1;
-            FullScreenSwitch();
-        }
-        FullScreenToggleRequest = 1;
-        HandleCommand(IdWindowDisplay);
+        HandleCommand(IdToggleFullScreen);
+        FullScreenSwitch();
         EXPECT_EQ(MainWindow, WindowId::Normal);
-        EXPECT_TRUE(PlatformWindow.HasMenu(WindowId::Normal));
+        EXPECT_TRUE(PlatformWindow.IsVisible(WindowId::Normal));
         EXPECT_FALSE(PlatformWindow.IsVisible(WindowId::FullScreen));
-        EXPECT_EQ(FullScreenToggleRequest, 0);
+        EXPECT_TRUE(PlatformWindow.HasMenu(WindowId::Normal));
+        EXPECT_FALSE(PlatformWindow.MenuItemChecked(IdToggleFullScreen));
+        int w, h;
+        ClientSize(&w, &h);
+        EXPECT_EQ(w, 704);
+        EXPECT_EQ(h, 480);
     }
+    EXPECT_EQ(ShortcutCommand(VK_F11, false, false), IdToggleFullScreen);
+    EXPECT_EQ(AcceleratorCommand(VK_SPACE), IdToggleFullScreen);
 }
 
-TEST_F(WindowTest, FullScreenClickTogglesTheMenuBelowTheTop) {
+TEST_F(WindowTest, FullScreenMenuBarComesWhileTheMouseIsAtTheTop) {
     FitWindow();
-    FullScreenToggleRequest = 1;
-    FullScreenSwitch();
-    ASSERT_TRUE(PlatformWindow.HasMenu(WindowId::FullScreen));
-    HoldEmulation = 1;
-    WindowClicked(WindowId::FullScreen, true, 20);
-    EXPECT_TRUE(PlatformWindow.HasMenu(WindowId::FullScreen)) << "the top 20 pixels never toggle";
-    EXPECT_EQ(HoldEmulation, 0);
-    WindowClicked(WindowId::FullScreen, true, 21);
-    EXPECT_FALSE(PlatformWindow.HasMenu(WindowId::FullScreen));
+    GoFullScreenWithoutMenu();
+    struct {
+        const char *Name;
+        int ScreenY;
+        bool MenuOpen, Shown;
+    } steps[] = {
+        {"below the top", 300, false, false},   {"at the top", 0, false, true},
+        {"over the bar", 30, false, true},      {"down into the picture", 300, false, false},
+        {"at the top again", 1, false, true},   {"a menu is open", 400, true, true},
+        {"the menu closed", 400, false, false},
+    };
+    for (const auto &s : steps) {
+        MenuOpen = s.MenuOpen;
+        WindowMouseMoved(WindowId::FullScreen, s.ScreenY);
+        EXPECT_EQ(PlatformWindow.HasMenu(WindowId::FullScreen), s.Shown) << s.Name;
+    }
+    MenuOpen = 0;
+    // Clicks no longer move the menu; the normal window keeps its menu whatever the mouse does.
     WindowClicked(WindowId::FullScreen, true, 500);
-    EXPECT_TRUE(PlatformWindow.HasMenu(WindowId::FullScreen));
-    // Clicks on the normal window never move the menu.
+    EXPECT_FALSE(PlatformWindow.HasMenu(WindowId::FullScreen));
     WindowDisplay();
-    WindowClicked(WindowId::Normal, true, 500);
+    WindowMouseMoved(WindowId::Normal, 0);
+    WindowMouseMoved(WindowId::Normal, 500);
     EXPECT_TRUE(PlatformWindow.HasMenu(WindowId::Normal));
 }
 

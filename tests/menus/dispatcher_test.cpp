@@ -54,10 +54,10 @@ TEST_F(MenusTest, EveryItemQueuesItsByteOrActsAtOnce) {
         {3204, {&PendingCommandsData::System, 17}},
     };
     const std::set<int> atOnce = {131,  133,  134,  3000, 3001, 1116, 125,  126,  137,  135,  136,
-                                  138,  111,  113,  115,  117,  159,  1713, 1714, 1715, 1717, 1718,
-                                  1716, 2600, 2601, 2602, 2603, 2604, 2605, 2606, 2608, 2501, 2500,
-                                  2000, 2099, 2005, 2006, 2012, 2007, 2008, 2011, 2010, 2003, 1114,
-                                  3205, 4000, 4001, 4002, 4003, 4004, 4005, 3200};
+                                  111,  113,  115,  117,  159,  1713, 1714, 1715, 1717, 1718, 1716, 2600,
+                                  2601, 2602, 2603, 2604, 2605, 2606, 2608, 2501, 2500, 2000, 2099, 2005,
+                                  2006, 2012, 2007, 2008, 2011, 2010, 2003, 1114, 3205, 3300,
+                                  4000, 4001, 4002, 4003, 4004, 4005, 3200};
     int items = 0;
     for (int i = 0; i < MenuTableSize; i++) {
         int id = MenuTable[i].Id;
@@ -440,9 +440,9 @@ TEST_F(MenusTest, ConfigurationRemovesToolsAndTraceOnce) {
     ConfigFileOverride = file.string();
     ReadConfiguration();
     ConfigFileOverride.clear();
-    ASSERT_EQ(PlatformWindow.TopMenuCount(), 8);
-    EXPECT_EQ(PlatformWindow.TopMenuCaption(6), "Input");
-    EXPECT_EQ(PlatformWindow.TopMenuCaption(7), "Help");
+    ASSERT_EQ(PlatformWindow.TopMenuCount(), MenuPositions - 2);
+    EXPECT_EQ(PlatformWindow.TopMenuCaption(MenuInput), "Input");
+    EXPECT_EQ(PlatformWindow.TopMenuCaption(MenuTools), "Help");
     EXPECT_EQ(PlatformWindow.MenuItemText(IdAbout), "About Vantrel");
     EXPECT_EQ(PlatformWindow.MenuItemText(IdBulletTime), "");
 }

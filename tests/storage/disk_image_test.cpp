@@ -78,7 +78,7 @@ TEST_F(DiskImageTest, InsertFollowsTheSizeAndHeaderRules) {
             EXPECT_EQ(DiskFileName[1], old);
             EXPECT_EQ(DriveIs1050[1], 1);
             EXPECT_EQ(std::memcmp(DiskImage[1].data(), before.data(), DiskImageSize), 0);
-            EXPECT_EQ(Caption(4), "Drive: 1 [OLD]");
+            EXPECT_EQ(Caption(MenuDrive1), "Drive 1 [OLD]");
             continue;
         }
         EXPECT_TRUE(Messages().empty());
@@ -91,7 +91,7 @@ TEST_F(DiskImageTest, InsertFollowsTheSizeAndHeaderRules) {
         EXPECT_EQ(std::memcmp(DiskImage[1].data(), c.Contents.data() + c.DataOffset, bytes), 0);
         EXPECT_EQ(Checked(IdD1Type1050), c.Is1050 == 1);
         EXPECT_EQ(Checked(IdD1Type810), c.Is1050 == 0);
-        EXPECT_EQ(Caption(4), "Drive: 1 [GAME]");
+        EXPECT_EQ(Caption(MenuDrive1), "Drive 1 [GAME]");
     }
 }
 
@@ -111,7 +111,7 @@ TEST_F(DiskImageTest, ImageBeyond65535SectorsIsTooLarge) {
 TEST_F(DiskImageTest, MissingFileIsReported) {
     EXPECT_EQ(InsertDiskFile(2, PathOf("none.atr")), 0);
     EXPECT_EQ(Messages(), std::vector<std::string>{"File could not be opened/read."});
-    EXPECT_EQ(Caption(5), "Drive 2: [-]");
+    EXPECT_EQ(Caption(MenuDrive2), "Drive 2 [-]");
 }
 
 // Folders and FIFOs are not disk images; a FIFO nobody writes to must not block the open.
@@ -155,12 +155,12 @@ TEST_F(DiskImageTest, InsertEnablesTheDriveMenus) {
         EXPECT_FALSE(Enabled(id)) << id;
     EXPECT_EQ(DriveOn[1], 0);
     EXPECT_EQ(DriveOn[2], 1);
-    EXPECT_EQ(Caption(4), "Drive 1: [-]");
+    EXPECT_EQ(Caption(MenuDrive1), "Drive 1 [-]");
     ASSERT_EQ(InsertDiskFile(1, WriteFile("GAME.ATR", AtrOfSize(92176))), 1);
     for (int id : {IdD1Remove, IdD1SaveAs, IdD1Save, IdD1WriteProtect, IdImportFile, IdExportFile})
         EXPECT_TRUE(Enabled(id)) << id;
     ASSERT_EQ(InsertDiskFile(2, WriteFile("TWO.ATR", AtrOfSize(92176))), 1);
-    EXPECT_EQ(Caption(5), "Drive: 2 [TWO]");
+    EXPECT_EQ(Caption(MenuDrive2), "Drive 2 [TWO]");
     EXPECT_TRUE(Enabled(IdD2Save));
 }
 
@@ -210,10 +210,10 @@ TEST_F(DiskImageTest, SavingClearsTheModifiedMark) {
     std::string path = WriteFile("GAME.ATR", AtrOfSize(92176));
     ASSERT_EQ(InsertDiskFile(1, path), 1);
     SetDriveModified(1);
-    EXPECT_EQ(Caption(4), "Drive: 1 [GAME*]");
+    EXPECT_EQ(Caption(MenuDrive1), "Drive 1 [GAME*]");
     SaveDisk(1);
     EXPECT_EQ(DriveModified[1], 0);
-    EXPECT_EQ(Caption(4), "Drive: 1 [GAME]");
+    EXPECT_EQ(Caption(MenuDrive1), "Drive 1 [GAME]");
 }
 
 TEST_F(DiskImageTest, CaptionMarkIsAddedAndRemovedOnce) {
@@ -222,14 +222,13 @@ TEST_F(DiskImageTest, CaptionMarkIsAddedAndRemovedOnce) {
         bool On;
         const char *After;
     };
-    for (const Case &c : {Case{"Drive: 1 [GAME]", true, "Drive: 1 [GAME*]"},
-                          Case{"Drive: 1 [GAME*]", true, "Drive: 1 [GAME*]"},
-                          Case{"Drive: 1 [GAME*]", false, "Drive: 1 [GAME]"},
-                          Case{"Drive: 1 [GAME]", false, "Drive: 1 [GAME]"},
-                          Case{"Drive 1", true, "Drive 1*]"}, Case{"Drive 1: [-]", true, "Drive 1: [-*]"}}) {
-        SetMenuCaption(4, c.Before);
+    for (const Case &c :
+         {Case{"Drive 1 [GAME]", true, "Drive 1 [GAME*]"}, Case{"Drive 1 [GAME*]", true, "Drive 1 [GAME*]"},
+          Case{"Drive 1 [GAME*]", false, "Drive 1 [GAME]"}, Case{"Drive 1 [GAME]", false, "Drive 1 [GAME]"},
+          Case{"Drive 1", true, "Drive 1*]"}, Case{"Drive 1 [-]", true, "Drive 1 [-*]"}}) {
+        SetMenuCaption(MenuDrive1, c.Before);
         MarkDriveCaption(1, c.On);
-        EXPECT_EQ(Caption(4), c.After) << c.Before;
+        EXPECT_EQ(Caption(MenuDrive1), c.After) << c.Before;
     }
 }
 
@@ -254,7 +253,7 @@ TEST_F(DiskImageTest, FailedSaveLeavesTheOldFileByteForByte) {
     EXPECT_EQ(Messages(), std::vector<std::string>{"File could not be saved/written."});
     EXPECT_EQ(ReadFile(path), original);
     EXPECT_EQ(DriveModified[1], 1);
-    EXPECT_EQ(Caption(4), "Drive: 1 [GAME*]");
+    EXPECT_EQ(Caption(MenuDrive1), "Drive 1 [GAME*]");
     // No half-written file is left beside it.
     int files = 0;
     for ([[maybe_unused]] const auto &entry : std::filesystem::directory_iterator(Dir))
@@ -291,7 +290,7 @@ TEST_F(DiskImageTest, SaveAsChoosesTheFormatByTheNewName) {
     auto saved = ReadFile(target);
     ASSERT_EQ(saved.size(), 92176u);
     EXPECT_EQ(saved[0], 0x96);
-    EXPECT_EQ(Caption(5), "Drive: 2 [COPY]");
+    EXPECT_EQ(Caption(MenuDrive2), "Drive 2 [COPY]");
     // Cancel changes nothing.
     HeadlessQueueDialogPath("");
     SaveDiskAs(2);
@@ -306,9 +305,9 @@ TEST_F(DiskImageTest, ModifiedQuestionAnswers) {
         bool OldFileChanged; // the first disk was saved
         const char *Drive1;  // the caption afterwards
     };
-    for (const Case &c : {Case{"cancel", MessageAnswer::Cancel, 0, false, "Drive: 1 [FIRST*]"},
-                          Case{"no", MessageAnswer::No, 1, false, "Drive: 1 [SECOND]"},
-                          Case{"yes", MessageAnswer::Yes, 1, true, "Drive: 1 [SECOND]"}}) {
+    for (const Case &c : {Case{"cancel", MessageAnswer::Cancel, 0, false, "Drive 1 [FIRST*]"},
+                          Case{"no", MessageAnswer::No, 1, false, "Drive 1 [SECOND]"},
+                          Case{"yes", MessageAnswer::Yes, 1, true, "Drive 1 [SECOND]"}}) {
         SCOPED_TRACE(c.Name);
         ResetDrives();
         HeadlessClearMessages();
@@ -326,7 +325,7 @@ TEST_F(DiskImageTest, ModifiedQuestionAnswers) {
         EXPECT_EQ(HeadlessMessages()[0].Buttons, MessageButtons::YesNoCancel);
         EXPECT_EQ(HeadlessMessages()[0].Icon, MessageIcon::Question);
         EXPECT_EQ(ReadFile(first) != PatternBytes(92160), c.OldFileChanged);
-        EXPECT_EQ(Caption(4), c.Drive1);
+        EXPECT_EQ(Caption(MenuDrive1), c.Drive1);
         EXPECT_EQ(DriveModified[1], c.Result == 0);
     }
 }
@@ -346,7 +345,7 @@ TEST_F(DiskImageTest, FailedSaveOnYesKeepsTheModifiedDisk) {
     HeadlessQueueAnswer(MessageAnswer::Yes);
     RemoveDisk(1);
     EXPECT_EQ(DriveOn[1], 1);
-    EXPECT_EQ(Caption(4), "Drive: 1 [FIRST*]");
+    EXPECT_EQ(Caption(MenuDrive1), "Drive 1 [FIRST*]");
 }
 
 TEST_F(DiskImageTest, RemoveAsksAndEmptiesTheDrive) {
@@ -364,7 +363,7 @@ TEST_F(DiskImageTest, RemoveAsksAndEmptiesTheDrive) {
     EXPECT_EQ(DriveOn[1], 0);
     EXPECT_EQ(DriveModified[1], 0);
     EXPECT_EQ(DriveWriteProtect[1], 0);
-    EXPECT_EQ(Caption(4), "Drive 1: [-]");
+    EXPECT_EQ(Caption(MenuDrive1), "Drive 1 [-]");
     EXPECT_TRUE(Checked(IdD1Type810));
     EXPECT_FALSE(Checked(IdD1Type1050));
     EXPECT_FALSE(Checked(IdD1WriteProtect));
@@ -424,7 +423,7 @@ TEST_F(DiskImageTest, MediaResetEmptiesBothDrives) {
     EXPECT_EQ(DriveIs1050[1] | DriveIs1050[2] | DriveWriteProtect[1], 0);
     EXPECT_EQ(DiskImage[1].data()[100], 0);
     EXPECT_EQ(DiskImage[2].data()[100], 0);
-    EXPECT_EQ(Caption(5), "Drive 2: [-]");
+    EXPECT_EQ(Caption(MenuDrive2), "Drive 2 [-]");
     EXPECT_TRUE(Enabled(IdD1Insert));
     EXPECT_FALSE(Enabled(IdD2Save));
 

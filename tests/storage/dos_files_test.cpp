@@ -109,7 +109,7 @@ TEST_F(DosFilesTest, ImportWritesEntryChainAndFreeCount) {
         EXPECT_EQ(Word(Sector(DiskImage[1].data(), 360) + 3), 707 - static_cast<int>(c.Counts.size()));
     }
     EXPECT_EQ(DriveModified[1], 1);
-    EXPECT_EQ(Caption(4), "Drive: 1 [DOS*]");
+    EXPECT_EQ(Caption(MenuDrive1), "Drive 1 [DOS*]");
 }
 
 TEST_F(DosFilesTest, HostTitlesBecomeDosNames) {

@@ -194,7 +194,7 @@ TEST_F(SioTest, OutputCompleteShowsWithoutItsEnableBitAfterTheLastByte) {
 
 TEST_F(SioTest, WrittenSectorLandsAndMarksTheDrive) {
     DriveOn[1] = 1;
-    SetMenuCaptionFromFile(4, "Drive: 1 [%s]", "GAME.ATR");
+    SetMenuCaptionFromFile(MenuDrive1, "Drive 1 [%s]", "GAME.ATR");
     SendCommand(0x31, 'W', 9);
     EXPECT_EQ(Bytes(Run(300)), std::vector<uint8_t>{'A'});
     auto data = PatternBytes(128, 5);
@@ -202,13 +202,13 @@ TEST_F(SioTest, WrittenSectorLandsAndMarksTheDrive) {
     EXPECT_EQ(Bytes(Run(500)), (std::vector<uint8_t>{'A', 'C'}));
     EXPECT_EQ(std::memcmp(DiskImage[1].data() + 8 * 128, data.data(), 128), 0);
     EXPECT_EQ(DriveModified[1], 1);
-    EXPECT_EQ(Caption(4), "Drive: 1 [GAME*]");
+    EXPECT_EQ(Caption(MenuDrive1), "Drive 1 [GAME*]");
     // A second write keeps one mark.
     SendCommand(0x31, 'P', 10);
     Run(300);
     SendDataFrame(data.data(), SioChecksum(data.data(), 128));
     Run(500);
-    EXPECT_EQ(Caption(4), "Drive: 1 [GAME*]");
+    EXPECT_EQ(Caption(MenuDrive1), "Drive 1 [GAME*]");
 }
 
 TEST_F(SioTest, RefusedDataFramesWriteNothing) {

@@ -245,6 +245,9 @@ void WaitMessage() {
 bool ControlKeyHeld() {
     return HostKeyDown[VK_CONTROL];
 }
+std::string ClipboardText() {
+    return HeadlessClipboard;
+}
 
 } // namespace
 
@@ -259,7 +262,7 @@ void UseHeadlessWindow() {
         TopMenuCount,    MessageBox,        OpenFileDialog,    SaveFileDialog,  ShowAboutBox,
         ShowCursor,      SetWaitCursor,     GetMousePosition,  GetScreenSize,   ScreenColourDepth,
         ProcessMessages, WaitMessage,       ControlKeyHeld,    ChooseFolderDialog, nullptr,
-        nullptr,
+        nullptr, ClipboardText,
     };
 }
 
@@ -268,6 +271,7 @@ void HeadlessReset() {
     Answers.clear();
     DialogPaths.clear();
     DrawOps.clear();
+    HeadlessClipboard.clear();
     CreateWindows("");
 }
 const std::vector<HeadlessMessage> &HeadlessMessages() {

@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDialog>
@@ -103,6 +104,9 @@ class Canvas : public QWidget {
     void mousePressEvent(QMouseEvent *event) override {
         WindowClicked(IdOf(window()), true, int(event->globalPosition().y()));
     }
+    void mouseMoveEvent(QMouseEvent *event) override {
+        WindowMouseMoved(IdOf(window()), int(event->globalPosition().y()));
+    }
 };
 
 class HostWindow : public QWidget {
@@ -124,12 +128,14 @@ class HostWindow : public QWidget {
 
   protected:
     void keyPressEvent(QKeyEvent *event) override {
-        if ((event->modifiers() & Qt::AltModifier) && !event->isAutoRepeat()) {
-            uint8_t vk = QtVirtualKey(event->nativeScanCode(), event->key());
-            if (int id = AcceleratorCommand(vk)) {
-                WindowCommand(id);
-                return;
-            }
+        Qt::KeyboardModifiers mods = event->modifiers();
+        uint8_t vk = QtVirtualKey(event->nativeScanCode(), event->key());
+        int id = mods & Qt::AltModifier
+                     ? AcceleratorCommand(vk)
+                     : ShortcutCommand(vk, mods & Qt::ControlModifier, mods & Qt::ShiftModifier);
+        if (id) {
+            if (!event->isAutoRepeat()) WindowCommand(id);
+            return;
         }
         if (!event->isAutoRepeat()) {
             if (int id = MonitorKeyCommand(QtVirtualKey(event->nativeScanCode(), event->key()))) {
@@ -572,6 +578,10 @@ void WaitMessage() {
 bool ControlKeyHeld() {
     return QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier;
 }
+std::string ClipboardText() {
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    return clipboard ? clipboard->text().toStdString() : std::string();
+}
 
 } // namespace
 
@@ -586,7 +596,7 @@ void UseQtWindow() {
         TopMenuCount,    MessageBox,        OpenFileDialog,    SaveFileDialog,  ShowAboutBox,
         ShowCursor,      SetWaitCursor,     GetMousePosition,  GetScreenSize,   ScreenColourDepth,
         ProcessMessages, WaitMessage,       ControlKeyHeld,    ChooseFolderDialog, QtShowMonitor,
-        QtMonitorStopped,
+        QtMonitorStopped, ClipboardText,
     };
 }
 
