@@ -396,3 +396,18 @@ TEST_F(FileDevicesTest, AProgramFileLoadsItsDataFromItsOwnFolder) {
     EXPECT_EQ(Peek(0x3802), 1);
     EXPECT_EQ(MemoryText(0x3900, 16), "LEVEL ONE DATA..");
 }
+
+TEST_F(FileDevicesTest, SavingTheDiskKeepsWhatDWrote) {
+    std::vector<uint8_t> disk = FormattedDisk(false);
+    disk.resize(DiskImageSize810);
+    const fs::path image = Folder / "disk.xfd";
+    WriteHost(image, std::string(disk.begin(), disk.end()));
+    ASSERT_TRUE(LoadDiskFile(1, image.string()).Ok);
+    SaveThrough("D:SCORES.DAT", "HIGH SCORES");
+    ASSERT_EQ(DriveModified[1], 1);
+    ASSERT_TRUE(WriteDisk(1).Ok);
+    EXPECT_EQ(fs::file_size(image), static_cast<uintmax_t>(DiskImageSize810));
+    EjectDisk(1);
+    ASSERT_TRUE(LoadDiskFile(1, image.string()).Ok);
+    EXPECT_EQ(LoadThrough("D1:SCORES.DAT"), "HIGH SCORES");
+}
