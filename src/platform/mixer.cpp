@@ -48,12 +48,17 @@ float GainOf(int32_t hundredthsDb) {
 
 // Adds `n` samples of the stream to `sum`. A device that is not real-time takes one sample per output
 // sample; a real-time one steps faster while the stream holds more than its target, slower below it
-// (linear interpolation between the samples), at most 2% either way.
+// (linear interpolation between the samples), at most 2% either way, and skips to its target when the
+// stream is far ahead (after the emulation ran faster than real time).
 void MixStream(float *sum, int n) {
     MixerStream &s = Stream;
     double step = 1;
     if (AudioDeviceChunk > 0) {
-        const double target = std::max(2 * AudioDeviceChunk, OutputRate / 30);
+        const int target = std::max(2 * AudioDeviceChunk, OutputRate / 30);
+        if (s.Queued > 4 * target) {
+            s.Read = (s.Read + s.Queued - target) % AudioStreamCapacity;
+            s.Queued = target;
+        }
         step = std::clamp(1 + 0.02 * (s.Queued - target) / target, 0.98, 1.02);
     }
     for (int i = 0; i < n; i++) {

@@ -168,13 +168,18 @@ TEST_F(MixerTest, StreamPlaysItsSamplesInOrderAndHoldsTheLastWhenDry) {
         EXPECT_NEAR(both[i] - alone[i], 0.1 * 0.5 * 32767, 2) << i;
 }
 
-// A real-time device takes the stream faster when it holds more than its target, slower when less.
+// A real-time device takes the stream faster when it holds more than its target (44100 / 30 samples
+// here), slower when less, and cuts it back to the target when it is far ahead.
 TEST_F(MixerTest, RealTimeDeviceKeepsTheStreamNearItsTarget) {
     AudioDeviceChunk = 256;
     std::vector<float> samples(8000, 0.25f);
-    AudioStreamWrite(samples.data(), 8000);
+    AudioStreamWrite(samples.data(), 3000);
     Render(1000);
-    EXPECT_LT(AudioStreamQueued(), 7000 - 5) << "taken faster than played";
+    EXPECT_LT(AudioStreamQueued(), 2000 - 5) << "taken faster than played";
+    AudioStreamClear();
+    AudioStreamWrite(samples.data(), 8000);
+    Render(100);
+    EXPECT_LT(AudioStreamQueued(), 1470) << "cut back";
     AudioStreamClear();
     AudioStreamWrite(samples.data(), 200);
     Render(100);
