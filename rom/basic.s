@@ -3,7 +3,8 @@
         .include "equates.inc"
 
 FULL    = 1
-TRIG    = 0                     ; SIN, COS and ATN do not fit in the ROM yet
+SINCOS  = 1
+ATNFN   = 0                     ; ATN does not fit in the ROM yet
 DISKOPS = 0                     ; nor STATUS, NOTE, POINT, XIO, CSAVE and CLOAD
 
 CIOV    = $E456
@@ -26,6 +27,8 @@ EXP     = $DDC0
 EXP10   = $DDCC
 LOG     = $DECD
 LOG10   = $DED1
+ISDIGT  = $DBAF                 ; carry clear for a digit at INBUFF + CIX
+SKPSPC  = $DBA1                 ; CIX past blanks at INBUFF + CIX (Y = CIX)
 
 ; Page zero: the documented pointers first, then the interpreter's work cells.
 LOMEM   = $80                   ; token buffer
@@ -96,8 +99,6 @@ FNBUF   = $05C0                 ; file names, EOL-terminated (beyond the typed l
 
 ; ---------------------------------------------------------------- start and the editor loop
 START:  cld
-        ldx #$FF
-        txs
         lda WARMST
         bne :+
         jsr INITMEM
@@ -142,12 +143,11 @@ INITMEM:
         stx VVTP-5,y
         iny
         iny
-        cpy #18
+        cpy #14
         bcc :-
-        jsr SETAPP
         lda #$80
         sta TRAPLN+1
-        jmp RESTORE0
+        jmp CLRALL
 
 SETAPP: lda BMEMTOP
         sta APPMHI
@@ -155,11 +155,8 @@ SETAPP: lda BMEMTOP
         sta APPMHI+1
         rts
 
-READY:  ldx #$FF
-        txs
-        lda #0
+READY:  lda #0
         sta IOCBX
-        sta ARGP
         lda INIOCB
         bne GETLINE
         jsr NEWLN
@@ -189,13 +186,10 @@ GETLINE:
 @got:   lda #0
         sta PRCOL
         jsr TOKLINE
+        jsr PUTLINE
         ldy #1
         lda (LOMEM),y
-        bmi @direct
-        jsr PUTLINE
-        jmp GETLINE
-@direct:
-        jsr PUTLINE
+        bpl GETLINE
         lda PTR1
         sta STMCUR
         lda PTR1+1
@@ -203,9 +197,10 @@ GETLINE:
         jsr RUNFROM
         ; back here when the direct line is done
 ENDRUN: lda INIOCB
-        beq :+
+        bne GETLINE2
+        jmp READY
+GETLINE2:
         jmp GETLINE
-:       jmp READY
 
 ; GET RECORD on channel X into LBUFF.
 GETREC: lda #<LBUFF
@@ -234,9 +229,7 @@ TOKLINE:
         sta CIX
         sta DIMMODE
         jsr SKIPSP
-        cmp #'0'
-        bcc @direct
-        cmp #'9'+1
+        jsr ISDIGT
         bcs @direct
         jsr AFP
         jsr FPI
@@ -396,9 +389,7 @@ TIF:    jsr TEXPR
         lda #$1B
         jsr EMIT
         jsr SKIPSP
-        cmp #'0'
-        bcc :+
-        cmp #'9'+1
+        jsr ISDIGT
         bcs :+
         jsr TEXPR
         jmp TEND
@@ -494,11 +485,8 @@ TOPND:  jsr SKIPSP
         beq TSTRING
         cmp #'.'
         beq TNUM
-        cmp #'0'
-        bcc @notnum
-        cmp #'9'+1
+        jsr ISDIGT
         bcc TNUM
-@notnum:
         ldx #WNOT
         jsr TWORD
         bcs :+
@@ -714,38 +702,28 @@ FINDVAR:
         cmp #128
         bcc :+
         jmp ERR4
-:       lda VNTD                ; the name goes where the end marker was
-        sta PTR3
-        lda VNTD+1
-        sta PTR3+1
-        lda TMP1
+:       lda TMP1                ; the name goes where the end marker was
         sta GAP
         lda #0
         sta GAP+1
         ldx #4
-        jsr EXPAND
+        jsr EXPANDAT
         ldy #0
         ldx TMP2
 @copy:  lda LBUFF,x
+        sta (PTR3),y
         inx
         iny
         cpy TMP1
-        bne :+
-        ora #$80
-:       dey
-        sta (PTR3),y
-        iny
-        cpy TMP1
         bne @copy
-        ; and 8 bytes at the end of the values
-        lda STMTAB
-        sta PTR3
-        lda STMTAB+1
-        sta PTR3+1
-        lda #8
+        dey
+        lda (PTR3),y
+        ora #$80
+        sta (PTR3),y
+        lda #8                  ; and 8 bytes at the end of the values
         sta GAP
         ldx #8
-        jsr EXPAND
+        jsr EXPANDAT
         ldy #7
         lda #0
 :       sta (PTR3),y
@@ -859,15 +837,6 @@ EMIT:   ldy OUTP
 :       jmp ERR14
 
 ; CIX past blanks; A = the character there, Y = CIX.
-SKIPSP: ldy CIX
-:       lda LBUFF,y
-        cmp #' '
-        bne :+
-        iny
-        bne :-
-:       sty CIX
-        rts
-
 ; Carry clear for A-Z (and 0-9 for ISALNUM).
 ISALNUM:
         cmp #'0'
@@ -893,23 +862,19 @@ SYNTAX: ldx SAVESP
         jsr NEWLN
         ldx #MSGERROR
         jsr PUTMSG
+        lda #<LBUFF
+        sta STRADR
+        lda #>LBUFF
+        sta STRADR+1
         ldy #0
-:       sty TMP1
-        lda LBUFF,y
-        cmp #EOL
-        beq @eol
-        cpy CIX
-        bne :+
-        ora #$80
-:       jsr PUTC
-        ldy TMP1
+:       lda LBUFF,y
         iny
-        bpl :--
-@eol:   cpy CIX
-        bne :+
-        lda #$A0
-        jsr PUTC
-:       jsr NEWLN
+        cmp #EOL
+        bne :-
+        sty STRLEN
+        lda #0
+        sta STRLEN+1
+        jsr PUTSTR
         jmp READY
 
 ; ---------------------------------------------------------------- program lines and memory
@@ -1008,8 +973,13 @@ FINDFROM:
 @end:   sec
         rts
 
-; Opens GAP bytes at PTR3, moving everything up to BMEMTOP; the pointers from $80+X on grow by GAP.
-; Error 2 when it would reach the OS's MEMTOP.
+; Opens GAP bytes at PTR3 (EXPANDAT: where pointer $80+X points), moving everything up to BMEMTOP;
+; the pointers from $80+X on grow by GAP. Error 2 when it would reach the OS's MEMTOP.
+EXPANDAT:
+        lda $80,x
+        sta PTR3
+        lda $81,x
+        sta PTR3+1
 EXPAND: lda BMEMTOP
         clc
         adc GAP
@@ -1239,25 +1209,19 @@ ERROR:  sta ERRSAVE
         sta INT1
         lda #$80
         sta TRAPLN+1            ; a trap works once
-        jsr FINDLINE
-        bcc :+
-        jmp ERR12
-:       lda PTR1
-        sta STMCUR
-        lda PTR1+1
-        sta STMCUR+1
-        jsr RUNFROM
+        jsr FINDTGT
+        jsr SETLINE
+        jsr NEXTSTMT
         jmp ENDRUN
-@show:  lda INIOCB
-        beq :+
-        lda #0
+@show:  lda #0
         sta INIOCB
-:       jsr CLOSE7
+        jsr CLOSE7
         jsr NEWLN
         ldx #MSGERROR
         jsr PUTMSG
         lda ERRSAVE
-        jsr PUTBYTE
+        jsr IFPA
+        jsr PUTNUM
         ldx #MSGNONE
         jmp STOPMSG
 
@@ -1358,11 +1322,7 @@ PUTMSG: lda MESSAGES,x
         bne PUTMSG
 :       rts
 
-; A as a number.
-PUTBYTE:
-        sta FR0
-        lda #0
-        sta FR0+1
+; FR0/FR0+1 as a number.
 PUTINT: jsr IFP
 PUTNUM: jsr FASC
         ldy #0
@@ -1388,8 +1348,6 @@ MSGSTOP = * - MESSAGES
         .byte "STOPPED"
 MSGNONE = * - MESSAGES
         .byte 0
-MSGERRLN = * - MESSAGES
-        .byte "ERROR- ", 0
 
 ; ---------------------------------------------------------------- expressions
 ; EVAL: the expression at STINDEX. A number ends in FR0 (ETYPE 0), a string in STRADR/STRLEN
@@ -1948,20 +1906,14 @@ STRCMP: ldy #0
         cmp (PTR1),y
         bcc @lt
         bne @gt
-        inc STRADR
-        bne :+
-        inc STRADR+1
-:       inc PTR1
-        bne :+
-        inc PTR1+1
-:       lda STRLEN
-        bne :+
-        dec STRLEN+1
-:       dec STRLEN
-        lda INT2
-        bne :+
-        dec INT2+1
-:       dec INT2
+        ldx #STRADR
+        jsr INCW
+        ldx #PTR1
+        jsr INCW
+        ldx #STRLEN
+        jsr DECW
+        ldx #INT2
+        jsr DECW
         jmp @next
 @lend:  lda INT2
         ora INT2+1
@@ -1993,6 +1945,9 @@ PUSH6:  ldy ARGP
         sty ARGP
         rts
 
+PUSHFR1:
+        ldx #FR1
+        bne PUSH6
 POPFR1: ldx #FR1
         .byte $2C
 POPFR0: ldx #FR0
@@ -2060,30 +2015,22 @@ POWER:  lda FR1+1
         ora FR1+5
         bne @real
         lda FR1
-        sta TMP4                ; the exponent's sign
+        pha                     ; the exponent's sign
         lda FR1+1
         jsr BCDBIN
         sta TMP3
         jsr PUSHFR0
 @times: dec TMP3
         beq @signed
-        ldy ARGP
-        ldx #0
-:       lda ARGSTK-6,y
-        sta FR1,x
-        iny
-        inx
-        cpx #6
-        bcc :-
+        jsr POPFR1              ; the base, kept on the stack
+        ldx #FR1
+        jsr PUSH6
         jsr FMUL
         bcs FPERR2
         jmp @times
 @signed:
-        lda ARGP
-        sec
-        sbc #6
-        sta ARGP
-        lda TMP4
+        jsr POPFR1
+        pla
         bpl @rts
         jsr FMOVE
         ldx #<FPONE
@@ -2219,7 +2166,7 @@ STMTH:
 
 XREM:   rts
 
-.if !(FULL && TRIG && DISKOPS)
+.if !(FULL && SINCOS && ATNFN && DISKOPS)
 XMISSING:
         jmp ERR17
 .endif
@@ -2772,7 +2719,7 @@ XRUN:   jsr ATEND
 XNEW:   jsr INITMEM
         jmp READY
 
-XCLR:   jmp CLRALL
+XCLR    = CLRALL
 
 ; Numbers to 0, strings and arrays un-DIMed and freed, the run-time stack emptied, DATA restored.
 CLRALL: lda VVTP
@@ -2838,7 +2785,7 @@ XRAD:   lda #0
         rts
 
 XDOS:   jmp (DOSVEC)
-XBYE:   jmp BLKBDV
+XBYE    = BLKBDV
 
 XDIM:   jsr NEXTTOK
         jsr VARADR
@@ -2852,24 +2799,21 @@ XDIM:   jsr NEXTTOK
         bcs @dimerr
         inc STINDEX             ; its '('
         jsr SUBSCR
-        ldx #INT1
-        jsr INCW
-        lda INT1                ; a string's DIM, or an array's N+1
-        sta ARGV
-        sta GAP
-        lda INT1+1
-        sta ARGV+1
-        sta GAP+1
         ldy #0
         lda (LVVAR),y
         bmi @str
-        ldx #INT2               ; M+1 (1 without a second number)
+        ldx #INT1               ; an array: N+1 by M+1 elements of 6 bytes
+        jsr INCW
+        ldx #INT2               ; (M+1 is 1 without a second number)
         jsr INCW
         lda INT2
         ora INT2+1
         bne :+
         inc INT2
-:
+:       lda INT1
+        sta ARGV
+        lda INT1+1
+        sta ARGV+1
         lda INT2
         sta TMP1
         lda INT2+1
@@ -2884,32 +2828,33 @@ XDIM:   jsr NEXTTOK
         lda #0
         sta TMP2
         jsr MUL16
+        lda ARGV
+        sta INT1
+        lda ARGV+1
+        sta INT1+1
         lda PTR2
-        sta GAP
-        lda PTR2+1
-        sta GAP+1
+        ldx PTR2+1
         jmp @place
 @dimerr:
         jmp DIMERR
-@str:   ldx #INT1               ; DIM 0 is an error
-        jsr DECW
-        lda INT1
-        sta ARGV
-        sta GAP
-        lda INT1+1
-        sta ARGV+1
-        sta GAP+1
-        ora INT1
+@str:   lda INT1                ; a string: length 0 and its DIM, which is not 0
+        sta INT2
+        ldx INT1+1
+        stx INT2+1
+        ora INT1+1
         beq @dimerr
         lda #0
-        sta INT2
-        sta INT2+1
-@place: lda RUNSTK              ; at the end of the string and array space
-        sta PTR3
-        lda RUNSTK+1
-        sta PTR3+1
+        sta INT1
+        sta INT1+1
+        lda INT2
+@place: sta GAP                 ; at the end of the string and array space
+        stx GAP+1
         ldx #14
-        jsr EXPAND
+        jsr EXPANDAT
+        ldy #0
+        lda (LVVAR),y
+        ora #1
+        sta (LVVAR),y
         ldy #2
         lda PTR3
         sec
@@ -2919,37 +2864,14 @@ XDIM:   jsr NEXTTOK
         lda PTR3+1
         sbc STARP+1
         sta (LVVAR),y
-        iny
-        ldx #0
-        lda (LVVAR,x)
-        ora #1
-        sta (LVVAR,x)
-        bmi @slen
-        lda ARGV                ; array: its sizes (the elements are not cleared, as on the machine)
+        ldx #0                  ; the two sizes (the elements are not cleared, as on the machine)
+:       iny
+        lda INT1,x
         sta (LVVAR),y
-        iny
-        lda ARGV+1
-        sta (LVVAR),y
-        iny
-        lda INT2
-        sta (LVVAR),y
-        iny
-        lda INT2+1
-        sta (LVVAR),y
-        bne @next
-        beq @next
-@slen:  lda #0                  ; string: empty, its DIM
-        sta (LVVAR),y
-        iny
-        sta (LVVAR),y
-        iny
-        lda ARGV
-        sta (LVVAR),y
-        iny
-        lda ARGV+1
-        sta (LVVAR),y
-@next:  ldy STINDEX
-        lda (STMCUR),y
+        inx
+        cpx #4
+        bcc :-
+        jsr PEEKTOK
         cmp #$12
         bne :+
         inc STINDEX
@@ -3096,18 +3018,10 @@ ARGCHAN:
         rts
 :       jmp ERR20
 
-; '#' and the channel: X = A = channel * 16; error 20 above 7.
-EVCHAN: inc STINDEX
-        jsr EVBYTE
-        cmp #8
-        bcs :+
-        asl
-        asl
-        asl
-        asl
-        tax
-        rts
-:       jmp ERR20
+; '#' and the channel: X = channel * 16; error 20 above 7.
+EVCHAN: lda #1
+        jsr GETARGS
+        jmp ARGCHAN0
 
 ; Past a ',' or ';' when one follows.
 SKIPSEP:
@@ -3186,16 +3100,16 @@ XINPUT: lda #0
         stx INCHAN
         jsr SKIPSEP
 @rec:   jsr INREC
-@var:   jsr NEXTTOK
+@var:   lda #<LBUFF
+        sta INBUFF
+        lda #>LBUFF
+        sta INBUFF+1
+        jsr NEXTTOK
         jsr VARADR
         ldy #0
         lda (VARPTR),y
         bmi @str
         jsr NUMTARGET
-        lda #<LBUFF
-        sta INBUFF
-        lda #>LBUFF
-        sta INBUFF+1
         jsr NUMITEM
 @more:  ldy STINDEX
         lda (STMCUR),y
@@ -3209,21 +3123,29 @@ XINPUT: lda #0
         bne @var
 @done:  rts
 @str:   jsr STRLVAL
-        lda #<LBUFF
-        sta INBUFF
-        lda #>LBUFF
-        sta INBUFF+1
+        ldx #EOL
+        jsr STRITEM
+        jmp @more
+
+; The text at INBUFF from CIX up to the EOL or the character X into the string target; CIX and A
+; at the character that ended it.
+STRITEM:
+        stx TMP2
         ldy CIX
         sty TMP1
-:       lda LBUFF,y
+:       lda (INBUFF),y
         cmp #EOL
+        beq :+
+        cmp TMP2
         beq :+
         iny
         bne :-
 :       sty CIX
+        pha
         jsr TEXTVAL
         jsr STRSTORE
-        jmp @more
+        pla
+        rts
 
 ; STRADR/STRLEN = the text at INBUFF from offset TMP1 up to CIX.
 TEXTVAL:
@@ -3258,13 +3180,10 @@ NUMITEM:
         rts
 @bad:   jmp ERR8
 
-SKIPBL: ldy CIX
-:       lda (INBUFF),y
-        cmp #' '
-        bne :+
-        iny
-        bne :-
-:       sty CIX
+; CIX past blanks at INBUFF; A = the character there, Y = CIX.
+SKIPSP:
+SKIPBL: jsr SKPSPC
+        lda (INBUFF),y
         rts
 
 ; One record for INPUT into LBUFF, CIX at its start. From E: with a '?' prompt; E: hands back its
@@ -3314,19 +3233,8 @@ XREAD:  jsr NEXTDATA
         beq @more
 @str:   jsr STRLVAL
         jsr DATATEXT
-        sty TMP1
-:       lda (INBUFF),y
-        cmp #','
-        beq :+
-        cmp #EOL
-        beq :+
-        iny
-        bne :-
-:       sty CIX
-        pha
-        jsr TEXTVAL
-        jsr STRSTORE
-        pla
+        ldx #','
+        jsr STRITEM
         ldy CIX
         iny
         cmp #','
@@ -3913,11 +3821,8 @@ LISTLINE:
         cmp #$36
         beq @ops
         cmp #$37
-        bcc :+
-        ldx #MSGERRLN
-        jsr PUTMSG
-        jmp @raw
-:       pha
+        bcs @raw
+        pha
         ldx #<STMNAMES
         ldy #>STMNAMES
         jsr PUTNAME
@@ -4227,22 +4132,18 @@ FABS:   lda FR0
         rts
 
 ; INT: down to the next whole number.
-FINT:   lda FR0+1
-        beq @rts
-        lda FR0
+FINT:   lda FR0
+        pha                     ; the sign
         and #$7F
         sec
         sbc #$40
-        bcs :+
-        lda FR0                 ; below 1 in size: 0 or -1
-        bmi @minus1
-        jmp ZFR0
-:       cmp #4
-        bcs @rts                ; no fraction digits left
+        ldx #1                  ; below 1 in size, every digit is a fraction
+        bcc :+
+        cmp #4
+        bcs @keep               ; no fraction digits
+        adc #2
         tax
-        inx
-        inx                     ; first fraction byte
-        lda #0
+:       lda #0
         sta TMP1
 :       lda FR0,x
         ora TMP1
@@ -4252,22 +4153,19 @@ FINT:   lda FR0+1
         inx
         cpx #6
         bcc :-
+        lda FR0+1
+        bne :+
+        sta FR0                 ; nothing left: a clean 0
+:       pla
+        bpl @rts
         lda TMP1
         beq @rts
-        lda FR0
-        bpl @rts
         ldx #<FPONE             ; a negative number with a fraction goes one further down
         ldy #>FPONE
         jsr FLD1R
-        jsr FSUB
+        jmp FSUB
+@keep:  pla
 @rts:   rts
-@minus1:
-        ldx #<FPONE
-        ldy #>FPONE
-        jsr FLD0R
-        lda #$C0
-        sta FR0
-        rts
 
 ; RND: ten random BCD digits below 1.
 FRND:   lda #$3F
@@ -4317,7 +4215,7 @@ FCTRL:  stx TMP1
 
 ; ---------------------------------------------------------------- SIN, COS, ATN, SQR
 ; FR0 in quarter turns (radians or degrees as DEG/RAD say).
-.if TRIG
+.if SINCOS
 QUARTERS:
         ldx #<HALFPI
         ldy #>HALFPI
@@ -4388,6 +4286,17 @@ NEGATE: lda FR0+1
         sta FR0
 :       rts
 
+ADDONE: ldx #<FPONE
+        ldy #>FPONE
+        jsr FLD1R
+        jmp FADD
+
+; SQR by Newton's steps from a guess with half the exponent.
+.else
+FCOS = XMISSING
+FSIN = XMISSING
+.endif
+.if ATNFN
 ; Carry set when FR0 > the constant at X/Y; FR0 is kept.
 GTK:    jsr PUSHFR0
         jsr FLD1R
@@ -4462,15 +4371,7 @@ ATNHALF:
         jsr POPFR0
         jmp FDIV
 
-ADDONE: ldx #<FPONE
-        ldy #>FPONE
-        jsr FLD1R
-        jmp FADD
-
-; SQR by Newton's steps from a guess with half the exponent.
 .else
-FCOS = XMISSING
-FSIN = XMISSING
 FATN = XMISSING
 .endif
 FSQR:   lda FR0+1
@@ -4488,16 +4389,10 @@ FSQR:   lda FR0+1
         sta FR0
         lda #10
         sta TMP3
-@step:  jsr PUSHFR0
-        jsr FMOVE
-        ldy ARGP
-        ldx #0
-:       lda ARGSTK-12,y
-        sta FR0,x
-        iny
-        inx
-        cpx #6
-        bcc :-
+@step:  jsr FMOVE               ; x / guess
+        jsr POPFR0
+        jsr PUSHFR0
+        jsr PUSHFR1
         jsr FDIV
         jsr POPFR1
         jsr FADD
@@ -4507,14 +4402,11 @@ FSQR:   lda FR0+1
         jsr FMUL
         dec TMP3
         bne @step
-        lda ARGP
-        sec
-        sbc #6
-        sta ARGP
+        jsr POPFR1
 @rts:   rts
 @neg:   jmp VALERR
 
-.if TRIG
+.if SINCOS
 SINCO:
         .byte $3A, $06, $06, $69, $35, $73
         .byte $BB, $06, $68, $80, $35, $11
@@ -4526,6 +4418,10 @@ SINCO:
         .byte $BF, $64, $59, $64, $09, $75
         .byte $40, $01, $57, $07, $96, $33
 SINN = 9
+HALFPI:	.byte $40, $01, $57, $07, $96, $33 ; 1.57079632679489
+NINETY:	.byte $40, $90, $00, $00, $00, $00 ; 90
+.endif
+.if ATNFN
 ; atn(x) / x in x*x, highest power first
 ATNCO:
         .byte $3F, $05, $88, $23, $52, $94
@@ -4538,8 +4434,6 @@ ATNCO:
         .byte $BF, $33, $33, $33, $33, $33
         .byte $40, $01, $00, $00, $00, $00
 ATNN = 9
-HALFPI:	.byte $40, $01, $57, $07, $96, $33 ; 1.57079632679489
-NINETY:	.byte $40, $90, $00, $00, $00, $00 ; 90
 RADDEG:	.byte $40, $57, $29, $57, $79, $51 ; 57.2957795130823
 .endif
 FPHALF:	.byte $3F, $50, $00, $00, $00, $00 ; 0.5

@@ -79,6 +79,11 @@ TEST(Basic, NumbersPrintInTheMachinesFormat) {
         {"whole parts", "?INT(-1.5);\" \";INT(2.7);\" \";ABS(-3);\" \";SGN(-2)\n", {"-2 2 3 -1"}},
         {"logic", "?7>3;2=3;NOT 0;1 AND 0;0 OR 2;3<>3\n", {"101010"}},
         {"roots", "?SQR(16);\" \";SQR(2)\n", {"4 1.41421356"}},
+        {"sine and cosine",
+         "?SIN(0);\" \";INT(SIN(1)*1E6);\" \";INT(COS(3.1416)*1E4)\n",
+         {"0 841470 -10000"}},
+        {"degrees", "DEG:?INT(SIN(30)*1E3+.5);\" \";INT(COS(180)+.5)\n", {"500 -1"}},
+        {"negative powers", "?2^-1;\" \";10^-2\n", {"0.5 0.01"}},
         {"comma columns", "?1,2;\"X\"\n", {"1         2X"}},
         {"negative zero step", "?-0;\" \";-(2-3)\n", {"0 1"}},
     });
