@@ -7,6 +7,7 @@
 #include "storage/disk_image.h"
 #include "storage/dos_files.h"
 #include "storage/host_folder.h"
+#include "storage/printer_device.h"
 
 namespace {
 
@@ -145,25 +146,8 @@ uint8_t WriteProtected(const Target &t) {
     return !t.Folder && DriveWriteProtect[t.Drive] ? StatusDeviceError : StatusOk;
 }
 
-// ---------------------------------------------------------------- P:
-uint8_t FlushPrinter(DeviceChannel &c) {
-    if (c.Data.empty()) return StatusOk;
-    FILE *file =
-        FileDevices.PrinterPath.empty() ? nullptr : std::fopen(FileDevices.PrinterPath.c_str(), "ab");
-    bool good = file && std::fwrite(c.Data.data(), 1, c.Data.size(), file) == c.Data.size();
-    if (file) good = std::fclose(file) == 0 && good;
-    c.Data.clear();
-    return good ? StatusOk : StatusDeviceError;
-}
-
-uint8_t PrinterPut(DeviceChannel &c, uint8_t byte) {
-    c.Data.push_back(byte == Eol ? '\n' : byte);
-    return byte == Eol || c.Data.size() >= 4096 ? FlushPrinter(c) : StatusOk;
-}
-
-// ---------------------------------------------------------------- H: and D:
 uint8_t CommitChannel(DeviceChannel &c) {
-    if (c.Device == 'P') return FlushPrinter(c);
+    if (c.Device == 'P') return FlushPrinter(c.Data, FileDevices.PrinterPath);
     if (!c.Changed) return StatusOk;
     c.Changed = false;
     if (!c.Folder.empty()) return WriteHostFile(c.Folder, c.HostName, c.Data);
@@ -318,7 +302,6 @@ uint8_t SpecialCommand(DeviceChannel &c, uint8_t device, uint8_t unit, uint8_t i
 } // namespace
 
 DeviceAnswer CallFileDevice(uint8_t functionByte, uint8_t x, uint8_t a) {
-    FileDevices.Calls++;
     const uint8_t function = static_cast<uint8_t>(functionByte - DeviceFunctionBase);
     const uint8_t iocb = x & 0x70;
     DeviceChannel &c = FileDevices.Channels[iocb >> 4];
@@ -331,7 +314,7 @@ DeviceAnswer CallFileDevice(uint8_t functionByte, uint8_t x, uint8_t a) {
     }
     if (function == Put) {
         if (!c.Device) return {a, 133};
-        return {a, c.Device == 'P' ? PrinterPut(c, a) : FilePut(c, a)};
+        return {a, c.Device == 'P' ? PrinterPut(c.Data, FileDevices.PrinterPath, a) : FilePut(c, a)};
     }
     const uint8_t handler = Peek(ICHIDZ);
     const uint8_t device = handler < 33 ? Peek(static_cast<uint16_t>(Hatabs + handler)) : 0;
@@ -389,5 +372,4 @@ void SetHostFolder(int n, const std::string &folder) {
 void ResetFileDevices() {
     for (DeviceChannel &c : FileDevices.Channels)
         c = DeviceChannel{};
-    FileDevices.Calls = 0;
 }

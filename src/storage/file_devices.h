@@ -37,7 +37,6 @@ struct FileDevicesState {
     uint8_t DiskIsHostFolder = 0;                 // D: works on the H1: folder instead of the disks
     std::string PrinterPath;                      // where P: appends its lines
     DeviceChannel Channels[DeviceChannelCount];
-    uint32_t Calls = 0;
 };
 inline FileDevicesState FileDevices{};
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "host/media.h"
+#include "memory/memory_map.h"
 #include "rom_machine.h"
 #include "storage/disk_image.h"
 #include "storage/dos_files.h"
@@ -410,4 +411,28 @@ TEST_F(FileDevicesTest, SavingTheDiskKeepsWhatDWrote) {
     EjectDisk(1);
     ASSERT_TRUE(LoadDiskFile(1, image.string()).Ok);
     EXPECT_EQ(LoadThrough("D1:SCORES.DAT"), "HIGH SCORES");
+}
+
+TEST_F(FileDevicesTest, StatusOfAClosedIocbTellsWhetherTheFileExists) {
+    SaveThrough("H:THERE.TXT", "1");
+    PutBytes(NameBuffer, "H:THERE.TXT\x9b");
+    EXPECT_EQ(CallCio(5, 0x0D, NameBuffer).Y, 1);
+    PutBytes(NameBuffer, "H:GONE.TXT\x9b");
+    EXPECT_EQ(CallCio(5, 0x0D, NameBuffer).Y, 170);
+    PutBytes(NameBuffer, "H:BAD/NAME\x9b");
+    EXPECT_EQ(CallCio(5, 0x0D, NameBuffer).Y, 165);
+}
+
+TEST_F(FileDevicesTest, TheXlOsHasTheDevicesToo) {
+    ASSERT_TRUE(PowerUpWithOurRoms(DeviceModel::Atari800XL));
+    RunTestFrames(60);
+    SaveThrough("H:XL.TXT", "from the XL");
+    EXPECT_EQ(LoadThrough("H:XL.TXT"), "from the XL");
+    // With the OS ROM switched out, the same bytes in the RAM under it are no device.
+    const uint16_t stub = static_cast<uint16_t>(PeekWord(0xE430) + 1); // P:'s OPEN
+    EXPECT_TRUE(DeviceStubAt(stub));
+    HardwareWrite(0xD301, static_cast<uint8_t>(PortBLatch & 0xFE));
+    ASSERT_EQ(OsRomSwitchedOut, 1);
+    LoadBytes(stub, {0x02, 0xD0, 0x60});
+    EXPECT_FALSE(DeviceStubAt(stub));
 }
