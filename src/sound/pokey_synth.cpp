@@ -47,9 +47,9 @@ bool InInit(const PokeySynthState &s) {
     return (s.Skctl & 3) == 0;
 }
 
-// The counters stand at their start while SKCTL holds them in reset.
+// The counters stand at their start while SKCTL holds them in reset (and before they left it).
 uint32_t PolyStep(const PokeySynthState &s, int64_t t, int length) {
-    return InInit(s) ? 0 : static_cast<uint32_t>((t - s.PolyOrigin) % length);
+    return InInit(s) || t <= s.PolyOrigin ? 0 : static_cast<uint32_t>((t - s.PolyOrigin) % length);
 }
 
 bool TwoTone(const PokeySynthState &s) {

@@ -262,4 +262,28 @@ TEST_F(SynthTest, VolumeOnlyOutputReproducesTheWrittenSamples) {
     EXPECT_GT(checked, 600);
 }
 
+// Any register writes at any times: the engine keeps going, each level between silence and four
+// channels at full volume, every counter that is heard ahead of the present.
+TEST_F(SynthTest, RandomWritesKeepTheEngineSound) {
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t range) {
+        seed = seed * 1103515245 + 12345;
+        return (seed >> 8) % range;
+    };
+    for (int i = 0; i < 20000; i++) {
+        const auto reg = static_cast<uint16_t>(0xD200 + next(16));
+        Set(reg == 0xD20F && next(4) ? 0xD208 : reg, static_cast<uint8_t>(next(256)));
+        PokeySynthRun(next(3000));
+        for (float v : Samples()) {
+            ASSERT_GE(v, -1e-5f) << i;
+            ASSERT_LE(v, 4 + 1e-5f) << i;
+        }
+        for (int ch = 0; ch < 4; ch++) {
+            if (PokeySynth.Needed & (1 << ch)) {
+                ASSERT_GT(PokeySynth.Channel[ch].NextPulse, PokeySynth.Now) << i;
+            }
+        }
+    }
+}
+
 } // namespace
