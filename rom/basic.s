@@ -197,10 +197,8 @@ GETLINE:
         jsr RUNFROM
         ; back here when the direct line is done
 ENDRUN: lda INIOCB
-        bne GETLINE2
-        jmp READY
-GETLINE2:
-        jmp GETLINE
+        bne GETLINE
+        beq READY
 
 ; GET RECORD on channel X into LBUFF.
 GETREC: lda #<LBUFF
@@ -921,11 +919,14 @@ PUTLINE:
         sta PTR1
         lda PTR3+1
         sta PTR1+1
+        lda INT1+1              ; a new direct line moves no program line
+        bmi :+
         lda RUNSTK              ; a changed program ends the loops and subroutines in progress
         sta BMEMTOP
         lda RUNSTK+1
         sta BMEMTOP+1
         jmp RESTORE0
+:       rts
 
 ; PTR3 = the 6-byte header below PTR2 (the end of a stack entry): line, offset, line address, type.
 ENTRYHDR:

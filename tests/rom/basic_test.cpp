@@ -135,6 +135,9 @@ TEST(Basic, ControlStatementsRunInOrder) {
             {"STOP and CONT",
              "10 ?\"A\":STOP:?\"NO\"\n20 ?\"B\"\nRUN\nCONT\n",
              {"A", "STOPPED AT LINE 10", "READY", "CONT", "B"}},
+            {"CONT inside a loop, after a new variable",
+             "10 FOR I=1 TO 2:READ A:?A:STOP\n20 NEXT I\n30 DATA 5,6\nRUN\nX=1\nCONT\n",
+             {"5", "STOPPED AT LINE 10", "READY", "X=1", "READY", "CONT", "6", "STOPPED AT LINE 10"}},
             {"END is quiet", "10 ?\"A\":END\n20 ?\"B\"\nRUN\n", {"A", "READY"}},
         },
         300);
