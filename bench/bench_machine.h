@@ -32,23 +32,9 @@ inline bool SetUpBusyMachine() {
         fprintf(stderr, "%s not found: build the target test_programs first\n", path.c_str());
         return false;
     }
-    BuildNzTable();
-    BuildDmaMaps();
-    BuildPalette();
-    BuildSoundTables();
-    BuildKeyTables();
+    BuildTables();
     UseHeadlessWindow();
-    ResetMachineState();
-    ResetCpuState();
-    ResetCycleLoopState();
-    ResetInterruptState();
-    ResetRunControlState();
-    ResetMemoryMapState();
-    ResetRegisterState();
-    ResetAnticState();
-    ResetPlayerState();
-    BuildPriorityTables(0);
-    ClearFrameBuffers();
+    ResetMachine();
     PowerUpBanking();
     SpeedCap = 0;
     RunWithoutWindow = 1;
@@ -56,6 +42,6 @@ inline bool SetUpBusyMachine() {
     const uint8_t vectors[6] = {0x03, 0x20, 0x00, 0x20, 0x06, 0x20}; // NMI $2003, reset $2000, IRQ $2006
     std::memcpy(MainMemory + 0xFFFA, vectors, sizeof vectors);
     ResetMachineCore();
-    RunCycles(10LL * CyclesPerFrame); // past the program's set-up
+    RunCycles(10LL * Timing.CyclesPerFrame); // past the program's set-up
     return true;
 }

@@ -11,7 +11,7 @@ int main(int argc, char **argv) {
     int frames = argc > 1 ? atoi(argv[1]) : 600;
     if (frames < 1 || !SetUpBusyMachine()) return 1;
     AddStop({0, StopKind::Execute, 0xFFF0, 0xFFF0, StopRegister::A, 0});
-    StartStep(StepKind::Cycles, static_cast<int64_t>(frames) * CyclesPerFrame);
+    StartStep(StepKind::Cycles, static_cast<int64_t>(frames) * Timing.CyclesPerFrame);
     DebugStopHook = [](const char *) { DeleteAllStops(); };
     auto start = std::chrono::steady_clock::now();
     RunCheckedCycles();
@@ -19,6 +19,6 @@ int main(int argc, char **argv) {
     double framesPerSecond = frames / seconds;
     printf("busy NTSC frames with an execute break set: %d in %.3f s\n", frames, seconds);
     printf("%.0f emulated frames per second, %.1f times real time\n", framesPerSecond,
-           framesPerSecond / (1789773.0 / CyclesPerFrame));
+           framesPerSecond / (1789773.0 / Timing.CyclesPerFrame));
     return 0;
 }

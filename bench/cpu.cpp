@@ -34,9 +34,9 @@ long long RunImage(uint16_t &endLoop) {
     long long cycles = 0;
     for (;;) {
         uint16_t pc = Cpu.PC;
-        CyclesLeft = 0;
+        Timing.CyclesLeft = 0;
         CpuStep();
-        cycles += CyclesLeft + 1;
+        cycles += Timing.CyclesLeft + 1;
         if (Cpu.PC == pc || CpuCrashed) {
             endLoop = pc;
             return cycles;
@@ -61,9 +61,9 @@ double TracedRate(long long instructions) {
     long long cycles = 0;
     double start = ThreadSeconds();
     for (long long i = 0; i < instructions; i++) {
-        CyclesLeft = 0;
+        Timing.CyclesLeft = 0;
         CpuStep();
-        cycles += CyclesLeft + 1;
+        cycles += Timing.CyclesLeft + 1;
     }
     TraceFlush();
     double seconds = ThreadSeconds() - start;

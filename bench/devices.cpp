@@ -83,12 +83,12 @@ bool ProgramRead() {
     RemoveMediaOnPowerUp = 0;
     PowerUp();
     WarmReset();
-    RunCycles(60LL * CyclesPerFrame); // the OS's start
+    RunCycles(60LL * Timing.CyclesPerFrame); // the OS's start
     std::memcpy(MainMemory + 0x2000, code.data(), code.size());
     Cpu.PC = 0x2000;
     const auto start = std::chrono::steady_clock::now();
     int64_t cycles = 0;
-    while (MainMemory[0x38FF] != 1 && cycles < 3000LL * CyclesPerFrame) {
+    while (MainMemory[0x38FF] != 1 && cycles < 3000LL * Timing.CyclesPerFrame) {
         RunCycles(CyclesPerLine);
         cycles += CyclesPerLine;
     }
@@ -98,7 +98,7 @@ bool ProgramRead() {
                 MainMemory[0x3801]);
         return false;
     }
-    const double emulated = double(cycles) / (CyclesPerFrame * 59.92);
+    const double emulated = double(cycles) / (Timing.CyclesPerFrame * 59.92);
     printf("40960 bytes through CIO from H1:: %.3f emulated seconds (%.1f cycles per byte), %.2f us of host "
            "time per byte for the whole machine\n",
            emulated, double(cycles) / 40960, host / 40960 * 1e6);

@@ -10,13 +10,13 @@ int main(int argc, char **argv) {
     int frames = argc > 1 ? atoi(argv[1]) : 6000;
     if (frames < 1 || !SetUpBusyMachine()) return 1;
     auto start = std::chrono::steady_clock::now();
-    RunCycles(static_cast<int64_t>(frames) * CyclesPerFrame - 1);
+    RunCycles(static_cast<int64_t>(frames) * Timing.CyclesPerFrame - 1);
     FrameStatisticsData last = FrameStatistics; // the last pass of the frame clears them
     RunCycles(1);
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
     double framesPerSecond = frames / seconds;
-    double realFramesPerSecond = 1789773.0 / CyclesPerFrame;
+    double realFramesPerSecond = 1789773.0 / Timing.CyclesPerFrame;
     printf("busy NTSC frames: %d in %.3f s; last frame: %u DMA cycles stolen, %u DLIs serviced, %u WSYNC "
            "writes\n",
            frames, seconds, last.DmaCyclesStolen, last.DlisServiced, last.WsyncWrites);

@@ -15,10 +15,10 @@ int main(int argc, char **argv) {
     PacingDeadline = PlatformMilliseconds();
     uint32_t startMs = PlatformMilliseconds();
     double startCpu = ClockSeconds(CLOCK_PROCESS_CPUTIME_ID);
-    RunCycles(static_cast<int64_t>(frames) * CyclesPerFrame);
+    RunCycles(static_cast<int64_t>(frames) * Timing.CyclesPerFrame);
     double cpu = ClockSeconds(CLOCK_PROCESS_CPUTIME_ID) - startCpu;
     double wall = (PlatformMilliseconds() - startMs) / 1000.0;
-    double emulatedSeconds = frames * CyclesPerFrame / 1789773.0;
+    double emulatedSeconds = frames * Timing.CyclesPerFrame / 1789773.0;
     printf("%d paced NTSC frames in %.2f s of wall time (%.1f frames per second)\n", frames, wall,
            frames / wall);
     printf("%.4f CPU seconds per emulated second (%.1f%% of one core)\n", cpu / emulatedSeconds,

@@ -75,7 +75,7 @@ double Measure(const Options &o, int frames) {
     for (int f = 0; f < frames; f++) {
         ResetAnticFrame();
         for (int s = 0; s < 262; s++) {
-            Scanline = s;
+            Timing.Scanline = s;
             if (o.Changing) { // what a program storing to the registers in a loop leaves in the log
                 for (int n = 0; n < 4; n++)
                     SetLog(RegisterLogIndex(LogColpf0 + n), uint8_t(s * 4 + n), 0);

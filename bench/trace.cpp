@@ -30,7 +30,7 @@
 
 namespace {
 
-struct Timing {
+struct RunTimes {
     double Seconds;   // host wall-clock time
     double ThreadCpu; // the emulation thread's CPU time
     double OtherCpu;  // every other thread's
@@ -38,7 +38,7 @@ struct Timing {
 
 // Runs the frames from the busy machine's start with tracing as given, the store emptied into a new file
 // first and the rest flushed at the end, the file complete when the clock stops.
-Timing Run(const char *what, int frames, bool tracing) {
+RunTimes Run(const char *what, int frames, bool tracing) {
     Tracing = 0;
     TraceStore.Count = 0;
     Tracing = tracing;
@@ -46,7 +46,7 @@ Timing Run(const char *what, int frames, bool tracing) {
     CALLGRIND_ZERO_STATS;
     double thread = ClockSeconds(CLOCK_THREAD_CPUTIME_ID), process = ClockSeconds(CLOCK_PROCESS_CPUTIME_ID);
     auto start = std::chrono::steady_clock::now();
-    RunCycles(static_cast<int64_t>(frames) * CyclesPerFrame);
+    RunCycles(static_cast<int64_t>(frames) * Timing.CyclesPerFrame);
     if (tracing && TraceStore.Count) TraceFlush();
     TraceDrain();
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -69,20 +69,20 @@ long CountLines(const std::string &file) {
     return lines;
 }
 
-void Print(const char *what, int frames, const Timing &t) {
+void Print(const char *what, int frames, const RunTimes &t) {
     double framesPerSecond = frames / t.Seconds;
-    double realFramesPerSecond = 1789773.0 / CyclesPerFrame;
+    double realFramesPerSecond = 1789773.0 / Timing.CyclesPerFrame;
     printf("%s: %d NTSC frames in %.3f s\n", what, frames, t.Seconds);
     printf("  %.0f emulated frames per second, %.1f times real time\n", framesPerSecond,
            framesPerSecond / realFramesPerSecond);
 }
 
-void PrintCpu(const Timing &t) {
+void PrintCpu(const RunTimes &t) {
     printf("  CPU time: emulation thread %.3f s, other threads %.3f s\n", t.ThreadCpu, t.OtherCpu);
 }
 
 void Measure(const char *what, int frames, const std::string &file) {
-    Timing t = Run(what, frames, true);
+    RunTimes t = Run(what, frames, true);
     long lines = CountLines(file);
     Print(what, frames, t);
     printf("  %ld trace lines (%.1f MB), %.2f million lines per second\n", lines,
@@ -105,7 +105,7 @@ int main(int argc, char **argv) {
     SetUpBusyMachine();
     std::filesystem::create_directories(scratch);
     const char *unwritten = "CPU trace, no Trace folder (lines made, not written)";
-    Timing t = Run(unwritten, frames, true);
+    RunTimes t = Run(unwritten, frames, true);
     Print(unwritten, frames, t);
     PrintCpu(t);
 

@@ -72,8 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     bool ranges = SoundOn <= 1 && DiskNoise <= 1 && (WindowSizeSetting == 2 || WindowSizeSetting == 3) &&
                   (FramesCode == 5 || FramesCode == 6) && AutoBoot <= 1 && ConfiguredDevice >= 0 &&
                   ConfiguredDevice <= 4 && (ConfiguredJoystickMode <= 2 || ConfiguredJoystickMode == 4);
-    bool region = (Region == VideoRegion::NTSC && LinesPerFrame == 262) ||
-                  (Region == VideoRegion::PAL && LinesPerFrame == 312);
+    bool region = (Timing.Region == VideoRegion::NTSC && Timing.LinesPerFrame == 262) ||
+                  (Timing.Region == VideoRegion::PAL && Timing.LinesPerFrame == 312);
     bool names = NameIsSane(Os800FileName) && NameIsSane(OsXlFileName) && NameIsSane(BasicFileName) &&
                  NameIsSane(Os5200FileName);
     bool roms = RomFromFile(Os800Available, Os800FileName) && RomFromFile(OsXlAvailable, OsXlFileName) &&

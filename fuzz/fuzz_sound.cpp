@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                 VoiceTargetVolume[v] = -100 * (v + 1);
                 VoiceTargetRate[v] = 11025 * (v + 1);
             }
-            FrameCycle = d * CyclesPerLine * 2; // a new frame each time
+            Timing.FrameCycle = d * CyclesPerLine * 2; // a new frame each time
             UpdateSound();
             for (int v = 0; v < 4; v++) {
                 AudioBufferState state{};

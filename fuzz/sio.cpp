@@ -9,7 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     ResetSioState();
     ResetDiskState();
     QuitPosted = 0;
-    IrqEnableMask = 0x38;
+    Interrupts.IrqEnableMask = 0x38;
     for (size_t i = 0; i + 1 < size; i += 2) {
         uint8_t op = data[i], value = data[i + 1];
         switch (op & 7) {

@@ -28,7 +28,7 @@ constexpr InstructionRecordState &Rec = InstructionRecord;
 struct Core {
     uint8_t A, X, Y, SP, Nz, Other;
     uint16_t PC;
-    int32_t Cycles;     // CyclesLeft
+    int32_t Cycles;     // Timing.CyclesLeft
     uint16_t Effective; // the record's effective address
     uint8_t Flags;      // CoreFlags of what the instruction did
 };
@@ -39,9 +39,9 @@ enum CoreFlags : uint8_t { Check = 1, Stored = 2, Event = 4 };
 
 // A stretch keeps A, PC and the count in locals, and works on the other registers in place: the
 // compiler would keep those on the stack anyway, and in place they need no copying at the stretch's end.
-// It also knows which free cycle its instruction started in: LineCycle is brought up to date only where
-// something may read it (a register access, the globals' uncommon opcodes, a stop). A store that is not
-// made in place waits in the block, not in DeferredWrite, until the stretch must leave it pending.
+// It also knows which free cycle its instruction started in: Timing.LineCycle is brought up to date only
+// where something may read it (a register access, the globals' uncommon opcodes, a stop). A store that is not
+// made in place waits in the block, not in Timing.DeferredWrite, until the stretch must leave it pending.
 struct StretchCore {
     uint8_t A;
     uint8_t &X = Cpu.X, &Y = Cpu.Y, &SP = Cpu.SP, &Nz = Cpu.NzFlags, &Other = Cpu.OtherFlags;
@@ -63,21 +63,21 @@ struct StretchCore {
     bool StoresInPlace;
 };
 inline void LoadLocals(StretchCore &s) {
-    s.A = Cpu.A, s.PC = Cpu.PC, s.Cycles = CyclesLeft;
+    s.A = Cpu.A, s.PC = Cpu.PC, s.Cycles = Timing.CyclesLeft;
     s.Effective = 0, s.Flags = 0;
 }
 inline void StoreLocals(const StretchCore &s) {
-    Cpu.A = s.A, Cpu.PC = uint16_t(s.PC), CyclesLeft = s.Cycles;
+    Cpu.A = s.A, Cpu.PC = uint16_t(s.PC), Timing.CyclesLeft = s.Cycles;
 }
 template <class S> [[gnu::always_inline]] inline void SyncLineCycle(const S &s) {
-    if constexpr (std::is_same_v<S, StretchCore>) LineCycle = s.FreeAt[s.Index];
+    if constexpr (std::is_same_v<S, StretchCore>) Timing.LineCycle = s.FreeAt[s.Index];
 }
 
 // The same block over the globals themselves: a single step works on them in place.
 struct GlobalCore {
     uint8_t &A = Cpu.A, &X = Cpu.X, &Y = Cpu.Y, &SP = Cpu.SP, &Nz = Cpu.NzFlags, &Other = Cpu.OtherFlags;
     uint16_t &PC = Cpu.PC;
-    int32_t &Cycles = CyclesLeft;
+    int32_t &Cycles = Timing.CyclesLeft;
     uint16_t &Effective = InstructionRecord.EffectiveAddress;
     uint8_t Flags = 0;
 };
@@ -92,16 +92,16 @@ template <R Reg, class S> [[gnu::always_inline]] inline uint8_t &RegOf(S &s) {
 }
 
 inline Core LoadCore() {
-    return Core{Cpu.A, Cpu.X, Cpu.Y, Cpu.SP, Cpu.NzFlags, Cpu.OtherFlags, Cpu.PC, CyclesLeft, 0, 0};
+    return Core{Cpu.A, Cpu.X, Cpu.Y, Cpu.SP, Cpu.NzFlags, Cpu.OtherFlags, Cpu.PC, Timing.CyclesLeft, 0, 0};
 }
 inline void StoreCore(const Core &s) {
     Cpu.A = s.A, Cpu.X = s.X, Cpu.Y = s.Y, Cpu.SP = s.SP, Cpu.NzFlags = s.Nz, Cpu.OtherFlags = s.Other;
     Cpu.PC = s.PC;
-    CyclesLeft = s.Cycles;
+    Timing.CyclesLeft = s.Cycles;
 }
 
 // Length and base cycles by opcode, packed for the fetch.
-struct alignas(4) Timing {
+struct alignas(4) OpcodeTiming {
     uint8_t Length, Cycles;
     uint8_t Rest; // the cycles after the first; 0 for the halt opcodes
 };
@@ -109,7 +109,7 @@ struct alignas(4) Timing {
 // NzTable, so that one base register serves all three.
 struct DispatchTables {
     const void *Handlers[256];
-    Timing Timings[256];
+    OpcodeTiming Timings[256];
     uint8_t Nz[256];
 };
 constexpr DispatchTables MadeDispatchTables() {
@@ -119,7 +119,7 @@ constexpr DispatchTables MadeDispatchTables() {
     return t;
 }
 DispatchTables Dispatch = MadeDispatchTables();
-Timing (&Timings)[256] = Dispatch.Timings;
+OpcodeTiming (&Timings)[256] = Dispatch.Timings;
 
 // The record of the instruction at address, as its fetch decoded it.
 inline void FillRecord(uint16_t address, uint8_t op, uint16_t operand, uint16_t effective) {
@@ -136,7 +136,7 @@ inline void FillRecord(uint16_t address, uint8_t op, uint16_t operand, uint16_t 
 // Data reads in the register window get the chip's answer instead of the stored byte. A read raises no
 // interrupt and halts nothing, so the loop's checks have nothing new to look at after one. The registers a
 // busy loop polls are answered here: the call would cost more than their handlers, as the stretch's
-// registers are saved around it. Only VCOUNT's catch-up reads LineCycle among them.
+// registers are saved around it. Only VCOUNT's catch-up reads Timing.LineCycle among them.
 template <class S> [[gnu::always_inline]] inline uint8_t ReadData(const S &s, uint16_t address) {
     uint8_t value = MainMemory[address];
     if (address >= HardwareReadLow && address <= HardwareReadHigh) [[unlikely]] {
@@ -150,7 +150,7 @@ template <class S> [[gnu::always_inline]] inline uint8_t ReadData(const S &s, ui
         SyncLineCycle(s);
         if (quick == QuickVcount) {
             CatchUpVcount();
-            return AnswerRegisterRead(VcountValue);
+            return AnswerRegisterRead(Timing.VcountValue);
         }
         value = HardwareRead(address);
     }
@@ -190,21 +190,21 @@ template <class S> [[gnu::always_inline]] inline void WriteData(S &s, uint16_t a
             // it is the instruction's last act.
             const int last = s.Index + s.Cycles;
             if (s.StoresInPlace && last < s.Run->Limit) {
-                LineCycle = s.FreeAt[last];
+                Timing.LineCycle = s.FreeAt[last];
                 if (StoreRegister(s.QuickWrites, address, value) && !LoopQuiet()) s.Flags |= Event;
                 return;
             }
             s.StoreAddress = address;
             s.StoreValue = value;
         } else {
-            DeferredWrite = PendingStore{1, address, value};
+            Timing.DeferredWrite = PendingStore{1, address, value};
         }
         s.Flags |= Stored;
     }
 }
 // The stretch's store is left for the loop to make when the count-down ends.
 inline void LeavePending(const StretchCore &s) {
-    DeferredWrite = PendingStore{1, s.StoreAddress, s.StoreValue};
+    Timing.DeferredWrite = PendingStore{1, s.StoreAddress, s.StoreValue};
 }
 
 template <class S> inline void Push(S &s, uint8_t value) {
@@ -244,7 +244,8 @@ constexpr bool IsZeroPageMode(M mode) {
 
 // Effective address of the instruction's operand; Penalty adds the page-crossing cycle of the
 // indexed reading modes.
-template <M Mode, bool Penalty, class S> [[gnu::always_inline]] inline uint16_t Address(S &s, uint16_t operand) {
+template <M Mode, bool Penalty, class S>
+[[gnu::always_inline]] inline uint16_t Address(S &s, uint16_t operand) {
     uint16_t address;
     if constexpr (Mode == M::ZeroPage) {
         address = uint8_t(operand);
@@ -430,7 +431,8 @@ template <M Mode, class S> [[gnu::always_inline]] inline void Logical(S &s, uint
 }
 
 // ADC and SBC: bit 7 of the opcode selects SBC.
-template <M Mode, class S> [[gnu::always_inline]] inline void AddSubtract(S &s, uint8_t op, uint16_t operand) {
+template <M Mode, class S>
+[[gnu::always_inline]] inline void AddSubtract(S &s, uint8_t op, uint16_t operand) {
     uint8_t v = Load<Mode, true>(s, operand);
     if (op & 0x80)
         SubtractWithBorrow(s, v);
@@ -578,7 +580,7 @@ UncommonResult ExecuteUncommon(uint8_t op, uint16_t operand, uint16_t address);
 // Every opcode with code of its own and what it does on s, with the opcode's operand and address at hand;
 // the others are the uncommon ones.
 #define COMMON_OPCODES(OP)                                                                                   \
-    OP(0x00, Brk(s))                                                                                \
+    OP(0x00, Brk(s))                                                                                         \
     OP(0x01, Logical<M::IndirectX>(s, 0x01, operand))                                                        \
     OP(0x05, Logical<M::ZeroPage>(s, 0x05, operand))                                                         \
     OP(0x06, Modify<M::ZeroPage, Rmw::ShiftLeft>(s, operand))                                                \
@@ -596,7 +598,7 @@ UncommonResult ExecuteUncommon(uint8_t op, uint16_t operand, uint16_t address);
     OP(0x19, Logical<M::AbsoluteY>(s, 0x19, operand))                                                        \
     OP(0x1D, Logical<M::AbsoluteX>(s, 0x1D, operand))                                                        \
     OP(0x1E, Modify<M::AbsoluteX, Rmw::ShiftLeft>(s, operand))                                               \
-    OP(0x20, Jsr(s, operand))                                                                       \
+    OP(0x20, Jsr(s, operand))                                                                                \
     OP(0x21, Logical<M::IndirectX>(s, 0x21, operand))                                                        \
     OP(0x24, BitTest<M::ZeroPage>(s, operand))                                                               \
     OP(0x25, Logical<M::ZeroPage>(s, 0x25, operand))                                                         \
@@ -753,9 +755,9 @@ template <class S>
         LoadLocals(s);
         s.Flags = flags;
         if (r.Flags & Stored) {
-            s.StoreAddress = DeferredWrite.Address;
-            s.StoreValue = DeferredWrite.Value;
-            DeferredWrite.Pending = 0;
+            s.StoreAddress = Timing.DeferredWrite.Address;
+            s.StoreValue = Timing.DeferredWrite.Value;
+            Timing.DeferredWrite.Pending = 0;
         }
     }
     s.Flags = uint8_t(s.Flags | r.Flags);
@@ -771,17 +773,105 @@ template <class S>
         COMMON_OPCODES(AS_CASE)
     // Every other opcode, each named so that the cases cover all 256 values and the jump needs no range
     // test.
-    case 0x02: case 0x03: case 0x04: case 0x07: case 0x0C: case 0x0F: case 0x12: case 0x13: case 0x14:
-    case 0x17: case 0x1A: case 0x1B: case 0x1C: case 0x1F: case 0x22: case 0x23: case 0x27: case 0x2F:
-    case 0x32: case 0x33: case 0x34: case 0x37: case 0x3A: case 0x3B: case 0x3C: case 0x3F: case 0x42:
-    case 0x43: case 0x44: case 0x47: case 0x4B: case 0x4F: case 0x52: case 0x53: case 0x54: case 0x57:
-    case 0x5A: case 0x5B: case 0x5C: case 0x5F: case 0x62: case 0x63: case 0x64: case 0x67: case 0x6B:
-    case 0x6F: case 0x72: case 0x73: case 0x74: case 0x77: case 0x7A: case 0x7B: case 0x7C: case 0x7F:
-    case 0x80: case 0x82: case 0x87: case 0x89: case 0x8B: case 0x8F: case 0x92: case 0x93: case 0x9B:
-    case 0x9E: case 0x9F: case 0xA3: case 0xA7: case 0xAB: case 0xAF: case 0xB2: case 0xB3: case 0xB7:
-    case 0xBB: case 0xBF: case 0xC2: case 0xC3: case 0xC7: case 0xCB: case 0xCF: case 0xD2: case 0xD3:
-    case 0xD4: case 0xD7: case 0xDA: case 0xDB: case 0xDC: case 0xDF: case 0xE2: case 0xE3: case 0xE7:
-    case 0xEB: case 0xEF: case 0xF2: case 0xF3: case 0xF4: case 0xF7: case 0xFA: case 0xFB: case 0xFC:
+    case 0x02:
+    case 0x03:
+    case 0x04:
+    case 0x07:
+    case 0x0C:
+    case 0x0F:
+    case 0x12:
+    case 0x13:
+    case 0x14:
+    case 0x17:
+    case 0x1A:
+    case 0x1B:
+    case 0x1C:
+    case 0x1F:
+    case 0x22:
+    case 0x23:
+    case 0x27:
+    case 0x2F:
+    case 0x32:
+    case 0x33:
+    case 0x34:
+    case 0x37:
+    case 0x3A:
+    case 0x3B:
+    case 0x3C:
+    case 0x3F:
+    case 0x42:
+    case 0x43:
+    case 0x44:
+    case 0x47:
+    case 0x4B:
+    case 0x4F:
+    case 0x52:
+    case 0x53:
+    case 0x54:
+    case 0x57:
+    case 0x5A:
+    case 0x5B:
+    case 0x5C:
+    case 0x5F:
+    case 0x62:
+    case 0x63:
+    case 0x64:
+    case 0x67:
+    case 0x6B:
+    case 0x6F:
+    case 0x72:
+    case 0x73:
+    case 0x74:
+    case 0x77:
+    case 0x7A:
+    case 0x7B:
+    case 0x7C:
+    case 0x7F:
+    case 0x80:
+    case 0x82:
+    case 0x87:
+    case 0x89:
+    case 0x8B:
+    case 0x8F:
+    case 0x92:
+    case 0x93:
+    case 0x9B:
+    case 0x9E:
+    case 0x9F:
+    case 0xA3:
+    case 0xA7:
+    case 0xAB:
+    case 0xAF:
+    case 0xB2:
+    case 0xB3:
+    case 0xB7:
+    case 0xBB:
+    case 0xBF:
+    case 0xC2:
+    case 0xC3:
+    case 0xC7:
+    case 0xCB:
+    case 0xCF:
+    case 0xD2:
+    case 0xD3:
+    case 0xD4:
+    case 0xD7:
+    case 0xDA:
+    case 0xDB:
+    case 0xDC:
+    case 0xDF:
+    case 0xE2:
+    case 0xE3:
+    case 0xE7:
+    case 0xEB:
+    case 0xEF:
+    case 0xF2:
+    case 0xF3:
+    case 0xF4:
+    case 0xF7:
+    case 0xFA:
+    case 0xFB:
+    case 0xFC:
     case 0xFF: UncommonOpcode(s, op, operand, address); break;
     default: __builtin_unreachable();
     }
@@ -800,13 +890,13 @@ template <class S>
     case OpcodeKind::NoOperation: break;
     case OpcodeKind::Sequence:
         // The steps run at once, in the same cycle, with the undocumented opcode's operand bytes.
-        static_assert(sizeof MicroOpQueue > MaxOpcodeSteps);
-        memset(MicroOpQueue, 0, sizeof MicroOpQueue);
-        memcpy(MicroOpQueue, OpcodeTable[op].Steps, MaxOpcodeSteps);
-        while (MicroOpQueue[0] && !CpuCrashed) {
-            uint8_t step = MicroOpQueue[0];
-            memmove(MicroOpQueue, MicroOpQueue + 1, sizeof MicroOpQueue - 1);
-            MicroOpQueue[sizeof MicroOpQueue - 1] = 0;
+        static_assert(sizeof Timing.MicroOpQueue > MaxOpcodeSteps);
+        memset(Timing.MicroOpQueue, 0, sizeof Timing.MicroOpQueue);
+        memcpy(Timing.MicroOpQueue, OpcodeTable[op].Steps, MaxOpcodeSteps);
+        while (Timing.MicroOpQueue[0] && !CpuCrashed) {
+            uint8_t step = Timing.MicroOpQueue[0];
+            memmove(Timing.MicroOpQueue, Timing.MicroOpQueue + 1, sizeof Timing.MicroOpQueue - 1);
+            Timing.MicroOpQueue[sizeof Timing.MicroOpQueue - 1] = 0;
             OpcodesExecuted++;
             s = ExecuteStep(s, step, operand, address);
         }
@@ -837,8 +927,8 @@ template <class S>
 
 const bool TimingsBuilt = [] {
     for (int op = 0; op < 256; op++)
-        Timings[op] = Timing{OpcodeTable[op].Length, OpcodeTable[op].Cycles,
-                             uint8_t(OpcodeTable[op].Cycles ? OpcodeTable[op].Cycles - 1 : 0)};
+        Timings[op] = OpcodeTiming{OpcodeTable[op].Length, OpcodeTable[op].Cycles,
+                                   uint8_t(OpcodeTable[op].Cycles ? OpcodeTable[op].Cycles - 1 : 0)};
     return true;
 }();
 
@@ -954,7 +1044,7 @@ CachedLine LineCache[0x10000];
 
 // Any line, field by field, from the disassembly of the given length.
 [[gnu::noinline]] void BuildLine(char *line, const char *disassembly, int length, uint8_t shown) {
-    char *p = line + WriteTraceStamp(line, Scanline, LineCycle);
+    char *p = line + WriteTraceStamp(line, Timing.Scanline, Timing.LineCycle);
     p = AppendHex4(p, Rec.Address);
     *p++ = ' ';
     memcpy(p, disassembly, size_t(length));
@@ -975,7 +1065,7 @@ CachedLine LineCache[0x10000];
     memcpy(p, Text.Bits[StatusByte()], 8);
     p += 8;
     p = AppendText(p, " +");
-    p = AppendDecimal(p, CyclesLeft + 1);
+    p = AppendDecimal(p, Timing.CyclesLeft + 1);
     TraceSlotEnd(int(p - line));
 }
 } // namespace
@@ -998,7 +1088,7 @@ namespace {
 // Moves PC past the instruction (jumps and taken branches overwrite that) and starts its cycle count:
 // this cycle is its first. The halt opcodes leave the count alone.
 template <class S> [[gnu::always_inline]] inline void StartInstruction(S &s, uint8_t op) {
-    const Timing t = Timings[op];
+    const OpcodeTiming t = Timings[op];
     s.PC = uint16_t(s.PC + t.Length);
     if (t.Cycles) [[likely]]
         s.Cycles = t.Cycles - 1;
@@ -1012,7 +1102,7 @@ uint8_t StepOnGlobals(uint16_t &operandOut) {
     const uint32_t bytes = InstructionBytes(address);
     const uint8_t op = uint8_t(bytes);
     const uint16_t operand = uint16_t(bytes >> 8);
-    if (DeferredWrite.Pending) DeferredWrite.Pending = 0;
+    if (Timing.DeferredWrite.Pending) Timing.DeferredWrite.Pending = 0;
     FillRecord(address, op, operand, 0); // the effective address is the instruction's to set
     StartInstruction(s, op);
     OpcodesExecuted++;
@@ -1045,8 +1135,8 @@ uint8_t StepOnGlobals(uint16_t &operandOut) {
     // A register read shows what the read handler returned, not the byte stored at the address.
     const uint16_t effective = Rec.EffectiveAddress;
     const uint8_t shown = RegisterReadFlag ? LastRegisterRead : MainMemory[effective];
-    const unsigned scanline = unsigned(Scanline), cycle = unsigned(LineCycle),
-                   cycles = unsigned(CyclesLeft + 1);
+    const unsigned scanline = unsigned(Timing.Scanline), cycle = unsigned(Timing.LineCycle),
+                   cycles = unsigned(Timing.CyclesLeft + 1);
     // (Both beam columns are below 1000 when their bits together are.)
     if (!fixed || (scanline | cycle) >= 1000 || cycles >= 10) [[unlikely]]
         return BuildLine(line, fixed ? cached.Text + ColDisassembly : cached.Text, cached.Length, shown);
@@ -1088,7 +1178,7 @@ enum class After : uint8_t { Next, Stop, StopAtEnd };
         if (s.Flags & Event) {
             s.Flags = 0;
             s.Cycles = 0;
-            stretch.EventCycle = LineCycle;
+            stretch.EventCycle = Timing.LineCycle;
             return After::Stop;
         }
         // Traced, most often a register store due in the stretch, with nothing else to look at.
@@ -1099,7 +1189,7 @@ enum class After : uint8_t { Next, Stop, StopAtEnd };
                     if (s.Flags & Stored) LeavePending(s);
                     s.Index = next - s.Cycles - 1;
                     SyncLineCycle(s);
-                    stretch.EventCycle = LineCycle;
+                    stretch.EventCycle = Timing.LineCycle;
                     s.Index++;
                     return After::Stop;
                 }
@@ -1115,9 +1205,9 @@ enum class After : uint8_t { Next, Stop, StopAtEnd };
         if (s.Flags & Stored) {
             s.Flags = 0;
             s.Cycles = 0;
-            LineCycle = s.FreeAt[next - 1];
+            Timing.LineCycle = s.FreeAt[next - 1];
             if (StoreRegister(s.QuickWrites, s.StoreAddress, s.StoreValue) && !LoopQuiet()) {
-                stretch.EventCycle = LineCycle;
+                stretch.EventCycle = Timing.LineCycle;
                 return After::Stop;
             }
             return next >= stretch.Limit ? After::StopAtEnd : After::Next;
@@ -1158,7 +1248,7 @@ void RunTracedStretch(CpuStretch &stretch) {
         const uint32_t bytes = InstructionBytes(address);
         const uint8_t op = uint8_t(bytes);
         // (No cycles are left to count here, so a halt opcode leaving the count alone leaves 0.)
-        const Timing t = Timings[op];
+        const OpcodeTiming t = Timings[op];
         s.PC = uint16_t(address + t.Length);
         s.Cycles = t.Rest;
         executed++;
@@ -1303,9 +1393,9 @@ void TraceCpuCrash() {
 void ResetCpuState() {
     (void)TimingsBuilt;
     Cpu = CpuRegisters{};
-    CyclesLeft = 0;
-    DeferredWrite = PendingStore{};
-    memset(MicroOpQueue, 0, sizeof MicroOpQueue);
+    Timing.CyclesLeft = 0;
+    Timing.DeferredWrite = PendingStore{};
+    memset(Timing.MicroOpQueue, 0, sizeof Timing.MicroOpQueue);
     InstructionRecord = InstructionRecordState{};
     OpcodesExecuted = 0;
     memset(DisassemblyText, 0, sizeof DisassemblyText);

@@ -1,5 +1,5 @@
 // The 6502: one call of CpuStep executes a whole instruction in its first free cycle and leaves the
-// rest of its cycles in CyclesLeft for the loop to count down. Registers are the global Cpu.
+// rest of its cycles in Timing.CyclesLeft for the loop to count down. Registers are the global Cpu.
 #pragma once
 #include <cstdint>
 
@@ -29,7 +29,7 @@ constexpr int DisassemblyTextSize = 24;
 inline char DisassemblyText[DisassemblyTextSize];
 
 // Fetches and executes one instruction at Cpu.PC. Called by the loop at a free cycle when
-// CyclesLeft <= 0 and the CPU is not halted. Sets CpuCrashed for an unimplemented opcode.
+// Timing.CyclesLeft <= 0 and the CPU is not halted. Sets CpuCrashed for an unimplemented opcode.
 void CpuStep();
 
 // A stretch of the scanline in which only the CPU acts, walked by the index of its free cycles.

@@ -19,7 +19,7 @@ namespace {
 constexpr const char *CrashText = "Atari Computer crashed!\r\rKeep CTRL pressed to remove ROMs and disks.";
 
 bool RepeatsLastCrash() {
-    uint32_t framesPerSecond = Region == VideoRegion::PAL ? 50 : 60;
+    uint32_t framesPerSecond = Timing.Region == VideoRegion::PAL ? 50 : 60;
     return CrashSeries.Crashes > 0 &&
            FramesRun - CrashSeries.PowerUpFrame < CrashSeriesState::RepeatSeconds * framesPerSecond;
 }

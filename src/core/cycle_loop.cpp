@@ -60,13 +60,13 @@ inline bool TracingDisplay() {
 int AnticDoneTo = 0;
 // OpcodesExecuted when the frame began.
 uint32_t FrameOpcodeBase = 0;
-// Set when a pass ran work that may have rewritten LineDmaMap (line start, render).
+// Set when a pass ran work that may have rewritten Timing.LineDmaMap (line start, render).
 bool MapMayHaveChanged = true;
 
 // What the fast path needs to know of a map: where the CPU runs and where the letters are.
 struct MapInfo {
     char Map[DmaMapLength];
-    uint16_t Key;                              // LineDmaMapKey when built
+    uint16_t Key;                              // Timing.LineDmaMapKey when built
     uint8_t Stealing;                          // DisableDmaStealing clear when built
     uint8_t FreeBefore[CyclesPerLine + 1];     // CPU cycles in [0, k)
     uint8_t FreeAt[CyclesPerLine];             // cycle of the n-th CPU cycle
@@ -91,8 +91,8 @@ constexpr uint8_t NoSlot = 0xFF;
 uint8_t SlotOfKey[MapKeyCount];
 
 void BuildMapInfo(MapInfo &info) {
-    std::memcpy(info.Map, LineDmaMap, DmaMapLength);
-    info.Key = LineDmaMapKey;
+    std::memcpy(info.Map, Timing.LineDmaMap, DmaMapLength);
+    info.Key = Timing.LineDmaMapKey;
     info.Stealing = !DisableDmaStealing;
     int free = 0, g = 0;
     uint64_t letters = 0;
@@ -117,23 +117,23 @@ void BuildMapInfo(MapInfo &info) {
 // The map in use is still the line's: ANTIC named the same one again. (A named map's key is below
 // MapKeyCount and not 0.)
 inline bool CurrentMapHolds() {
-    return CurrentMapId == MapId(LineDmaMapKey, !DisableDmaStealing);
+    return CurrentMapId == MapId(Timing.LineDmaMapKey, !DisableDmaStealing);
 }
 
 // A map ANTIC named is found by its key; one it did not name is compared with the cached ones.
 const MapInfo *LookUpMap() {
     const uint8_t stealing = !DisableDmaStealing;
-    const uint16_t key = LineDmaMapKey < MapKeyCount ? LineDmaMapKey : 0;
+    const uint16_t key = Timing.LineDmaMapKey < MapKeyCount ? Timing.LineDmaMapKey : 0;
     if (key) {
         const uint8_t s = SlotOfKey[key];
         if (s != NoSlot && MapCache[s].Key == key && MapCache[s].Stealing == stealing) return &MapCache[s];
     } else {
         if (CurrentMap && CurrentMap->Stealing == stealing &&
-            std::memcmp(CurrentMap->Map, LineDmaMap, DmaMapLength) == 0)
+            std::memcmp(CurrentMap->Map, Timing.LineDmaMap, DmaMapLength) == 0)
             return CurrentMap;
         for (int i = 0; i < MapCacheUsed; i++) {
             const MapInfo &info = MapCache[i];
-            if (info.Stealing == stealing && std::memcmp(info.Map, LineDmaMap, DmaMapLength) == 0)
+            if (info.Stealing == stealing && std::memcmp(info.Map, Timing.LineDmaMap, DmaMapLength) == 0)
                 return &info;
         }
     }
@@ -155,11 +155,11 @@ inline void CountLettersTo(int to) {
 }
 
 // The map of the current line, looked up again after work that may have changed it. The passes before
-// LineCycle ran under the map in use so far: their letters are counted with it before another takes its
-// place (or its cache entry is built again), so the passes before need not count theirs.
+// Timing.LineCycle ran under the map in use so far: their letters are counted with it before another takes
+// its place (or its cache entry is built again), so the passes before need not count theirs.
 inline void RefreshMap() {
     if (!CurrentMapHolds()) {
-        if (CurrentMap) CountLettersTo(LineCycle);
+        if (CurrentMap) CountLettersTo(Timing.LineCycle);
         CurrentMap = LookUpMap();
         CurrentMapId = CurrentMap->Key ? MapId(CurrentMap->Key, CurrentMap->Stealing) : NoMapId;
     }
@@ -224,7 +224,7 @@ inline void CaptureTo(int to) {
     char text[TraceSlotSize];
     for (const char *line : DisplayTraceLines)
         if (line[0]) TraceLine(line);
-    FormatText(text, sizeof text, "         DMA Timing: [%s]", LineDmaMap);
+    FormatText(text, sizeof text, "         DMA Timing: [%s]", Timing.LineDmaMap);
     TraceLine(text);
     uint32_t counts[DmaLetterKinds], sum = 0;
     for (int l = 0; l < DmaLetterKinds; l++) {
@@ -243,7 +243,7 @@ inline void CaptureTo(int to) {
         text, sizeof text,
         "FRAME SUMMARY: Cycles per frame: %d DMA cycles stolen: %d (%d) Num opcodes: %d Num DLIs due: %d "
         "Num DLIs serviced: %d Num WSYNC: %d",
-        CyclesPerFrame, FrameStatistics.DmaCyclesStolen, FrameStatistics.LineModelDmaCycles,
+        Timing.CyclesPerFrame, FrameStatistics.DmaCyclesStolen, FrameStatistics.LineModelDmaCycles,
         FrameStatistics.OpcodesExecuted, FrameStatistics.DlisDue, FrameStatistics.DlisServiced,
         FrameStatistics.WsyncWrites);
     TraceLine(text);
@@ -251,7 +251,7 @@ inline void CaptureTo(int to) {
 
 [[gnu::noinline, gnu::cold]] void TraceVcount() {
     char text[40];
-    FormatText(text, sizeof text, "VCOUNT updated to: %d", VcountValue);
+    FormatText(text, sizeof text, "VCOUNT updated to: %d", Timing.VcountValue);
     TraceEvent(text);
 }
 
@@ -259,9 +259,10 @@ inline void CaptureTo(int to) {
 
 // (The trace line kept apart, the advance needs no stack frame.)
 void AdvanceVcount() {
-    LineEvents.VcountAdvanced = 1;
-    if (++VcountLine >= static_cast<int32_t>(LinesPerFrame)) VcountLine = 0;
-    VcountValue = static_cast<uint8_t>(static_cast<uint32_t>(VcountLine) >> 1); // (never negative)
+    Timing.LineEvents.VcountAdvanced = 1;
+    if (++Timing.VcountLine >= static_cast<int32_t>(Timing.LinesPerFrame)) Timing.VcountLine = 0;
+    Timing.VcountValue =
+        static_cast<uint8_t>(static_cast<uint32_t>(Timing.VcountLine) >> 1); // (never negative)
     if (TracingDisplay()) TraceVcount();
 }
 
@@ -279,24 +280,24 @@ inline void StoreLetterCounts() {
 // The line's points a pass at cycle k reaches: the WSYNC halt and release, VCOUNT, the DLI, the render.
 inline void PassLinePoints(int k) {
     // WSYNC halt: a write in this pass set the halt cycle to k.
-    if (WsyncHaltCycle != 0xFF && k >= WsyncHaltCycle) {
-        WsyncHaltCycle = 0xFF;
-        CpuHalted = 1;
+    if (Timing.WsyncHaltCycle != 0xFF && k >= Timing.WsyncHaltCycle) {
+        Timing.WsyncHaltCycle = 0xFF;
+        Timing.CpuHalted = 1;
         if (TracingDisplay()) TraceEvent("WSYNC - 6502 halted");
     }
-    if (!LineEvents.WsyncReleased && k >= WsyncReleaseCycle) {
-        LineEvents.WsyncReleased = 1;
-        if (CpuHalted && TracingDisplay()) TraceEvent("WSYNC - 6502 ready");
-        CpuHalted = 0;
+    if (!Timing.LineEvents.WsyncReleased && k >= WsyncReleaseCycle) {
+        Timing.LineEvents.WsyncReleased = 1;
+        if (Timing.CpuHalted && TracingDisplay()) TraceEvent("WSYNC - 6502 ready");
+        Timing.CpuHalted = 0;
     }
-    if (!LineEvents.VcountAdvanced && k >= VcountCycle) AdvanceVcount();
-    if (!LineEvents.DliRaised && k >= DliCycle && DliRequest && !DisableDlis) {
-        LineEvents.DliRaised = 1;
+    if (!Timing.LineEvents.VcountAdvanced && k >= VcountCycle) AdvanceVcount();
+    if (!Timing.LineEvents.DliRaised && k >= DliCycle && Interrupts.DliRequest && !DisableDlis) {
+        Timing.LineEvents.DliRaised = 1;
         MainMemory[NMIST] = NmiDli;
-        if (MainMemory[NMIEN] & 0x80) NmiPending = 1;
+        if (MainMemory[NMIEN] & 0x80) Interrupts.NmiPending = 1;
     }
-    if (!LineEvents.Rendered && k >= RenderCycle) {
-        LineEvents.Rendered = 1;
+    if (!Timing.LineEvents.Rendered && k >= RenderCycle) {
+        Timing.LineEvents.Rendered = 1;
         CaptureRest();
         FillRegisterLog(k);
         RenderScanline();
@@ -307,11 +308,11 @@ inline void PassLinePoints(int k) {
 // The frame's end, when the advance has reached it.
 inline void FrameEnd() {
     FramesEnded++;
-    FrameCycle = 0;
-    Scanline = 0;
+    Timing.FrameCycle = 0;
+    Timing.Scanline = 0;
     ResetAnticFrame();
-    VcountLine = 0;
-    VcountValue = 0;
+    Timing.VcountLine = 0;
+    Timing.VcountValue = 0;
     FrameStatistics.OpcodesExecuted = OpcodesExecuted - FrameOpcodeBase;
     if (TracingDisplay()) TraceFrameSummary();
     FrameStatistics = {};
@@ -320,8 +321,8 @@ inline void FrameEnd() {
 
 // VBLANK point: the frame work may leave the loop (true then).
 inline bool VblankPoint() {
-    if (VblankDone || Scanline != VblankLine) return false;
-    VblankDone = 1;
+    if (Timing.VblankDone || Timing.Scanline != VblankLine) return false;
+    Timing.VblankDone = 1;
     LoopExit exit = FrameWork();
     if (exit == LoopExit::None) {
         // The pass goes on to its end; the loop is left after it, to go on checked.
@@ -332,19 +333,19 @@ inline bool VblankPoint() {
     return true;
 }
 
-// The rest of a pass whose advance began a new line, FrameCycle already advanced: the line's start
+// The rest of a pass whose advance began a new line, Timing.FrameCycle already advanced: the line's start
 // and the work done once a line.
 void StartLine() {
-    LineCycle = 0;
-    Scanline++;
+    Timing.LineCycle = 0;
+    Timing.Scanline++;
     FinishRegisterLogLine();
-    if (FrameCycle >= CyclesPerFrame) FrameEnd();
+    if (Timing.FrameCycle >= Timing.CyclesPerFrame) FrameEnd();
 
     // Line start.
     LatchDmactl();
     ScreenCaptureIndex = 0;
-    LineEvents = {};
-    if (Scanline == 0) VblankDone = 0;
+    Timing.LineEvents = {};
+    if (Timing.Scanline == 0) Timing.VblankDone = 0;
     StoreLetterCounts();
     LineDmaLetterCounts = 0;
     if (TracingDisplay()) {
@@ -352,26 +353,26 @@ void StartLine() {
         TraceLine("---"); // (which looks at Tracing again)
     }
     AnticDoneTo = 0;
-    if (Scanline >= FirstPreparedLine && Scanline <= LastPreparedLine) PrepareScanline();
+    if (Timing.Scanline >= FirstPreparedLine && Timing.Scanline <= LastPreparedLine) PrepareScanline();
     if (!LineMayDrawCaptures()) ScreenCaptureIndex = ScreenCaptureSize;
     MapMayHaveChanged = true;
 
     if (VblankPoint()) return;
 
-    if (KeyboardTickCounter == 0) {
-        KeyboardTickCounter = 117;
+    if (Timing.KeyboardTickCounter == 0) {
+        Timing.KeyboardTickCounter = 117;
         KeyboardInterruptTick();
     } else {
-        KeyboardTickCounter--;
+        Timing.KeyboardTickCounter--;
     }
 
     // With nothing latched, pending or due the check changes nothing.
-    if (NmiLatched | NmiPending || IrqDue()) InterruptCheck();
+    if (Interrupts.NmiLatched | Interrupts.NmiPending || IrqDue()) InterruptCheck();
 
     SioScanlineTick();
     PokeyTimerTick();
 
-    if (Scanline == SoundLine) UpdateSound();
+    if (Timing.Scanline == SoundLine) UpdateSound();
 }
 
 // Steps 3 to 15 of a pass at cycle k, after the DMA check and the CPU.
@@ -379,27 +380,28 @@ void PassEvents(int k) {
     PassLinePoints(k);
 
     // Advance.
-    // LineCycle and Scanline stay FrameCycle mod 114 and FrameCycle / 114.
-    FrameCycle++;
-    if (++LineCycle == CyclesPerLine) return StartLine();
-    if (FrameCycle >= CyclesPerFrame) FrameEnd(); // (only when the frame's length changed under it)
+    // Timing.LineCycle and Timing.Scanline stay Timing.FrameCycle mod 114 and Timing.FrameCycle / 114.
+    Timing.FrameCycle++;
+    if (++Timing.LineCycle == CyclesPerLine) return StartLine();
+    if (Timing.FrameCycle >= Timing.CyclesPerFrame)
+        FrameEnd(); // (only when the frame's length changed under it)
 
     if (VblankPoint()) return;
 
     // With nothing latched, pending or due the check changes nothing.
-    if (NmiLatched | NmiPending || IrqDue()) InterruptCheck();
+    if (Interrupts.NmiLatched | Interrupts.NmiPending || IrqDue()) InterruptCheck();
 
-    if (Scanline == SoundLine) UpdateSound();
+    if (Timing.Scanline == SoundLine) UpdateSound();
 }
 
 // Step 2 at cycle k: the count-down with its deferred store, or the next instruction.
 inline void PassCpu() {
-    if (CyclesLeft > 0) {
-        if (--CyclesLeft == 0 && DeferredWrite.Pending) {
-            DeferredWrite.Pending = 0;
-            HardwareWrite(DeferredWrite.Address, DeferredWrite.Value);
+    if (Timing.CyclesLeft > 0) {
+        if (--Timing.CyclesLeft == 0 && Timing.DeferredWrite.Pending) {
+            Timing.DeferredWrite.Pending = 0;
+            HardwareWrite(Timing.DeferredWrite.Address, Timing.DeferredWrite.Value);
         }
-    } else if (!CpuHalted) {
+    } else if (!Timing.CpuHalted) {
         CpuStep();
         if (CpuCrashed) LoopExitReason = LoopExit::Crash;
     }
@@ -411,37 +413,38 @@ inline void PassCpu() {
 // PassedLineEvents does them.
 inline int NextEventCycle(int k) {
     int e = LastLineCycle;
-    if (!LineEvents.Rendered) e = RenderCycle;
-    if (!LineEvents.WsyncReleased && (CpuHalted || k > WsyncReleaseCycle)) e = WsyncReleaseCycle;
-    if (!LineEvents.DliRaised && DliRequest && !DisableDlis) e = DliCycle;
+    if (!Timing.LineEvents.Rendered) e = RenderCycle;
+    if (!Timing.LineEvents.WsyncReleased && (Timing.CpuHalted || k > WsyncReleaseCycle))
+        e = WsyncReleaseCycle;
+    if (!Timing.LineEvents.DliRaised && Interrupts.DliRequest && !DisableDlis) e = DliCycle;
     return e < k ? k : e;
 }
 
 // Passes before `next` ran in a stretch with the CPU running: the release and VCOUNT points among them.
 inline void PassedLineEvents(int next) {
-    if (next > WsyncReleaseCycle) LineEvents.WsyncReleased = 1;
-    if (next > VcountCycle && !LineEvents.VcountAdvanced) AdvanceVcount();
+    if (next > WsyncReleaseCycle) Timing.LineEvents.WsyncReleased = 1;
+    if (next > VcountCycle && !Timing.LineEvents.VcountAdvanced) AdvanceVcount();
 }
 
 // The CPU crashed in its pass at cycle `at` of the line (frame cycle `frameCycle`): the loop is left there.
 inline LoopExit CrashedAt(int32_t frameCycle, int at) {
-    FrameCycle = frameCycle;
+    Timing.FrameCycle = frameCycle;
     CountLettersTo(at + 1);
     AnticDoneTo = at + 1;
     LoopExitReason = LoopExit::Crash;
     return LoopExitReason;
 }
 
-// The sound update a pass makes at its end, when the advance has already moved FrameCycle on.
+// The sound update a pass makes at its end, when the advance has already moved Timing.FrameCycle on.
 inline void UpdateSoundAfterPass(int32_t passCycle) {
-    FrameCycle = passCycle + 1;
+    Timing.FrameCycle = passCycle + 1;
     UpdateSound();
 }
 
 } // namespace
 
 void StepCycle() {
-    int k = LineCycle;
+    int k = Timing.LineCycle;
     RegisterReadFlag = 0;
     if (MapMayHaveChanged) {
         RefreshMap();
@@ -450,7 +453,7 @@ void StepCycle() {
     CountLettersTo(k);
     CaptureTo(k);
     bool cpuRuns = true;
-    char c = LineDmaMap[k];
+    char c = Timing.LineDmaMap[k];
     uint8_t letter = Letters.Of[static_cast<uint8_t>(c)];
     if (letter != NoLetter) {
         LineDmaLetterCounts += LetterUnit(letter);
@@ -481,10 +484,10 @@ struct FastLoop {
     CpuStretch Run; // first: the hook is handed this member
     int64_t Cycles; // left to run
     const MapInfo *Map;
-    int K;            // LineCycle at the stretch's start
+    int K;            // Timing.LineCycle at the stretch's start
     int E;            // the pass with line work after the stretch
     int End;          // the cycle the stretch ends before
-    int32_t LineBase; // FrameCycle - LineCycle
+    int32_t LineBase; // Timing.FrameCycle - Timing.LineCycle
     int Idx, IdxEnd;  // the next free cycle to run; the first past the stretch
     int CaptureAt;    // the next G cycle whose screen byte is still to be taken
     int EventAt;      // Resume::Eventful: the cycle of the store
@@ -498,7 +501,7 @@ inline int NextCapture(const MapInfo &map) {
     return ScreenCaptureIndex < ScreenCaptureSize ? map.GAt[ScreenCaptureIndex] : 0xFF;
 }
 
-// The start of an iteration: the stretch from LineCycle planned. False when the pass must run in full.
+// The start of an iteration: the stretch from Timing.LineCycle planned. False when the pass must run in full.
 [[gnu::always_inline]] inline bool PlanStretch(FastLoop &f) {
     if (MapMayHaveChanged || CurrentMap->Stealing == DisableDmaStealing) RefreshMap();
     // The DMA and display traces note every stolen cycle and the line work, so they need every pass
@@ -507,20 +510,20 @@ inline int NextCapture(const MapInfo &map) {
     // Passes k .. e-1 only run the CPU; pass e has line work. Its CPU cycle comes first, so the stretch
     // runs it too and the pass's events follow. (On the sound line the pass runs in full, as its
     // events update the sound after its CPU cycle.)
-    const int k = LineCycle;
+    const int k = Timing.LineCycle;
     const int e = NextEventCycle(k);
     f.K = k;
     f.E = e;
     f.StopsShort = e - k >= f.Cycles;
     // On the sound line every pass updates the sound; between the line's events only a store can
     // change what it plays, so a stretch updates it after each instruction and store instead.
-    f.SoundLine = Scanline == SoundLine;
+    f.SoundLine = Timing.Scanline == SoundLine;
     f.End = f.StopsShort ? k + static_cast<int>(f.Cycles) : f.SoundLine ? e : e + 1;
     const MapInfo &map = *CurrentMap;
     f.Map = &map;
-    // Free cycles are walked by their index in the map. Only LineCycle follows the CPU; nothing it
-    // calls reads FrameCycle, which is set when the stretch ends.
-    f.LineBase = FrameCycle - k;
+    // Free cycles are walked by their index in the map. Only Timing.LineCycle follows the CPU; nothing it
+    // calls reads Timing.FrameCycle, which is set when the stretch ends.
+    f.LineBase = Timing.FrameCycle - k;
     f.Idx = map.FreeBefore[k];
     f.IdxEnd = map.FreeBefore[f.End];
     // (Captures only read memory, so they can wait for the next CPU action.)
@@ -532,8 +535,8 @@ inline int NextCapture(const MapInfo &map) {
 inline void FinishStretch(FastLoop &f) {
     const int e = f.E;
     f.Cycles -= e - f.K + 1;
-    LineCycle = e;
-    FrameCycle = f.LineBase + e;
+    Timing.LineCycle = e;
+    Timing.FrameCycle = f.LineBase + e;
     CountLettersTo(e + 1);
     CaptureTo(e + 1);
     PassedLineEvents(e);
@@ -551,18 +554,18 @@ bool AtStretchEnd(CpuStretch &run);
 inline bool QuietRenderPass(FastLoop &f) {
     static_assert(RenderCycle > WsyncReleaseCycle && RenderCycle > DliCycle && RenderCycle < VcountCycle &&
                   RenderCycle < LastLineCycle);
-    if (!VblankDone && Scanline == VblankLine) return false;
+    if (!Timing.VblankDone && Timing.Scanline == VblankLine) return false;
     constexpr int e = RenderCycle;
     f.Cycles -= e - f.K + 1;
-    LineCycle = e;
-    LineEvents.WsyncReleased = 1;
-    LineEvents.Rendered = 1;
+    Timing.LineCycle = e;
+    Timing.LineEvents.WsyncReleased = 1;
+    Timing.LineEvents.Rendered = 1;
     CaptureRest(); // (with the bytes of the G cycles up to the render's, taken from the same memory)
     FillRegisterLog(e);
     RenderScanline();
     MapMayHaveChanged = true;
-    FrameCycle = f.LineBase + e + 1;
-    LineCycle = e + 1;
+    Timing.FrameCycle = f.LineBase + e + 1;
+    Timing.LineCycle = e + 1;
     return true;
 }
 
@@ -573,31 +576,33 @@ inline bool QuietRenderPass(FastLoop &f) {
 inline void QuietLineEnd(FastLoop &f) {
     constexpr int e = LastLineCycle;
     f.Cycles -= e - f.K + 1;
-    LineCycle = e;
-    FrameCycle = f.LineBase + e;
+    Timing.LineCycle = e;
+    Timing.FrameCycle = f.LineBase + e;
     CountLettersTo(e + 1);
     // (Normally the render has taken them all.)
     if (ScreenCaptureIndex < ScreenCaptureSize) CaptureTo(e + 1);
-    if (!LineEvents.VcountAdvanced) AdvanceVcount();
-    FrameCycle++;
+    if (!Timing.LineEvents.VcountAdvanced) AdvanceVcount();
+    Timing.FrameCycle++;
     StartLine();
 }
 
 // PlanStretch at the start of a line the loop has just begun (QuietLineEnd): the start cleared the line's
-// points, set LineCycle to 0 and the map to be looked up again, so of the next event only a due DLI or a
-// halted CPU's release can come before the render.
+// points, set Timing.LineCycle to 0 and the map to be looked up again, so of the next event only a due DLI or
+// a halted CPU's release can come before the render.
 inline bool PlanLineStartStretch(FastLoop &f) {
     RefreshMap();
     if ((Tracing && (TraceDmaStolen || TraceDisplay)) || !LoopQuiet()) return false;
-    const int e = DliRequest && !DisableDlis ? DliCycle : CpuHalted ? WsyncReleaseCycle : RenderCycle;
+    const int e = Interrupts.DliRequest && !DisableDlis ? DliCycle
+                  : Timing.CpuHalted                    ? WsyncReleaseCycle
+                                                        : RenderCycle;
     f.K = 0;
     f.E = e;
     f.StopsShort = e >= f.Cycles;
-    f.SoundLine = Scanline == SoundLine;
+    f.SoundLine = Timing.Scanline == SoundLine;
     f.End = f.StopsShort ? static_cast<int>(f.Cycles) : f.SoundLine ? e : e + 1;
     const MapInfo &map = *CurrentMap;
     f.Map = &map;
-    f.LineBase = FrameCycle;
+    f.LineBase = Timing.FrameCycle;
     f.Idx = 0;
     f.IdxEnd = map.FreeBefore[f.End];
     f.CaptureAt = NextCapture(map);
@@ -616,10 +621,10 @@ inline void TakeCapturesBefore(FastLoop &f, int at) {
 // there, after the screen bytes due before it. True when the store gave the loop work.
 inline bool LandStore(FastLoop &f, int &at) {
     at = f.Map->FreeAt[f.Idx - 1];
-    LineCycle = at;
+    Timing.LineCycle = at;
     TakeCapturesBefore(f, at);
-    DeferredWrite.Pending = 0;
-    return HardwareWrite(DeferredWrite.Address, DeferredWrite.Value) && !LoopQuiet();
+    Timing.DeferredWrite.Pending = 0;
+    return HardwareWrite(Timing.DeferredWrite.Address, Timing.DeferredWrite.Value) && !LoopQuiet();
 }
 
 enum class StretchEnd : uint8_t { End, Eventful, Crash, Resumed };
@@ -629,21 +634,21 @@ enum class StretchEnd : uint8_t { End, Eventful, Crash, Resumed };
 inline StretchEnd RunStretchCpu(FastLoop &f, int &at) {
     for (;;) {
         const MapInfo &map = *f.Map;
-        if (CyclesLeft > 0) {
-            if (CyclesLeft > f.IdxEnd - f.Idx) {
-                CyclesLeft -= f.IdxEnd - f.Idx;
+        if (Timing.CyclesLeft > 0) {
+            if (Timing.CyclesLeft > f.IdxEnd - f.Idx) {
+                Timing.CyclesLeft -= f.IdxEnd - f.Idx;
                 return StretchEnd::End;
             }
-            f.Idx += CyclesLeft;
-            CyclesLeft = 0;
-            if (DeferredWrite.Pending) {
+            f.Idx += Timing.CyclesLeft;
+            Timing.CyclesLeft = 0;
+            if (Timing.DeferredWrite.Pending) {
                 if (LandStore(f, at)) return StretchEnd::Eventful;
                 if (f.SoundLine) UpdateSoundAfterPass(f.LineBase + at);
             }
         }
-        if (f.Idx >= f.IdxEnd || CpuHalted) return StretchEnd::End;
+        if (f.Idx >= f.IdxEnd || Timing.CpuHalted) return StretchEnd::End;
         // Instructions that leave the loop nothing to do run back to back inside the CPU.
-        if (!f.SoundLine && !DeferredWrite.Pending) {
+        if (!f.SoundLine && !Timing.DeferredWrite.Pending) {
             TakeCapturesBefore(f, map.FreeAt[f.Idx]);
             const int limit = map.FreeBefore[f.CaptureAt < CyclesPerLine ? f.CaptureAt : CyclesPerLine];
             CpuStretch &run = f.Run;
@@ -665,7 +670,7 @@ inline StretchEnd RunStretchCpu(FastLoop &f, int &at) {
             if (ran) continue;
         }
         at = map.FreeAt[f.Idx++];
-        LineCycle = at;
+        Timing.LineCycle = at;
         if (at >= f.CaptureAt) {
             CaptureTo(at + 1);
             f.CaptureAt = NextCapture(map);
@@ -706,7 +711,7 @@ bool AtStretchEnd(CpuStretch &run) {
         f.Next = Resume::Inner;
     } else {
         // The count-down past the end (an instruction's later cycles), then the pass.
-        if (CyclesLeft > 0) CyclesLeft -= f.IdxEnd - run.Index;
+        if (Timing.CyclesLeft > 0) Timing.CyclesLeft -= f.IdxEnd - run.Index;
         f.Next = Resume::Top;
         if (f.E == RenderCycle && QuietRenderPass(f)) {
             // Nothing the render pass does is looked at by the loop's checks, so they still hold. The
@@ -738,16 +743,16 @@ bool AtStretchEnd(CpuStretch &run) {
         }
     }
     const MapInfo &map = *f.Map;
-    if (CyclesLeft > 0) {
-        if (CyclesLeft > f.IdxEnd - f.Idx) return false;
-        f.Idx += CyclesLeft;
-        CyclesLeft = 0;
-        if (DeferredWrite.Pending && LandStore(f, f.EventAt)) {
+    if (Timing.CyclesLeft > 0) {
+        if (Timing.CyclesLeft > f.IdxEnd - f.Idx) return false;
+        f.Idx += Timing.CyclesLeft;
+        Timing.CyclesLeft = 0;
+        if (Timing.DeferredWrite.Pending && LandStore(f, f.EventAt)) {
             f.Next = Resume::Eventful;
             return false;
         }
     }
-    if (f.Idx >= f.IdxEnd || CpuHalted) return false;
+    if (f.Idx >= f.IdxEnd || Timing.CpuHalted) return false;
     int end = f.IdxEnd;
     if (f.CaptureAt < CyclesPerLine) { // (most lines have no screen byte to take)
         TakeCapturesBefore(f, map.FreeAt[f.Idx]);
@@ -788,26 +793,23 @@ LoopExit RunCycles(int64_t cycles) {
             ended = StretchEnd::Eventful;
         }
         switch (ended) {
-        case StretchEnd::Resumed:
-            continue;
-        case StretchEnd::Crash:
-            return CrashedAt(f.LineBase + at, at);
+        case StretchEnd::Resumed: continue;
+        case StretchEnd::Crash: return CrashedAt(f.LineBase + at, at);
         case StretchEnd::Eventful:
             // The CPU acted at cycle `at` and left something for this pass's checks.
             f.Cycles -= at - f.K + 1;
-            FrameCycle = f.LineBase + at;
+            Timing.FrameCycle = f.LineBase + at;
             CountLettersTo(at + 1);
             PassedLineEvents(at);
             PassEvents(at);
             if (LoopExitReason != LoopExit::None) return LoopExitReason;
             continue;
-        case StretchEnd::End:
-            break;
+        case StretchEnd::End: break;
         }
         if (f.StopsShort || f.SoundLine) {
             const int j = f.End;
-            LineCycle = j;
-            FrameCycle = f.LineBase + j;
+            Timing.LineCycle = j;
+            Timing.FrameCycle = f.LineBase + j;
             PassedLineEvents(j);
             f.Cycles -= j - f.K;
             if (f.StopsShort) break;
@@ -830,13 +832,13 @@ LoopExit RunMachine() {
 }
 
 void ResetCycleLoopState() {
-    VcountValue = 0;
-    VblankDone = 0;
-    GrafmInLine = 0;
+    Timing.VcountValue = 0;
+    Timing.VblankDone = 0;
+    Timing.GrafmInLine = 0;
     LineDmaLetterCounts = 0;
     FinishedLineLetters = 0;
-    LineEvents = {};
-    KeyboardTickCounter = 75;
+    Timing.LineEvents = {};
+    Timing.KeyboardTickCounter = 75;
     ResetRegisterLogCarry();
     AnticDoneTo = 0;
     FrameOpcodeBase = OpcodesExecuted;

@@ -9,29 +9,13 @@
 // Cycles of the scanline at which the loop does its fixed work.
 constexpr int DliCycle = 9, WsyncReleaseCycle = 105, RenderCycle = 108, VcountCycle = 110;
 
-inline uint8_t VcountValue = 0; // what a read of VCOUNT returns
-inline uint8_t VblankDone = 0;  // the VBLANK point of this frame has been handled
-inline uint8_t GrafmInLine = 0; // OR of the GRAFM values passed this line (players use it)
-
 // The ANTIC fetch kinds, by map letter, whose cycles the loop counts for the frame statistics and the
 // display trace.
 enum DmaLetter : uint8_t { DmaI, DmaA, DmaP, DmaM, DmaR, DmaC, DmaG, DmaLetterKinds };
 
-// Line work done so far in this scanline.
-struct LineEventsData {
-    uint8_t WsyncReleased;
-    uint8_t VcountAdvanced;
-    uint8_t DliRaised;
-    uint8_t Rendered;
-};
-inline LineEventsData LineEvents{};
-
-// Counts scanlines down to the next keyboard and joystick tick (every 118th line).
-inline int32_t KeyboardTickCounter = 75;
-
 // Nothing pending that the passes' checks act on: no WSYNC halt due, no NMI, no IRQ due.
 inline bool LoopQuiet() {
-    return WsyncHaltCycle == 0xFF && !NmiPending && !NmiLatched && !IrqDue();
+    return Timing.WsyncHaltCycle == 0xFF && !Interrupts.NmiPending && !Interrupts.NmiLatched && !IrqDue();
 }
 
 // One pass: one CPU cycle. Sets LoopExitReason when the loop must be left.
@@ -48,7 +32,7 @@ void AdvanceVcount();
 // it advances VCOUNT first. (Inline: a busy loop polls VCOUNT, and most reads need no advance.)
 [[gnu::always_inline]] inline void CatchUpVcount() {
     // The CPU of the pass at the VCOUNT cycle still reads the old value; the pass's events change it.
-    if (!LineEvents.VcountAdvanced && LineCycle > VcountCycle) AdvanceVcount();
+    if (!Timing.LineEvents.VcountAdvanced && Timing.LineCycle > VcountCycle) AdvanceVcount();
 }
 
 // Power-up state of the loop's own counters and flags.

@@ -183,7 +183,7 @@ LoopExit RunCheckedCycles() {
     uint16_t boundaryPc = Cpu.PC;
     bool finishing = false; // an instruction has begun and its cycles are being counted
     InstructionRecordState record{};
-    int32_t line = Scanline;
+    int32_t line = Timing.Scanline;
     uint32_t frames = FramesRun;
     std::string why;
     while (Debugger.Active) {
@@ -202,8 +202,8 @@ LoopExit RunCheckedCycles() {
             Debugger.Step = StepKind::None;
             stop = "step";
         }
-        if (Scanline != line) {
-            line = Scanline;
+        if (Timing.Scanline != line) {
+            line = Timing.Scanline;
             for (const StopPoint &s : Debugger.Stops)
                 if (s.Kind == StopKind::Line && s.Low == line) {
                     why = DescribeStop(s);
@@ -220,7 +220,7 @@ LoopExit RunCheckedCycles() {
         }
         // Between instructions: the last one's cycles are counted and its store has landed, or an
         // interrupt's entry has moved PC to its handler.
-        if (CyclesLeft <= 0 && (finishing || Cpu.PC != boundaryPc)) {
+        if (Timing.CyclesLeft <= 0 && (finishing || Cpu.PC != boundaryPc)) {
             const bool completed = finishing;
             finishing = false;
             boundaryPc = Cpu.PC;
@@ -255,7 +255,7 @@ LoopExit RunCheckedCycles() {
             // The hook may have changed the machine (memory, registers, a loaded state).
             executed = OpcodesExecuted;
             boundaryPc = Cpu.PC;
-            line = Scanline;
+            line = Timing.Scanline;
             frames = FramesRun;
             if (QuitRequested) {
                 Debugger.Checking = false;

@@ -19,30 +19,30 @@ constexpr uint8_t BreakKeyCode = 0x5C; // SHIFT+Escape
 
 // A source signals by clearing its IRQST bit, and only while IRQEN enables it.
 inline void SignalIrq(uint8_t bit) {
-    if (IrqEnableMask & bit) MainMemory[IRQST] &= static_cast<uint8_t>(~bit);
+    if (Interrupts.IrqEnableMask & bit) MainMemory[IRQST] &= static_cast<uint8_t>(~bit);
 }
 
 } // namespace
 
 void InterruptCheck() {
-    if (NmiLatched) {
+    if (Interrupts.NmiLatched) {
         if (Tracing && TraceInterrupts) {
             char text[48];
             FormatText(text, sizeof text, "NMI event - NMIST: $%2x +%d", MainMemory[NMIST], 7);
             TraceEvent(text);
         }
         if (MainMemory[NMIST] & NmiDli) FrameStatistics.DlisServiced++;
-        NmiLatched = 0;
+        Interrupts.NmiLatched = 0;
         EnterInterrupt(0xFFFA);
         return;
     }
-    NmiLatched = NmiPending;
-    NmiPending = 0;
+    Interrupts.NmiLatched = Interrupts.NmiPending;
+    Interrupts.NmiPending = 0;
     if (IrqDue()) {
         if (Tracing && TraceInterrupts) {
             char text[48];
             FormatText(text, sizeof text, "IRQ event IRQST: %2x IRQEN: %2x +%d", MainMemory[IRQST],
-                       IrqEnableMask, 7);
+                       Interrupts.IrqEnableMask, 7);
             TraceEvent(text);
         }
         EnterInterrupt(0xFFFE);
@@ -67,11 +67,11 @@ namespace {
 // below zero for good).
 void PlanPokeyTimerTicks() {
     int64_t plain = int64_t(1) << 30;
-    for (int32_t count : PokeyTimerCount) {
+    for (int32_t count : Interrupts.PokeyTimerCount) {
         const int64_t n = count > 0 ? int64_t(count) - 1 : int64_t(count) - INT32_MIN;
         if (n < plain) plain = n;
     }
-    PokeyTimerPlainTicks = static_cast<int32_t>(plain);
+    Interrupts.PokeyTimerPlainTicks = static_cast<int32_t>(plain);
 }
 
 } // namespace
@@ -80,16 +80,16 @@ void PlanPokeyTimerTicks() {
 [[gnu::noinline]] void PokeyTimerFullTick() {
     for (int i = 0; i < 3; i++) {
         // Stop before the count would wrap.
-        if (PokeyTimerCount[i] == INT32_MIN) continue;
-        if (--PokeyTimerCount[i] != 0) continue;
-        PokeyTimerCount[i] = PokeyTimerReload[i];
+        if (Interrupts.PokeyTimerCount[i] == INT32_MIN) continue;
+        if (--Interrupts.PokeyTimerCount[i] != 0) continue;
+        Interrupts.PokeyTimerCount[i] = Interrupts.PokeyTimerReload[i];
         uint8_t bit = static_cast<uint8_t>(1 << i);
-        if (!(IrqEnableMask & bit)) continue;
+        if (!(Interrupts.IrqEnableMask & bit)) continue;
         MainMemory[IRQST] &= static_cast<uint8_t>(~bit);
         if (Tracing && TraceInterrupts) {
             char text[64];
             FormatText(text, sizeof text, "POKEY interrupt event: Timer: %d Reload Value: %d", i + 1,
-                       PokeyTimerReload[i]);
+                       Interrupts.PokeyTimerReload[i]);
             TraceEvent(text);
         }
     }
@@ -102,31 +102,31 @@ void ReloadPokeyTimers() {
     if (Audctl & 0x40) timer1 = TimerLinesFast[Audf[1]]; // 1.79 MHz joined count: AUDF2 is the high byte
     int32_t timer2 = clock15k ? TimerLines15k[Audf[1]] : TimerLines64k[Audf[1]];
     int32_t timer4 = clock15k ? TimerLines15k[Audf[3]] : TimerLines64k[Audf[3]];
-    PokeyTimerReload[0] = PokeyTimerCount[0] = timer1;
-    PokeyTimerReload[1] = PokeyTimerCount[1] = timer2;
-    PokeyTimerReload[2] = PokeyTimerCount[2] = timer4;
+    Interrupts.PokeyTimerReload[0] = Interrupts.PokeyTimerCount[0] = timer1;
+    Interrupts.PokeyTimerReload[1] = Interrupts.PokeyTimerCount[1] = timer2;
+    Interrupts.PokeyTimerReload[2] = Interrupts.PokeyTimerCount[2] = timer4;
     PlanPokeyTimerTicks();
 }
 
 void RaiseVbi() {
     MainMemory[NMIST] = NmiVbi;
-    if (MainMemory[NMIEN] & 0x40) NmiPending = 1;
+    if (MainMemory[NMIEN] & 0x40) Interrupts.NmiPending = 1;
 }
 
 bool RaiseResetKey() {
     if (!HostKeyDown[VK_F12]) return false;
     if (IsXlFamily()) return true;
     MainMemory[NMIST] = NmiReset;
-    if (MainMemory[NMIEN] & 0x20) NmiPending = 1;
+    if (MainMemory[NMIEN] & 0x20) Interrupts.NmiPending = 1;
     return false;
 }
 
 void ResetInterruptState() {
-    NmiPending = 0;
-    NmiLatched = 0;
-    DliRequest = 0;
-    IrqEnableMask = 0;
+    Interrupts.NmiPending = 0;
+    Interrupts.NmiLatched = 0;
+    Interrupts.DliRequest = 0;
+    Interrupts.IrqEnableMask = 0;
     for (int i = 0; i < 3; i++)
-        PokeyTimerCount[i] = PokeyTimerReload[i] = 0;
+        Interrupts.PokeyTimerCount[i] = Interrupts.PokeyTimerReload[i] = 0;
     PlanPokeyTimerTicks();
 }

@@ -15,15 +15,13 @@ constexpr uint8_t NmiDli = 0x80, NmiVbi = 0x40, NmiReset = 0x20;
 void InterruptCheck();
 // Every 118th scanline: the keyboard (and BREAK) IRQ, then the drive cursor and joystick polling.
 void KeyboardInterruptTick();
-// The next scanline ticks on which no timer reaches 0 and none has stopped: all three just count.
-inline int32_t PokeyTimerPlainTicks = 0;
 // The tick that has a timer to reload or to keep stopped, and the plain ticks after it planned.
 void PokeyTimerFullTick();
 // Once per scanline: counts the three timers down and raises their IRQs.
 inline void PokeyTimerTick() {
-    if (PokeyTimerPlainTicks > 0) {
-        PokeyTimerPlainTicks--;
-        PokeyTimerCount[0]--, PokeyTimerCount[1]--, PokeyTimerCount[2]--;
+    if (Interrupts.PokeyTimerPlainTicks > 0) {
+        Interrupts.PokeyTimerPlainTicks--;
+        Interrupts.PokeyTimerCount[0]--, Interrupts.PokeyTimerCount[1]--, Interrupts.PokeyTimerCount[2]--;
         return;
     }
     PokeyTimerFullTick();
@@ -37,7 +35,7 @@ void RaiseVbi();
 bool RaiseResetKey();
 // True while an IRQ is due and I is clear (the loop's cheap test before calling InterruptCheck).
 inline bool IrqDue() {
-    return !(Cpu.OtherFlags & FlagI) && (IrqEnableMask & static_cast<uint8_t>(~MainMemory[IRQST]));
+    return !(Cpu.OtherFlags & FlagI) && (Interrupts.IrqEnableMask & static_cast<uint8_t>(~MainMemory[IRQST]));
 }
 
 // Program-start state: timers zero, no interrupt pending.

@@ -15,12 +15,14 @@
 #include "host/startup.h"
 #include "host/trace.h"
 #include "host/window.h"
+#include "input/joystick.h"
 #include "input/keyboard.h"
 #include "memory/memory_map.h"
 #include "memory/registers.h"
 #include "platform/clock.h"
 #include "platform/keys.h"
 #include "sound/sound.h"
+#include "sound/sound_tables.h"
 #include "storage/disk_image.h"
 #include "storage/file_devices.h"
 #include "storage/roms.h"
@@ -28,15 +30,16 @@
 #include "video/antic.h"
 #include "video/dma_maps.h"
 #include "video/palette.h"
+#include "video/players.h"
 
 void SetVideoRegion(VideoRegion region) {
-    Region = region;
+    Timing.Region = region;
     bool pal = region == VideoRegion::PAL;
-    LinesPerFrame = pal ? 312 : 262;
-    CyclesPerFrame = CyclesPerLine * (pal ? 312 : 262);
-    FramePeriodMs = pal ? 20 : 17;
-    SpeedPercentDivisor = pal ? 50 : 59;
-    FpsDisplayAddend = pal ? 0 : 1;
+    Timing.LinesPerFrame = pal ? 312 : 262;
+    Timing.CyclesPerFrame = CyclesPerLine * (pal ? 312 : 262);
+    Timing.FramePeriodMs = pal ? 20 : 17;
+    Timing.SpeedPercentDivisor = pal ? 50 : 59;
+    Timing.FpsDisplayAddend = pal ? 0 : 1;
 }
 
 void BuildNzTable() {
@@ -51,11 +54,11 @@ constexpr const char *EmptyRomCaption = "ROM [-]";
 
 // The idle line: refresh cycles only, every fourth from 25.
 void SetIdleLineMap() {
-    std::memset(LineDmaMap, '.', CyclesPerLine);
+    std::memset(Timing.LineDmaMap, '.', CyclesPerLine);
     for (int k = 25; k <= 57; k += 4)
-        LineDmaMap[k] = 'R';
-    LineDmaMap[CyclesPerLine] = 0;
-    LineDmaMapKey = 0;
+        Timing.LineDmaMap[k] = 'R';
+    Timing.LineDmaMap[CyclesPerLine] = 0;
+    Timing.LineDmaMapKey = 0;
 }
 
 void CheckDeviceMenu() {
@@ -135,12 +138,12 @@ void ResetMachineCore() {
     // The register area, and the 5200's whole register and ROM window below the OS.
     std::memset(MainMemory + 0xD000, 0, 0x800);
     if (Is5200()) std::memset(MainMemory + 0xC000, 0, 0x3800);
-    KeyboardTickCounter = 75;
+    Timing.KeyboardTickCounter = 75;
     LastKeyCode = 0xFF;
     ResetAnticFrame();
     DisplayListDma = PlayerDma = MissileDma = 0;
-    Scanline = 0;
-    VcountLine = 0; // the loop left at VBLANK: VCOUNT starts over with the scanline
+    Timing.Scanline = 0;
+    Timing.VcountLine = 0; // the loop left at VBLANK: VCOUNT starts over with the scanline
     PowerUpRegisters();
     // A key already held at power-up must not raise a keyboard interrupt later.
     ScanKeyboard();
@@ -148,21 +151,21 @@ void ResetMachineCore() {
     MainMemory[IRQST] = 0xF7; // nothing to send: serial output complete
     Cpu.PC = static_cast<uint16_t>(MainMemory[0xFFFC] | MainMemory[0xFFFD] << 8);
     Cpu.OtherFlags = FlagI;
-    NmiLatched = 0;
-    NmiPending = 0;
-    IrqEnableMask = 0;
+    Interrupts.NmiLatched = 0;
+    Interrupts.NmiPending = 0;
+    Interrupts.IrqEnableMask = 0;
     DiskTurbo = 0;
     FramePaintPending = 0;
     WindowInactiveStop = 0;
-    SetVideoRegion(Region);
+    SetVideoRegion(Timing.Region);
     CpuCrashed = 0;
     ModelChangeRequest = 0;
     ResetCycleLoopState();
-    FrameCycle = 0;
-    LineCycle = 0;
-    WsyncHaltCycle = 0xFF;
+    Timing.FrameCycle = 0;
+    Timing.LineCycle = 0;
+    Timing.WsyncHaltCycle = 0xFF;
     PacingDeadline = PlatformMilliseconds();
-    MicroOpQueue[0] = 0;
+    Timing.MicroOpQueue[0] = 0;
     MainMemory[PORTA] = 0;
     SetIdleLineMap();
 }
@@ -199,15 +202,15 @@ void ResetMachineState() {
     Cpu = {};
     std::memset(MainMemory, 0, sizeof MainMemory);
     RomBase = 0xC000;
-    FrameCycle = LineCycle = Scanline = 0;
-    CyclesLeft = 0;
-    DeferredWrite = {};
-    std::memset(MicroOpQueue, 0, sizeof MicroOpQueue);
-    CpuHalted = 0;
-    WsyncHaltCycle = 0xFF;
-    VcountLine = 0;
+    Timing.FrameCycle = Timing.LineCycle = Timing.Scanline = 0;
+    Timing.CyclesLeft = 0;
+    Timing.DeferredWrite = {};
+    std::memset(Timing.MicroOpQueue, 0, sizeof Timing.MicroOpQueue);
+    Timing.CpuHalted = 0;
+    Timing.WsyncHaltCycle = 0xFF;
+    Timing.VcountLine = 0;
     SetIdleLineMap();
-    NmiPending = NmiLatched = DliRequest = IrqEnableMask = 0;
+    Interrupts.NmiPending = Interrupts.NmiLatched = Interrupts.DliRequest = Interrupts.IrqEnableMask = 0;
     FrameSkip = FrameSkipSetting = 1;
     DiskTurbo = 0;
     SpeedCap = 1;
@@ -225,4 +228,35 @@ void ResetMachineState() {
     CheatMode = 0;
     WindowInactiveStop = 0;
     LoopExitReason = LoopExit::None;
+}
+
+void BuildTables() {
+    BuildNzTable();
+    BuildDmaMaps();
+    BuildPalette();
+    BuildDisplayBitmapInfo();
+    BuildSoundTables();
+    BuildKeyTables();
+}
+
+void ResetMachine() {
+    ResetMachineState();
+    ResetCpuState();
+    ResetCycleLoopState();
+    ResetInterruptState();
+    ResetRunControlState();
+    ResetMemoryMapState();
+    ResetRegisterState();
+    ResetAnticState();
+    ResetPlayerState();
+    BuildPriorityTables(0);
+    ClearFrameBuffers();
+    ResetKeyboardState();
+    ResetJoystickState();
+    ResetVoiceTargets();
+    ResetSoundVoices();
+    ResetSioState();
+    ResetDiskState();
+    ResetFileDevices();
+    ResetRomState();
 }

@@ -3,18 +3,9 @@
 #pragma once
 #include <cstdint>
 
-enum class DeviceModel : uint8_t { Atari800, Atari800XL, Atari130XE, Atari5200 };
-enum class VideoRegion : uint8_t { NTSC, PAL };
-
-constexpr int CyclesPerLine = 114;
+#include "core/machine_state.h"
 
 inline DeviceModel Model = DeviceModel::Atari800;
-inline VideoRegion Region = VideoRegion::NTSC;
-inline double LinesPerFrame = 262;
-inline int32_t CyclesPerFrame = 29868;
-inline int32_t FramePeriodMs = 17;       // speed cap
-inline int32_t SpeedPercentDivisor = 59; // emulation-speed percentage
-inline int32_t FpsDisplayAddend = 1;     // added to the shown frames-per-second figure
 
 void SetVideoRegion(VideoRegion region);
 
@@ -29,14 +20,6 @@ inline bool IsXlFamily() {
 inline bool Is5200() {
     return Model == DeviceModel::Atari5200;
 }
-
-struct CpuRegisters {
-    uint8_t A, X, Y, SP;
-    uint16_t PC;
-    uint8_t NzFlags;    // N (bit 7) and Z (bit 1) only
-    uint8_t OtherFlags; // C, I, D, B, bit 5, V; bits 7 and 1 always 0
-};
-inline CpuRegisters Cpu{};
 
 constexpr uint8_t FlagC = 0x01, FlagZ = 0x02, FlagI = 0x04, FlagD = 0x08, FlagB = 0x10, FlagV = 0x40,
                   FlagN = 0x80;
@@ -55,34 +38,7 @@ inline int32_t RomBase = 0xC000;
 // Register bytes the core reads and writes in MainMemory directly.
 constexpr uint16_t NMIST = 0xD40F, NMIEN = 0xD40E, IRQST = 0xD20E, DMACTL = 0xD400, PORTA = 0xD300;
 
-// Timing state.
-inline int32_t FrameCycle = 0;
-inline int32_t LineCycle = 0;
-inline int32_t Scanline = 0;
-inline int32_t CyclesLeft = 0;
 inline uint64_t FramesEnded = 0; // frames whose last cycle has passed, never reset: a clock for the sound
-struct PendingStore {
-    uint8_t Pending;
-    uint16_t Address;
-    uint8_t Value;
-};
-inline PendingStore DeferredWrite{};
-inline uint8_t MicroOpQueue[20];
-inline uint8_t CpuHalted = 0;
-inline uint8_t WsyncHaltCycle = 0xFF;
-inline int32_t VcountLine = 0;
-inline char LineDmaMap[CyclesPerLine + 1];
-// Names the way ANTIC composed LineDmaMap: equal non-zero keys mean equal maps. 0: not known, the map
-// must be looked at.
-inline uint16_t LineDmaMapKey = 0;
-
-// Interrupt state.
-inline uint8_t NmiPending = 0;
-inline uint8_t NmiLatched = 0;
-inline uint8_t DliRequest = 0;
-inline uint8_t IrqEnableMask = 0;
-inline int32_t PokeyTimerCount[3]; // timers 1, 2 and 4
-inline int32_t PokeyTimerReload[3];
 
 // Run-control state.
 inline int32_t FrameSkip = 1;
@@ -129,3 +85,9 @@ void ResetMachineCore();
 
 // Program-start state of everything in this header (registers zero, NTSC 400/800).
 void ResetMachineState();
+
+// Every table the emulation reads (CPU flags, DMA maps, palette and bitmap colours, sound, keys):
+// built once by the program, the tests and the benchmarks alike.
+void BuildTables();
+// Program-start state of every emulation module: the machine, its chips, the drives and the slot.
+void ResetMachine();

@@ -21,11 +21,11 @@ enum class AddressMode : uint8_t {
 
 enum class OpcodeKind : uint8_t {
     Documented,
-    Sequence,      // runs the documented opcodes in Steps through the MicroOpQueue
+    Sequence,      // runs the documented opcodes in Steps through the Timing.MicroOpQueue
     Direct,        // undocumented, carried out by its own handler
     NoOperation,   // undocumented NOP forms: length and cycles only
     Unimplemented, // sets CpuCrashed
-    Halt,          // sets CpuCrashed and leaves CyclesLeft alone
+    Halt,          // sets CpuCrashed and leaves Timing.CyclesLeft alone
 };
 
 constexpr int MaxOpcodeSteps = 12;

@@ -66,7 +66,7 @@ void Pace() {
                  now = PlatformMilliseconds())
                 PlatformSleep(PacingDeadline - now);
         }
-        PacingDeadline = PlatformMilliseconds() + static_cast<uint32_t>(FramePeriodMs);
+        PacingDeadline = PlatformMilliseconds() + static_cast<uint32_t>(Timing.FramePeriodMs);
     } else if (BulletTime) {
         PlatformSleep(200);
     }
@@ -113,7 +113,7 @@ void WaitForMessage() {
 LoopExit FrameWork() {
     EmulatedFrames++;
     FramesRun++;
-    VblankDone = 1;
+    Timing.VblankDone = 1;
     if (Tracing && TraceInterrupts) TraceEvent("VBLANK interrupt due");
     if (EmulatedFrames % (FrameSkip ? FrameSkip : 1) == 0) {
         ShownFrames++;
@@ -190,8 +190,9 @@ void DriveCursorTick() {
 }
 
 void FormatFpsText(char *out, int size) {
-    FormatText(out, size, "%d fps %d%%", static_cast<int>(ShownFramesPerSecond) + FpsDisplayAddend,
-               static_cast<int>(EmulatedFramesPerSecond * 100 / static_cast<uint32_t>(SpeedPercentDivisor)));
+    FormatText(
+        out, size, "%d fps %d%%", static_cast<int>(ShownFramesPerSecond) + Timing.FpsDisplayAddend,
+        static_cast<int>(EmulatedFramesPerSecond * 100 / static_cast<uint32_t>(Timing.SpeedPercentDivisor)));
 }
 
 void FormatRulerText(char *out, int size) {

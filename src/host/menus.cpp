@@ -153,7 +153,8 @@ const MenuEntry *FindMenuEntry(int id) {
 int MonitorKeyCommand(uint8_t key) {
     // Only while the monitor is open: otherwise F5-F9 stay keys of the emulated machine's host.
     if (!MonitorWindowOpen || key < VK_F5 || key > VK_F9) return 0;
-    static const int ids[] = {IdMonitorContinue, IdMonitorStep, IdMonitorOver, IdMonitorReturn, IdMonitorStop};
+    static const int ids[] = {IdMonitorContinue, IdMonitorStep, IdMonitorOver, IdMonitorReturn,
+                              IdMonitorStop};
     return ids[key - VK_F5];
 }
 
@@ -537,8 +538,8 @@ void SetupMenusAfterConfiguration() {
     UpdatePokeySynthActivity();
     CheckMenu(IdAccuratePokey, PokeyEngine == SoundEngine::Synth);
     CheckMenu(IdAutoBoot, AutoBoot);
-    CheckMenu(IdNtsc, Region == VideoRegion::NTSC);
-    CheckMenu(IdPal, Region == VideoRegion::PAL);
+    CheckMenu(IdNtsc, Timing.Region == VideoRegion::NTSC);
+    CheckMenu(IdPal, Timing.Region == VideoRegion::PAL);
     CheckMenu(IdStartTracing, false);
     CheckMenu(IdStopTracing, true);
     SetTopCaption(MenuRom, "ROM [-]");

@@ -1137,8 +1137,8 @@ std::string RegistersText() {
     char text[200];
     snprintf(text, sizeof text,
              "PC $%04X  A $%02X  X $%02X  Y $%02X  S $%02X  P $%02X %s\nframe %u  line %d  cycle %d%s\n",
-             Cpu.PC, Cpu.A, Cpu.X, Cpu.Y, Cpu.SP, p, flags.c_str(), FramesRun, Scanline, LineCycle,
-             CpuHalted ? "  (halted by WSYNC)" : "");
+             Cpu.PC, Cpu.A, Cpu.X, Cpu.Y, Cpu.SP, p, flags.c_str(), FramesRun, Timing.Scanline,
+             Timing.LineCycle, Timing.CpuHalted ? "  (halted by WSYNC)" : "");
     return text;
 }
 

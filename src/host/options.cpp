@@ -44,7 +44,7 @@ bool FinishOptions(uint32_t elapsedMs) {
     if (StartOptions.Bench) {
         double seconds = elapsedMs / 1000.0;
         double fps = seconds > 0 ? FramesRun / seconds : 0;
-        double realFps = Region == VideoRegion::PAL ? 1773447.0 / 35568 : 1789772.5 / 29868;
+        double realFps = Timing.Region == VideoRegion::PAL ? 1773447.0 / 35568 : 1789772.5 / 29868;
         printf("%u frames in %.3f s: %.1f frames per second, %.1f times real time\n", FramesRun, seconds, fps,
                fps / realFps);
     }

@@ -66,9 +66,7 @@ int RunVantrel() {
     InstallFileDropHandler();
 
     // The large buffers are static and zero at program start; the tables are built once.
-    BuildKeyTables();
-    BuildPalette();
-    BuildSoundTables();
+    BuildTables();
     ClearFrameBuffers();
 
     if (!PlatformWindow.CreateWindows || !PlatformWindow.CreateWindows(WindowTitle)) {
@@ -99,8 +97,6 @@ int RunVantrel() {
     ScreenWidth = screenW;
     ScreenHeight = screenH;
 
-    BuildNzTable();
-
     SoundAvailable = 1;
     bool soundLoaded = LoadSoundFile();
     bool soundStarted = InitSound(); // whatever the loading gave
@@ -108,8 +104,6 @@ int RunVantrel() {
         SoundAvailable = 0;
         WarningMessage("There are problems initializing sound support.\r\rVantrel will run without sound.");
     }
-    BuildDisplayBitmapInfo();
-    BuildDmaMaps();
 
     EmulationLoop();
     StopTracingCommand(); // the lines still stored are not lost at the end

@@ -429,7 +429,7 @@ void TraceEvent(const char *text) {
     if (!Tracing) return;
     char *slot = NextSlot();
     if (!slot) return;
-    FinishSlot(slot, WriteTraceStamp(slot, Scanline, LineCycle), text);
+    FinishSlot(slot, WriteTraceStamp(slot, Timing.Scanline, Timing.LineCycle), text);
 }
 
 void TraceFlush() {

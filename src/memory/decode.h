@@ -34,6 +34,7 @@ inline void WriteColbk(uint8_t value) {
 }
 
 inline void WriteWsync() {
-    WsyncHaltCycle = static_cast<uint8_t>(LineCycle >= CyclesPerLine ? LineCycle - CyclesPerLine : LineCycle);
+    Timing.WsyncHaltCycle = static_cast<uint8_t>(
+        Timing.LineCycle >= CyclesPerLine ? Timing.LineCycle - CyclesPerLine : Timing.LineCycle);
     FrameStatistics.WsyncWrites++;
 }

@@ -108,7 +108,7 @@ constexpr ReadHandler ReadHandlers[] = {
     [](uint16_t, uint16_t) { return Answer(NextRandomByte()); },
     [](uint16_t, uint16_t) {
         CatchUpVcount();
-        return Answer(VcountValue);
+        return Answer(Timing.VcountValue);
     },
 };
 

@@ -67,14 +67,14 @@ inline void FillGap(uint8_t *p, uint8_t value, int n) {
 }
 
 // Brings carried row r of the register log forward to entry `to` of the current line. The GRAFM values
-// passed are OR-ed into GrafmInLine, unless the row is known to be another one.
+// passed are OR-ed into Timing.GrafmInLine, unless the row is known to be another one.
 template <bool MaybeGrafm = true> inline void FillLogRow(int r, int to) {
     int filled = RowFilledTo[r];
     if (filled >= to) return;
     RowFilledTo[r] = to;
     uint8_t *log = LineRegisterLog[r];
     uint8_t value = log[filled];
-    if (MaybeGrafm && r == LogGrafm) GrafmInLine |= value;
+    if (MaybeGrafm && r == LogGrafm) Timing.GrafmInLine |= value;
     FillGap(log + filled + 1, value, to - filled);
 }
 
@@ -85,14 +85,14 @@ inline void FillRegisterLog(int to) {
     if (carried & grafm)
         FillLogRow(LogGrafm, to);
     else if (to > 0) // a row of one value passes that value at every cycle
-        GrafmInLine |= LineRegisterLog[LogGrafm][0];
+        Timing.GrafmInLine |= LineRegisterLog[LogGrafm][0];
     for (unsigned rows = carried & ~grafm; rows; rows &= rows - 1)
         FillLogRow<false>(__builtin_ctz(rows), to);
 }
 
 // The line's last cycle has passed: every row complete, entry 0 of the next line carried from it, and
-// GrafmInLine started over for the next line (the GRAFM values passed after the render are looked at by
-// no one). Run once a line from one place in the loop, so kept inline there.
+// Timing.GrafmInLine started over for the next line (the GRAFM values passed after the render are looked at
+// by no one). Run once a line from one place in the loop, so kept inline there.
 [[gnu::always_inline]] inline void FinishRegisterLogLine() {
     for (unsigned rows = CarriedRows; rows; rows &= rows - 1) {
         const int r = __builtin_ctz(rows);
@@ -104,7 +104,7 @@ inline void FillRegisterLog(int to) {
         log[0] = last;
         RowFilledTo[r] = 0;
     }
-    GrafmInLine = 0;
+    Timing.GrafmInLine = 0;
     // A row written in this line still holds this line's values after entry 0; the others are now
     // one value.
     CarriedRows = WrittenRows;
@@ -112,25 +112,25 @@ inline void FillRegisterLog(int to) {
 }
 
 // Before the write handler stores a new value into row `row` (a RegisterLogIndex) of the register log
-// at LineCycle: carries the row's entries of the current line up to LineCycle from the last value set.
-// The loop itself carries the log only before the render pass and at the line's end.
+// at Timing.LineCycle: carries the row's entries of the current line up to Timing.LineCycle from the last
+// value set. The loop itself carries the log only before the render pass and at the line's end.
 inline void CatchUpRegisterLog(int row) {
     unsigned bit = 1u << row;
     if (CarriedRows & bit) {
-        FillLogRow(row, LineCycle);
+        FillLogRow(row, Timing.LineCycle);
     } else {
         // Every entry holds the row's one value; from here on it is carried.
-        if (row == LogGrafm && LineCycle > 0) GrafmInLine |= LineRegisterLog[row][0];
-        RowFilledTo[row] = LineCycle;
+        if (row == LogGrafm && Timing.LineCycle > 0) Timing.GrafmInLine |= LineRegisterLog[row][0];
+        RowFilledTo[row] = Timing.LineCycle;
         CarriedRows |= bit;
     }
     WrittenRows |= bit;
 }
 
-// The write handler's part: row `row` takes `value` at LineCycle, the entries before carried up to it.
+// The write handler's part: row `row` takes `value` at Timing.LineCycle, the entries before carried up to it.
 inline void LogRegister(RegisterLogIndex row, uint8_t value) {
     CatchUpRegisterLog(row);
-    LineRegisterLog[row][LineCycle] = value;
+    LineRegisterLog[row][Timing.LineCycle] = value;
 }
 
 // Power-up: every row carried from entry 0.

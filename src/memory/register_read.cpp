@@ -68,7 +68,7 @@ uint8_t RegisterRead(uint16_t address) {
     case 0xD012:
     case 0xD013: return 1;
     case 0xD014:
-        if (Region == VideoRegion::PAL) return 0x01;
+        if (Timing.Region == VideoRegion::PAL) return 0x01;
         return Is5200() ? 0x0F : 0x0E;
     case 0xD015:
     case 0xD016:
@@ -115,7 +115,7 @@ uint8_t RegisterRead(uint16_t address) {
     case 0xD409:
     case 0xD40A:
     case 0xD40E: return 0xFF; // write-only: nothing drives the bus
-    case 0xD40B: CatchUpVcount(); return VcountValue;
+    case 0xD40B: CatchUpVcount(); return Timing.VcountValue;
 
     default: return MainMemory[address];
     }

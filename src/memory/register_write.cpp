@@ -193,7 +193,7 @@ void RegisterWrite(uint16_t address, uint8_t value) {
     case 0xD20D: WriteSerout(value); return;
     case 0xD20F: WriteSkctl(value); return;
     case 0xD20E:
-        IrqEnableMask = value;
+        Interrupts.IrqEnableMask = value;
         MainMemory[IRQST] |= static_cast<uint8_t>(~value & 0xF7);
         return;
 

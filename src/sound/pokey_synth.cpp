@@ -232,7 +232,8 @@ void Apply(PokeySynthState &s, uint16_t address, uint8_t value) {
 
 // The machine's cycles as a clock that only goes on (except when its timing restarts).
 int64_t MachineCycleNow() {
-    return static_cast<int64_t>(FramesEnded) * CyclesPerFrame + Scanline * CyclesPerLine + LineCycle;
+    return static_cast<int64_t>(FramesEnded) * Timing.CyclesPerFrame + Timing.Scanline * CyclesPerLine +
+           Timing.LineCycle;
 }
 
 void StartOutput(int outputRate, bool alone) {
@@ -313,13 +314,13 @@ void PokeySynthCatchUp() {
     PokeySynthState &s = PokeySynth;
     const int64_t at = MachineCycleNow();
     const int64_t elapsed = at - s.MachineAt;
-    // A store at the end of a line can be counted past its end (LineCycle 114 and on) before the next
+    // A store at the end of a line can be counted past its end (Timing.LineCycle 114 and on) before the next
     // line starts: the machine has not gone back.
     if (elapsed < 0 && elapsed > -CyclesPerLine) return;
     s.MachineAt = at;
     // The catch-ups come at least once a frame; anything else is the machine's timing restarting
     // (power-up, a new region), which the chip does not hear.
-    if (elapsed < 0 || elapsed > 2 * CyclesPerFrame) return;
+    if (elapsed < 0 || elapsed > 2 * Timing.CyclesPerFrame) return;
     RunTo(s.Now + elapsed);
 }
 

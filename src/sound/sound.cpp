@@ -38,15 +38,15 @@ void ReleaseVoiceBuffer(int v) {
 // True at the first call of a frame's scanline 50; the emulated time of the frame then goes to an output
 // that is not paced by a real device.
 bool FrameStarted() {
-    bool started = LastSoundFrameCycle < 0 || FrameCycle <= LastSoundFrameCycle ||
-                   FrameCycle - LastSoundFrameCycle >= CyclesPerLine;
-    LastSoundFrameCycle = FrameCycle;
+    bool started = LastSoundFrameCycle < 0 || Timing.FrameCycle <= LastSoundFrameCycle ||
+                   Timing.FrameCycle - LastSoundFrameCycle >= CyclesPerLine;
+    LastSoundFrameCycle = Timing.FrameCycle;
     if (started && PokeySynthActive) {
         // The frame's sound so far goes out before the output takes the frame's time.
         PokeySynthCatchUp();
         PokeySynthFlush();
     }
-    if (started && SoundDeviceOpen) AudioEmulatedTime(CyclesPerFrame / MachineClockHz());
+    if (started && SoundDeviceOpen) AudioEmulatedTime(Timing.CyclesPerFrame / MachineClockHz());
     return started;
 }
 

@@ -45,7 +45,7 @@ bool LoadSoundFile();
 // Start-up, after LoadSoundFile: opens the sound device, descrambles and checks the data, makes the
 // click and noise buffers. false on any failure.
 bool InitSound();
-// Scanline 50, every cycle step: applies the voice targets and follows DriveBusy with the disk noise.
+// Timing.Scanline 50, every cycle step: applies the voice targets and follows DriveBusy with the disk noise.
 void UpdateSound();
 // The CONSOL speaker bit (the caller keeps clicks at least 100 ms apart).
 void PlayConsoleClick();

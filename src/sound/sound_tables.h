@@ -16,7 +16,7 @@ void BuildSoundTables();
 // The machine clock ("1.79 MHz"); the 64 kHz and 15 kHz clocks are it divided by 28 and 114.
 constexpr double NtscCpuHz = 1789773, PalCpuHz = 1773447;
 inline double MachineClockHz() {
-    return Region == VideoRegion::PAL ? PalCpuHz : NtscCpuHz;
+    return Timing.Region == VideoRegion::PAL ? PalCpuHz : NtscCpuHz;
 }
 
 // Machine cycles from one output pulse of a channel (0-3) to the next, each pulse being one step of its

@@ -24,7 +24,7 @@ uint8_t SioChecksum(const uint8_t *bytes, int count) {
 
 // IRQST is active low; a source whose enable bit is clear never shows.
 static void RaiseInterrupt(uint8_t bit) {
-    if (IrqEnableMask & bit) MainMemory[IRQST] &= static_cast<uint8_t>(~bit);
+    if (Interrupts.IrqEnableMask & bit) MainMemory[IRQST] &= static_cast<uint8_t>(~bit);
 }
 
 static void TraceSioEvent(const char *text) {

@@ -220,14 +220,15 @@ inline uint16_t TableSource(int width, int fetchClass, int column) {
 }
 
 [[gnu::noinline]] void ComposeMap(const LineDmaPlan &plan) {
-    LineDmaMapKey = plan.Key;
-    std::memcpy(LineDmaMap, plan.Start, DmaMapLength + 1);
-    if (plan.AddressFetch) LineDmaMap[5] = LineDmaMap[6] = 'A';
-    if (PlayerDma) LineDmaMap[1] = LineDmaMap[2] = LineDmaMap[3] = LineDmaMap[4] = 'P';
-    if (PlayerDma || MissileDma) LineDmaMap[113] = 'M';
+    Timing.LineDmaMapKey = plan.Key;
+    std::memcpy(Timing.LineDmaMap, plan.Start, DmaMapLength + 1);
+    if (plan.AddressFetch) Timing.LineDmaMap[5] = Timing.LineDmaMap[6] = 'A';
+    if (PlayerDma)
+        Timing.LineDmaMap[1] = Timing.LineDmaMap[2] = Timing.LineDmaMap[3] = Timing.LineDmaMap[4] = 'P';
+    if (PlayerDma || MissileDma) Timing.LineDmaMap[113] = 'M';
 }
 
-// Sets the scanline's counts and map; an unchanged key leaves LineDmaMap as it is.
+// Sets the scanline's counts and map; an unchanged key leaves Timing.LineDmaMap as it is.
 [[gnu::always_inline]] inline void SetLineDma(uint8_t situation) {
     LineDmaPlan *at = &Plans[situation];
     asm("" : "+r"(at)); // one address for every use below, not one made again for each
@@ -236,7 +237,7 @@ inline uint16_t TableSource(int width, int fetchClass, int column) {
     if (plan.Setup != setup) [[unlikely]]
         WorkOutPlan(plan, setup);
     LineDmaCounts = plan.Counts;
-    if (plan.Key != LineDmaMapKey) ComposeMap(plan);
+    if (plan.Key != Timing.LineDmaMapKey) ComposeMap(plan);
 }
 
 // Sets LinesLeft and RowCounter on the first scanline of a mode line.
@@ -288,7 +289,7 @@ inline uint16_t TableSource(int width, int fetchClass, int column) {
 // The situation of a mode line's scanline; only modes 5 and 7 tell odd scanlines from even ones.
 inline uint8_t ModeLineSituation(uint8_t mode, bool first, bool lms) {
     static constexpr uint8_t OddMatters[19] = {0, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-    return ModeSituation(mode, first, lms, Scanline & OddMatters[mode]);
+    return ModeSituation(mode, first, lms, Timing.Scanline & OddMatters[mode]);
 }
 
 // Mode 15 stands for the GTIA modes while PRIOR selects one.
@@ -297,7 +298,7 @@ inline uint8_t ModeShown(uint8_t mode) {
 }
 
 void RaiseDli() {
-    DliRequest = 1;
+    Interrupts.DliRequest = 1;
     FrameStatistics.DlisDue++;
     if (TraceInterrupts) TraceEvent("DLI due");
 }
@@ -391,16 +392,16 @@ template <bool Render> void ScanlineStep(AnticStateData &a) {
 afterModeLine:
     if (Render && (PlayfieldOff || a.BlankLine)) FillRow();
 lineDone:
-    DliRequest = 0;
+    Interrupts.DliRequest = 0;
     if (!Render && a.LinesLeft == 0 && (a.Instruction & 0x80)) RaiseDli();
 
 playersAndMissiles:
     SetLineDma(situation);
-    if (Render) DrawPlayersAndMissiles(CurrentRow, PlayfieldCodes, Scanline);
+    if (Render) DrawPlayersAndMissiles(CurrentRow, PlayfieldCodes, Timing.Scanline);
 }
 
 bool ProcessedScanline() {
-    return Scanline >= FirstProcessedLine && Scanline <= LastProcessedLine;
+    return Timing.Scanline >= FirstProcessedLine && Timing.Scanline <= LastProcessedLine;
 }
 
 void BuildDisplayTrace() {
@@ -409,7 +410,7 @@ void BuildDisplayTrace() {
         DisplayTraceLines[0], DisplayTraceLineSize,
         "DRAW SCANLINE: %d DL Opcode: $%2x DL pc: $%4x MSR: $%4x Delta: $%x [vmode (internal): %d Index "
         "(internal): %d]",
-        Scanline, a.Instruction, a.InstructionAddress, ScreenCaptureAddress, a.RowCounterShown,
+        Timing.Scanline, a.Instruction, a.InstructionAddress, ScreenCaptureAddress, a.RowCounterShown,
         a.InternalMode, a.LinesLeftShown);
     FormatText(DisplayTraceLines[1], DisplayTraceLineSize,
                "         Dmactl: $%x Gractl: $%x Prior: $%x Chactl: $%x Hscrol: $%x VScrol: $%x Pmbase: $%x "
@@ -455,13 +456,13 @@ void PrepareScanline() {
     } else if (a.LinesLeft == 0) {
         PrepareScanlineInFull();
     } else if (a.InternalMode == 0) {
-        DliRequest = 0;
+        Interrupts.DliRequest = 0;
         if (a.LinesLeft == 1 && (a.Instruction & 0x80)) RaiseDli();
         SetLineDma(RefreshOnlySituation);
     } else {
         const uint8_t mode = ModeShown(a.InternalMode);
         ScreenCaptureAddress = a.MemoryScanCounter;
-        DliRequest = 0;
+        Interrupts.DliRequest = 0;
         if (LinesLeftAfter(a, mode) == 0 && (a.Instruction & 0x80)) RaiseDli();
         SetLineDma(ModeLineSituation(mode, false, false));
     }
@@ -476,7 +477,7 @@ void PrepareScanlineInFull() {
 void RenderScanline() {
     if (ProcessedScanline()) ScanlineStep<true>(AnticState);
     FrameStatistics.LineModelDmaCycles += LineDmaCounts.LineDma;
-    if (ScanlineRuler && Scanline == RulerLine) {
+    if (ScanlineRuler && Timing.Scanline == RulerLine) {
         for (int x = 0; x < FrameWidth; x++)
             CurrentRow[x] = static_cast<uint8_t>(PlatformMilliseconds());
     }
@@ -517,7 +518,7 @@ void ResetAnticState() {
     std::memset(DisplayTraceLines, 0, sizeof DisplayTraceLines);
     std::memset(PlayfieldCodes, 0, sizeof PlayfieldCodes);
     std::memset(CharacterNames, 0, sizeof CharacterNames);
-    std::memcpy(LineDmaMap, RefreshOnlyMap, DmaMapLength + 1);
-    LineDmaMapKey = RefreshOnlySource << 3;
+    std::memcpy(Timing.LineDmaMap, RefreshOnlyMap, DmaMapLength + 1);
+    Timing.LineDmaMapKey = RefreshOnlySource << 3;
     CurrentRow = FrameBuffer;
 }

@@ -70,7 +70,7 @@ inline void SetHscrol(uint8_t value) {
 }
 
 // Per-cycle values of the registers the renderer samples mid-line. The write handler stores at
-// [register][LineCycle]; the loop copies entry c - 1 into entry c before each cycle.
+// [register][Timing.LineCycle]; the loop copies entry c - 1 into entry c before each cycle.
 enum RegisterLogIndex : uint8_t {
     LogChbase,
     LogChactl,

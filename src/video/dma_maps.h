@@ -1,5 +1,5 @@
 // DMA cycle maps: one character per cycle of a scanline saying whether ANTIC takes it. The display-list
-// step chooses the map of each scanline; the loop reads LineDmaMap each cycle.
+// step chooses the map of each scanline; the loop reads Timing.LineDmaMap each cycle.
 #pragma once
 #include <cstdint>
 

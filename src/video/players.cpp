@@ -469,11 +469,11 @@ inline __attribute__((always_inline)) bool FetchGraphics(int scanline, const uin
         if ((Gractl & 0x01) && (PlayerDma || MissileDma)) {
             grafm = GrafMissile = plain ? plain[0] : FetchMissilesThroughAntic(scanline);
             // DMA data replaces what the CPU wrote into the line's GRAFM log.
-            if (grafm && GrafmInLine) {
+            if (grafm && Timing.GrafmInLine) {
                 std::memset(LineRegisterLog[LogGrafm], 0, sizeof LineRegisterLog[LogGrafm]);
-                GrafmInLine = 0;
+                Timing.GrafmInLine = 0;
             }
-        } else if (GrafmInLine) {
+        } else if (Timing.GrafmInLine) {
             // CPU-written GRAFM: each missile takes the value in force where the beam reaches it.
             for (int n = 0; n < 4; n++) {
                 const int cycle = HposMissile[n] / 2;

@@ -57,7 +57,7 @@ TEST(DmaStealing, CpuCyclesPerIdleFrame) {
         LoadNopSlide(0x1000, 0xB000);
         DisableDmaStealing = disabled;
         RunTestFrames(1);
-        int cpuCycles = (Cpu.PC - 0x1000) * 2 - (CyclesLeft > 0 ? CyclesLeft : 0);
+        int cpuCycles = (Cpu.PC - 0x1000) * 2 - (Timing.CyclesLeft > 0 ? Timing.CyclesLeft : 0);
         EXPECT_EQ(cpuCycles, disabled ? 29868 : 29868 - 9 * 262);
     }
 }
@@ -68,15 +68,15 @@ namespace {
 void StartProgramAt(int line, int cycle) {
     RunToBeam(line, cycle);
     Cpu.PC = 0x3000;
-    CyclesLeft = 0;
-    DeferredWrite = {};
+    Timing.CyclesLeft = 0;
+    Timing.DeferredWrite = {};
 }
 
 // Runs pass by pass until the byte at `address` changes; returns the beam position of that pass.
 std::pair<int, int> BeamWhenChanged(uint16_t address, int limit = 1000) {
     uint8_t before = Peek(address);
     for (int n = 0; n < limit; n++) {
-        int line = Scanline, cycle = LineCycle;
+        int line = Timing.Scanline, cycle = Timing.LineCycle;
         RunTestCycles(1);
         if (Peek(address) != before) return {line, cycle};
     }
@@ -131,11 +131,11 @@ TEST(Wsync, HaltedCpuFinishesItsCountDown) {
     LoadBytes(0x3000, {0x8D, 0x0A, 0xD4, 0x4C, 0x03, 0x30});
     StartProgramAt(10, 60);
     RunTestCycles(4);
-    ASSERT_TRUE(CpuHalted);
-    CyclesLeft = 5;
+    ASSERT_TRUE(Timing.CpuHalted);
+    Timing.CyclesLeft = 5;
     RunTestCycles(5);
-    EXPECT_EQ(CyclesLeft, 0);
-    EXPECT_TRUE(CpuHalted);
+    EXPECT_EQ(Timing.CyclesLeft, 0);
+    EXPECT_TRUE(Timing.CpuHalted);
 }
 
 TEST(DmaStealing, DeferredStoreLandsInTheInstructionsLastFreeCycle) {
@@ -149,7 +149,7 @@ TEST(DmaStealing, DeferredStoreLandsInTheInstructionsLastFreeCycle) {
         LoadBytes(0x3000, {0xA9, 0x34, 0x8D, 0x1A, 0xD0, 0x4C, 0x05, 0x30}); // LDA #$34; STA COLBK; spin
         StartProgramAt(10, c.start);
         for (int n = 0; n < 200 && ColBk != 0x34; n++) {
-            int cycle = LineCycle;
+            int cycle = Timing.LineCycle;
             RunTestCycles(1);
             if (ColBk == 0x34) {
                 EXPECT_EQ(cycle, c.last);
@@ -181,8 +181,8 @@ TEST(PowerUp, KeepsRegistersAndTheInstructionInProgress) {
     RunTestCycles(1000);
     Cpu.A = 0x11, Cpu.X = 0x22, Cpu.Y = 0x33, Cpu.SP = 0x44, Cpu.NzFlags = FlagN;
     Cpu.OtherFlags = FlagC | FlagD | FlagV;
-    CyclesLeft = 2;
-    DeferredWrite = {1, 0xD01A, 0x56}; // COLBK
+    Timing.CyclesLeft = 2;
+    Timing.DeferredWrite = {1, 0xD01A, 0x56}; // COLBK
     ResetTestMachine();
     EXPECT_EQ(Cpu.A, 0x11);
     EXPECT_EQ(Cpu.X, 0x22);
@@ -191,19 +191,19 @@ TEST(PowerUp, KeepsRegistersAndTheInstructionInProgress) {
     EXPECT_EQ(Cpu.NzFlags, FlagN);
     EXPECT_EQ(Cpu.OtherFlags, FlagI);
     EXPECT_EQ(Cpu.PC, TestResetAddress);
-    EXPECT_EQ(FrameCycle, 0);
+    EXPECT_EQ(Timing.FrameCycle, 0);
     EXPECT_EQ(MainMemory[IRQST], 0xF7); // only "output complete": nothing is being sent
     EXPECT_EQ(ColBk, 0);
     RunTestCycles(2);
     EXPECT_EQ(ColBk, 0x56) << "the pending store finishes after the power-up";
-    EXPECT_EQ(DeferredWrite.Pending, 0);
+    EXPECT_EQ(Timing.DeferredWrite.Pending, 0);
 }
 
 namespace {
 
 // CPU cycles run since the slide started at `start` (the instruction in progress counts its run cycles).
 int64_t SlideCycles(uint16_t start) {
-    return 2 * (Cpu.PC - start) - (CyclesLeft > 0 ? CyclesLeft : 0);
+    return 2 * (Cpu.PC - start) - (Timing.CyclesLeft > 0 ? Timing.CyclesLeft : 0);
 }
 
 } // namespace

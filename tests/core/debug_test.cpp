@@ -21,8 +21,8 @@ struct MachineView {
     uint32_t Opcodes;
     bool operator==(const MachineView &o) const {
         return Memory == o.Memory && Frame == o.Frame &&
-               std::memcmp(&Registers, &o.Registers, sizeof Registers) == 0 && FrameCycle == o.FrameCycle &&
-               CyclesLeft == o.CyclesLeft && Opcodes == o.Opcodes;
+               std::memcmp(&Registers, &o.Registers, sizeof Registers) == 0 &&
+               FrameCycle == o.FrameCycle && CyclesLeft == o.CyclesLeft && Opcodes == o.Opcodes;
     }
 };
 
@@ -30,8 +30,8 @@ MachineView View() {
     return {std::vector<uint8_t>(MainMemory, MainMemory + sizeof MainMemory),
             std::vector<uint8_t>(FrameBuffer, FrameBuffer + sizeof FrameBuffer),
             Cpu,
-            FrameCycle,
-            CyclesLeft,
+            Timing.FrameCycle,
+            Timing.CyclesLeft,
             OpcodesExecuted};
 }
 
@@ -39,7 +39,7 @@ void StartBusyMachine() {
     PowerUpTestMachine(DeviceModel::Atari800, VideoRegion::NTSC, 0x2000, 0x2003, 0x2006);
     ASSERT_TRUE(LoadTestProgram("busy_frame"));
     SeedRandomRegister(7);
-    RunTestCycles(3LL * CyclesPerFrame); // past the program's set-up
+    RunTestCycles(3LL * Timing.CyclesPerFrame); // past the program's set-up
 }
 
 struct StopLog {
@@ -99,7 +99,7 @@ TEST_F(DebugTest, ExecuteBreakStopsBeforeItsInstruction) {
     ASSERT_EQ(Log.Pc.size(), 1u);
     EXPECT_EQ(Log.Pc[0], 0x2006);
     EXPECT_EQ(Cpu.PC, 0x2006);
-    EXPECT_LE(CyclesLeft, 0); // between instructions: the interrupt's entry is counted
+    EXPECT_LE(Timing.CyclesLeft, 0); // between instructions: the interrupt's entry is counted
 }
 
 TEST_F(DebugTest, WriteWatchStopsAfterTheStoreHasLanded) {

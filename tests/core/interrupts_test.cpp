@@ -44,7 +44,7 @@ void StartDisplayListWithDli() {
 int FindDliLine() {
     for (int n = 0; n < 3 * 262; n++) {
         RunTestLines(1);
-        if (DliRequest && Scanline >= 8 && Scanline < 248) return Scanline;
+        if (Interrupts.DliRequest && Timing.Scanline >= 8 && Timing.Scanline < 248) return Timing.Scanline;
     }
     return -1;
 }
@@ -140,7 +140,7 @@ TEST(Irq, MaskedByIAndEnteredInThePassOfCli) {
     LoadBytes(0x3000, {0x4C, 0x00, 0x30});
     LoadBytes(0x3010, {0x58, 0x4C, 0x11, 0x30});
     Cpu.PC = 0x3000;
-    IrqEnableMask = IrqTimer1;
+    Interrupts.IrqEnableMask = IrqTimer1;
     MainMemory[IRQST] = 0xFF & ~IrqTimer1;
     ASSERT_TRUE(Cpu.OtherFlags & FlagI);
     ASSERT_TRUE(RunUntilPc(0x3000, 5000));
@@ -236,7 +236,7 @@ TEST(Nmi, ResetKeyOnTheXlLeavesForTheWarmReset) {
     PowerUpTestMachine(DeviceModel::Atari800XL);
     HostKeyDown[VK_F12] = 1;
     EXPECT_EQ(RunTestFrames(1), LoopExit::WarmReset);
-    EXPECT_EQ(Scanline, 248);
+    EXPECT_EQ(Timing.Scanline, 248);
     HostKeyDown[VK_F12] = 0;
 }
 
@@ -247,11 +247,11 @@ TEST(Nmi, PendingNmiIsEnteredDuringAWsyncHalt) {
     LoadBytes(0x3000, {0x8D, 0x0A, 0xD4, 0x4C, 0x03, 0x30});
     RunToBeam(247, 107);
     Cpu.PC = 0x3000;
-    CyclesLeft = 0;
+    Timing.CyclesLeft = 0;
     RunTestCycles(4); // the store ends at cycle 110: halted until cycle 105 of line 248
-    ASSERT_TRUE(CpuHalted);
+    ASSERT_TRUE(Timing.CpuHalted);
     RunToBeam(248, 2);
-    EXPECT_TRUE(CpuHalted);
+    EXPECT_TRUE(Timing.CpuHalted);
     EXPECT_EQ(Cpu.PC, TestIdleNmi) << "entered while halted";
     RunToBeam(248, 105);
     EXPECT_EQ(Cpu.PC, TestIdleNmi) << "the handler waits for the release";

@@ -21,20 +21,12 @@ namespace {
 struct Snapshot {
     std::vector<uint8_t> Memory, Frame;
     CpuRegisters Registers;
-    int32_t FrameCycle, CyclesLeft, VcountLine;
-    uint8_t CpuHalted, NmiPending, NmiLatched, Vcount, Collisions[16];
+    TimingState Timing;
+    InterruptState Interrupts;
+    uint8_t Collisions[16];
     uint32_t Opcodes, Stolen, DlisServiced, Wsync;
     uint16_t DisplayListCounter;
-
-    bool operator==(const Snapshot &o) const {
-        return Memory == o.Memory && Frame == o.Frame &&
-               std::memcmp(&Registers, &o.Registers, sizeof Registers) == 0 && FrameCycle == o.FrameCycle &&
-               CyclesLeft == o.CyclesLeft && VcountLine == o.VcountLine && CpuHalted == o.CpuHalted &&
-               NmiPending == o.NmiPending && NmiLatched == o.NmiLatched && Vcount == o.Vcount &&
-               std::memcmp(Collisions, o.Collisions, 16) == 0 && Opcodes == o.Opcodes && Stolen == o.Stolen &&
-               DlisServiced == o.DlisServiced && Wsync == o.Wsync &&
-               DisplayListCounter == o.DisplayListCounter;
-    }
+    bool operator==(const Snapshot &) const = default;
 };
 
 // Checkpoints keep the registers, timing and the first pages; the last one keeps all memory and the picture.
@@ -43,13 +35,8 @@ Snapshot Take(bool full) {
     s.Memory.assign(MainMemory, MainMemory + (full ? sizeof MainMemory : 0x200));
     if (full) s.Frame.assign(FrameBuffer, FrameBuffer + sizeof FrameBuffer);
     s.Registers = Cpu;
-    s.FrameCycle = FrameCycle;
-    s.CyclesLeft = CyclesLeft;
-    s.VcountLine = VcountLine;
-    s.CpuHalted = CpuHalted;
-    s.NmiPending = NmiPending;
-    s.NmiLatched = NmiLatched;
-    s.Vcount = VcountValue;
+    s.Timing = Timing;
+    s.Interrupts = Interrupts;
     std::memcpy(s.Collisions, CollisionBytes, 16);
     s.Opcodes = OpcodesExecuted;
     s.Stolen = FrameStatistics.DmaCyclesStolen;
@@ -73,7 +60,7 @@ std::vector<Snapshot> RunBusy(bool fast, int chunk, bool disableStealing, VideoR
     StartBusyMachine(disableStealing, region, program);
     std::mt19937 sizes(3);
     std::vector<Snapshot> shots;
-    int64_t total = 4LL * CyclesPerFrame;
+    int64_t total = 4LL * Timing.CyclesPerFrame;
     for (int64_t done = 0; done < total;) {
         int64_t n = chunk ? chunk : 1 + sizes() % 700;
         if (fast)
@@ -96,15 +83,14 @@ TEST(LoopEquivalence, FastLoopMatchesPassByPassOnABusyMachine) {
         VideoRegion region;
         const char *program = "busy_frame";
     };
-    const Case cases[] = {
-        {"frames", 29868, false, VideoRegion::NTSC},
-        {"lines", 114, false, VideoRegion::NTSC},
-        {"odd chunks", 0, false, VideoRegion::NTSC},
-        {"single passes", 1, false, VideoRegion::NTSC},
-        {"stealing disabled", 0, true, VideoRegion::NTSC},
-        {"PAL, odd chunks", 0, false, VideoRegion::PAL},
-        {"I opened and closed, odd chunks", 0, false, VideoRegion::NTSC, "irq_gate"},
-        {"I opened and closed, frames", 29868, false, VideoRegion::NTSC, "irq_gate"}};
+    const Case cases[] = {{"frames", 29868, false, VideoRegion::NTSC},
+                          {"lines", 114, false, VideoRegion::NTSC},
+                          {"odd chunks", 0, false, VideoRegion::NTSC},
+                          {"single passes", 1, false, VideoRegion::NTSC},
+                          {"stealing disabled", 0, true, VideoRegion::NTSC},
+                          {"PAL, odd chunks", 0, false, VideoRegion::PAL},
+                          {"I opened and closed, odd chunks", 0, false, VideoRegion::NTSC, "irq_gate"},
+                          {"I opened and closed, frames", 29868, false, VideoRegion::NTSC, "irq_gate"}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<Snapshot> reference = RunBusy(false, c.chunk, c.disableStealing, c.region, c.program);
@@ -113,7 +99,7 @@ TEST(LoopEquivalence, FastLoopMatchesPassByPassOnABusyMachine) {
         for (size_t i = 0; i < reference.size(); i++) {
             if (!(reference[i] == fast[i])) {
                 ADD_FAILURE() << "machines differ at checkpoint " << i << " (frame cycle "
-                              << reference[i].FrameCycle << " vs " << fast[i].FrameCycle << ")";
+                              << reference[i].Timing.FrameCycle << " vs " << fast[i].Timing.FrameCycle << ")";
                 break;
             }
         }
@@ -164,7 +150,7 @@ TEST(LoopEquivalence, FunctionalTestImageReachesItsSuccessLoopInTheLoop) {
     };
     bool trapped = false;
     for (int frame = 0; frame < 20000 && !trapped; frame++) {
-        ASSERT_EQ(RunTestCycles(CyclesPerFrame), LoopExit::None) << "at $" << std::hex << Cpu.PC;
+        ASSERT_EQ(RunTestCycles(Timing.CyclesPerFrame), LoopExit::None) << "at $" << std::hex << Cpu.PC;
         if (selfLoop()) {
             uint16_t pc = Cpu.PC;
             RunTestCycles(100);
@@ -185,12 +171,12 @@ TEST(LoopEquivalence, MapChangedByTheRenderCountsEachPartOfTheLineUnderItsOwnMap
         auto cycles = [fast](int64_t n) {
             EXPECT_EQ(fast ? RunTestCycles(n) : StepTestCycles(n), LoopExit::None);
         };
-        cycles(2LL * CyclesPerFrame + 50); // cycle 50 of the frame's first line
+        cycles(2LL * Timing.CyclesPerFrame + 50); // cycle 50 of the frame's first line
         std::vector<Snapshot> shots;
         int rewritten = 0;
-        for (int line = 0; line < 2 * static_cast<int>(LinesPerFrame); line++) {
+        for (int line = 0; line < 2 * static_cast<int>(Timing.LinesPerFrame); line++) {
             const AnticStateData &a = AnticState;
-            if (a.LinesLeft == 0 && !a.WaitForVblank && Scanline >= 8 && Scanline < 248) {
+            if (a.LinesLeft == 0 && !a.WaitForVblank && Timing.Scanline >= 8 && Timing.Scanline < 248) {
                 // A mode 2 line with LMS becomes 8 blank lines, a blank line's instruction mode 2: maps
                 // that steal quite different cycles before the render.
                 uint8_t &instruction = MainMemory[a.DisplayListCounter];
@@ -235,7 +221,8 @@ TEST(LoopEquivalence, ScreenBytesChangedBetweenTheirFetchesShowAsAtEachFetch) {
         HardwareWrite(0xD400, 0x22); // normal playfield, display list DMA
         std::vector<Snapshot> shots;
         for (int frame = 0; frame < 4; frame++) {
-            EXPECT_EQ(fast ? RunTestCycles(CyclesPerFrame) : StepTestCycles(CyclesPerFrame), LoopExit::None);
+            EXPECT_EQ(fast ? RunTestCycles(Timing.CyclesPerFrame) : StepTestCycles(Timing.CyclesPerFrame),
+                      LoopExit::None);
             shots.push_back(Take(true));
         }
         return shots;

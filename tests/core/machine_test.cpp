@@ -10,11 +10,11 @@ TEST(VideoRegion, ConstantsFollowTheRegion) {
     for (Case c :
          {Case{VideoRegion::NTSC, 262, 29868, 17, 59, 1}, Case{VideoRegion::PAL, 312, 35568, 20, 50, 0}}) {
         SetVideoRegion(c.region);
-        EXPECT_EQ(LinesPerFrame, c.lines);
-        EXPECT_EQ(CyclesPerFrame, c.cycles);
-        EXPECT_EQ(FramePeriodMs, c.period);
-        EXPECT_EQ(SpeedPercentDivisor, c.divisor);
-        EXPECT_EQ(FpsDisplayAddend, c.addend);
+        EXPECT_EQ(Timing.LinesPerFrame, c.lines);
+        EXPECT_EQ(Timing.CyclesPerFrame, c.cycles);
+        EXPECT_EQ(Timing.FramePeriodMs, c.period);
+        EXPECT_EQ(Timing.SpeedPercentDivisor, c.divisor);
+        EXPECT_EQ(Timing.FpsDisplayAddend, c.addend);
     }
     SetVideoRegion(VideoRegion::NTSC);
 }

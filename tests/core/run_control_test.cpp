@@ -142,7 +142,7 @@ TEST_F(PacingTest, PowerUpRequestLeavesTheLoopAndCtrlRemovesMedia) {
         EXPECT_EQ(RunTestFrames(1), LoopExit::PowerUp);
         EXPECT_EQ(RemoveMediaOnPowerUp, ctrl ? 1 : 0);
         EXPECT_EQ(HoldEmulation, 0);
-        EXPECT_EQ(Scanline, 248);
+        EXPECT_EQ(Timing.Scanline, 248);
         HostKeyDown[VK_CONTROL] = 0;
     }
 }

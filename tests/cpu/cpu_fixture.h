@@ -22,7 +22,7 @@ class CpuTest : public ::testing::Test {
         CpuCrashed = 0;
         Tracing = TraceCpu = TraceCpuRamOnly = 0;
         TraceStore.Count = 0;
-        Scanline = LineCycle = 0;
+        Timing.Scanline = Timing.LineCycle = 0;
         Cpu.SP = 0xFF;
         Cpu.OtherFlags = FlagI;
     }
@@ -43,9 +43,9 @@ class CpuTest : public ::testing::Test {
         return Step();
     }
     static int Step() {
-        CyclesLeft = 0;
+        Timing.CyclesLeft = 0;
         CpuStep();
-        return CyclesLeft + 1;
+        return Timing.CyclesLeft + 1;
     }
     static uint8_t Status() { return uint8_t(Cpu.NzFlags | Cpu.OtherFlags); }
 };

@@ -153,21 +153,25 @@ TEST_F(CpuTest, ReadsInTheRegisterWindowAnswerAsTheReadHandlerOnEveryAddress) {
         }
     };
     // With one line a frame, VCOUNT's catch-up always lands on line 0: a read shows whether it caught up.
-    LinesPerFrame = 1;
+    Timing.LinesPerFrame = 1;
     const RandomGenerator seeded = SeededRandomGenerator(7);
     auto prepare = [&](int lineCycle) {
         RandomRegister = seeded;
-        VcountValue = 0x6B;
-        LineEvents = {};
-        LineCycle = lineCycle;
+        Timing.VcountValue = 0x6B;
+        Timing.LineEvents = {};
+        Timing.LineCycle = lineCycle;
         Joystick[0].Present = 1; // fire held on joystick 0 only: TRIG0 and TRIG1 differ
         Joystick[0].Fire = 1;
         RegisterReadFlag = 0;
         LastRegisterRead = 0xA5;
     };
     auto seen = [](uint8_t value) {
-        return Seen{value,       LastRegisterRead,          RegisterReadFlag,
-                    VcountValue, LineEvents.VcountAdvanced, RandomRegister};
+        return Seen{value,
+                    LastRegisterRead,
+                    RegisterReadFlag,
+                    Timing.VcountValue,
+                    Timing.LineEvents.VcountAdvanced,
+                    RandomRegister};
     };
     int mismatches = 0;
     for (DeviceModel model :
@@ -188,7 +192,7 @@ TEST_F(CpuTest, ReadsInTheRegisterWindowAnswerAsTheReadHandlerOnEveryAddress) {
                     Poke(0x0600, {0xAD, uint8_t(address), uint8_t(address >> 8)}); // LDA abs
                     Cpu.PC = 0x0600;
                     if (stretch) {
-                        LineCycle = 0; // the stretch brings it up to date itself
+                        Timing.LineCycle = 0; // the stretch brings it up to date itself
                         CpuStretch run{freeAt, lineCycle, CyclesPerLine, lineCycle + 1, -1};
                         CpuRunStretch(run);
                     } else {
@@ -202,10 +206,10 @@ TEST_F(CpuTest, ReadsInTheRegisterWindowAnswerAsTheReadHandlerOnEveryAddress) {
         }
     }
     EXPECT_EQ(mismatches, 0);
-    LinesPerFrame = 262;
+    Timing.LinesPerFrame = 262;
     Joystick[0] = {};
-    VcountValue = 0;
-    LineEvents = {};
+    Timing.VcountValue = 0;
+    Timing.LineEvents = {};
     Model = DeviceModel::Atari800;
     SetHardwareReadWindow();
 }
@@ -258,7 +262,7 @@ TEST_F(CpuTest, AStretchWrapsAtTheTopOfMemoryAsStepsDo) {
                 SCOPED_TRACE(testing::Message() << "from $" << std::hex << start << " with $" << int(first)
                                                 << std::dec << " for " << limit << " cycles");
                 EXPECT_EQ(0, memcmp(&stepped, &Cpu, sizeof Cpu));
-                EXPECT_EQ(cycle, run.Index + CyclesLeft);
+                EXPECT_EQ(cycle, run.Index + Timing.CyclesLeft);
                 EXPECT_EQ(steps, OpcodesExecuted);
                 EXPECT_EQ(run.EventCycle, -1);
             }
@@ -296,13 +300,13 @@ TEST_F(CpuTest, StoresAtOrAboveRomBaseWaitForTheLastCycle) {
         MainMemory[c.address] = c.before;
         EXPECT_EQ(Run(0x0600, c.code), c.cycles) << c.what;
         EXPECT_EQ(MainMemory[c.address], c.before) << c.what << ": written in the first cycle";
-        EXPECT_TRUE(DeferredWrite.Pending) << c.what;
-        EXPECT_EQ(DeferredWrite.Address, c.address) << c.what;
-        EXPECT_EQ(DeferredWrite.Value, c.stored) << c.what;
+        EXPECT_TRUE(Timing.DeferredWrite.Pending) << c.what;
+        EXPECT_EQ(Timing.DeferredWrite.Address, c.address) << c.what;
+        EXPECT_EQ(Timing.DeferredWrite.Value, c.stored) << c.what;
     }
     // The next fetch forgets a store the loop has already carried out.
     Run(0x0600, {0xEA});
-    EXPECT_FALSE(DeferredWrite.Pending);
+    EXPECT_FALSE(Timing.DeferredWrite.Pending);
 }
 
 TEST_F(CpuTest, StoresBelowRomBaseAreVisibleAtOnce) {
@@ -327,7 +331,7 @@ TEST_F(CpuTest, StoresBelowRomBaseAreVisibleAtOnce) {
         RomBase = c.romBase;
         Run(0x0700, c.code);
         EXPECT_EQ(MainMemory[c.address], 0x42) << c.what;
-        EXPECT_FALSE(DeferredWrite.Pending) << c.what;
+        EXPECT_FALSE(Timing.DeferredWrite.Pending) << c.what;
     }
 }
 
@@ -479,14 +483,14 @@ TEST_F(CpuTest, InterruptEntryPushesPcAndStatusWithBClear) {
         Cpu.PC = 0x2345;
         Cpu.NzFlags = FlagN;
         Cpu.OtherFlags = FlagC | FlagB | 0x20; // after a PLP of a BRK's byte
-        CyclesLeft = c.cyclesBefore;           // taken while an instruction's cycles run down
+        Timing.CyclesLeft = c.cyclesBefore;    // taken while an instruction's cycles run down
         EnterInterrupt(c.vector);
         EXPECT_EQ(MainMemory[0x01FF], 0x23);
         EXPECT_EQ(MainMemory[0x01FE], 0x45);
         EXPECT_EQ(MainMemory[0x01FD], FlagN | FlagC | 0x20);
         EXPECT_EQ(Cpu.SP, 0xFC);
         EXPECT_EQ(Cpu.OtherFlags, FlagC | FlagB | 0x20 | FlagI);
-        EXPECT_EQ(CyclesLeft, c.cyclesBefore + 7);
+        EXPECT_EQ(Timing.CyclesLeft, c.cyclesBefore + 7);
         EXPECT_EQ(Cpu.PC, c.handler);
     }
 }
@@ -629,7 +633,7 @@ TEST_F(CpuTest, UndocumentedSequences) {
         EXPECT_EQ(Cpu.SP, 0xFF) << c.what;
         EXPECT_EQ(Cpu.PC, 0x0600 + c.code.size()) << c.what;
         EXPECT_EQ(OpcodesExecuted - before, uint32_t(1 + c.steps)) << c.what;
-        EXPECT_EQ(MicroOpQueue[0], 0) << c.what;
+        EXPECT_EQ(Timing.MicroOpQueue[0], 0) << c.what;
     }
 }
 
@@ -640,8 +644,8 @@ TEST_F(CpuTest, UndocumentedStepOnARegisterReadsTheOldByte) {
     Cpu.A = 0x04;
     EXPECT_EQ(Run(0x0600, {0x0F, 0x00, 0xE0}), 6);
     EXPECT_EQ(MainMemory[0xE000], 0x41);
-    EXPECT_TRUE(DeferredWrite.Pending);
-    EXPECT_EQ(DeferredWrite.Value, 0x82);
+    EXPECT_TRUE(Timing.DeferredWrite.Pending);
+    EXPECT_EQ(Timing.DeferredWrite.Value, 0x82);
     EXPECT_EQ(Cpu.A, 0x45);
 }
 
@@ -655,13 +659,13 @@ TEST_F(CpuTest, UndocumentedDirectStores) {
         Run(0x0700, {0x83, 0x10});
         EXPECT_EQ(MainMemory[ram], 0xF3 & 0x02) << std::hex << ram;
         EXPECT_EQ(Cpu.NzFlags, 0);
-        EXPECT_FALSE(DeferredWrite.Pending);
+        EXPECT_FALSE(Timing.DeferredWrite.Pending);
     }
     MainMemory[0xE000] = 0x55;
     Poke(0x12, {0x00, 0xE0});
     Run(0x0700, {0x83, 0x10});
     EXPECT_EQ(MainMemory[0xE000], 0x55); // ROM
-    EXPECT_FALSE(DeferredWrite.Pending);
+    EXPECT_FALSE(Timing.DeferredWrite.Pending);
 
     // __SHY abs,X stores zero at the unindexed address; ROM is left alone.
     MainMemory[0x0600] = MainMemory[0x0610] = 0x55;
@@ -672,8 +676,8 @@ TEST_F(CpuTest, UndocumentedDirectStores) {
     MainMemory[0xE000] = 0x55;
     Run(0x0700, {0x9C, 0x00, 0xE0});
     EXPECT_EQ(MainMemory[0xE000], 0x55);
-    EXPECT_TRUE(DeferredWrite.Pending);
-    EXPECT_EQ(DeferredWrite.Address, 0xE000);
+    EXPECT_TRUE(Timing.DeferredWrite.Pending);
+    EXPECT_EQ(Timing.DeferredWrite.Address, 0xE000);
 }
 
 TEST_F(CpuTest, UndocumentedNopsConsumeLengthAndCyclesOnly) {
@@ -698,13 +702,13 @@ TEST_F(CpuTest, UnimplementedOpcodesCrash) {
     const uint8_t others[] = {0x6B, 0x93, 0x9B, 0x9E, 0x9F, 0xBB, 0xCB, 0xEB};
     for (uint8_t op : halts) {
         SetUp();
-        CyclesLeft = -3;
+        Timing.CyclesLeft = -3;
         Poke(0x0600, {op, 0x10, 0x00});
         Cpu.PC = 0x0600;
         CpuStep();
         EXPECT_TRUE(CpuCrashed) << std::hex << int(op);
         EXPECT_EQ(Cpu.PC, 0x0600) << std::hex << int(op) << ": PC stays at the opcode";
-        EXPECT_EQ(CyclesLeft, -3) << std::hex << int(op) << ": the count is left alone";
+        EXPECT_EQ(Timing.CyclesLeft, -3) << std::hex << int(op) << ": the count is left alone";
     }
     for (uint8_t op : others) {
         SetUp();
@@ -790,9 +794,12 @@ TEST_F(CpuTest, EveryOpcodeLeavesInAStretchWhatItLeavesInAStep) {
                 Cpu.PC = 0x0600;
             };
             auto result = [](int cycles) {
-                return Result{
-                    Cpu,   CpuCrashed, DeferredWrite.Pending, DeferredWrite.Address, DeferredWrite.Value,
-                    cycles};
+                return Result{Cpu,
+                              CpuCrashed,
+                              Timing.DeferredWrite.Pending,
+                              Timing.DeferredWrite.Address,
+                              Timing.DeferredWrite.Value,
+                              cycles};
             };
             start();
             const int stepCycles = Step();
@@ -802,7 +809,7 @@ TEST_F(CpuTest, EveryOpcodeLeavesInAStretchWhatItLeavesInAStep) {
             start();
             CpuStretch run{freeAt, 0, CyclesPerLine, 1, -1};
             CpuRunStretch(run);
-            const Result stretch = result(run.Index + CyclesLeft);
+            const Result stretch = result(run.Index + Timing.CyclesLeft);
 
             SCOPED_TRACE(testing::Message() << "opcode $" << std::hex << op << " A $" << int(seed.a));
             EXPECT_EQ(0, memcmp(&step.cpu, &stretch.cpu, sizeof step.cpu));

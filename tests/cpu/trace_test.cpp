@@ -27,8 +27,8 @@ TEST_F(CpuTraceTest, LdaImmediateLine) {
 }
 
 TEST_F(CpuTraceTest, TakenBranchAcrossAPageLine) {
-    Scanline = 12;
-    LineCycle = 34;
+    Timing.Scanline = 12;
+    Timing.LineCycle = 34;
     Cpu.A = 0xFF, Cpu.X = 0x0A, Cpu.Y = 0x00, Cpu.SP = 0xF0;
     Cpu.NzFlags = 0;
     Cpu.OtherFlags = 0x30 | FlagC;
@@ -174,7 +174,7 @@ TEST_F(CpuTraceTest, TextsMatchTheirFormats) {
     Cpu.A = 0xAB, Cpu.X = 0x0C, Cpu.Y = 0xFF, Cpu.SP = 0x01;
     Cpu.NzFlags = FlagN, Cpu.OtherFlags = FlagV | FlagD | FlagC;
     MainMemory[0x1234] = 0x07;
-    Scanline = 261, LineCycle = 113;
+    Timing.Scanline = 261, Timing.LineCycle = 113;
     TraceStore.Count = 0;
     Run(0xBEEF, {0x2C, 0x34, 0x12}); // BIT $1234
     char expected[200];
@@ -214,7 +214,7 @@ TEST_F(CpuTraceTest, EveryOpcodeGivesTheFormatsLine) {
                         Cpu.PC = at;
                         Cpu.A = r.a, Cpu.X = r.x, Cpu.Y = r.y, Cpu.SP = r.sp;
                         Cpu.NzFlags = r.nz, Cpu.OtherFlags = r.other;
-                        Scanline = beam.scanline, LineCycle = beam.cycle;
+                        Timing.Scanline = beam.scanline, Timing.LineCycle = beam.cycle;
                         CpuCrashed = 0;
                         RegisterReadFlag = 0;
                         TraceStore.Count = 0;
@@ -232,12 +232,12 @@ TEST_F(CpuTraceTest, EveryOpcodeGivesTheFormatsLine) {
                         FormatText(expected, sizeof expected,
                                    "%3d.%3d  %4x %s  [%4x:%2x] A:%2x X:%2x Y:%2x SP:%2x P:%s +%d",
                                    beam.scanline, beam.cycle, at, disassembly, effective, shown, Cpu.A, Cpu.X,
-                                   Cpu.Y, Cpu.SP, bits, CyclesLeft + 1);
+                                   Cpu.Y, Cpu.SP, bits, Timing.CyclesLeft + 1);
                         ASSERT_EQ(TraceStore.Count, 1);
                         ASSERT_EQ(LastLine(), expected) << std::hex << "opcode " << op << " at " << at;
                         ASSERT_EQ(TraceStore.Lengths[0], strlen(expected));
                         ASSERT_STREQ(DisassemblyText, disassembly);
-                        twoDigitCycles |= CyclesLeft + 1 >= 10;
+                        twoDigitCycles |= Timing.CyclesLeft + 1 >= 10;
                     }
                 }
             }

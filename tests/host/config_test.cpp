@@ -40,7 +40,7 @@ TEST_F(ConfigTest, EachLineSetsItsSetting) {
              EXPECT_EQ(DiskNoise, 0);
              EXPECT_EQ(WindowSizeSetting, 2);
              EXPECT_EQ(FramesCode, 6);
-             EXPECT_EQ(Region, VideoRegion::NTSC);
+             EXPECT_EQ(Timing.Region, VideoRegion::NTSC);
              EXPECT_EQ(AutoBoot, 1);
              EXPECT_EQ(ConfiguredDevice, 0);
              EXPECT_EQ(ConfiguredJoystickMode, 0);
@@ -69,8 +69,8 @@ TEST_F(ConfigTest, EachLineSetsItsSetting) {
              EXPECT_EQ(DiskNoise, 1);
              EXPECT_EQ(WindowSizeSetting, 3);
              EXPECT_EQ(FramesCode, 5);
-             EXPECT_EQ(Region, VideoRegion::PAL);
-             EXPECT_EQ(LinesPerFrame, 312);
+             EXPECT_EQ(Timing.Region, VideoRegion::PAL);
+             EXPECT_EQ(Timing.LinesPerFrame, 312);
              EXPECT_EQ(AutoBoot, 0);
          }},
         {"the accurate POKEY", "SYSTEM POKEY 1\n", [] { EXPECT_EQ(PokeyEngine, SoundEngine::Synth); }},
@@ -79,7 +79,7 @@ TEST_F(ConfigTest, EachLineSetsItsSetting) {
         {"a value other than 1 is off", "DISPLAY SIZE yes\nDISPLAY REGION 11\nSYSTEM DISKNOISE on\n",
          [] {
              EXPECT_EQ(WindowSizeSetting, 2);
-             EXPECT_EQ(Region, VideoRegion::NTSC);
+             EXPECT_EQ(Timing.Region, VideoRegion::NTSC);
              EXPECT_EQ(DiskNoise, 0);
          }},
         {"a later line wins", "DISPLAY SIZE 1\nDISPLAY SIZE 0\nDEVICE 3 a\nDEVICE 4 b\n",
@@ -269,5 +269,5 @@ TEST_F(ConfigTest, CommandLineDeviceAndRegionOverrideTheFile) {
     StartOptions.Region = 1;
     Read("DEVICE 1 x\nDISPLAY REGION 0\n");
     EXPECT_EQ(ConfiguredDevice, 4);
-    EXPECT_EQ(Region, VideoRegion::PAL);
+    EXPECT_EQ(Timing.Region, VideoRegion::PAL);
 }

@@ -197,7 +197,7 @@ TEST_F(MenuTest, DispatcherAppliesSizeFramesRegionAndSpeedCap) {
     ClearPendingCommands();
     Command(IdPal);
     DispatchCommands();
-    EXPECT_EQ(Region, VideoRegion::PAL);
+    EXPECT_EQ(Timing.Region, VideoRegion::PAL);
     EXPECT_TRUE(PlatformWindow.MenuItemChecked(IdPal));
     EXPECT_FALSE(PlatformWindow.MenuItemChecked(IdNtsc));
 

@@ -64,7 +64,7 @@ Marks Take(uint16_t address) {
     Copy(m.Volume, VoiceTargetVolume);
     Copy(m.Distortion, VoiceTargetDistortion);
     Copy(m.Rate, VoiceRate);
-    Copy(m.Timers, PokeyTimerCount);
+    Copy(m.Timers, Interrupts.PokeyTimerCount);
     Copy(m.Hpos, HposPlayer);
     Copy(m.HposM, HposMissile);
     Copy(m.SizeP, SizePlayer);
@@ -82,9 +82,9 @@ Marks Take(uint16_t address) {
     m.Chbase = Chbase;
     m.DisplayList = AnticState.DisplayListCounter;
     Copy(m.Log, LineRegisterLog);
-    m.WsyncHalt = WsyncHaltCycle;
+    m.WsyncHalt = Timing.WsyncHaltCycle;
     m.WsyncWrites = FrameStatistics.WsyncWrites;
-    m.IrqMask = IrqEnableMask;
+    m.IrqMask = Interrupts.IrqEnableMask;
     m.SerialReady = SerialInputReady;
     m.CommandLine = CommandLineBit;
     m.PortB = PortBLatch;
@@ -114,7 +114,7 @@ void Put(const Marks &m, uint16_t address) {
     Copy(VoiceTargetVolume, m.Volume);
     Copy(VoiceTargetDistortion, m.Distortion);
     Copy(VoiceRate, m.Rate);
-    Copy(PokeyTimerCount, m.Timers);
+    Copy(Interrupts.PokeyTimerCount, m.Timers);
     Copy(HposPlayer, m.Hpos);
     Copy(HposMissile, m.HposM);
     Copy(SizePlayer, m.SizeP);
@@ -132,9 +132,9 @@ void Put(const Marks &m, uint16_t address) {
     Chbase = m.Chbase;
     AnticState.DisplayListCounter = m.DisplayList;
     Copy(LineRegisterLog, m.Log);
-    WsyncHaltCycle = m.WsyncHalt;
+    Timing.WsyncHaltCycle = m.WsyncHalt;
     FrameStatistics.WsyncWrites = m.WsyncWrites;
-    IrqEnableMask = m.IrqMask;
+    Interrupts.IrqEnableMask = m.IrqMask;
     SerialInputReady = m.SerialReady;
     CommandLineBit = m.CommandLine;
     PortBLatch = m.PortB;
@@ -156,11 +156,11 @@ class DecodeTables : public MemoryTest {
         for (int n = 0; n < 16; n++)
             CollisionBytes[n] = static_cast<uint8_t>(n | 0x10);
         for (int n = 0; n < 3; n++)
-            PokeyTimerCount[n] = -7;
+            Interrupts.PokeyTimerCount[n] = -7;
         MainMemory[NMIST] = 0x5F;
         MainMemory[0xD20F] = 0;
         SerialInputReady = 1;
-        VcountValue = 0x6B;
+        Timing.VcountValue = 0x6B;
         SerinValue = 0x3C;
         Joystick[0].Present = 1; // fire held on joystick 0 only: TRIG0 and TRIG1 differ
         Joystick[0].Fire = 1;
@@ -243,12 +243,12 @@ TEST_F(DecodeTables, StoresInAStretchLeaveWhatTheWriteHandlerLeavesOnEveryAddres
         Carry c;
         std::memset(&c, 0, sizeof c);
         std::memcpy(c.FilledTo, RowFilledTo, sizeof c.FilledTo);
-        c.Carried = CarriedRows, c.Written = WrittenRows, c.Grafm = GrafmInLine;
+        c.Carried = CarriedRows, c.Written = WrittenRows, c.Grafm = Timing.GrafmInLine;
         return c;
     };
     const auto putCarry = [](const Carry &c) {
         std::memcpy(RowFilledTo, c.FilledTo, sizeof RowFilledTo);
-        CarriedRows = c.Carried, WrittenRows = c.Written, GrafmInLine = c.Grafm;
+        CarriedRows = c.Carried, WrittenRows = c.Written, Timing.GrafmInLine = c.Grafm;
     };
     static uint8_t freeAt[CyclesPerLine];
     for (int c = 0; c < CyclesPerLine; c++)
@@ -270,7 +270,7 @@ TEST_F(DecodeTables, StoresInAStretchLeaveWhatTheWriteHandlerLeavesOnEveryAddres
             auto address = static_cast<uint16_t>(a);
             const Marks before = Take(address);
             const Carry carried = carry();
-            LineCycle = Made;
+            Timing.LineCycle = Made;
             HardwareWrite(address, 0x5A);
             const Marks handler = Take(address);
             const Carry handlerCarry = carry();
@@ -281,11 +281,11 @@ TEST_F(DecodeTables, StoresInAStretchLeaveWhatTheWriteHandlerLeavesOnEveryAddres
             const uint8_t code[] = {0x8D, static_cast<uint8_t>(address), static_cast<uint8_t>(a >> 8)};
             std::memcpy(MainMemory + 0x0600, code, sizeof code);
             Cpu.A = 0x5A, Cpu.PC = 0x0600;
-            CyclesLeft = 0;
-            DeferredWrite = {};
+            Timing.CyclesLeft = 0;
+            Timing.DeferredWrite = {};
             CpuStretch run{freeAt, Start, CyclesPerLine, Made + 1, -1};
             CpuRunStretch(run);
-            if (DeferredWrite.Pending) Report(model, address, "store left pending");
+            if (Timing.DeferredWrite.Pending) Report(model, address, "store left pending");
             if (!(Take(address) == handler)) Report(model, address, "marks");
             if (!(carry() == handlerCarry)) Report(model, address, "log carry");
             Put(before, address);
@@ -304,7 +304,8 @@ TEST_F(DecodeTables, AStoreThatReportsNoLoopWorkChangesNothingTheLoopChecks) {
         bool operator==(const LoopState &) const = default;
     };
     const auto take = [] {
-        return LoopState{WsyncHaltCycle, NmiPending, NmiLatched, IrqEnableMask, MainMemory[IRQST]};
+        return LoopState{Timing.WsyncHaltCycle, Interrupts.NmiPending, Interrupts.NmiLatched,
+                         Interrupts.IrqEnableMask, MainMemory[IRQST]};
     };
     const uint8_t values[] = {0x00, 0x01, 0x40, 0x80, 0xFF};
     for (DeviceModel model : Models) {
@@ -323,8 +324,9 @@ TEST_F(DecodeTables, AStoreThatReportsNoLoopWorkChangesNothingTheLoopChecks) {
                 if (!reported && (!(take() == loop) || LoopQuiet() != quiet))
                     Report(model, address, "loop work");
                 Put(before, address);
-                WsyncHaltCycle = loop.WsyncHalt, NmiPending = loop.NmiPending, NmiLatched = loop.NmiLatched;
-                IrqEnableMask = loop.IrqMask, MainMemory[IRQST] = loop.Irqst;
+                Timing.WsyncHaltCycle = loop.WsyncHalt, Interrupts.NmiPending = loop.NmiPending,
+                Interrupts.NmiLatched = loop.NmiLatched;
+                Interrupts.IrqEnableMask = loop.IrqMask, MainMemory[IRQST] = loop.Irqst;
             }
     }
     EXPECT_TRUE(Mismatches.empty()) << ::testing::PrintToString(Mismatches);

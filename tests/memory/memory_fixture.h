@@ -47,8 +47,8 @@ class MemoryTest : public ::testing::Test {
         Tracing = 0;
         TracePia = 0;
         TraceStore.Count = 0;
-        LineCycle = 0;
-        IrqEnableMask = 0;
+        Timing.LineCycle = 0;
+        Interrupts.IrqEnableMask = 0;
         MainMemory[IRQST] = 0xFF;
         if (model == DeviceModel::Atari5200) {
             RomBase = 0x4000;

@@ -19,7 +19,7 @@ struct PlainLog {
     int Filled[RegisterLogCount];
     bool Carried[RegisterLogCount];
     bool Written[RegisterLogCount];
-    uint8_t Grafm = 0; // as GrafmInLine
+    uint8_t Grafm = 0; // as Timing.GrafmInLine
 
     void Reset() {
         for (int r = 0; r < RegisterLogCount; r++) {
@@ -84,7 +84,7 @@ class RegisterLogCarry : public ::testing::Test {
     std::string Failure;
 
     void SetUp() override {
-        GrafmInLine = 0;
+        Timing.GrafmInLine = 0;
         Plain.Grafm = 0;
         ResetRegisterLogCarry();
         Plain.Reset();
@@ -93,7 +93,7 @@ class RegisterLogCarry : public ::testing::Test {
     }
 
     void Write(int row, int cycle, uint8_t value) {
-        LineCycle = cycle;
+        Timing.LineCycle = cycle;
         LogRegister(static_cast<RegisterLogIndex>(row), value);
         Plain.Write(row, cycle, value);
     }
@@ -102,18 +102,19 @@ class RegisterLogCarry : public ::testing::Test {
     void Compare(int seed, int line, const char *when) {
         if (!Failure.empty()) return;
         std::ostringstream text;
-        if (GrafmInLine != Plain.Grafm)
-            text << "GrafmInLine " << int(GrafmInLine) << ", plainly " << int(Plain.Grafm) << "; ";
+        if (Timing.GrafmInLine != Plain.Grafm)
+            text << "GrafmInLine " << int(Timing.GrafmInLine) << ", plainly " << int(Plain.Grafm) << "; ";
         for (int r = 0; r < RegisterLogCount; r++)
             for (int c = 0; c < 114; c++)
                 if (LineRegisterLog[r][c] != Plain.Log[r][c]) {
-                    text << "row " << r << " cycle " << c << ": " << int(LineRegisterLog[r][c]) << ", plainly "
-                         << int(Plain.Log[r][c]) << "; ";
+                    text << "row " << r << " cycle " << c << ": " << int(LineRegisterLog[r][c])
+                         << ", plainly " << int(Plain.Log[r][c]) << "; ";
                     r = RegisterLogCount;
                     break;
                 }
         if (!text.str().empty())
-            Failure = "seed " + std::to_string(seed) + " line " + std::to_string(line) + " " + when + ": " + text.str();
+            Failure = "seed " + std::to_string(seed) + " line " + std::to_string(line) + " " + when + ": " +
+                      text.str();
     }
 };
 
@@ -142,7 +143,7 @@ TEST_F(RegisterLogCarry, FillsAsThePlainLogOverGeneratedLines) {
                     if (g.OneIn(4)) { // the missile DMA replaces the CPU's GRAFM
                         std::memset(LineRegisterLog[LogGrafm], 0, 114);
                         std::memset(Plain.Log[LogGrafm], 0, 114);
-                        GrafmInLine = Plain.Grafm = 0;
+                        Timing.GrafmInLine = Plain.Grafm = 0;
                     }
                 }
                 const int row = g.OneIn(3) ? LogGrafm : g.Below(RegisterLogCount);
@@ -154,7 +155,7 @@ TEST_F(RegisterLogCarry, FillsAsThePlainLogOverGeneratedLines) {
                 Compare(seed, line, "at the render pass");
             }
             if (g.OneIn(16)) { // power-up in the middle of the line
-                GrafmInLine = Plain.Grafm = 0;
+                Timing.GrafmInLine = Plain.Grafm = 0;
                 ResetRegisterLogCarry();
                 Plain.Reset();
                 continue;
@@ -162,7 +163,7 @@ TEST_F(RegisterLogCarry, FillsAsThePlainLogOverGeneratedLines) {
             FinishRegisterLogLine();
             Plain.FinishLine();
             Compare(seed, line, "at the line's end");
-            GrafmInLine = Plain.Grafm = 0;
+            Timing.GrafmInLine = Plain.Grafm = 0;
         }
     }
     EXPECT_EQ(Failure, "");
@@ -174,7 +175,11 @@ TEST_F(RegisterLogCarry, LastValueHoldsIntoTheNextLines) {
     Write(LogColpf2, 70, 0x88);
     FillRegisterLog(RenderCycle);
     for (int c = 0; c < 114; c++)
-        ASSERT_EQ(LineRegisterLog[LogColpf2][c], c < 20 ? 0 : c < 70 ? 0x44 : c <= RenderCycle ? 0x88 : 0) << c;
+        ASSERT_EQ(LineRegisterLog[LogColpf2][c], c < 20             ? 0
+                                                 : c < 70           ? 0x44
+                                                 : c <= RenderCycle ? 0x88
+                                                                    : 0)
+            << c;
     FinishRegisterLogLine();
     for (int line = 0; line < 2; line++) {
         FillRegisterLog(RenderCycle);

@@ -71,11 +71,11 @@ TEST_F(RegisterReads, StoredBytesReadBack) {
 }
 
 TEST_F(RegisterReads, VcountAndSerin) {
-    VcountValue = 77;
+    Timing.VcountValue = 77;
     EXPECT_EQ(Load(0xD40B), 77);
     SerinValue = 0x41;
     EXPECT_EQ(Load(0xD20D), 0x41);
-    VcountValue = 0;
+    Timing.VcountValue = 0;
 }
 
 TEST_F(RegisterReads, RandomFollowsTheHostGenerator) {

@@ -76,7 +76,7 @@ TEST_F(RegisterWrites, HitclrClearsAllCollisions) {
         EXPECT_EQ(b, 0);
 }
 
-// Registers the renderer samples per cycle log their value at the current LineCycle.
+// Registers the renderer samples per cycle log their value at the current Timing.LineCycle.
 TEST_F(RegisterWrites, MidLineRegistersGoIntoTheLineLog) {
     struct Case {
         uint16_t address;
@@ -87,7 +87,7 @@ TEST_F(RegisterWrites, MidLineRegistersGoIntoTheLineLog) {
         {0xD018, LogColpf2, false}, {0xD019, LogColpf3, false}, {0xD401, LogChactl, true},
         {0xD409, LogChbase, false},
     };
-    LineCycle = 57;
+    Timing.LineCycle = 57;
     for (const Case &c : cases) {
         Store(c.address, 0x9C);
         EXPECT_EQ(LineRegisterLog[c.log][57], 0x9C) << std::hex << c.address;
@@ -185,7 +185,7 @@ TEST_F(RegisterWrites, IrqenSetsDisabledStatusBitsExceptBit3) {
     for (const Case &c : cases) {
         MainMemory[IRQST] = c.irqst;
         Store(0xD20E, c.irqen);
-        EXPECT_EQ(IrqEnableMask, c.irqen);
+        EXPECT_EQ(Interrupts.IrqEnableMask, c.irqen);
         EXPECT_EQ(MainMemory[IRQST], c.after) << std::hex << int(c.irqst) << " " << int(c.irqen);
     }
 }
@@ -284,16 +284,16 @@ TEST_F(RegisterWrites, AnticRegisters) {
 
 TEST_F(RegisterWrites, WsyncHaltsAtTheCurrentCycle) {
     FrameStatistics.WsyncWrites = 0;
-    LineCycle = 50;
+    Timing.LineCycle = 50;
     Store(0xD40A, 0);
-    EXPECT_EQ(WsyncHaltCycle, 50);
-    LineCycle = 114; // an instruction finishing past the line end
+    EXPECT_EQ(Timing.WsyncHaltCycle, 50);
+    Timing.LineCycle = 114; // an instruction finishing past the line end
     Store(0xD40A, 0);
-    EXPECT_EQ(WsyncHaltCycle, 0);
+    EXPECT_EQ(Timing.WsyncHaltCycle, 0);
     EXPECT_EQ(FrameStatistics.WsyncWrites, 2u);
     EXPECT_EQ(MainMemory[0xD40A], 0);
-    WsyncHaltCycle = 0xFF;
-    LineCycle = 0;
+    Timing.WsyncHaltCycle = 0xFF;
+    Timing.LineCycle = 0;
 }
 
 TEST_F(RegisterWrites, OnlyThreeCartridgeControlAddressesKeepTheByte) {
@@ -309,12 +309,12 @@ TEST_F(RegisterWrites, StimerReloadsTheTimersFromTheAudfBytes) {
     Store(0xD200, 100);
     Store(0xD202, 4);
     Store(0xD206, 255);
-    EXPECT_EQ(PokeyTimerReload[0], 0); // AUDF/AUDCTL alone do not touch the timers
+    EXPECT_EQ(Interrupts.PokeyTimerReload[0], 0); // AUDF/AUDCTL alone do not touch the timers
     Store(0xD209, 0);
-    EXPECT_EQ(PokeyTimerReload[0], 49);
-    EXPECT_EQ(PokeyTimerCount[0], 49);
-    EXPECT_EQ(PokeyTimerReload[1], 2);
-    EXPECT_EQ(PokeyTimerReload[2], 125);
+    EXPECT_EQ(Interrupts.PokeyTimerReload[0], 49);
+    EXPECT_EQ(Interrupts.PokeyTimerCount[0], 49);
+    EXPECT_EQ(Interrupts.PokeyTimerReload[1], 2);
+    EXPECT_EQ(Interrupts.PokeyTimerReload[2], 125);
     EXPECT_EQ(MainMemory[0xD209], 0);
 }
 

@@ -197,12 +197,12 @@ TEST_F(MenusTest, ChoicesMoveTheirCheckMark) {
     EXPECT_EQ(FrameSkipSetting, 1);
 
     CommandAndDispatch(IdPal);
-    EXPECT_EQ(Region, VideoRegion::PAL);
-    EXPECT_EQ(CyclesPerFrame, 35568);
+    EXPECT_EQ(Timing.Region, VideoRegion::PAL);
+    EXPECT_EQ(Timing.CyclesPerFrame, 35568);
     EXPECT_TRUE(Checked(IdPal));
     EXPECT_FALSE(Checked(IdNtsc));
     CommandAndDispatch(IdNtsc);
-    EXPECT_EQ(Region, VideoRegion::NTSC);
+    EXPECT_EQ(Timing.Region, VideoRegion::NTSC);
     EXPECT_TRUE(Checked(IdNtsc));
     EXPECT_FALSE(Checked(IdPal));
 

@@ -106,7 +106,7 @@ TEST_F(QtMenusTest, AcceleratorsTakeEffectAtTheFrameEnd) {
 
 TEST_F(QtMenusTest, MenuItemsTakeEffect) {
     ChooseDuringPump(IdPal);
-    ASSERT_TRUE(FramesUntil([] { return Region == VideoRegion::PAL; }));
+    ASSERT_TRUE(FramesUntil([] { return Timing.Region == VideoRegion::PAL; }));
     EXPECT_TRUE(Item(IdPal)->isChecked());
     EXPECT_FALSE(Item(IdNtsc)->isChecked());
 

@@ -53,7 +53,7 @@ TEST(OsEntryPoints, XitvbvRestoresTheRegistersAndReturns) {
                            0xA9, 0,    0xA2, 0,    0xA0, 0,                      // clear them
                            0x4C, 0x62, 0xE4});
         LoadBytes(0x3020, {0x4C, 0x20, 0x30});
-        while (CyclesLeft > 0 || CpuHalted) // between two instructions
+        while (Timing.CyclesLeft > 0 || Timing.CpuHalted) // between two instructions
             StepCycle();
         Cpu.PC = 0x3000;
         ASSERT_TRUE(RunUntilPc(0x3020, 100000));

@@ -130,7 +130,7 @@ void StartOsCall(uint16_t address, uint8_t a, uint8_t x, uint8_t y) {
                      0x4C,
                      StubDone & 0xFF,
                      StubDone >> 8}); // JMP *
-    while (CyclesLeft > 0 || CpuHalted)
+    while (Timing.CyclesLeft > 0 || Timing.CpuHalted)
         StepCycle();
     Cpu.PC = Stub;
     Cpu.A = a;
@@ -140,7 +140,7 @@ void StartOsCall(uint16_t address, uint8_t a, uint8_t x, uint8_t y) {
 }
 
 OsResult FinishOsCall(int maxFrames) {
-    bool returned = RunUntilPc(StubDone, static_cast<int64_t>(maxFrames) * CyclesPerFrame);
+    bool returned = RunUntilPc(StubDone, static_cast<int64_t>(maxFrames) * Timing.CyclesPerFrame);
     return {returned, Peek(StubOut), Peek(StubOut + 1), Peek(StubOut + 2), Peek(StubOut + 3)};
 }
 

@@ -177,7 +177,7 @@ TEST_F(WavTest, FastLoopRecordsWhatThePassByPassLoopRecords) {
             if (fast)
                 RunTestFrames(20);
             else
-                StepTestCycles(20LL * CyclesPerFrame);
+                StepTestCycles(20LL * Timing.CyclesPerFrame);
             ShutdownSound();
             Wav wav;
             EXPECT_TRUE(ReadWav(Path, &wav));

@@ -14,7 +14,7 @@ class SioTest : public StorageTest {
   protected:
     void SetUp() override {
         StorageTest::SetUp();
-        IrqEnableMask = 0x38;
+        Interrupts.IrqEnableMask = 0x38;
         SioCommandLine(0x3C); // command line high
     }
 
@@ -149,7 +149,7 @@ TEST_F(SioTest, SectorReadArrivesAtItsScanlines) {
 
 TEST_F(SioTest, InputInterruptFollowsItsEnableBit) {
     DriveOn[1] = 1;
-    IrqEnableMask = 0x18;
+    Interrupts.IrqEnableMask = 0x18;
     SendCommand(0x31, 'S', 0);
     for (int line = 0; line < 200; line++)
         SioScanlineTick();
@@ -181,7 +181,7 @@ TEST_F(SioTest, OutputInterruptsComeOnTheThirdAndHundredSecondLine) {
 
 // Output complete is a status: it shows with IRQEN bit 3 clear, and only after the last byte written.
 TEST_F(SioTest, OutputCompleteShowsWithoutItsEnableBitAfterTheLastByte) {
-    IrqEnableMask = 0x10;
+    Interrupts.IrqEnableMask = 0x10;
     MainMemory[IRQST] = 0xF7;
     std::vector<int> doneAt;
     for (int line = 1; line <= 400; line++) {

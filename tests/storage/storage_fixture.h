@@ -29,7 +29,7 @@ class StorageTest : public ::testing::Test {
         Model = DeviceModel::Atari800;
         std::fill(std::begin(MainMemory), std::end(MainMemory), 0);
         MainMemory[IRQST] = 0xFF;
-        IrqEnableMask = 0;
+        Interrupts.IrqEnableMask = 0;
         RomBase = 0xC000;
         DiskTurbo = 0;
         PowerUpRequest = RemoveMediaOnPowerUp = QuitRequested = 0;

@@ -33,35 +33,12 @@ void BuildTablesOnce() {
     static bool built = false;
     if (built) return;
     built = true;
-    BuildNzTable();
-    BuildDmaMaps();
-    BuildPalette();
-    BuildDisplayBitmapInfo();
-    BuildSoundTables();
-    BuildKeyTables();
+    BuildTables();
     UseHeadlessWindow();
 }
 
 void ResetEveryModule() {
-    ResetMachineState();
-    ResetCpuState();
-    ResetCycleLoopState();
-    ResetInterruptState();
-    ResetRunControlState();
-    ResetMemoryMapState();
-    ResetRegisterState();
-    ResetAnticState();
-    ResetPlayerState();
-    BuildPriorityTables(0);
-    ClearFrameBuffers();
-    ResetKeyboardState();
-    ResetJoystickState();
-    ResetVoiceTargets();
-    ResetSoundVoices();
-    ResetSioState();
-    ResetDiskState();
-    ResetFileDevices();
-    ResetRomState();
+    ResetMachine();
     ResetMenuState();
     ResetTraceState();
     ReleaseAllHostKeys();
@@ -136,19 +113,19 @@ LoopExit RunTestLines(int lines) {
 }
 
 LoopExit RunTestFrames(int frames) {
-    return RunCycles(static_cast<int64_t>(frames) * CyclesPerFrame);
+    return RunCycles(static_cast<int64_t>(frames) * Timing.CyclesPerFrame);
 }
 
 LoopExit RunToBeam(int scanline, int cycle) {
     int64_t target = static_cast<int64_t>(scanline) * CyclesPerLine + cycle;
-    int64_t ahead = target - FrameCycle;
-    if (ahead <= 0) ahead += CyclesPerFrame;
+    int64_t ahead = target - Timing.FrameCycle;
+    if (ahead <= 0) ahead += Timing.CyclesPerFrame;
     return RunCycles(ahead);
 }
 
 bool RunUntilPc(uint16_t pc, int64_t maxCycles) {
     for (int64_t n = 0; n < maxCycles; n++) {
-        if (Cpu.PC == pc && CyclesLeft <= 0 && !CpuHalted) return true;
+        if (Cpu.PC == pc && Timing.CyclesLeft <= 0 && !Timing.CpuHalted) return true;
         StepCycle();
         if (LoopExitReason != LoopExit::None) return false;
     }

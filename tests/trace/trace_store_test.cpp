@@ -164,8 +164,8 @@ TEST_F(TraceTest, TimeStampsOfEvents) {
         {-12, 1000, "-12.1000  SIO: event"}, {7, -2147483647 - 1, "  7.-2147483648  SIO: event"},
     };
     for (const auto &c : cases) {
-        Scanline = c.Line;
-        LineCycle = c.Cycle;
+        Timing.Scanline = c.Line;
+        Timing.LineCycle = c.Cycle;
         TraceEvent("SIO: event");
     }
     Command(IdStopTracing);
@@ -179,7 +179,7 @@ TEST_F(TraceTest, LongLinesAreCutToTheirSlot) {
     Command(IdStartTracing);
     std::string longText(500, 'x');
     TraceLine(longText.c_str());
-    Scanline = 100, LineCycle = 100;
+    Timing.Scanline = 100, Timing.LineCycle = 100;
     TraceEvent(longText.c_str());
     TraceLine("next");
     EXPECT_EQ(strlen(TraceStore.Lines[0]), size_t(TraceSlotSize - 1));

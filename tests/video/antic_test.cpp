@@ -71,7 +71,7 @@ TEST_F(AnticTest, DisplayListCounterWrapsInsideItsKilobyte) {
 TEST_F(AnticTest, PreparationPassLeavesTheDisplayListAsItWas) {
     DmactlPending = DmaOn | Normal;
     SetDisplayList({0x42, 0x00, 0x20, 0x02});
-    Scanline = 8;
+    Timing.Scanline = 8;
     LatchDmactl();
     AnticStateData before = AnticState;
     PrepareScanline();
@@ -146,13 +146,13 @@ TEST_F(AnticTest, DmactlTakesEffectFromTheNextScanline) {
     DmactlPending = DmaOn | Normal;
     SetDisplayList({0x0E, 0x0E, 0x0E});
     RunLine(8);
-    Scanline = 9;
+    Timing.Scanline = 9;
     LatchDmactl();
     PrepareScanline();
     DmactlPending = DmaOn | Wide; // written during the scanline
     RenderScanline();
     EXPECT_EQ(PlayfieldWidth, Normal);
-    EXPECT_STREQ(LineDmaMap, DmaMapTable[Normal][4][0]);
+    EXPECT_STREQ(Timing.LineDmaMap, DmaMapTable[Normal][4][0]);
     EXPECT_EQ(MainMemory[DMACTL], DmaOn | Normal);
     RunLine(10);
     EXPECT_EQ(PlayfieldWidth, Wide);
@@ -616,9 +616,9 @@ TEST_F(AnticTest, EqualMapKeysNameEqualMaps) {
     std::map<uint16_t, std::string> maps;
     auto check = [&](const char *pass) {
         SCOPED_TRACE(pass);
-        ASSERT_NE(LineDmaMapKey, 0);
-        auto [entry, fresh] = maps.emplace(LineDmaMapKey, std::string(LineDmaMap));
-        ASSERT_EQ(entry->second, std::string(LineDmaMap)) << "key " << LineDmaMapKey;
+        ASSERT_NE(Timing.LineDmaMapKey, 0);
+        auto [entry, fresh] = maps.emplace(Timing.LineDmaMapKey, std::string(Timing.LineDmaMap));
+        ASSERT_EQ(entry->second, std::string(Timing.LineDmaMap)) << "key " << Timing.LineDmaMapKey;
     };
     for (int frame = 0; frame < 60; frame++) {
         for (auto &b : MainMemory)
@@ -629,7 +629,7 @@ TEST_F(AnticTest, EqualMapKeysNameEqualMaps) {
             if (byte() < 16) DmactlPending = byte() | 0x20;
             if (byte() < 16) SetHscrol(byte());
             if (byte() < 8) Vscrol = byte();
-            Scanline = line;
+            Timing.Scanline = line;
             LatchDmactl();
             PrepareScanline();
             check("preparation");
@@ -655,7 +655,7 @@ class RandomFrameTest : public AnticTest {
         for (int i = 0; i < 256; i++)
             MainMemory[DisplayList + i] = Byte() < 200 ? Common[Byte() % sizeof Common] : Byte();
         ResetAnticState();
-        DliRequest = 0;
+        Interrupts.DliRequest = 0;
         AnticState.DisplayListCounter = DisplayList;
         DmactlPending = Byte() | 0x20;
         SetHscrol(Byte());
@@ -685,7 +685,7 @@ class RandomFrameTest : public AnticTest {
         else if (what < 46)
             MainMemory[AnticState.DisplayListCounter] = Byte();
         else if (what < 50)
-            DliRequest = Byte() & 1;
+            Interrupts.DliRequest = Byte() & 1;
         else if (what < 54)
             ScreenCaptureAddress = uint16_t(Byte() << 8 | Byte()); // no pass may rely on it
     }
@@ -699,12 +699,13 @@ class RandomFrameTest : public AnticTest {
             "%s line %d: key %d counts %d %d %d %d %d %d %d dli %d due %u capture %04x | dlc %04x "
             "ins %02x mode %d left %d first %d blank %d msc %04x row %d end %d vs %d %d %d %d hs %d "
             "shift %d wait %d shown %d %d | %s",
-            pass, Scanline, LineDmaMapKey, n.InstructionFetches, n.PlayerFetches, n.MissileFetches,
-            n.RefreshCycles, n.FirstLineFetches, n.CharacterDataFetches, n.LineDma, DliRequest,
-            FrameStatistics.DlisDue, ScreenCaptureAddress, a.DisplayListCounter, a.Instruction,
-            a.InternalMode, a.LinesLeft, a.FirstLine, a.BlankLine, a.MemoryScanCounter, a.RowCounter,
-            a.ScrollEndRow, a.VscrollLine, a.VscrollPrevious, a.VscrollStart, a.VscrollEnd, a.HscrollEnabled,
-            a.FetchShift, a.WaitForVblank, a.RowCounterShown, a.LinesLeftShown, LineDmaMap);
+            pass, Timing.Scanline, Timing.LineDmaMapKey, n.InstructionFetches, n.PlayerFetches,
+            n.MissileFetches, n.RefreshCycles, n.FirstLineFetches, n.CharacterDataFetches, n.LineDma,
+            Interrupts.DliRequest, FrameStatistics.DlisDue, ScreenCaptureAddress, a.DisplayListCounter,
+            a.Instruction, a.InternalMode, a.LinesLeft, a.FirstLine, a.BlankLine, a.MemoryScanCounter,
+            a.RowCounter, a.ScrollEndRow, a.VscrollLine, a.VscrollPrevious, a.VscrollStart, a.VscrollEnd,
+            a.HscrollEnabled, a.FetchShift, a.WaitForVblank, a.RowCounterShown, a.LinesLeftShown,
+            Timing.LineDmaMap);
         return std::string(text);
     }
     uint8_t Byte() { return uint8_t(random()); }
@@ -719,7 +720,7 @@ TEST_F(RandomFrameTest, KeptDmaPlansMatchPlansWorkedOutAfresh) {
         StartFrame(seed);
         for (int line = 0; line < 262; line++) {
             Change();
-            Scanline = line;
+            Timing.Scanline = line;
             LatchDmactl();
             if (afresh) ForgetLineDmaPlans();
             PrepareScanline();
@@ -754,27 +755,27 @@ TEST_F(RandomFrameTest, PreparationShortcutsLeaveWhatTheFullStepLeaves) {
     };
     auto save = [] {
         Outputs o{};
-        std::memcpy(o.Map, LineDmaMap, sizeof o.Map);
-        o.Key = LineDmaMapKey;
+        std::memcpy(o.Map, Timing.LineDmaMap, sizeof o.Map);
+        o.Key = Timing.LineDmaMapKey;
         o.Capture = ScreenCaptureAddress;
         o.Counts = LineDmaCounts;
-        o.Dli = DliRequest;
+        o.Dli = Interrupts.DliRequest;
         o.Statistics = FrameStatistics;
         return o;
     };
     auto restore = [](const Outputs &o) {
-        std::memcpy(LineDmaMap, o.Map, sizeof o.Map);
-        LineDmaMapKey = o.Key;
+        std::memcpy(Timing.LineDmaMap, o.Map, sizeof o.Map);
+        Timing.LineDmaMapKey = o.Key;
         ScreenCaptureAddress = o.Capture;
         LineDmaCounts = o.Counts;
-        DliRequest = o.Dli;
+        Interrupts.DliRequest = o.Dli;
         FrameStatistics = o.Statistics;
     };
     for (unsigned seed = 1; seed <= 80; seed++) {
         StartFrame(seed);
         for (int line = 0; line < 262; line++) {
             Change();
-            Scanline = line;
+            Timing.Scanline = line;
             LatchDmactl();
             const Outputs before = save();
             PrepareScanlineInFull();

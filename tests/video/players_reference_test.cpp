@@ -63,7 +63,7 @@ void ModelRow(uint8_t *row, const uint8_t *codes, uint8_t *collisions) {
         collisions[PlayerPlayfield + n] = CheatMode ? 0 : a;
         collisions[PlayerPlayer + n] = CheatMode ? 0 : b;
     }
-    if (DisableMissiles || !GrafmInLine) return;
+    if (DisableMissiles || !Timing.GrafmInLine) return;
     const bool fifth = (Prior & 0x10) != 0;
     for (int n = 3; n >= 0; n--) {
         const int cycle = HposMissile[n] / 2 < 113 ? HposMissile[n] / 2 : 113;
@@ -117,7 +117,7 @@ class PlayersAgainstModel : public ::testing::Test {
     void SetUp() override {
         ResetPlayerState();
         CheatMode = 0;
-        GrafmInLine = 0;
+        Timing.GrafmInLine = 0;
         PlayerDma = MissileDma = SingleLineResolution = 0;
         Gractl = 0; // the graphics bytes stay as set here
         std::memset(LineRegisterLog, 0, sizeof LineRegisterLog);
@@ -169,7 +169,7 @@ class PlayersAgainstModel : public ::testing::Test {
         const uint8_t grafm = Graphics();
         std::memset(LineRegisterLog[LogGrafm], grafm, sizeof LineRegisterLog[LogGrafm]);
         if (OneIn(4)) std::memset(LineRegisterLog[LogGrafm] + Below(114), Graphics(), 20);
-        GrafmInLine = !OneIn(8);
+        Timing.GrafmInLine = !OneIn(8);
         Dma = OneIn(2);
         Gractl = Dma ? 3 : 0;
         PlayerDma = SingleLineResolution = Dma;
@@ -212,7 +212,7 @@ class PlayersAgainstModel : public ::testing::Test {
         const uint8_t grafm = LineRegisterLog[LogGrafm][0];
         MainMemory[missiles] = grafm;
         std::memset(LineRegisterLog[LogGrafm], grafm, sizeof LineRegisterLog[LogGrafm]);
-        GrafmInLine = 1;
+        Timing.GrafmInLine = 1;
     }
 
     // Runs of playfield codes, mostly the ones the playfield draws, now and then any value 0-15.

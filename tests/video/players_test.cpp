@@ -26,7 +26,7 @@ class Players : public ::testing::Test {
 
     void SetUp() override {
         ResetPlayerState();
-        GrafmInLine = 0;
+        Timing.GrafmInLine = 0;
         CheatMode = 0;
         PlayerDma = MissileDma = SingleLineResolution = 0;
         std::memset(LineRegisterLog, 0, sizeof LineRegisterLog);
@@ -56,7 +56,7 @@ class Players : public ::testing::Test {
     void CpuGrafm(uint8_t value) {
         std::memset(LineRegisterLog[LogGrafm], value, sizeof LineRegisterLog[LogGrafm]);
         GrafMissile = value;
-        GrafmInLine = value != 0;
+        Timing.GrafmInLine = value != 0;
     }
 
     void Draw(int scanline = 100) { DrawPlayersAndMissiles(Row, Codes, scanline); }
@@ -338,7 +338,7 @@ TEST_F(Players, CpuGrafmIsSampledWhereEachMissileStarts) {
     ColPm[1] = 0x20;
     std::memset(LineRegisterLog[LogGrafm], 0x0F, 50);
     std::memset(LineRegisterLog[LogGrafm] + 50, 0x03, 64);
-    GrafmInLine = 1;
+    Timing.GrafmInLine = 1;
     Draw();
     EXPECT_EQ(Runs(0x10), (Spans{{40, 43}}));
     EXPECT_TRUE(Runs(0x20).empty()) << "missile 1's bits were cleared before cycle 60";
@@ -364,7 +364,7 @@ TEST_F(Players, DmaFetchSingleLine) {
     for (int n = 0; n < 4; n++)
         EXPECT_EQ(GrafPlayer[n], 0x11 * (n + 1));
     EXPECT_EQ(GrafMissile, 0xE4);
-    EXPECT_EQ(GrafmInLine, 0);
+    EXPECT_EQ(Timing.GrafmInLine, 0);
     EXPECT_EQ(LineRegisterLog[LogGrafm][0], 0) << "DMA data replaces the CPU's GRAFM";
 }
 

@@ -295,7 +295,7 @@ TEST_F(PlayfieldTest, Mode12DrawsTheCapturedBytesWithLoggedColour) {
     DmactlPending = Normal;
     SetDisplayList({0x4C, uint8_t(Screen), uint8_t(Screen >> 8)});
     StartAt(8);
-    Scanline = 8;
+    Timing.Scanline = 8;
     LatchDmactl();
     PrepareScanline();
     std::memset(LineScreenCapture, 0, sizeof LineScreenCapture);

@@ -45,7 +45,7 @@ class VideoTest : public ::testing::Test {
         ClearFrameBuffers();
         TraceDisplay = TraceInterrupts = Tracing = 0;
         ScanlineRuler = 0;
-        Scanline = 0;
+        Timing.Scanline = 0;
         Prepared.assign(262, PreparedLine{});
         AnticState.DisplayListCounter = DisplayList;
     }
@@ -88,13 +88,13 @@ class VideoTest : public ::testing::Test {
     }
 
     void RunLine(int line) {
-        Scanline = line;
-        LineCycle = 0;
+        Timing.Scanline = line;
+        Timing.LineCycle = 0;
         LatchDmactl();
         ScreenCaptureIndex = 0;
         PrepareScanline();
         if (line < static_cast<int>(Prepared.size()))
-            Prepared[line] = {LineDmaMap, LineDmaCounts, DliRequest};
+            Prepared[line] = {Timing.LineDmaMap, LineDmaCounts, Interrupts.DliRequest};
         // The loop captures a screen byte at each G cycle and the rest before the render pass.
         for (; ScreenCaptureIndex < ScreenCaptureSize; ScreenCaptureIndex++)
             LineScreenCapture[ScreenCaptureIndex] =
