@@ -5,23 +5,11 @@
 
 #include "core/machine.h"
 
-// What the fetch decoded, kept for the trace and for crash recovery. Single steps fill it; instructions run
-// back to back in a stretch (untraced) fill it only when one crashes.
-struct InstructionRecordState {
-    uint16_t Address;          // where the opcode was fetched
-    uint8_t Opcode;            // as fetched (an undocumented step does not change it)
-    uint8_t Operand8;          // first operand byte
-    uint16_t Operand16;        // first + 256 x second operand byte
-    uint16_t BranchTarget;     // Address + 2 + signed Operand8
-    uint8_t Length;            // added to PC after execution; 0 when the instruction sets PC
-    uint8_t BaseCycles;        // from the opcode table
-    uint16_t EffectiveAddress; // 0 for instructions without one
-};
-inline InstructionRecordState InstructionRecord{};
+inline constexpr auto &InstructionRecord = CpuRecord.InstructionRecord;
 
 // Executed opcodes, every step of an undocumented sequence included. Only ever counts up; the loop
 // takes the difference per frame for its statistics.
-inline uint32_t OpcodesExecuted = 0;
+inline constexpr auto &OpcodesExecuted = OpcodeCount.OpcodesExecuted;
 
 // The disassembly of the instruction in progress, padded to 16 characters; built only while
 // TraceCpu is set.

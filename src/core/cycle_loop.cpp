@@ -831,6 +831,21 @@ LoopExit RunMachine() {
     }
 }
 
+LoopPosition SaveLoopPosition() {
+    return {LineDmaLetterCounts, FinishedLineLetters, AnticDoneTo, FrameOpcodeBase};
+}
+
+void RestoreLoopPosition(const LoopPosition &position) {
+    LineDmaLetterCounts = position.LineDmaLetterCounts;
+    FinishedLineLetters = position.FinishedLineLetters;
+    AnticDoneTo = position.AnticDoneTo;
+    FrameOpcodeBase = position.FrameOpcodeBase;
+    MapMayHaveChanged = true;
+    CurrentMap = nullptr;
+    CurrentMapId = NoMapId;
+    std::memset(SlotOfKey, NoSlot, sizeof SlotOfKey);
+}
+
 void ResetCycleLoopState() {
     Timing.VcountValue = 0;
     Timing.VblankDone = 0;

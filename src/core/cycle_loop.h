@@ -37,3 +37,7 @@ void AdvanceVcount();
 
 // Power-up state of the loop's own counters and flags.
 void ResetCycleLoopState();
+
+// The loop's place within the line, for a machine saved and restored; a restore forgets the map caches.
+LoopPosition SaveLoopPosition();
+void RestoreLoopPosition(const LoopPosition &position);

@@ -239,7 +239,25 @@ void BuildTables() {
     BuildKeyTables();
 }
 
+void CaptureMachine(MachineState &state) {
+#define CAPTURE_SECTION(Type, Name) state.Name = Name;
+    MACHINE_SECTIONS(CAPTURE_SECTION)
+    state.Loop = SaveLoopPosition();
+    state.Links.CurrentRow = CurrentRowOffset();
+    state.Links.SelectedBankBuffer = static_cast<int32_t>(SelectedBankBuffer - ExtendedRam);
+}
+
+void RestoreMachine(const MachineState &state) {
+#define RESTORE_SECTION(Type, Name) Name = state.Name;
+    MACHINE_SECTIONS(RESTORE_SECTION)
+    RestoreLoopPosition(state.Loop);
+    SetCurrentRowOffset(state.Links.CurrentRow);
+    SelectedBankBuffer = ExtendedRam + state.Links.SelectedBankBuffer;
+}
+
 void ResetMachine() {
+    static const MachineState *fresh = new MachineState{}; // too large for the stack
+    RestoreMachine(*fresh);
     ResetMachineState();
     ResetCpuState();
     ResetCycleLoopState();

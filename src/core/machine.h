@@ -5,7 +5,7 @@
 
 #include "core/machine_state.h"
 
-inline DeviceModel Model = DeviceModel::Atari800;
+inline constexpr auto &Model = AddressMap.Model;
 
 void SetVideoRegion(VideoRegion region);
 
@@ -32,8 +32,8 @@ constexpr uint8_t NzFlagsOf(int value) {
 extern uint8_t (&NzTable)[256];
 void BuildNzTable();
 
-inline uint8_t MainMemory[65536];
-inline int32_t RomBase = 0xC000;
+inline constexpr auto &MainMemory = Ram.MainMemory;
+inline constexpr auto &RomBase = AddressMap.RomBase;
 
 // Register bytes the core reads and writes in MainMemory directly.
 constexpr uint16_t NMIST = 0xD40F, NMIEN = 0xD40E, IRQST = 0xD20E, DMACTL = 0xD400, PORTA = 0xD300;

@@ -3,17 +3,19 @@
 #pragma once
 #include <cstdint>
 
+#include "core/machine_state.h"
+
 // Host virtual-key code to Atari key code (bits 0-5 key, bit 6 SHIFT, bit 7 CTRL); $FF = not used.
 inline uint8_t KeyMap[256];
 // Combined Atari code to its replacement (0 = keep): repairs characters whose shifted form differs
 // between the host and the Atari keyboards.
 inline uint8_t KeyOverride[256];
 
-inline uint8_t LastKeyCode = 0xFF; // the previous scan's code; $FF after an empty scan
-inline uint8_t KeyHeld = 0;        // 1 when the latest scan returned the same code as the one before
+inline constexpr auto &LastKeyCode = KeyboardScan.LastKeyCode;
+inline constexpr auto &KeyHeld = KeyboardScan.KeyHeld;
 
 // The two emulated 5200 analogue values (POT0, POT1) steered by the direction keys; 112 is centre.
-inline uint8_t EmulatedPot[2] = {112, 112};
+inline constexpr auto &EmulatedPot = KeyboardScan.EmulatedPot;
 
 // Builds KeyMap and KeyOverride; once, before the emulation starts.
 void BuildKeyTables();

@@ -7,8 +7,8 @@
 #include "core/machine.h"
 
 // Data reads in [HardwareReadLow, HardwareReadHigh] go through HardwareRead; set per model.
-inline uint16_t HardwareReadLow = 0xD000;
-inline uint16_t HardwareReadHigh = 0xD7FF;
+inline constexpr auto &HardwareReadLow = AddressMap.HardwareReadLow;
+inline constexpr auto &HardwareReadHigh = AddressMap.HardwareReadHigh;
 
 uint8_t HardwareRead(uint16_t address);
 
@@ -27,26 +27,24 @@ inline uint8_t QuickWriteKinds[4][0x10000];
 bool HardwareWrite(uint16_t address, uint8_t value);
 
 // Banking buffers, laid out like the address ranges they stand for.
-inline uint8_t XlOsRom[16384];        // XL/XE OS image as installed at $C000-$FFFF
-inline uint8_t OsRamSave[16384];      // RAM under the XL/XE OS, offset 0 = $C000
-inline uint8_t SelfTestRom[2048];     // $D000-$D7FF of the XL/XE OS image
-inline uint8_t SelfTestRamSave[2048]; // RAM under the self-test ROM at $5000-$57FF
-inline uint8_t BasicRom[8192];
-inline uint8_t BasicRamSave[8192];  // RAM under BASIC at $A000-$BFFF
-inline uint8_t ExtendedRam[65536];  // 130XE banks 0-3, 16 KB each
-inline uint8_t MainBankSave[16384]; // main RAM $4000-$7FFF while a bank is in the window
+inline constexpr auto &XlOsRom = MemoryMapping.XlOsRom;
+inline constexpr auto &OsRamSave = MemoryMapping.OsRamSave;
+inline constexpr auto &SelfTestRom = MemoryMapping.SelfTestRom;
+inline constexpr auto &SelfTestRamSave = MemoryMapping.SelfTestRamSave;
+inline constexpr auto &BasicRom = MemoryMapping.BasicRom;
+inline constexpr auto &BasicRamSave = MemoryMapping.BasicRamSave;
+inline constexpr auto &ExtendedRam = MemoryMapping.ExtendedRam;
+inline constexpr auto &MainBankSave = MemoryMapping.MainBankSave;
 
-// Banking state.
-constexpr uint8_t NoBankSelected = 4;
-inline uint8_t OsRomSwitchedOut = 0;
-inline uint8_t SelfTestMapped = 0;
-inline uint8_t BasicMapped = 0;
-inline uint8_t BankWindowState = 1; // 0 bank in window, 1 main RAM in window
-inline uint8_t SelectedBank = NoBankSelected;
+inline constexpr auto &OsRomSwitchedOut = MemoryMapping.OsRomSwitchedOut;
+inline constexpr auto &SelfTestMapped = MemoryMapping.SelfTestMapped;
+inline constexpr auto &BasicMapped = MemoryMapping.BasicMapped;
+inline constexpr auto &BankWindowState = MemoryMapping.BankWindowState;
+inline constexpr auto &SelectedBank = MemoryMapping.SelectedBank;
 inline uint8_t *SelectedBankBuffer = ExtendedRam;
-inline uint8_t AnticBankBit = 0;     // PORTB bit 5 at the last write
-inline uint8_t AnticViewDiffers = 0; // PORTB bit 4 XOR bit 5 at the last write
-inline uint8_t PortBLatch = 0;       // last byte written to PORTB
+inline constexpr auto &AnticBankBit = MemoryMapping.AnticBankBit;
+inline constexpr auto &AnticViewDiffers = MemoryMapping.AnticViewDiffers;
+inline constexpr auto &PortBLatch = MemoryMapping.PortBLatch;
 
 // ANTIC's fetches: on the 130XE ANTIC may see another bank in $4000-$7FFF than the CPU does.
 inline uint8_t AnticRead(uint16_t address) {

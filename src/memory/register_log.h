@@ -15,12 +15,12 @@ constexpr int LastLogCycle = CyclesPerLine - 1;
 // The register log is carried lazily: entries 0..RowFilledTo[r] of a carried row r hold their values for
 // the current line, later ones are stale. The write handler catches a row up before it stores a value at
 // the current cycle; the render pass and the line's end catch all rows up before they are read.
-inline int RowFilledTo[RegisterLogCount];
+inline constexpr auto &RowFilledTo = AnticChip.RowFilledTo;
 // Bit r set: row r holds more than one value in this line (written in this line or the last) and is
 // carried. A clear row holds one value across the whole line and needs no carrying.
-inline unsigned CarriedRows = 0;
+inline constexpr auto &CarriedRows = AnticChip.CarriedRows;
 // Bit r set: row r was written in this line.
-inline unsigned WrittenRows = 0;
+inline constexpr auto &WrittenRows = AnticChip.WrittenRows;
 
 // Sets the n bytes at p to value: the gaps are short and a library call would cost more than the stores,
 // which overlap instead of running past the gap. A gap as long as a row takes no loop: its stores are at

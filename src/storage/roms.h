@@ -2,6 +2,8 @@
 // placement, SuperROM bank switching and removal. Also the captions of the top-level menus.
 #pragma once
 #include <cstdint>
+
+#include "core/machine_state.h"
 #include <string>
 
 #include "storage/load_result.h"
@@ -16,11 +18,11 @@ inline std::string Os800FileName, OsXlFileName, BasicFileName, Os5200FileName;
 inline int ConfiguredDevice = 0;
 inline uint8_t Os800Available = 0, OsXlAvailable = 0, Os5200Available = 0;
 
-inline uint8_t CartridgePresent = 0;
-inline uint8_t CartridgeLoadResult = 0; // 0 none, 1 8 KB / 5200 / SuperROM, 2 16 KB
-inline uint8_t SuperRomActive = 0;
-inline uint8_t SuperRomBank = 0; // bank now at $A000-$AFFF, 0 none since power-up
-inline uint8_t SuperRomBanks[3][4096];
+inline constexpr auto &CartridgePresent = Slot.CartridgePresent;
+inline constexpr auto &CartridgeLoadResult = Slot.CartridgeLoadResult;
+inline constexpr auto &SuperRomActive = Slot.SuperRomActive;
+inline constexpr auto &SuperRomBank = Slot.SuperRomBank;
+inline constexpr auto &SuperRomBanks = Slot.SuperRomBanks;
 constexpr int CartridgeBufferSize = 32768;
 
 // Reads the four OS files named by the configuration and chooses the model (Model); refused when

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "core/machine_state.h"
 #include "storage/disk_image.h"
 
 // Queue entries below $100 are data bytes; these four stand for status bytes.
@@ -11,32 +12,30 @@ constexpr uint16_t SioAck = 0x100, SioComplete = 0x101, SioError = 0x102, SioNak
 // Scanlines from fetching an entry to its arrival in SERIN.
 constexpr int SioStatusDelay = 200, SioDataDelay = 6;
 
-// Room for the longest frame: ACK, COMPLETE, a 256-byte sector and its checksum.
-constexpr int SioQueueSize = 512;
-inline uint16_t SioQueue[SioQueueSize];
-inline uint16_t SioQueueLength = 0;
-inline uint16_t SioQueueIndex = 0;
-inline int32_t SioDelay = 0;
-inline uint16_t SioInFlight = 0; // the entry fetched and on its way to SERIN
-inline uint8_t CommandFrameMode = 0;
-inline uint8_t CommandByteCount = 0;
-inline uint8_t CommandLineBit = 0; // PBCTL bit 3 at the last write
-inline int32_t DataFrameIndex = 0;
+inline constexpr auto &SioQueue = Sio.SioQueue;
+inline constexpr auto &SioQueueLength = Sio.SioQueueLength;
+inline constexpr auto &SioQueueIndex = Sio.SioQueueIndex;
+inline constexpr auto &SioDelay = Sio.SioDelay;
+inline constexpr auto &SioInFlight = Sio.SioInFlight;
+inline constexpr auto &CommandFrameMode = Sio.CommandFrameMode;
+inline constexpr auto &CommandByteCount = Sio.CommandByteCount;
+inline constexpr auto &CommandLineBit = Sio.CommandLineBit;
+inline constexpr auto &DataFrameIndex = Sio.DataFrameIndex;
 // Bytes of the data frame the drive waits for, checksum included: a sector's length plus one, or the
 // 13 of a drive-configuration block.
-inline int32_t DataFrameLength = 129;
+inline constexpr auto &DataFrameLength = Sio.DataFrameLength;
 // Sector of the last accepted Put or Write; 0 when there is none, so a stray data frame is refused.
 // ConfigurationSector marks a frame that carries a drive-configuration block ('O').
 constexpr int32_t ConfigurationSector = -1;
-inline int32_t WriteSector = 0;
+inline constexpr auto &WriteSector = Sio.WriteSector;
 // The drive (1 or 2) addressed by the last command frame that reached a drive that is on; 0 before.
-inline int CurrentDrive = 0;
-inline uint8_t SerOutNeededTimer = 0;
-inline uint8_t SerOutDoneTimer = 0;
-inline uint8_t SerinValue = 0;
-inline uint8_t SerialInputReady = 0;
-inline uint8_t DriveBusy = 0;
-inline uint32_t DriveBusyDeadline = 0; // host ms
+inline constexpr auto &CurrentDrive = Sio.CurrentDrive;
+inline constexpr auto &SerOutNeededTimer = Sio.SerOutNeededTimer;
+inline constexpr auto &SerOutDoneTimer = Sio.SerOutDoneTimer;
+inline constexpr auto &SerinValue = Sio.SerinValue;
+inline constexpr auto &SerialInputReady = Sio.SerialInputReady;
+inline constexpr auto &DriveBusy = Sio.DriveBusy;
+inline constexpr auto &DriveBusyDeadline = Sio.DriveBusyDeadline;
 // DiskTurbo lives in core/machine.h: the drive of the last Read, Put, Write or Format.
 
 // Eight-bit sum with end-around carry.

@@ -427,6 +427,16 @@ void BuildDisplayTrace() {
 
 } // namespace
 
+int32_t CurrentRowOffset() {
+    return RowBefore(CurrentRow, FrameBuffer + FrameHeight * FrameWidth)
+               ? static_cast<int32_t>(CurrentRow - FrameBuffer)
+               : -1;
+}
+
+void SetCurrentRowOffset(int32_t offset) {
+    CurrentRow = offset < 0 ? OffscreenRow : FrameBuffer + offset;
+}
+
 void LatchDmactl() {
     if (DmactlPending == MainMemory[DMACTL]) return;
     uint8_t v = DmactlPending;

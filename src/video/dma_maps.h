@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "core/machine_state.h"
+
 constexpr int DmaMapLength = 114;
 
 // [PlayfieldWidth 1-3][FetchClass 0-4][2 * h + f], h = (HSCROL >> 1) AND 7, f = 1 after the first scanline.
@@ -14,17 +16,7 @@ inline char InstructionFetchMap[DmaMapLength + 1];
 // FetchClass by InternalMode (0-18); blank and jump lines have none.
 constexpr uint8_t FetchClassOf[19] = {0, 0, 0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 3, 4, 4, 4, 4, 4, 4};
 
-// Eight-byte aligned, so a scanline's counts are set in one move.
-struct alignas(8) LineDmaCountsData {
-    uint8_t InstructionFetches;
-    uint8_t PlayerFetches;
-    uint8_t MissileFetches;
-    uint8_t RefreshCycles;
-    uint8_t FirstLineFetches;
-    uint8_t CharacterDataFetches;
-    uint8_t LineDma;
-};
-inline LineDmaCountsData LineDmaCounts{};
+inline constexpr auto &LineDmaCounts = AnticChip.LineDmaCounts;
 
 // Fills DmaMapTable and the two base maps from their text; run once before the loop starts.
 void BuildDmaMaps();

@@ -3,12 +3,13 @@
 #pragma once
 #include <cstdint>
 
-constexpr int FrameWidth = 352, FrameHeight = 256;
+#include "core/machine_state.h"
+
 constexpr int DisplayWidth = 704, DisplayHeight = 512;
 constexpr int DisplayBufferSize = 811008;
 constexpr int FirstShownScanline = 8, ShownScanlines = 240;
 
-inline uint8_t FrameBuffer[FrameWidth * FrameHeight];
+inline constexpr auto &FrameBuffer = Video.FrameBuffer;
 inline uint8_t DisplayBuffer[DisplayBufferSize];
 // Row of the current scanline; past row 255 during vertical blank, where nothing is written through it.
 inline uint8_t *CurrentRow = FrameBuffer;

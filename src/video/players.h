@@ -4,15 +4,9 @@
 #pragma once
 #include <cstdint>
 
-// What the mixer's plan of a row is built from, side by side so that a few wide compares tell whether
-// the plan still holds. Each is also reached by its own name below.
-struct PlanInputsData {
-    uint8_t HposPlayer[4], HposMissile[4], SizePlayer[4], SizeMissile[4];
-    uint8_t ColPm[4], DisablePlayer[4];
-    uint8_t Prior, DisableMultiColour;
-    uint8_t Unused[6]; // always 0
-};
-inline PlanInputsData PlanInputs;
+#include "core/machine_state.h"
+
+inline constexpr auto &PlanInputs = GtiaPlayers.PlanInputs;
 
 // Registers as last written by the CPU (or, for the graphics bytes, last fetched by player/missile DMA).
 inline constexpr auto &HposPlayer = PlanInputs.HposPlayer;   // HPOSP0-HPOSP3, colour clocks
@@ -21,24 +15,24 @@ inline constexpr auto &HposMissile = PlanInputs.HposMissile; // HPOSM0-HPOSM3
 inline constexpr auto &SizePlayer = PlanInputs.SizePlayer;
 // The four 2-bit fields of SIZEM; 2 is kept and drawn as single width.
 inline constexpr auto &SizeMissile = PlanInputs.SizeMissile;
-inline uint8_t GrafPlayer[4];                    // GRAFP0-GRAFP3
-inline uint8_t GrafMissile;                      // GRAFM
+inline constexpr auto &GrafPlayer = GtiaPlayers.GrafPlayer;
+inline constexpr auto &GrafMissile = GtiaPlayers.GrafMissile;
 inline constexpr auto &ColPm = PlanInputs.ColPm; // COLPM0-COLPM3
-inline uint8_t Vdelay;                           // VDELAY: bit n missile n, bit 4 + n player n
-inline uint8_t Gractl;                           // GRACTL: bit 1 players, bit 0 missiles
-inline uint8_t Pmbase;                           // PMBASE
+inline constexpr auto &Vdelay = GtiaPlayers.Vdelay;
+inline constexpr auto &Gractl = GtiaPlayers.Gractl;
+inline constexpr auto &Pmbase = GtiaPlayers.Pmbase;
 
 // Derived from PRIOR by BuildPriorityTables.
 inline constexpr auto &Prior = PlanInputs.Prior;
-inline uint8_t FifthPlayer;        // PRIOR AND $10
-inline uint8_t MultiColourPlayers; // PRIOR AND $20
-inline uint8_t GtiaMode;           // PRIOR AND $C0
-inline int8_t PriorityValues[8];   // players 0-3, then PF0-PF3; a smaller number wins
-inline int8_t CodePriority[16];    // indexed by a PlayfieldCodes value
+inline constexpr auto &FifthPlayer = GtiaPlayers.FifthPlayer;
+inline constexpr auto &MultiColourPlayers = GtiaPlayers.MultiColourPlayers;
+inline constexpr auto &GtiaMode = GtiaPlayers.GtiaMode;
+inline constexpr auto &PriorityValues = GtiaPlayers.PriorityValues;
+inline constexpr auto &CodePriority = GtiaPlayers.CodePriority;
 
 // The 16 collision registers in read order: M0PF-M3PF, P0PF-P3PF, M0PL-M3PL, P0PL-P3PL ($D000-$D00F).
 // A player pair is recorded once, in the byte of the lower-numbered player.
-inline uint8_t CollisionBytes[16];
+inline constexpr auto &CollisionBytes = GtiaPlayers.CollisionBytes;
 constexpr int MissilePlayfield = 0, PlayerPlayfield = 4, MissilePlayer = 8, PlayerPlayer = 12;
 
 // Pixels in a row of the frame buffer.

@@ -1,5 +1,9 @@
 #include "core/machine.h"
+#include "memory/registers.h"
+#include "support/machine_fixture.h"
+
 #include <gtest/gtest.h>
+#include <memory>
 
 TEST(VideoRegion, ConstantsFollowTheRegion) {
     struct Case {
@@ -26,4 +30,34 @@ TEST(NzTable, ZeroNegativeAndPositive) {
     EXPECT_EQ(NzTable[0x7F], 0x00);
     EXPECT_EQ(NzTable[0x80], 0x80);
     EXPECT_EQ(NzTable[0xFF], 0x80);
+}
+
+// A machine restored from a copy goes on exactly as the one the copy was taken from: the copy holds
+// everything that decides what comes next, mid-frame as well as at a frame's end.
+TEST(MachineState, RestoredMachineRunsOnAsTheOriginal) {
+    struct Case {
+        const char *Name;
+        VideoRegion Region;
+        int64_t Cycles; // where the copy is taken
+    };
+    for (const Case &c :
+         {Case{"frame end", VideoRegion::NTSC, 3LL * 29868}, Case{"mid-line", VideoRegion::NTSC, 100003},
+          Case{"PAL", VideoRegion::PAL, 123457}}) {
+        SCOPED_TRACE(c.Name);
+        PowerUpTestMachine(DeviceModel::Atari800XL, c.Region, 0x2000, 0x2003, 0x2006);
+        ASSERT_TRUE(LoadTestProgram("busy_frame"));
+        SeedRandomRegister(7);
+        ASSERT_EQ(RunTestCycles(c.Cycles), LoopExit::None);
+        auto saved = std::make_unique<MachineState>(), first = std::make_unique<MachineState>(),
+             second = std::make_unique<MachineState>();
+        CaptureMachine(*saved);
+        ASSERT_EQ(RunTestFrames(3), LoopExit::None);
+        CaptureMachine(*first);
+        ASSERT_FALSE(*first == *saved); // the machine did move on
+
+        RestoreMachine(*saved);
+        ASSERT_EQ(RunTestFrames(3), LoopExit::None);
+        CaptureMachine(*second);
+        EXPECT_TRUE(*first == *second);
+    }
 }
