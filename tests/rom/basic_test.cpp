@@ -298,6 +298,14 @@ TEST_F(BasicFiles, ListToAFileEntersBack) {
     EXPECT_TRUE(ShowsLines(screen, {"RUN", "246"})) << screen;
 }
 
+TEST_F(BasicFiles, ListToThePrinterWritesTheTextFile) {
+    FileDevices.PrinterPath = (Folder / "printer.txt").string();
+    TypeInBasic("10 PRINT \"HI\"\n20 GOTO 10\n", 60);
+    TypeMore("LIST \"P:\"\n", 100);
+    std::vector<uint8_t> printed = File("printer.txt");
+    EXPECT_EQ(std::string(printed.begin(), printed.end()), "10 PRINT \"HI\"\n20 GOTO 10\n");
+}
+
 TEST_F(BasicFiles, LoadRefusesAFileThatIsNoProgram) {
     std::ofstream(Folder / "TEXT.BAS") << "this text is not a BASIC program";
     TypeInBasic("10 ?1\nLOAD \"H:TEXT.BAS\"\n", 100);
