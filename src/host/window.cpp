@@ -35,9 +35,17 @@ static bool NormalState(WindowId window) {
 void FitWindow() {
     if (!Has(PlatformWindow.PlaceWindow) || MainWindow != WindowId::Normal) return;
     if (PlatformWindow.IsMaximized(WindowId::Normal)) return;
+    // A size the user gave the window stays until a Display size is chosen.
+    if (WindowState.UserSized) {
+        PlatformWindow.ShowWindow(WindowId::Normal, true);
+        PlatformWindow.Invalidate(WindowId::Normal);
+        return;
+    }
     bool large = WindowSizeSetting == 3;
     int outerW = large ? 1062 : 710, outerH = large ? 720 : 480;
     int clientW = large ? 1056 : 704, clientH = large ? 720 : 480;
+    WindowState.FittedW = clientW, WindowState.FittedH = clientH;
+    WindowState.FittedAt = PlatformMilliseconds();
     ClearRequest = 1;
     PlatformWindow.PlaceWindow(WindowId::Normal, 20, 20, outerW, outerH);
     PlatformWindow.ShowWindow(WindowId::Normal, true);
@@ -53,6 +61,7 @@ void FitWindow() {
 
 void ApplyWindowSize(uint8_t setting) {
     WindowSizeSetting = setting;
+    WindowState.UserSized = false;
     CheckMenu(IdSize640, false);
     CheckMenu(IdSize960, false);
     CheckMenu(setting == 3 ? IdSize960 : IdSize640, true);
@@ -95,14 +104,16 @@ static void DrawOverlays(int clientW, int clientH) {
 
 // Where PaintWindow puts the picture in a client area of this size.
 static PictureLayout LayoutFor(WindowId window, int clientW, int clientH) {
-    if (window == WindowId::Normal && clientW < 750) return {PictureFirstRow, 480, 0, 0, 704, 480, 0};
     bool wide = window == WindowId::FullScreen || PlatformWindow.IsMaximized(window);
-    PictureLayout l{PictureFirstRow, ShownDisplayHeight, 0, 0, clientW, clientH, 0};
+    if (!wide && clientW == DisplayWidth && clientH == 480) return {PictureFirstRow, 480, 0, 0, 704, 480, 0};
+    PictureLayout l{PictureFirstRow, wide ? ShownDisplayHeight : 480, 0, 0, clientW, clientH, 0};
     if (HideOverscan && wide) {
         l.FirstRow += 32;
         l.Rows = ShownDisplayHeight - 64;
     }
-    if (MaintainAspect && wide) {
+    // A window sized by hand shows the whole picture too: scaled down when smaller, centred when
+    // taller or wider than the picture's shape.
+    if (MaintainAspect || !wide) {
         l.Aspect = double(l.Rows) / DisplayWidth;
         // Compare sourceW / sourceH with clientW / clientH without rounding.
         if (int64_t(DisplayWidth) * clientH <= int64_t(clientW) * l.Rows) {
@@ -285,8 +296,16 @@ void CursorCheck(uint32_t nowMs) {
     if (mx > x && mx < x + w && my > y + 43 && my < y + h) HideHostCursor();
 }
 
-void WindowSized(WindowId) {
+void WindowSized(WindowId window) {
     ClearRequest = 1;
+    // Any other size of the shown normal window than the one fitted last was made by the user.
+    if (window != WindowId::Normal || MainWindow != WindowId::Normal || WindowState.FittedW == 0) return;
+    // The desktop may pass through other sizes on its way to the fitted one, and report them late.
+    if (PlatformMilliseconds() - WindowState.FittedAt < FitSettleMs) return;
+    if (!PlatformWindow.IsVisible(window) || !NormalState(window)) return;
+    int w, h;
+    PlatformWindow.GetClientSize(window, &w, &h);
+    if (w != WindowState.FittedW || h != WindowState.FittedH) WindowState.UserSized = true;
 }
 
 void WindowActivated(WindowId window, bool active) {

@@ -23,6 +23,8 @@ inline int ShownDisplayHeight = 480;
 inline int PaintedRows = 480;
 constexpr uint32_t BackgroundColour = 0x141414;
 constexpr int PictureFirstRow = 16; // the picture starts 16 rows into DisplayBuffer
+// Sizes reported this soon after a fit are the desktop's, not the user's.
+constexpr uint32_t FitSettleMs = 1000;
 
 // Where a paint puts the picture: the first DisplayBuffer row shown, the rows shown, the rectangle of
 // the client area they fill, and the aspect value it keeps (0 when it keeps none).
@@ -45,6 +47,10 @@ struct WindowStateData {
     WindowId PaintedWindow;
     PictureLayout PaintedLayout;
     bool OverlaysShown, OverlayBandAsked;
+    // The client size FitWindow gave the normal window, and whether the user has sized it since.
+    int FittedW, FittedH;
+    uint32_t FittedAt;
+    bool UserSized;
 };
 inline WindowStateData WindowState{};
 // Set by a backend while it paints only part of the client area; the rest keeps its last picture.

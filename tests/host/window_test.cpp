@@ -4,7 +4,9 @@
 
 #include "core/run_control.h"
 #include "host/messages.h"
+#include "platform/clock.h"
 #include "platform/keys.h"
+#include "storage/roms.h"
 #include "video/palette.h"
 
 class WindowTest : public HostTest {
@@ -103,6 +105,63 @@ TEST_F(WindowTest, FullScreenPictureKeepsItsAspect) {
         EXPECT_EQ(op.W, c.W);
         EXPECT_EQ(op.H, c.H);
     }
+}
+
+// A window sized by hand shows the whole picture, keeping its shape, and keeps its size until a
+// Display size is chosen.
+TEST_F(WindowTest, AWindowSizedByHandScalesAndCentresThePicture) {
+    static uint32_t now;
+    now = 5000;
+    ClockOverride = [] { return now; };
+    FitWindow();
+    struct {
+        int ClientW, ClientH, X, Y, W, H;
+    } cases[] = {
+        {352, 240, 0, 0, 352, 240},  // half the size
+        {400, 400, 0, 64, 400, 272}, // narrower: scaled down, centred in its height
+        {704, 600, 0, 60, 704, 480}, // taller
+        {900, 480, 98, 0, 704, 480}, // wider
+        {1056, 720, 0, 0, 1056, 720},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.ClientW << "x" << c.ClientH);
+        now += 2000; // long after the last fit: the user's doing
+        PlatformWindow.PlaceWindow(WindowId::Normal, 40, 40, c.ClientW + HeadlessFrameWidth,
+                                   c.ClientH + HeadlessFrameHeight);
+        WindowSized(WindowId::Normal);
+        Paint();
+        HeadlessDrawOp op = Blit();
+        EXPECT_EQ(SourceRow(op), 16);
+        EXPECT_EQ(op.SrcH, 480);
+        EXPECT_EQ(op.X, c.X);
+        EXPECT_EQ(op.Y, c.Y);
+        EXPECT_EQ(op.W, c.W);
+        EXPECT_EQ(op.H, c.H);
+    }
+    // A caption change refits the window no more; a Display size does.
+    SetMenuCaption(MenuRom, "ROM [GAME]");
+    int w, h;
+    ClientSize(&w, &h);
+    EXPECT_EQ(w, 1056);
+    EXPECT_EQ(h, 720);
+    now += 2000;
+    PlatformWindow.PlaceWindow(WindowId::Normal, 40, 40, 500 + HeadlessFrameWidth, 300 + HeadlessFrameHeight);
+    WindowSized(WindowId::Normal);
+    ApplyWindowSize(2);
+    ClientSize(&w, &h);
+    EXPECT_EQ(w, 704);
+    EXPECT_EQ(h, 480);
+    SetMenuCaption(MenuRom, "ROM [-]");
+    ClientSize(&w, &h);
+    EXPECT_EQ(w, 704) << "fitted again after the Display size";
+    // Sizes the desktop reports right after a fit are not the user's.
+    ApplyWindowSize(3);
+    PlatformWindow.PlaceWindow(WindowId::Normal, 40, 40, 500, 300);
+    WindowSized(WindowId::Normal);
+    SetMenuCaption(MenuRom, "ROM [GAME]");
+    ClientSize(&w, &h);
+    EXPECT_EQ(w, 1056);
+    ClockOverride = nullptr;
 }
 
 TEST_F(WindowTest, MaximizedWindowStretchesAndGreysTheSizes) {
