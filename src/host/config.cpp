@@ -11,8 +11,8 @@
 #include "sound/pokey_synth.h"
 #include "sound/sound.h"
 #include "storage/disk_image.h"
-#include "storage/regular_file.h"
 #include "storage/file_devices.h"
+#include "storage/regular_file.h"
 #include "storage/roms.h"
 #include <cstdio>
 #include <cstring>

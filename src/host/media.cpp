@@ -20,11 +20,14 @@ struct CartridgeDialog {
     const char *Title;
     const char *Filters;
 };
+// Every cartridge extension the program opens, in each dialog.
+#define VANTREL_CARTRIDGE_FILTER "Cartridge images (*.rom *.bin *.car *.a52 *.5200)"
 constexpr CartridgeDialog CartridgeDialogs[3] = {
-    {"Insert ROM cartridge", "All files (*.*);;ROM files (*.ROM)"},
-    {"Insert 5200 ROM cartridge", "All files (*.*);;ROM 5200 files (*.5200)"},
-    {"Insert Super Cartridge ROM", "All files (*.*);;ROM files (*.ROM)"},
+    {"Insert ROM cartridge", "All files (*.*);;" VANTREL_CARTRIDGE_FILTER},
+    {"Insert 5200 ROM cartridge", "All files (*.*);;" VANTREL_CARTRIDGE_FILTER},
+    {"Insert Super Cartridge ROM", "All files (*.*);;" VANTREL_CARTRIDGE_FILTER},
 };
+#undef VANTREL_CARTRIDGE_FILTER
 
 std::string FileTitle(const std::string &path) {
     size_t slash = path.rfind('/');

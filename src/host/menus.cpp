@@ -4,8 +4,10 @@
 #include "host/dump.h"
 #include "host/host_folders.h"
 #include "host/media.h"
+#include "host/messages.h"
 #include "host/monitor.h"
 #include "host/open_file.h"
+#include "host/paths.h"
 #include "host/trace.h"
 #include "host/window.h"
 #include "input/joystick.h"
@@ -21,6 +23,8 @@
 #include "video/players.h"
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <unistd.h>
 
 const char *const TopMenuCaptions[MenuPositions] = {"System",  "Edit",        "Display",     "Device [-]",
                                                     "ROM [-]", "Drive 1 [-]", "Drive 2 [-]", "Input",
@@ -29,6 +33,7 @@ const char *const TopMenuCaptions[MenuPositions] = {"System",  "Edit",        "D
 const MenuEntry MenuTable[] = {
     {MenuSystem, IdPowerUp, "Power up\tAlt+Z", 'Z'},
     {MenuSystem, IdRunProgram, "Run Program...", 0},
+    {MenuSystem, IdScreenshot, "Save Screenshot", 0},
     {MenuSystem, IdHostFolder1, "H1: Folder...", 0},
     {MenuSystem, IdHostFolder1 + 1, "H2: Folder...", 0},
     {MenuSystem, IdHostFolder1 + 2, "H3: Folder...", 0},
@@ -204,6 +209,24 @@ static bool AnyCommandQueued() {
            PendingCommand.Rom != NoCommand || PendingCommand.Display != NoCommand;
 }
 
+// The picture as the window shows it, as a PNG named by the date and time, in the user's pictures
+// folder (the Trace folder where there is none).
+static void SaveScreenshotCommand() {
+    std::string folder = PlatformWindow.PicturesFolder ? PlatformWindow.PicturesFolder() : std::string();
+    if (folder.empty()) folder = TracePath("");
+    if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    time_t now = time(nullptr);
+    struct tm local;
+    localtime_r(&now, &local);
+    char stamp[64];
+    strftime(stamp, sizeof stamp, "Vantrel %Y-%m-%d %H-%M-%S", &local);
+    std::string path = folder + "/" + stamp + ".png";
+    // Two in one second keep both.
+    for (int n = 2; access(path.c_str(), F_OK) == 0 && n < 100; n++)
+        path = folder + "/" + stamp + " " + std::to_string(n) + ".png";
+    if (!SaveScreenshotPng(path)) CannotOpenMessage(path.c_str());
+}
+
 // The clipboard's text typed on the emulated keyboard, through the same key queue as the host keys.
 static void PasteText() {
     if (!PlatformWindow.ClipboardText) return;
@@ -306,6 +329,7 @@ void HandleCommand(int id) {
     case IdPause:
         Toggle(Paused, IdPause);
         ShowHostCursor();
+        if (PlatformWindow.Invalidate) PlatformWindow.Invalidate(MainWindow); // the indicator
         if (Paused)
             StopAllSound();
         else
@@ -332,6 +356,7 @@ void HandleCommand(int id) {
         break;
     case IdWindowDisplay: WindowDisplay(); break;
     case IdPaste: PasteText(); break;
+    case IdScreenshot: SaveScreenshotCommand(); break;
     case Id400800: SelectDevice(DeviceModel::Atari800, "Device [400/800]"); break;
     case Id800XL: SelectDevice(DeviceModel::Atari800XL, "Device [800XL]"); break;
     case Id130XE: SelectDevice(DeviceModel::Atari130XE, "Device [130XE]"); break;

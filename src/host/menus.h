@@ -91,6 +91,7 @@ enum MenuId : int {
     IdMonitorStop = 4005,
     // Items of our own beyond the original menus.
     IdPaste = 3300,
+    IdScreenshot = 3301,
 };
 
 // Top-level positions before any removal.

@@ -12,7 +12,7 @@ struct StartOptionsData {
     int Region = -1; // 0 NTSC, 1 PAL, -1 as configured
     int Pokey = -1;  // 0 the sample player, 1 the accurate POKEY, -1 as configured
     std::string Cartridge, SuperRom, Disk1, Disk2;
-    std::string HostFolder; // H1:
+    std::string HostFolder;         // H1:
     std::string Screenshot;         // PNG written at exit
     std::string DumpFolder;         // memory dumps written at exit
     std::vector<std::string> Files; // named without an option: opened by their kind, as if dropped

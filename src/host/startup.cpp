@@ -31,6 +31,7 @@ static void RememberStartupDirectory() {
 void SetupHostAfterConfiguration() {
     AppliedWindowSize = WindowSizeSetting;
     ApplyWindowSize(WindowSizeSetting);
+    if (!StartOptions.Headless) RestoreWindowPlace();
     FrameSkipSetting = FramesCode == 5 ? 2 : 1;
     FrameSkip = FrameSkipSetting;
     CheatMode = 0;
@@ -109,6 +110,7 @@ int RunVantrel() {
     StopTracingCommand(); // the lines still stored are not lost at the end
 
     ShutdownSound();
+    if (!StartOptions.Headless) SaveWindowPlace();
     PlatformWindow.DestroyWindows();
     // A start ended by an abort message (configuration, OS files) is a failed run for the shell too.
     return AbortMessageShown && FramesRun == 0 ? 1 : QuitExitCode;

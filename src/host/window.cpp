@@ -46,16 +46,52 @@ void FitWindow() {
     int clientW = large ? 1056 : 704, clientH = large ? 720 : 480;
     WindowState.FittedW = clientW, WindowState.FittedH = clientH;
     WindowState.FittedAt = PlatformMilliseconds();
+    WindowState.Shown = true;
     ClearRequest = 1;
-    PlatformWindow.PlaceWindow(WindowId::Normal, 20, 20, outerW, outerH);
+    // The window stays where the user put it (or where it was last time); the first place is (20, 20).
+    int x = WindowState.PlaceX, y = WindowState.PlaceY, w, h;
+    if (PlatformWindow.IsVisible(WindowId::Normal))
+        PlatformWindow.GetWindowRect(WindowId::Normal, &x, &y, &w, &h);
+    PlatformWindow.PlaceWindow(WindowId::Normal, x, y, outerW, outerH);
     PlatformWindow.ShowWindow(WindowId::Normal, true);
     // Some desktops know the frame only once the window is shown.
-    PlatformWindow.PlaceWindow(WindowId::Normal, 20, 20, outerW, outerH);
-    int w, h;
+    PlatformWindow.PlaceWindow(WindowId::Normal, x, y, outerW, outerH);
     PlatformWindow.GetClientSize(WindowId::Normal, &w, &h);
     // Frames differ between desktops (none at all without a window manager): correct both ways.
     if (h != clientH || w != clientW)
-        PlatformWindow.PlaceWindow(WindowId::Normal, 20, 20, outerW + clientW - w, outerH + clientH - h);
+        PlatformWindow.PlaceWindow(WindowId::Normal, x, y, outerW + clientW - w, outerH + clientH - h);
+    PlatformWindow.Invalidate(WindowId::Normal);
+}
+
+void SaveWindowPlace() {
+    if (!Has(PlatformWindow.WriteSetting) || !WindowState.Shown) return;
+    int x, y, w, h;
+    PlatformWindow.GetWindowRect(WindowId::Normal, &x, &y, &w, &h);
+    char text[80];
+    snprintf(text, sizeof text, "%d %d %d %d %d", x, y, w, h, WindowState.UserSized ? 1 : 0);
+    PlatformWindow.WriteSetting("window/place", text);
+}
+
+void RestoreWindowPlace() {
+    if (!Has(PlatformWindow.ReadSetting)) return;
+    int x, y, w, h, userSized;
+    std::string text = PlatformWindow.ReadSetting("window/place");
+    if (sscanf(text.c_str(), "%d %d %d %d %d", &x, &y, &w, &h, &userSized) != 5) return;
+    int screenW, screenH;
+    PlatformWindow.GetScreenSize(&screenW, &screenH);
+    // A place off this screen (another monitor, another resolution) is not kept.
+    if (w < 100 || h < 100 || x < 0 || y < 0 || x + 50 > screenW || y + 50 > screenH) return;
+    WindowState.PlaceX = x, WindowState.PlaceY = y;
+    if (MainWindow != WindowId::Normal) return;
+    if (userSized && NormalState(WindowId::Normal)) {
+        PlatformWindow.PlaceWindow(WindowId::Normal, x, y, w, h);
+        WindowState.UserSized = true;
+    } else {
+        int ignored, outerW, outerH;
+        PlatformWindow.GetWindowRect(WindowId::Normal, &ignored, &ignored, &outerW, &outerH);
+        PlatformWindow.PlaceWindow(WindowId::Normal, x, y, outerW, outerH);
+    }
+    PlatformWindow.ShowWindow(WindowId::Normal, true);
     PlatformWindow.Invalidate(WindowId::Normal);
 }
 
@@ -93,7 +129,15 @@ static void DrawOverlays(int clientW, int clientH) {
     if (ShowFps) {
         char text[64];
         FormatFpsText(text, sizeof text);
-        PlatformWindow.DrawText(clientW - 86, y, text);
+        // A longer text than the design's place for it moves left instead of being cut by the edge.
+        int x = clientW - 86;
+        if (PlatformWindow.TextWidth) x = std::max(0, std::min(x, clientW - PlatformWindow.TextWidth(text)));
+        PlatformWindow.DrawText(x, y, text);
+    }
+    if (Paused) {
+        const char *text = "Paused";
+        int w = PlatformWindow.TextWidth ? PlatformWindow.TextWidth(text) : 0;
+        PlatformWindow.DrawText(std::max(0, (clientW - w) / 2), y, text);
     }
     if (ScanlineRuler) {
         char text[64];
@@ -128,7 +172,7 @@ static PictureLayout LayoutFor(WindowId window, int clientW, int clientH) {
 }
 
 static bool Overlays() {
-    return ShowJoystickInputs || ShowFps || ScanlineRuler;
+    return ShowJoystickInputs || ShowFps || ScanlineRuler || Paused;
 }
 
 // A paint that fills, or puts the picture elsewhere than the last one did, must cover the whole client.

@@ -51,6 +51,9 @@ struct WindowStateData {
     int FittedW, FittedH;
     uint32_t FittedAt;
     bool UserSized;
+    // Where the normal window goes when it is first fitted, and whether it has been shown.
+    int PlaceX = 20, PlaceY = 20;
+    bool Shown;
 };
 inline WindowStateData WindowState{};
 // Set by a backend while it paints only part of the client area; the rest keeps its last picture.
@@ -60,6 +63,10 @@ inline bool PartialPaint = false;
 void FitWindow();
 // The size command for setting 2 or 3.
 void ApplyWindowSize(uint8_t setting);
+// The normal window's place and size, and whether the user sized it, kept in the user's settings (not
+// vantrel.config) at the end and taken up again after the configured size is applied.
+void SaveWindowPlace();
+void RestoreWindowPlace();
 // Performs a pending full-screen switch (the loop calls it at the end of a frame): from the window to
 // full screen without the menu bar, and back.
 void FullScreenSwitch();

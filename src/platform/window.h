@@ -106,6 +106,13 @@ struct PlatformWindowOps {
 
     // The desktop clipboard's text (UTF-8), empty when it holds none.
     std::string (*ClipboardText)();
+    // The width in pixels DrawText gives the text.
+    int (*TextWidth)(const char *text);
+    // The user's own settings of the desktop program (not vantrel.config): "" when a key has none.
+    std::string (*ReadSetting)(const char *key);
+    void (*WriteSetting)(const char *key, const char *value);
+    // The user's pictures folder, "" when there is none.
+    std::string (*PicturesFolder)();
 };
 
 inline PlatformWindowOps PlatformWindow{};
@@ -156,4 +163,8 @@ inline int HeadlessScreenWidth = 1920, HeadlessScreenHeight = 1080, HeadlessColo
 inline int HeadlessFrameWidth = 6, HeadlessFrameHeight = 32; // outer minus client (title and menu bars)
 inline int HeadlessMouseX = 0, HeadlessMouseY = 0;
 inline std::string HeadlessClipboard;
+inline std::string HeadlessPicturesFolder;
+// The headless desktop's user settings (emptied by HeadlessReset).
+std::string HeadlessSetting(const std::string &key);
+constexpr int HeadlessCharWidth = 8; // overlay text width per character
 void HeadlessSetMaximized(WindowId window, bool maximized);

@@ -291,11 +291,17 @@ TEST_F(QtWindowTest, DroppedFilesGoToTheHost) {
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile("/tmp/game.atr"), QUrl("https://example.com/x.rom")});
     QWidget *window = QtWindowWidget(0);
-    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    // A source that offers a move, and proposes it (Shift held), gets a copy: its file stays.
+    const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
+    QDragEnterEvent enter(QPoint(10, 10), offered, &data, Qt::LeftButton, Qt::ShiftModifier);
     QApplication::sendEvent(window, &enter);
     EXPECT_TRUE(enter.isAccepted());
-    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
+    QDropEvent drop(QPointF(10, 10), offered, &data, Qt::LeftButton, Qt::ShiftModifier);
+    ASSERT_EQ(drop.proposedAction(), Qt::MoveAction);
     QApplication::sendEvent(window, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
     FileDropHandler = nullptr;
     ASSERT_EQ(dropped.size(), 1u); // only local files
     EXPECT_EQ(dropped[0], "/tmp/game.atr");

@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/keys.h"
 #include "storage/roms.h"
+#include "support/program_run.h"
 #include "video/palette.h"
 
 class WindowTest : public HostTest {
@@ -162,6 +163,110 @@ TEST_F(WindowTest, AWindowSizedByHandScalesAndCentresThePicture) {
     ClientSize(&w, &h);
     EXPECT_EQ(w, 1056);
     ClockOverride = nullptr;
+}
+
+// The frame rate text moves left rather than under the window's edge; the pause shows in the picture.
+TEST_F(WindowTest, FpsTextStaysInsideAndThePauseIsShown) {
+    FitWindow();
+    ShowFps = 1;
+    auto texts = [] {
+        std::vector<HeadlessDrawOp> found;
+        for (const auto &op : HeadlessDrawOps())
+            if (op.Kind == 'T') found.push_back(op);
+        return found;
+    };
+    for (uint32_t fps : {0u, 60u, 9999u}) {
+        ShownFramesPerSecond = fps;
+        EmulatedFramesPerSecond = fps;
+        Paint();
+        ASSERT_EQ(texts().size(), 1u);
+        HeadlessDrawOp text = texts()[0];
+        int width = HeadlessCharWidth * int(text.Text.size());
+        EXPECT_LE(text.X + width, 704) << text.Text;
+        EXPECT_EQ(text.X, std::min(704 - 86, 704 - width)) << text.Text;
+    }
+    ShowFps = 0;
+    HandleCommand(IdPause);
+    Paint();
+    ASSERT_EQ(texts().size(), 1u);
+    EXPECT_EQ(texts()[0].Text, "Paused");
+    EXPECT_EQ(texts()[0].Y, 480 - 16);
+    HandleCommand(IdPause);
+    Paint();
+    EXPECT_TRUE(texts().empty());
+    ShownFramesPerSecond = EmulatedFramesPerSecond = 0;
+}
+
+// The place and the size the user gave the window come back at the next start.
+TEST_F(WindowTest, WindowPlaceIsKeptInTheUsersSettings) {
+    static uint32_t now;
+    now = 5000;
+    ClockOverride = [] { return now; };
+    for (bool resized : {false, true}) {
+        SCOPED_TRACE(resized);
+        ResetWindowState();
+        FitWindow();
+        now += 2000;
+        PlatformWindow.PlaceWindow(WindowId::Normal, 300, 200, resized ? 506 : 710, resized ? 332 : 512);
+        WindowSized(WindowId::Normal);
+        SaveWindowPlace();
+        PlatformWindow.ShowWindow(WindowId::Normal, false);
+        PlatformWindow.PlaceWindow(WindowId::Normal, 20, 20, 710, 512);
+
+        ResetWindowState(); // the next start
+        ApplyWindowSize(2);
+        RestoreWindowPlace();
+        SetMenuCaption(MenuRom, "ROM [-]"); // a refit
+        int x, y, w, h;
+        PlatformWindow.GetWindowRect(WindowId::Normal, &x, &y, &w, &h);
+        EXPECT_EQ(x, 300);
+        EXPECT_EQ(y, 200);
+        EXPECT_EQ(w, resized ? 506 : 710);
+        EXPECT_EQ(h, resized ? 332 : 512);
+        EXPECT_EQ(WindowState.UserSized, resized);
+    }
+    // A place off the screen is not taken up.
+    PlatformWindow.WriteSetting("window/place", "5000 5000 710 512 0");
+    ResetWindowState();
+    PlatformWindow.ShowWindow(WindowId::Normal, false);
+    ApplyWindowSize(2);
+    RestoreWindowPlace();
+    int x, y, w, h;
+    PlatformWindow.GetWindowRect(WindowId::Normal, &x, &y, &w, &h);
+    EXPECT_EQ(x, 20);
+    ClockOverride = nullptr;
+}
+
+// "Save Screenshot" writes the picture the window shows, named by the date and time, into the
+// pictures folder, else into the Trace folder; two in a row are two files.
+TEST_F(WindowTest, ScreenshotGoesToThePicturesFolderOrTheTraceFolder) {
+    namespace fs = std::filesystem;
+    FitWindow();
+    for (int i = 0; i < DisplayWidth * 40; i++)
+        DisplayBuffer[PictureFirstRow * DisplayWidth + i] = uint8_t(i);
+    ASSERT_TRUE(SaveScreenshotPng((Scratch / "expected.png").string()));
+    std::string expected = ReadText(Scratch / "expected.png");
+    auto pngsIn = [](const fs::path &folder) {
+        std::vector<fs::path> found;
+        for (const auto &e : fs::directory_iterator(folder))
+            if (e.path().filename().string().rfind("Vantrel ", 0) == 0 && e.path().extension() == ".png")
+                found.push_back(e.path());
+        return found;
+    };
+    fs::create_directory(Scratch / "pictures");
+    HeadlessPicturesFolder = (Scratch / "pictures").string();
+    HandleCommand(IdScreenshot);
+    HandleCommand(IdScreenshot);
+    std::vector<fs::path> shots = pngsIn(Scratch / "pictures");
+    ASSERT_EQ(shots.size(), 2u);
+    for (const auto &shot : shots)
+        EXPECT_TRUE(ReadText(shot) == expected) << shot;
+    EXPECT_TRUE(HeadlessMessages().empty());
+
+    HeadlessPicturesFolder.clear();
+    HandleCommand(IdScreenshot);
+    ASSERT_EQ(pngsIn(Scratch / "Trace").size(), 1u);
+    EXPECT_TRUE(ReadText(pngsIn(Scratch / "Trace")[0]) == expected);
 }
 
 TEST_F(WindowTest, MaximizedWindowStretchesAndGreysTheSizes) {

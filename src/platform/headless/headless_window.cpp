@@ -5,6 +5,7 @@
 #include "platform/keys.h"
 #include "platform/window.h"
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <string>
@@ -248,22 +249,41 @@ bool ControlKeyHeld() {
 std::string ClipboardText() {
     return HeadlessClipboard;
 }
+int TextWidth(const char *text) {
+    return HeadlessCharWidth * int(strlen(text));
+}
+std::map<std::string, std::string> Settings;
+std::string ReadSetting(const char *key) {
+    auto it = Settings.find(key);
+    return it == Settings.end() ? std::string() : it->second;
+}
+void WriteSetting(const char *key, const char *value) {
+    Settings[key] = value;
+}
+std::string PicturesFolder() {
+    return HeadlessPicturesFolder;
+}
 
 } // namespace
 
 void UseHeadlessWindow() {
     PlatformWindow = PlatformWindowOps{
-        CreateWindows,   DestroyWindows,    ShowWindow,        PlaceWindow,     GetClientSize,
-        GetOuterSize,    GetWindowRect,     IsMaximized,       IsMinimized,     IsVisible,
-        SetFullScreen,   BringToForeground, Invalidate,        InvalidateRect,  RepaintNow,
-        FillRect,        BlitIndexed,       DrawText,          BuildMenuBar,    AttachMenu,
-        HasMenu,         CheckMenuItem,     EnableMenuItem,    SetMenuItemText, MenuItemChecked,
-        MenuItemEnabled, MenuItemText,      SetTopMenuCaption, TopMenuCaption,  RemoveTopMenu,
-        TopMenuCount,    MessageBox,        OpenFileDialog,    SaveFileDialog,  ShowAboutBox,
-        ShowCursor,      SetWaitCursor,     GetMousePosition,  GetScreenSize,   ScreenColourDepth,
+        CreateWindows,   DestroyWindows,    ShowWindow,        PlaceWindow,        GetClientSize,
+        GetOuterSize,    GetWindowRect,     IsMaximized,       IsMinimized,        IsVisible,
+        SetFullScreen,   BringToForeground, Invalidate,        InvalidateRect,     RepaintNow,
+        FillRect,        BlitIndexed,       DrawText,          BuildMenuBar,       AttachMenu,
+        HasMenu,         CheckMenuItem,     EnableMenuItem,    SetMenuItemText,    MenuItemChecked,
+        MenuItemEnabled, MenuItemText,      SetTopMenuCaption, TopMenuCaption,     RemoveTopMenu,
+        TopMenuCount,    MessageBox,        OpenFileDialog,    SaveFileDialog,     ShowAboutBox,
+        ShowCursor,      SetWaitCursor,     GetMousePosition,  GetScreenSize,      ScreenColourDepth,
         ProcessMessages, WaitMessage,       ControlKeyHeld,    ChooseFolderDialog, nullptr,
-        nullptr, ClipboardText,
+        nullptr,         ClipboardText,     TextWidth,         ReadSetting,        WriteSetting,
+        PicturesFolder,
     };
+}
+
+std::string HeadlessSetting(const std::string &key) {
+    return ReadSetting(key.c_str());
 }
 
 void HeadlessReset() {
@@ -272,6 +292,8 @@ void HeadlessReset() {
     DialogPaths.clear();
     DrawOps.clear();
     HeadlessClipboard.clear();
+    HeadlessPicturesFolder.clear();
+    Settings.clear();
     CreateWindows("");
 }
 const std::vector<HeadlessMessage> &HeadlessMessages() {

@@ -19,6 +19,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -27,6 +28,8 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <QWindow>
@@ -161,13 +164,22 @@ class HostWindow : public QWidget {
     void mousePressEvent(QMouseEvent *event) override {
         WindowClicked(IdOf(this), false, int(event->globalPosition().y()));
     }
+    // A dropped file is read, never taken: the drop is a copy whatever the source proposed, so a file
+    // manager does not delete its file after a drop.
     void dragEnterEvent(QDragEnterEvent *event) override {
-        if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+        if (!event->mimeData()->hasUrls() || !(event->possibleActions() & Qt::CopyAction)) return;
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    }
+    void dragMoveEvent(QDragMoveEvent *event) override {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
     }
     void dropEvent(QDropEvent *event) override {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
         for (const QUrl &url : event->mimeData()->urls())
             if (url.isLocalFile()) FileDropped(url.toLocalFile().toStdString());
-        event->acceptProposedAction();
     }
 };
 
@@ -333,10 +345,34 @@ void BlitIndexed(const uint8_t *pixels, int srcW, int srcH, int stride, const ui
     else
         ActivePainter->drawImage(QRect(dstX, dstY, dstW, dstH), BlitImage);
 }
-void DrawText(int x, int y, const char *text) {
-    if (!ActivePainter) return;
+// The user's settings of the desktop program, where desktops keep them (~/.config/Vantrel).
+QSettings &UserSettings() {
+    static QSettings settings("Vantrel", "Vantrel");
+    return settings;
+}
+std::string ReadSetting(const char *key) {
+    return UserSettings().value(QString::fromUtf8(key)).toString().toStdString();
+}
+void WriteSetting(const char *key, const char *value) {
+    UserSettings().setValue(QString::fromUtf8(key), QString::fromUtf8(value));
+    UserSettings().sync();
+}
+std::string PicturesFolder() {
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    return !folder.isEmpty() && QDir(folder).exists() ? folder.toStdString() : std::string();
+}
+
+QFont OverlayFont() {
     QFont font("DejaVu Sans");
     font.setPixelSize(14);
+    return font;
+}
+int TextWidth(const char *text) {
+    return QFontMetrics(OverlayFont()).horizontalAdvance(QString::fromLatin1(text));
+}
+void DrawText(int x, int y, const char *text) {
+    if (!ActivePainter) return;
+    QFont font = OverlayFont();
     ActivePainter->setFont(font);
     QFontMetrics metrics(font);
     QString shown = QString::fromLatin1(text);
@@ -488,12 +524,17 @@ QString DialogFilters(const char *filters) {
     return QString::fromLatin1(filters).replace("(*.*)", "(*)");
 }
 
-bool RunFileDialog(QFileDialog &dialog, std::string *path) {
+// Each dialog opens in the folder it was last used in, unless it was given a path of its own.
+bool RunFileDialog(QFileDialog &dialog, std::string *path, bool ownFolder = false) {
     if (AnswerDialogsByDefault) return false;
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setFilter(QDir::AllEntries | QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    QString key = "folders/" + dialog.windowTitle();
+    QString last = UserSettings().value(key).toString();
+    if (!ownFolder && !last.isEmpty() && QDir(last).exists()) dialog.setDirectory(last);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
     *path = dialog.selectedFiles().first().toStdString();
+    UserSettings().setValue(key, QFileInfo(dialog.selectedFiles().first()).absolutePath());
     return true;
 }
 bool OpenFileDialog(const char *title, const char *filters, std::string *path) {
@@ -517,7 +558,7 @@ bool SaveFileDialog(const char *title, const char *filters, const char *suggeste
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     if (suggested && *suggested) dialog.selectFile(QString::fromLocal8Bit(suggested));
-    return RunFileDialog(dialog, path);
+    return RunFileDialog(dialog, path, suggested && strchr(suggested, '/'));
 }
 
 class AboutDialog : public QDialog {
@@ -587,16 +628,17 @@ std::string ClipboardText() {
 
 void UseQtWindow() {
     PlatformWindow = PlatformWindowOps{
-        CreateWindows,   DestroyWindows,    ShowWindow,        PlaceWindow,     GetClientSize,
-        GetOuterSize,    GetWindowRect,     IsMaximized,       IsMinimized,     IsVisible,
-        SetFullScreen,   BringToForeground, Invalidate,        InvalidateRect,  RepaintNow,
-        FillRect,        BlitIndexed,       DrawText,          BuildMenuBar,    AttachMenu,
-        HasMenu,         CheckMenuItem,     EnableMenuItem,    SetMenuItemText, MenuItemChecked,
-        MenuItemEnabled, MenuItemText,      SetTopMenuCaption, TopMenuCaption,  RemoveTopMenu,
-        TopMenuCount,    MessageBox,        OpenFileDialog,    SaveFileDialog,  ShowAboutBox,
-        ShowCursor,      SetWaitCursor,     GetMousePosition,  GetScreenSize,   ScreenColourDepth,
-        ProcessMessages, WaitMessage,       ControlKeyHeld,    ChooseFolderDialog, QtShowMonitor,
-        QtMonitorStopped, ClipboardText,
+        CreateWindows,    DestroyWindows,    ShowWindow,        PlaceWindow,        GetClientSize,
+        GetOuterSize,     GetWindowRect,     IsMaximized,       IsMinimized,        IsVisible,
+        SetFullScreen,    BringToForeground, Invalidate,        InvalidateRect,     RepaintNow,
+        FillRect,         BlitIndexed,       DrawText,          BuildMenuBar,       AttachMenu,
+        HasMenu,          CheckMenuItem,     EnableMenuItem,    SetMenuItemText,    MenuItemChecked,
+        MenuItemEnabled,  MenuItemText,      SetTopMenuCaption, TopMenuCaption,     RemoveTopMenu,
+        TopMenuCount,     MessageBox,        OpenFileDialog,    SaveFileDialog,     ShowAboutBox,
+        ShowCursor,       SetWaitCursor,     GetMousePosition,  GetScreenSize,      ScreenColourDepth,
+        ProcessMessages,  WaitMessage,       ControlKeyHeld,    ChooseFolderDialog, QtShowMonitor,
+        QtMonitorStopped, ClipboardText,     TextWidth,         ReadSetting,        WriteSetting,
+        PicturesFolder,
     };
 }
 
