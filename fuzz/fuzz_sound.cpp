@@ -1,10 +1,14 @@
-// Any file offered as Sound/sound.dat in the start-up directory, loaded, started and played through
-// every distortion. The first byte picks how the rest is offered: as it stands (almost always refused),
-// or scrambled and padded to a whole file whose check byte is then set right, so that the samples
-// themselves are arbitrary and the full playback path runs.
+// Any file offered as Sound/sound.dat in the start-up directory, loaded, started and played. The first
+// byte picks how the rest is offered: as it stands (almost always refused), or scrambled and padded to a
+// whole file whose check byte is then set right, so that the samples themselves are arbitrary and the
+// full playback path runs; its upper bits pick the distortion the voices start from, and two of them are
+// played through each time (all eight over the runs). The file lives in memory-backed /dev/shm where
+// there is one: the kernel's file work was most of each run.
 #include <cstring>
 #include <filesystem>
-#include <vector>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/machine.h"
 #include "fuzz_common.h"
@@ -17,33 +21,39 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FuzzHeadlessDesktop();
     static const std::string home = [] {
         std::string dir = FuzzScratchFile("start");
+        struct stat shm;
+        if (stat("/dev/shm", &shm) == 0 && S_ISDIR(shm.st_mode) && access("/dev/shm", W_OK) == 0)
+            dir = "/dev/shm/vantrel_fuzz_sound_" + std::to_string(getpid());
         std::filesystem::create_directories(dir + "/Sound");
         UseHeadlessAudio();
         return dir;
     }();
     if (size > SoundDataBytes + 1) return 0;
     bool whole = size && (data[0] & 1);
+    int firstDistortion = size ? data[0] >> 1 & 7 : 0;
     if (size) data++, size--;
 
-    std::vector<uint8_t> file(data, data + size);
+    static uint8_t file[SoundDataBytes];
+    size_t fileSize = whole ? SoundDataBytes : size;
+    std::memcpy(file, data, size);
     if (whole) {
-        file.resize(SoundDataBytes, 0x80);
-        file[0] ^= SoundDataCheck(file.data(), SoundDataBytes) ^ CheckExpected;
-        ScrambleSoundData(file.data(), SoundDataBytes);
+        std::memset(file + size, 0x80, SoundDataBytes - size);
+        file[0] ^= SoundDataCheck(file, SoundDataBytes) ^ CheckExpected;
+        ScrambleSoundData(file, SoundDataBytes);
     }
     StartupDirectory = home;
-    if (!FuzzWriteFile(StartupPath("Sound/sound.dat"), file.data(), file.size())) return 0;
+    if (!FuzzWriteFile(StartupPath("Sound/sound.dat"), file, fileSize)) return 0;
 
     ResetSoundState();
-    if (!LoadSoundFile() || SoundDataReadBytes != file.size()) __builtin_trap();
+    if (!LoadSoundFile() || SoundDataReadBytes != fileSize) __builtin_trap();
     bool started = InitSound();
     // Only a whole file with the right check byte may start the sound.
-    bool valid = file.size() == SoundDataBytes && SoundDataCheck(SoundData, SoundDataBytes) == CheckExpected;
+    bool valid = fileSize == SoundDataBytes && SoundDataCheck(SoundData, SoundDataBytes) == CheckExpected;
     if (started != valid) __builtin_trap();
     if (started) {
         SoundAvailable = 1;
         SoundOn = 1;
-        for (int d = 0; d < 8; d++) {
+        for (int d = firstDistortion; d < firstDistortion + 2; d++) {
             for (int v = 0; v < 4; v++) {
                 VoiceTargetDistortion[v] = (d + v) & 7;
                 VoiceTargetVolume[v] = -100 * (v + 1);

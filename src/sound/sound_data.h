@@ -1,6 +1,7 @@
 // The layout and scrambling of "Sound/sound.dat", shared by the loader and the tool that makes the file.
 #pragma once
 #include <cstdint>
+#include <cstring>
 
 constexpr uint32_t SoundDataBytes = 86737;
 constexpr uint32_t NoiseSampleStart = 0, NoiseSampleLength = 14627;
@@ -24,18 +25,51 @@ constexpr uint32_t ScrambleSeed = 20261218, ScrambleMultiplier = 48271, Scramble
 // XOR of every descrambled byte, starting from CheckStart, must come to CheckExpected.
 constexpr uint8_t CheckStart = 0x5A, CheckExpected = 0xC3;
 
-// Scrambling and descrambling are the same operation.
+// The generator's bytes for a whole file, worked out once: the XOR with them is then a plain loop the
+// compiler makes wide, where the generator's multiply and remainder cost each byte its own steps.
+inline const uint8_t *SoundDataKeystream() {
+    static const struct Keystream {
+        uint8_t Bytes[SoundDataBytes];
+        Keystream() {
+            uint64_t state = ScrambleSeed;
+            for (uint32_t i = 0; i < SoundDataBytes; i++) {
+                state = state * ScrambleMultiplier % ScrambleModulus;
+                Bytes[i] = static_cast<uint8_t>(state);
+            }
+        }
+    } stream;
+    return stream.Bytes;
+}
+
+// Scrambling and descrambling are the same operation; the files are SoundDataBytes long. Both loops go
+// eight bytes a step.
 inline void ScrambleSoundData(uint8_t *data, uint32_t count) {
-    uint64_t state = ScrambleSeed;
-    for (uint32_t i = 0; i < count; i++) {
-        state = state * ScrambleMultiplier % ScrambleModulus;
-        data[i] ^= static_cast<uint8_t>(state);
+    const uint8_t *key = SoundDataKeystream();
+    if (count > SoundDataBytes) count = SoundDataBytes;
+    uint32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        uint64_t word, mask;
+        std::memcpy(&word, data + i, 8);
+        std::memcpy(&mask, key + i, 8);
+        word ^= mask;
+        std::memcpy(data + i, &word, 8);
     }
+    for (; i < count; i++)
+        data[i] ^= key[i];
 }
 
 inline uint8_t SoundDataCheck(const uint8_t *data, uint32_t count) {
+    uint64_t folded = 0;
+    uint32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, data + i, 8);
+        folded ^= word;
+    }
     uint8_t check = CheckStart;
-    for (uint32_t i = 0; i < count; i++)
+    for (int b = 0; b < 8; b++)
+        check ^= static_cast<uint8_t>(folded >> (8 * b));
+    for (; i < count; i++)
         check ^= data[i];
     return check;
 }
