@@ -59,7 +59,7 @@ void ResetPokeySynthState();
 
 // For the tests and the benchmark, without the machine: starts the synth with an output rate, runs it
 // `cycles` cycles on, takes a register write there, and takes the samples made (before the DC filter)
-// instead of streaming them. Samples are in the mixer's scale: one channel at volume 15 gives 1/15 x 15.
+// instead of streaming them. Samples are on the mixer's scale: one channel high at volume 15 is 1.0.
 void PokeySynthStartAlone(int outputRate);
 void PokeySynthRun(int64_t cycles);
 void PokeySynthTake(uint16_t address, uint8_t value);
