@@ -5,7 +5,7 @@
 FULL    = 1
 SINCOS  = 1
 ATNFN   = 0                     ; ATN does not fit in the ROM yet
-DISKOPS = 0                     ; nor STATUS, NOTE, POINT, XIO, CSAVE and CLOAD
+DISKOPS = 0                     ; nor NOTE, POINT, CSAVE and CLOAD
 
 CIOV    = $E456
 BLKBDV  = $E471
@@ -1772,18 +1772,14 @@ ARRELEM:
         iny
         lda INT1+1
         sbc (VARPTR),y
-        bcc @far1844
-        jmp DIMERR2
-@far1844:
+        bcs @dim
         iny
         lda INT2
         cmp (VARPTR),y
         iny
         lda INT2+1
         sbc (VARPTR),y
-        bcc @far1851
-        jmp DIMERR2
-@far1851:
+        bcs @dim
         lda (VARPTR),y          ; row length 1: the index is the first subscript
         dey
         ora #0
@@ -1838,6 +1834,7 @@ ARRELEM:
         adc STARP+1
         sta PTR2+1
         rts
+@dim:   jmp DIMERR
 
 ; PTR2 = INT1 * TMP1/TMP2 (16 bits kept); INT1 is used up.
 ; Error 2 when the product does not fit: nothing that large fits in memory.
@@ -2628,40 +2625,26 @@ XNEXT:  jsr NEXTTOK
 @ovf:   jmp FPERR
 
 XON:    jsr EVBYTE
-        pha
+        sta LVX                 ; which target
         jsr NEXTTOK
-        tax
-        pla
-        beq @rts
-@item:  sec
-        sbc #1
+        sta LVX+1               ; GOTO or GOSUB
+@item:  dec LVX
+        bmi @rts                ; 0 (or past every target a line can hold): on to the next statement
         beq @this
-        pha
-        txa
-        pha
-        jsr EVAL
-        pla
-        tax
-        pla
-        ldy STINDEX
-        pha
-        lda (STMCUR),y
+        jsr EVAL                ; a target passed over
+        jsr PEEKTOK
         cmp #$12
-        bne @past
+        bne @rts
         inc STINDEX
-        pla
-        jmp @item
-@past:  pla
-@rts:   rts
-@this:  txa
-        pha
-        jsr EVLINE
+        bne @item
+@this:  jsr EVLINE
         jsr FINDTGT
-        pla
+        lda LVX+1
         cmp #$18
         bne :+
         jmp GOSUBTO
 :       jmp SETLINE
+@rts:   rts
 
 XTRAP:  jsr EVINT
         lda FR0
@@ -3385,7 +3368,6 @@ ARGCHAN0:
         ldx #0
         jmp ARGCHAN
 
-.if DISKOPS
 XXIO:   lda #4
         jsr GETARGS
         inc STINDEX
@@ -3407,6 +3389,7 @@ XSTATUS:
         tya
         jmp STOREA
 
+.if DISKOPS
 XNOTE:  jsr CHANVAR
         lda LVPTR
         sta PTR1
@@ -3449,8 +3432,6 @@ XPOINT: lda #3
         jmp CIOCHK
 
 .else
-XXIO = XMISSING
-XSTATUS = XMISSING
 XNOTE = XMISSING
 XPOINT = XMISSING
 .endif
@@ -3684,12 +3665,6 @@ LOAD7:  lda #7
         lda STARP+1
         sbc MEMTOP+1
         bcs @long
-        lda STARP
-        sta RUNSTK
-        sta BMEMTOP
-        lda STARP+1
-        sta RUNSTK+1
-        sta BMEMTOP+1
         jsr PROGLEN
         lda VNTP
         ldy VNTP+1
@@ -3726,7 +3701,7 @@ LOADFILE = XMISSING
 XENTER = XMISSING
 .endif
 ; ---------------------------------------------------------------- LIST
-LPTR    = LVPTR                 ; the line being listed
+LPTR    = PTR1                  ; the line being listed
 LY      = LVMAX                 ; its next byte
 LSOFF   = LVMAX+1               ; end of its statement
 
@@ -3764,15 +3739,7 @@ XLIST:  lda #0
         lda FR0
         sta INT2
 @go:    jsr FINDLINE
-        lda PTR1
-        sta LPTR
-        lda PTR1+1
-        sta LPTR+1
-@line:  lda LPTR
-        sta PTR1
-        lda LPTR+1
-        sta PTR1+1
-        jsr ISPROG
+@line:  jsr ISPROG
         bcs @done
         ldy #0
         lda INT2
@@ -4409,7 +4376,6 @@ FSQR:   lda FR0+1
 
 .if SINCOS
 SINCO:
-        .byte $3A, $06, $06, $69, $35, $73
         .byte $BB, $06, $68, $80, $35, $11
         .byte $3C, $05, $69, $21, $72, $92
         .byte $BD, $03, $59, $88, $43, $24
@@ -4418,7 +4384,7 @@ SINCO:
         .byte $3F, $07, $96, $92, $62, $62
         .byte $BF, $64, $59, $64, $09, $75
         .byte $40, $01, $57, $07, $96, $33
-SINN = 9
+SINN = 8
 HALFPI:	.byte $40, $01, $57, $07, $96, $33 ; 1.57079632679489
 NINETY:	.byte $40, $90, $00, $00, $00, $00 ; 90
 .endif

@@ -201,6 +201,14 @@ TEST(Basic, GraphicsReadBackWithLocate) {
     EXPECT_EQ(Peek(0x601), 0); // beside it
 }
 
+TEST(Basic, XioDrawsAndFillsOnTheScreen) {
+    TypeInBasic("10 GR.3:COLOR 1:PLOT 10,2:DRAWTO 10,10\n20 DRAWTO 1,10:POSITION 1,2:POKE 765,1\n"
+                "30 XIO 18,#6,12,0,\"S:\":LOCATE 5,5,C\n40 STATUS #6,S:POKE 1536,C:POKE 1537,S\nRUN\n",
+                300);
+    EXPECT_EQ(Peek(0x600), 1); // inside the filled shape
+    EXPECT_EQ(Peek(0x601), 1); // the channel's status
+}
+
 TEST(Basic, ChannelsReadTheKeyboard) {
     std::string screen = TypeInBasic("OPEN #1,4,0,\"K:\":GET #1,K:CLOSE #1:?K\nA", 150);
     EXPECT_TRUE(ShowsLines(screen, {"OPEN #1,4,0,\"K:\":GET #1,K:CLOSE #1:?K", "65", "READY"})) << screen;
