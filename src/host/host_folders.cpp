@@ -5,6 +5,7 @@
 
 #include "host/menus.h"
 #include "host/messages.h"
+#include "host/options.h"
 #include "host/paths.h"
 #include "host/window.h"
 #include "platform/window.h"
@@ -41,6 +42,7 @@ void ChooseHostFolder(int n) {
 }
 
 void UseProgramFolder(const std::string &programPath) {
+    if (!StartOptions.HostFolder.empty()) return; // a folder the command line named stays H1:
     std::error_code error;
     const std::filesystem::path folder = std::filesystem::absolute(programPath, error).parent_path();
     if (!error && IsFolder(folder.string())) SetHostFolder(1, folder.string());

@@ -8,7 +8,7 @@
 bool SetHostFolderFromText(int n, const std::string &folder);
 // The System menu's "H1: Folder..." to "H4: Folder...".
 void ChooseHostFolder(int n);
-// H1: becomes the folder the program file was run from.
+// H1: becomes the folder the program file was run from, unless the command line named H1:'s folder.
 void UseProgramFolder(const std::string &programPath);
 // After the configuration: where P: prints, and the menu's check marks.
 void SetupFileDevicesAfterConfiguration();

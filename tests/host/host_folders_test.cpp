@@ -64,4 +64,8 @@ TEST_F(HostFoldersTest, TheMenuChoosesFoldersAndTheDiskOption) {
 TEST_F(HostFoldersTest, ARunProgramSetsH1ToItsFolder) {
     UseProgramFolder((Scratch / "games" / "with space" / "GAME.XEX").string());
     EXPECT_EQ(FileDevices.HostFolders[1], (Scratch / "games" / "with space").string());
+    StartOptions.HostFolder = (Scratch / "data").string();
+    SetHostFolderFromText(1, StartOptions.HostFolder);
+    UseProgramFolder((Scratch / "games" / "GAME.XEX").string());
+    EXPECT_EQ(FileDevices.HostFolders[1], (Scratch / "data").string()) << "--hdevice stays";
 }
