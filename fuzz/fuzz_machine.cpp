@@ -82,8 +82,8 @@ bool LoadOurRoms() {
 
 // Runs until the cycles are used up or the machine leaves its loop (a crash ends the run).
 void RunFrames(int frames) {
-    for (int64_t left = static_cast<int64_t>(frames) * CyclesPerFrame; left > 0;) {
-        int64_t step = left < CyclesPerFrame ? left : CyclesPerFrame;
+    for (int64_t left = static_cast<int64_t>(frames) * Timing.CyclesPerFrame; left > 0;) {
+        int64_t step = left < Timing.CyclesPerFrame ? left : Timing.CyclesPerFrame;
         if (RunCycles(step) != LoopExit::None) return;
         left -= step;
     }
