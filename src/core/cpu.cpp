@@ -62,11 +62,11 @@ struct StretchCore {
     // is looked at (the trace line comes before the store).
     bool StoresInPlace;
 };
-inline void LoadLocals(StretchCore &s) {
+[[gnu::always_inline]] inline void LoadLocals(StretchCore &s) {
     s.A = Cpu.A, s.PC = Cpu.PC, s.Cycles = Timing.CyclesLeft;
     s.Effective = 0, s.Flags = 0;
 }
-inline void StoreLocals(const StretchCore &s) {
+[[gnu::always_inline]] inline void StoreLocals(const StretchCore &s) {
     Cpu.A = s.A, Cpu.PC = uint16_t(s.PC), Timing.CyclesLeft = s.Cycles;
 }
 template <class S> [[gnu::always_inline]] inline void SyncLineCycle(const S &s) {
@@ -203,35 +203,35 @@ template <class S> [[gnu::always_inline]] inline void WriteData(S &s, uint16_t a
     }
 }
 // The stretch's store is left for the loop to make when the count-down ends.
-inline void LeavePending(const StretchCore &s) {
+[[gnu::always_inline]] inline void LeavePending(const StretchCore &s) {
     Timing.DeferredWrite = PendingStore{1, s.StoreAddress, s.StoreValue};
 }
 
-template <class S> inline void Push(S &s, uint8_t value) {
+template <class S> [[gnu::always_inline]] inline void Push(S &s, uint8_t value) {
     MainMemory[0x100 + s.SP] = value;
     s.SP--;
 }
-template <class S> inline uint8_t Pull(S &s) {
+template <class S> [[gnu::always_inline]] inline uint8_t Pull(S &s) {
     s.SP++;
     return MainMemory[0x100 + s.SP];
 }
-template <class S> inline void SetNz(S &s, uint8_t value) {
+template <class S> [[gnu::always_inline]] inline void SetNz(S &s, uint8_t value) {
     s.Nz = Dispatch.Nz[value];
 }
-template <class S> inline void SetCarry(S &s, bool carry) {
+template <class S> [[gnu::always_inline]] inline void SetCarry(S &s, bool carry) {
     s.Other = uint8_t((s.Other & ~FlagC) | (carry ? FlagC : 0));
 }
-template <class S> inline unsigned Carry(const S &s) {
+template <class S> [[gnu::always_inline]] inline unsigned Carry(const S &s) {
     return s.Other & FlagC;
 }
-template <class S> inline uint8_t StatusByte(const S &s) {
+template <class S> [[gnu::always_inline]] inline uint8_t StatusByte(const S &s) {
     return uint8_t(s.Nz | s.Other);
 }
 inline uint8_t StatusByte() {
     return uint8_t(Cpu.NzFlags | Cpu.OtherFlags);
 }
 // Clearing I may let an IRQ in: the loop looks.
-template <class S> inline void PullStatus(S &s) {
+template <class S> [[gnu::always_inline]] inline void PullStatus(S &s) {
     uint8_t p = Pull(s);
     s.Nz = p & 0x82;
     s.Other = p & 0x7D;
@@ -319,7 +319,7 @@ constexpr bool IsBcd(unsigned v) {
     return (((hi << 4) & 0xFF) | lo) | flags << 8;
 }
 
-template <class S> inline void AddWithCarry(S &s, uint8_t operand) {
+template <class S> [[gnu::always_inline]] inline void AddWithCarry(S &s, uint8_t operand) {
     unsigned a = s.A, m = operand, c = Carry(s);
     if (s.Other & FlagD) [[unlikely]] {
         unsigned result = DecimalAdd(a, m, c);
@@ -338,7 +338,7 @@ template <class S> inline void AddWithCarry(S &s, uint8_t operand) {
     s.Other = uint8_t((s.Other & ~FlagV) | (overflow ? FlagV : 0));
 }
 
-template <class S> inline void SubtractWithBorrow(S &s, uint8_t operand) {
+template <class S> [[gnu::always_inline]] inline void SubtractWithBorrow(S &s, uint8_t operand) {
     int a = s.A, m = operand, c = int(Carry(s));
     int diff = a - m - (1 - c);
     // Overflow when the inputs differ in sign and the result has the subtrahend's sign.
@@ -363,45 +363,45 @@ template <class S> inline void SubtractWithBorrow(S &s, uint8_t operand) {
     s.Other = uint8_t((s.Other & ~FlagV) | (overflow ? FlagV : 0));
 }
 
-template <class S> inline void Compare(S &s, uint8_t reg, uint8_t operand) {
+template <class S> [[gnu::always_inline]] inline void Compare(S &s, uint8_t reg, uint8_t operand) {
     SetCarry(s, reg >= operand);
     SetNz(s, uint8_t(reg - operand));
 }
 
 // ---- read-modify-write operations (flags set here) ----
 
-template <class S> inline uint8_t ShiftLeft(S &s, uint8_t v) {
+template <class S> [[gnu::always_inline]] inline uint8_t ShiftLeft(S &s, uint8_t v) {
     SetCarry(s, v & 0x80);
     v = uint8_t(v << 1);
     SetNz(s, v);
     return v;
 }
-template <class S> inline uint8_t ShiftRight(S &s, uint8_t v) {
+template <class S> [[gnu::always_inline]] inline uint8_t ShiftRight(S &s, uint8_t v) {
     SetCarry(s, v & 0x01);
     v >>= 1;
     SetNz(s, v);
     return v;
 }
-template <class S> inline uint8_t RotateLeft(S &s, uint8_t v) {
+template <class S> [[gnu::always_inline]] inline uint8_t RotateLeft(S &s, uint8_t v) {
     unsigned c = Carry(s);
     SetCarry(s, v & 0x80);
     v = uint8_t(v << 1 | c);
     SetNz(s, v);
     return v;
 }
-template <class S> inline uint8_t RotateRight(S &s, uint8_t v) {
+template <class S> [[gnu::always_inline]] inline uint8_t RotateRight(S &s, uint8_t v) {
     unsigned c = Carry(s);
     SetCarry(s, v & 0x01);
     v = uint8_t(v >> 1 | c << 7);
     SetNz(s, v);
     return v;
 }
-template <class S> inline uint8_t Increment(S &s, uint8_t v) {
+template <class S> [[gnu::always_inline]] inline uint8_t Increment(S &s, uint8_t v) {
     v++;
     SetNz(s, v);
     return v;
 }
-template <class S> inline uint8_t Decrement(S &s, uint8_t v) {
+template <class S> [[gnu::always_inline]] inline uint8_t Decrement(S &s, uint8_t v) {
     v--;
     SetNz(s, v);
     return v;
@@ -502,30 +502,30 @@ template <R Reg, int Delta, class S> [[gnu::always_inline]] inline void Step(S &
 }
 
 // JSR and BRK set PC, so the fetch left it at their address: they take it from there.
-template <class S> inline void Jsr(S &s, uint16_t operand) {
+template <class S> [[gnu::always_inline]] inline void Jsr(S &s, uint16_t operand) {
     uint16_t last = uint16_t(s.PC + 2); // the instruction's last byte
     Push(s, uint8_t(last >> 8));
     Push(s, uint8_t(last));
     s.PC = s.Effective = operand;
 }
-template <class S> inline void Rts(S &s) {
+template <class S> [[gnu::always_inline]] inline void Rts(S &s) {
     uint8_t lo = Pull(s);
     uint8_t hi = Pull(s);
     s.PC = s.Effective = uint16_t((lo | hi << 8) + 1);
 }
-template <class S> inline void Rti(S &s) {
+template <class S> [[gnu::always_inline]] inline void Rti(S &s) {
     PullStatus(s);
     uint8_t lo = Pull(s);
     uint8_t hi = Pull(s);
     s.PC = uint16_t(lo | hi << 8);
 }
-template <class S> inline void JmpIndirect(S &s, uint16_t operand) {
+template <class S> [[gnu::always_inline]] inline void JmpIndirect(S &s, uint16_t operand) {
     // The pointer's high byte comes from the same page as its low byte.
     uint16_t pointer = operand;
     uint16_t high = uint16_t((pointer & 0xFF00) | ((pointer + 1) & 0xFF));
     s.PC = s.Effective = uint16_t(MainMemory[pointer] | MainMemory[high] << 8);
 }
-template <class S> inline void Brk(S &s) {
+template <class S> [[gnu::always_inline]] inline void Brk(S &s) {
     uint16_t ret = uint16_t(s.PC + 2);
     Push(s, uint8_t(ret >> 8));
     Push(s, uint8_t(ret));
@@ -536,13 +536,13 @@ template <class S> inline void Brk(S &s) {
 
 // ---- undocumented ----
 
-template <class S> inline void Anc(S &s, uint16_t operand) {
+template <class S> [[gnu::always_inline]] inline void Anc(S &s, uint16_t operand) {
     s.A &= uint8_t(operand);
     SetNz(s, s.A);
     SetCarry(s, s.A & 0x80);
 }
 
-template <class S> inline void SaxIndirectX(S &s, uint16_t operand) {
+template <class S> [[gnu::always_inline]] inline void SaxIndirectX(S &s, uint16_t operand) {
     uint16_t address = Address<M::IndirectX, false>(s, operand);
     uint8_t v = s.A & s.X;
     SetNz(s, v);
@@ -557,14 +557,14 @@ template <class S> inline void SaxIndirectX(S &s, uint16_t operand) {
     }
 }
 
-template <class S> inline void SaxZeroPageY(S &s, uint16_t operand) {
+template <class S> [[gnu::always_inline]] inline void SaxZeroPageY(S &s, uint16_t operand) {
     uint16_t address = Address<M::ZeroPageY, false>(s, operand);
     uint8_t v = s.A & s.X;
     MainMemory[address] = v;
     SetNz(s, v);
 }
 
-template <class S> inline void ShyAbsoluteX(S &s, uint16_t operand) {
+template <class S> [[gnu::always_inline]] inline void ShyAbsoluteX(S &s, uint16_t operand) {
     // Zero at the unindexed address, under the usual store rule so that ROM is not overwritten.
     uint16_t address = s.Effective = operand;
     WriteData(s, address, 0);

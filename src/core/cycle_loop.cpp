@@ -8,7 +8,6 @@
 #pragma GCC visibility push(hidden)
 #include "core/cpu.h"
 #include "core/cycle_loop.h"
-#include "core/debug.h"
 #include "core/interrupts.h"
 #include "core/machine.h"
 #include "core/run_control.h"
@@ -326,7 +325,7 @@ inline bool VblankPoint() {
     LoopExit exit = FrameWork();
     if (exit == LoopExit::None) {
         // The pass goes on to its end; the loop is left after it, to go on checked.
-        if (Debugger.Active && !Debugger.Checking) LoopExitReason = LoopExit::Debug;
+        if (DebugWantsCheckedLoop) LoopExitReason = LoopExit::Debug;
         return false;
     }
     LoopExitReason = exit;
@@ -822,13 +821,6 @@ LoopExit RunCycles(int64_t cycles) {
         if (LoopExitReason != LoopExit::None) return LoopExitReason;
     }
     return LoopExitReason;
-}
-
-LoopExit RunMachine() {
-    for (;;) {
-        LoopExit exit = Debugger.Active ? RunCheckedCycles() : RunCycles(1 << 30);
-        if (exit != LoopExit::None && exit != LoopExit::Debug) return exit;
-    }
 }
 
 LoopPosition SaveLoopPosition() {

@@ -25,6 +25,9 @@ void StepCycle();
 LoopExit RunCycles(int64_t cycles);
 // Runs until the loop must be left.
 LoopExit RunMachine();
+// A stop or step of the monitor is set while the fast loop runs: the frame work leaves it after its pass,
+// for the checked loop (core/debug.h).
+inline uint8_t DebugWantsCheckedLoop = 0;
 
 // The VCOUNT point of the line: the count and its value move on.
 void AdvanceVcount();

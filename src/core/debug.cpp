@@ -150,6 +150,19 @@ void CancelStep() {
 
 void UpdateDebuggerActive() {
     Debugger.Active = !Debugger.Stops.empty() || Debugger.Step != StepKind::None;
+    DebugWantsCheckedLoop = Debugger.Active && !Debugger.Checking;
+}
+
+void ResetDebugger() {
+    Debugger = DebuggerState{};
+    UpdateDebuggerActive();
+}
+
+LoopExit RunMachine() {
+    for (;;) {
+        LoopExit exit = Debugger.Active ? RunCheckedCycles() : RunCycles(1 << 30);
+        if (exit != LoopExit::None && exit != LoopExit::Debug) return exit;
+    }
 }
 
 std::string DescribeStop(const StopPoint &s) {
@@ -178,6 +191,7 @@ std::string DescribeStop(const StopPoint &s) {
 
 LoopExit RunCheckedCycles() {
     Debugger.Checking = true;
+    DebugWantsCheckedLoop = 0;
     LoopExitReason = LoopExit::None;
     uint32_t executed = OpcodesExecuted;
     uint16_t boundaryPc = Cpu.PC;
@@ -190,6 +204,7 @@ LoopExit RunCheckedCycles() {
         StepCycle();
         if (LoopExitReason != LoopExit::None) {
             Debugger.Checking = false;
+            UpdateDebuggerActive();
             return LoopExitReason;
         }
         if (OpcodesExecuted != executed) {
@@ -259,10 +274,12 @@ LoopExit RunCheckedCycles() {
             frames = FramesRun;
             if (QuitRequested) {
                 Debugger.Checking = false;
+                UpdateDebuggerActive();
                 return LoopExit::Quit;
             }
         }
     }
     Debugger.Checking = false;
+    UpdateDebuggerActive();
     return LoopExit::None;
 }

@@ -50,6 +50,8 @@ void StartStep(StepKind kind, int64_t count);
 void CancelStep();
 // Active follows the stops and the step.
 void UpdateDebuggerActive();
+// No stops, no step, the fast loop.
+void ResetDebugger();
 
 // The checked loop, used by RunMachine while Debugger.Active: returns LoopExit::None when nothing is set
 // any more, or the reason the loop must be left.

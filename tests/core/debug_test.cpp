@@ -59,12 +59,12 @@ void Record(const char *why) {
 class DebugTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        Debugger = DebuggerState{};
+        ResetDebugger();
         Log = StopLog{};
         DebugStopHook = Record;
     }
     void TearDown() override {
-        Debugger = DebuggerState{};
+        ResetDebugger();
         DebugStopHook = nullptr;
     }
 };

@@ -20,12 +20,12 @@ class MonitorLanguageTest : public ::testing::Test {
         PowerUpTestMachine();
         LabelAddresses.clear();
         LabelNames.clear();
-        Debugger = DebuggerState{};
+        ResetDebugger();
     }
     void TearDown() override {
         LabelAddresses.clear();
         LabelNames.clear();
-        Debugger = DebuggerState{};
+        ResetDebugger();
     }
     static std::string Say(const std::string &line) {
         MonitorReply r = MonitorCommand(line);

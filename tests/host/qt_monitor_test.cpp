@@ -25,12 +25,12 @@ class QtMonitorTest : public QtTest {
     void SetUp() override {
         PowerUpTestMachine();
         ASSERT_TRUE(OpenQtTestWindow(WindowTitle));
-        Debugger = DebuggerState{};
+        ResetDebugger();
         InstallMonitorHooks();
     }
     void TearDown() override {
         if (QWidget *m = QtMonitorWidget()) m->close();
-        Debugger = DebuggerState{};
+        ResetDebugger();
         DebugStopHook = nullptr;
         DebugFrameHook = nullptr;
         CloseQtTestWindow();
