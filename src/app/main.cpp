@@ -53,6 +53,13 @@ const char *TakeDevice(const char *v) {
         }
     return "--device takes 400/800, 800XL, 130XE or 5200";
 }
+const char *TakeCartType(const char *v) {
+    long n;
+    if (!ParseCount(v, 1, 65535, &n))
+        return "--cart-type takes a cartridge type number (1 standard 8 KB, 2 16 KB, ...)";
+    StartOptions.CartridgeType = static_cast<int>(n);
+    return nullptr;
+}
 const char *TakeFrames(const char *v) {
     long n;
     if (!ParseCount(v, 1, 100000000, &n)) return "--frames takes a whole number of frames from 1";
@@ -115,6 +122,7 @@ const Option Options[] = {
      [](const char *) -> const char * { return StartOptions.Region = 0, nullptr; }},
     {"--cart", "FILE", "insert a cartridge image",
      [](const char *v) -> const char * { return StartOptions.Cartridge = v, nullptr; }},
+    {"--cart-type", "N", "the type of raw cartridge images, by the numbers of headered images", TakeCartType},
     {"--superrom", "FILE", "insert a SuperROM cartridge image",
      [](const char *v) -> const char * { return StartOptions.SuperRom = v, nullptr; }},
     {"--disk1", "FILE", "insert a disk image into drive 1",

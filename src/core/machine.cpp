@@ -23,6 +23,7 @@
 #include "platform/keys.h"
 #include "sound/sound.h"
 #include "sound/sound_tables.h"
+#include "storage/cartridge.h"
 #include "storage/disk_image.h"
 #include "storage/file_devices.h"
 #include "storage/roms.h"
@@ -105,6 +106,11 @@ bool PowerUp() {
     if (Is5200() && !CartridgePresent) Write5200EmptySlotHeader();
     std::memset(MainMemory, 0, static_cast<size_t>(RomBase));
     PowerUpBanking();
+    // The board's latches come up in their power-up state with the power.
+    if (CartridgePresent)
+        CartridgePowerUp();
+    else
+        EjectCartridgeData();
     return true;
 }
 

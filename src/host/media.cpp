@@ -6,10 +6,12 @@
 #include "host/host_folders.h"
 #include "host/menus.h"
 #include "host/messages.h"
+#include "host/options.h"
 #include "host/trace.h"
 #include "host/window.h"
 #include "platform/window.h"
 #include "sound/sound.h"
+#include "storage/cartridge.h"
 #include "storage/disk_image.h"
 #include "storage/program_file.h"
 #include "storage/roms.h"
@@ -34,9 +36,44 @@ std::string FileTitle(const std::string &path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The type of a raw image whose size fits several: the command line's, else the user's pick. 0 when none
+// was given; a window with nobody to ask says how to give one.
+int ChooseCartridgeType(const std::vector<int> &types) {
+    if (StartOptions.CartridgeType) return StartOptions.CartridgeType;
+    std::vector<std::string> items;
+    std::string listed;
+    for (int type : types) {
+        items.push_back(std::to_string(type) + " " + FindCartridgeType(type)->Name);
+        listed += (listed.empty() ? "" : ", ") + items.back();
+    }
+    int pick =
+        PlatformWindow.ChooseFromList
+            ? PlatformWindow.ChooseFromList("Cartridge type", "The image's size fits these types:", items)
+            : -2;
+    if (pick >= 0 && pick < static_cast<int>(types.size())) return types[pick];
+    if (pick == -2) {
+        std::string text =
+            "The cartridge image's size fits several types (" + listed + "); choose one with --cart-type N.";
+        WarningMessage(text.c_str());
+    }
+    return 0;
+}
+
 bool InsertCartridgeFrom(CartridgeKind kind, const std::string &path) {
-    if (!ShowLoadResult(LoadCartridgeFile(kind, path))) return false;
-    SetMenuCaptionFromFile(MenuRom, "ROM [%s]", FileTitle(path).c_str());
+    std::vector<uint8_t> bytes;
+    if (!ShowLoadResult(ReadCartridgeFile(path, bytes))) return false;
+    int type = kind == CartridgeKind::SuperRom ? 0 : StartOptions.CartridgeType;
+    std::vector<int> choices = CartridgeChoices(kind, bytes.data(), bytes.size());
+    if (!choices.empty() && type == 0 && (type = ChooseCartridgeType(choices)) == 0) return false;
+    if (!ShowLoadResult(LoadCartridgeImage(kind, bytes.data(), bytes.size(), type))) return false;
+    // Plain 8K and 16K images keep their plain caption; every other board is named.
+    std::string caption = "ROM [%s]";
+    int inserted = CartridgeBanks.Type;
+    if (inserted != 0 && inserted != 1 && inserted != 2 && !(Is5200() && (inserted == 4 || inserted == 6)))
+        caption = "ROM [%s, " + CartridgeTypeName() + "]";
+    else if (inserted != 0 && ParseCartridgeHeader(bytes.data(), bytes.size(), Is5200()).Present)
+        caption = "ROM [%s, " + CartridgeTypeName() + "]";
+    SetMenuCaptionFromFile(MenuRom, caption.c_str(), FileTitle(path).c_str());
     EnableMenu(IdRemoveRom, true);
     return true;
 }

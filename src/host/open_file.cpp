@@ -20,8 +20,9 @@ FileKind KindOfFile(const std::string &path) {
     std::string extension;
     for (char c : path.substr(dot + 1))
         extension += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (extension == "atr" || extension == "dsk") return FileKind::Disk;
-    if (extension == "rom" || extension == "bin" || extension == "5200") return FileKind::Cartridge;
+    if (extension == "atr" || extension == "dsk" || extension == "xfd") return FileKind::Disk;
+    if (extension == "rom" || extension == "bin" || extension == "car" || extension == "5200")
+        return FileKind::Cartridge;
     if (extension == "xex" || extension == "com" || extension == "exe") return FileKind::Program;
     return FileKind::Unknown;
 }
@@ -40,8 +41,8 @@ bool OpenFileByKind(const std::string &path) {
     size_t slash = path.rfind('/');
     std::string text = "The kind of the file " +
                        (slash == std::string::npos ? path : path.substr(slash + 1)) +
-                       " is not known. Vantrel opens disk images (.atr, .dsk), cartridges (.rom, .bin, "
-                       ".5200) and programs (.xex, .com, .exe).";
+                       " is not known. Vantrel opens disk images (.atr, .dsk, .xfd), cartridges (.rom, .bin, "
+                       ".car, .5200) and programs (.xex, .com, .exe).";
     WarningMessage(text.c_str());
     return false;
 }

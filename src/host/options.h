@@ -13,6 +13,7 @@ struct StartOptionsData {
     int Pokey = -1;  // 0 the sample player, 1 the accurate POKEY, -1 as configured
     std::string Cartridge, SuperRom, Disk1, Disk2;
     std::string HostFolder;         // H1:
+    int CartridgeType = 0;          // raw cartridge images are of this type; 0: by their size, or asked
     std::string Screenshot;         // PNG written at exit
     std::string DumpFolder;         // memory dumps written at exit
     std::vector<std::string> Files; // named without an option: opened by their kind, as if dropped

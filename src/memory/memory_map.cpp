@@ -9,6 +9,7 @@
 #include "input/joystick.h"
 #include "memory/decode.h"
 #include "memory/registers.h"
+#include "storage/cartridge.h"
 #include "storage/roms.h"
 #include "video/players.h"
 
@@ -70,6 +71,7 @@ enum : uint8_t {
     Trigger0,
     Random,
     Vcount,
+    Cartridge, // a board's control addresses: the byte, and the board sees the access
 };
 } // namespace reads
 
@@ -86,6 +88,8 @@ enum : uint8_t {
     Colpf3,
     Colbk,
     Wsync,
+    CartridgeControl, // $D5xx on the computers: as before, and the board sees the write
+    CartridgeWindow,  // a 5200 board's watched ROM: nothing stored, the board sees the write
 };
 } // namespace writes
 
@@ -109,6 +113,11 @@ constexpr ReadHandler ReadHandlers[] = {
     [](uint16_t, uint16_t) {
         CatchUpVcount();
         return Answer(Timing.VcountValue);
+    },
+    [](uint16_t address, uint16_t) {
+        uint8_t value = MainMemory[address];
+        CartridgeAccess(address, 0, false);
+        return Answer(value);
     },
 };
 
@@ -154,10 +163,23 @@ constexpr WriteHandler WriteHandlers[] = {
         WriteWsync();
         return true;
     },
+    [](uint16_t address, uint16_t target, uint8_t value) {
+        if ((address & 0xFF) < 0x20)
+            RegisterWrite(target, value);
+        else
+            MainMemory[address] = value;
+        CartridgeAccess(address, value, true);
+        return true;
+    },
+    [](uint16_t address, uint16_t, uint8_t value) {
+        CartridgeAccess(address, value, true);
+        return true;
+    },
 };
 
 // One handler for each number, in order.
-static_assert(std::size(ReadHandlers) == reads::Vcount + 1 && std::size(WriteHandlers) == writes::Wsync + 1);
+static_assert(std::size(ReadHandlers) == reads::Cartridge + 1 &&
+              std::size(WriteHandlers) == writes::CartridgeWindow + 1);
 
 // Whether the register switch treats `target` as a plain byte: no handler case lies in its page from
 // low byte $20 on, nor outside GTIA, POKEY, PIA, ANTIC and the cartridge control page.
@@ -180,6 +202,7 @@ Decoded DecodeRead(bool is5200, uint16_t address) {
         if (page == 0xD0 || page == 0xD2) return {0, reads::Zero};
         target = Translate5200Address(address);
     } else {
+        if (address >> 8 == 0xD5) return {address, reads::Cartridge};
         target = FoldRegisterAddress(address);
     }
     if (target >= 0xD000 && target <= 0xD00F) return {target, reads::Collision};
@@ -201,6 +224,7 @@ Decoded DecodeWrite(bool is5200, uint16_t address) {
     } else {
         if (address < 0xD000 || address > 0xD7FF)
             return {0, IsRamUnderOsRom(address) ? writes::RamUnderOsRom : writes::Dropped};
+        if (address >> 8 == 0xD5) return {address, writes::CartridgeControl};
         target = FoldRegisterAddress(address);
     }
     if (target >= 0xD016 && target <= 0xD019)
@@ -225,6 +249,9 @@ struct DecodeTables {
     } ByModel[4];
     DecodedPage Pages[32];
     int PageCount = 0;
+    // A 5200 board's watched pages, and what those pages decode as without one.
+    DecodedPage CartridgeReads, CartridgeWrites;
+    const Decoded *Plain5200Read[256], *Plain5200Write[256];
 
     DecodeTables() {
         const Decoded *classRead[2][256], *classWrite[2][256]; // computers, 5200
@@ -250,6 +277,11 @@ struct DecodeTables {
             std::copy(std::begin(classRead[is5200]), std::end(classRead[is5200]), ByModel[model].Read);
             std::copy(std::begin(classWrite[is5200]), std::end(classWrite[is5200]), ByModel[model].Write);
         }
+        std::copy(std::begin(classRead[1]), std::end(classRead[1]), Plain5200Read);
+        std::copy(std::begin(classWrite[1]), std::end(classWrite[1]), Plain5200Write);
+        std::fill(std::begin(CartridgeReads), std::end(CartridgeReads), Decoded{0, reads::Cartridge});
+        std::fill(std::begin(CartridgeWrites), std::end(CartridgeWrites),
+                  Decoded{0, writes::CartridgeWindow});
     }
 
     static uint8_t QuickReadKindOf(uint8_t handler) {
@@ -280,7 +312,11 @@ struct DecodeTables {
     }
 };
 
-const DecodeTables Tables;
+DecodeTables Tables;
+
+// The lowest page a 5200 board watches, so that data reads from it reach the read handler.
+uint16_t CartridgeReadLow = 0xC000;
+bool CartridgeWatched[256];
 
 // Switches the OS ROM in, saving the RAM that lay visible under it; $D000-$D7FF is never touched.
 void SwitchOsRomIn() {
@@ -336,14 +372,17 @@ uint8_t PlainHardwareRead(uint16_t address) {
     if (Is5200()) {
         uint8_t page = address >> 8;
         value = page == 0xD0 || page == 0xD2 ? 0 : RegisterRead(Translate5200Address(address));
+        if (CartridgeWatched[page]) CartridgeAccess(address, 0, false);
     } else {
         value = RegisterRead(FoldRegisterAddress(address));
+        if (address >> 8 == 0xD5) CartridgeAccess(address, 0, false);
     }
     return AnswerRegisterRead(value);
 }
 
 void PlainHardwareWrite(uint16_t address, uint8_t value) {
     if (Is5200()) {
+        if (CartridgeWatched[address >> 8]) CartridgeAccess(address, value, true);
         if (!Is5200WritePage(address)) return;
         address = Translate5200Address(address);
         if (Is5200RegisterAddress(address))
@@ -354,7 +393,11 @@ void PlainHardwareWrite(uint16_t address, uint8_t value) {
     }
     if (OsRomSwitchedOut && IsRamUnderOsRom(address)) MainMemory[address] = value;
     if (address < 0xD000 || address > 0xD7FF) return;
-    RegisterWrite(FoldRegisterAddress(address), value);
+    if (address >> 8 == 0xD5 && (address & 0xFF) >= 0x20)
+        MainMemory[address] = value;
+    else
+        RegisterWrite(FoldRegisterAddress(address), value);
+    if (address >> 8 == 0xD5) CartridgeAccess(address, value, true);
 }
 
 uint8_t HardwareRead(uint16_t address) {
@@ -369,12 +412,30 @@ bool HardwareWrite(uint16_t address, uint8_t value) {
 
 void SetHardwareReadWindow() {
     if (Is5200()) {
-        HardwareReadLow = 0xC000;
+        HardwareReadLow = CartridgeReadLow;
         HardwareReadHigh = 0xFFFF;
     } else {
         HardwareReadLow = 0xD000;
         HardwareReadHigh = 0xD7FF;
     }
+}
+
+void WatchCartridgePages(const std::vector<uint8_t> &pages) {
+    const int console = static_cast<int>(DeviceModel::Atari5200);
+    std::fill(std::begin(CartridgeWatched), std::end(CartridgeWatched), false);
+    CartridgeReadLow = 0xC000;
+    for (int page = 0; page < 256; page++) {
+        Tables.ByModel[console].Read[page] = Tables.Plain5200Read[page];
+        Tables.ByModel[console].Write[page] = Tables.Plain5200Write[page];
+    }
+    for (uint8_t page : pages) {
+        if (page >= 0xC0) continue; // the register pages keep their decode
+        CartridgeWatched[page] = true;
+        Tables.ByModel[console].Read[page] = Tables.CartridgeReads;
+        Tables.ByModel[console].Write[page] = Tables.CartridgeWrites;
+        CartridgeReadLow = std::min<uint16_t>(CartridgeReadLow, static_cast<uint16_t>(page << 8));
+    }
+    SetHardwareReadWindow();
 }
 
 void PowerUpBanking() {

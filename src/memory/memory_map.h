@@ -3,6 +3,7 @@
 // ANTIC read MainMemory directly; only the 130XE's separate ANTIC view needs AnticRead.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "core/machine.h"
 
@@ -56,6 +57,9 @@ inline uint8_t AnticRead(uint16_t address) {
 
 // The register window the CPU routes through HardwareRead, chosen by Model.
 void SetHardwareReadWindow();
+// The 5200 pages of cartridge ROM whose reads and writes the board decodes (its bank selects): they go
+// to CartridgeAccess, and data reads from the lowest of them on take the read handler's path.
+void WatchCartridgePages(const std::vector<uint8_t> &pages);
 // Power-up: clears OsRamSave and MainBankSave and the bank selection (before the common reset).
 void PowerUpBanking();
 // Common reset of the XL/XE banking, run by every power-up and by the XL/XE warm reset.

@@ -113,6 +113,8 @@ struct PlatformWindowOps {
     void (*WriteSetting)(const char *key, const char *value);
     // The user's pictures folder, "" when there is none.
     std::string (*PicturesFolder)();
+    // A modal list to pick one item from: its index, -1 when cancelled, -2 when nobody can be asked.
+    int (*ChooseFromList)(const char *title, const char *prompt, const std::vector<std::string> &items);
 };
 
 inline PlatformWindowOps PlatformWindow{};
@@ -152,6 +154,8 @@ const std::vector<HeadlessMessage> &HeadlessMessages();
 void HeadlessClearMessages();
 void HeadlessQueueAnswer(MessageAnswer answer);
 void HeadlessQueueDialogPath(const std::string &path);
+// Scripted picks of ChooseFromList, taken in order; with none left nobody can be asked (-2).
+void HeadlessQueueChoice(int index);
 const std::vector<HeadlessDrawOp> &HeadlessDrawOps();
 // Printing each message box to standard error (the program does; tests need not).
 inline bool HeadlessPrintMessages = false;

@@ -2,12 +2,14 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "core/machine.h"
 #include "host/menus.h"
 #include "host/window.h"
 #include "memory/memory_map.h"
 #include "sound/sound.h"
+#include "storage/cartridge.h"
 #include "storage/disk_image.h"
 #include "storage/regular_file.h"
 
@@ -126,43 +128,64 @@ LoadResult InstallOsRom() {
     return LoadOk();
 }
 
-LoadResult LoadCartridgeImage(CartridgeKind kind, const uint8_t *bytes, size_t size) {
+std::vector<int> CartridgeChoices(CartridgeKind kind, const uint8_t *bytes, size_t size) {
+    if (kind == CartridgeKind::SuperRom) return {};
+    bool console = kind == CartridgeKind::Console;
+    if (ParseCartridgeHeader(bytes, size, console).Present) return {};
     const CartridgeSizes &sizes = Sizes[static_cast<int>(kind)];
-    if (size != static_cast<size_t>(sizes.SizeA) && size != static_cast<size_t>(sizes.SizeB))
-        return LoadError(sizes.SizeMessage);
-    switch (kind) {
-    case CartridgeKind::Computer:
-        if (size == 8192) {
-            std::memcpy(MainMemory + 0xA000, bytes, 8192);
-            std::memset(MainMemory + 0x8000, 0, 0x2000);
-            CartridgeLoadResult = 1;
-            RomBase = 0xA000;
-        } else {
-            std::memcpy(MainMemory + 0x8000, bytes, 16384);
-            CartridgeLoadResult = 2;
-            RomBase = 0x8000;
-        }
-        break;
-    case CartridgeKind::Console:
-        if (size == 16384) {
-            std::memcpy(MainMemory + 0x4000, bytes, 8192);
-            std::memcpy(MainMemory + 0x6000, bytes, 8192);
-            std::memcpy(MainMemory + 0x8000, bytes + 8192, 8192);
-            std::memcpy(MainMemory + 0xA000, bytes + 8192, 8192);
-        } else {
-            std::memcpy(MainMemory + 0x4000, bytes, 32768);
-        }
-        CartridgeLoadResult = 1;
-        RomBase = 0x4000;
-        break;
-    case CartridgeKind::SuperRom:
+    if (size == static_cast<size_t>(sizes.SizeA) || size == static_cast<size_t>(sizes.SizeB)) return {};
+    std::vector<int> types = CartridgeTypesOfSize(size, console);
+    if (types.size() < 2) return {};
+    return types;
+}
+
+LoadResult LoadCartridgeImage(CartridgeKind kind, const uint8_t *bytes, size_t size, int type) {
+    const CartridgeSizes &sizes = Sizes[static_cast<int>(kind)];
+    if (kind == CartridgeKind::SuperRom) {
+        if (size != static_cast<size_t>(sizes.SizeA)) return LoadError(sizes.SizeMessage);
+        EjectCartridgeData();
         for (int bank = 0; bank < 3; bank++)
             std::memcpy(SuperRomBanks[bank], bytes + bank * 4096, 4096);
         std::memcpy(MainMemory + 0xB000, bytes + 12288, 4096);
         std::memset(MainMemory + 0x8000, 0, 0x2000);
         CartridgeLoadResult = 1;
         RomBase = 0xA000;
-        break;
+    } else {
+        const bool console = kind == CartridgeKind::Console;
+        CartridgeHeader header = ParseCartridgeHeader(bytes, size, console);
+        if (!header.Error.empty()) return LoadError(header.Error);
+        if (header.Present) {
+            type = header.Type;
+            bytes += CartridgeHeaderSize;
+            size -= CartridgeHeaderSize;
+        } else if (type != 0) {
+            const CartridgeType *t = FindCartridgeType(type);
+            char text[160];
+            if (!t || t->Console != console) {
+                std::snprintf(text, sizeof text, "Cartridge type %d is not one the %s takes.", type,
+                              console ? "5200" : "400/800, 800XL and 130XE");
+                return LoadError(text);
+            }
+            if (size != size_t(t->Kilobytes) * 1024) {
+                std::snprintf(text, sizeof text, "A %s cartridge holds %d bytes, the image %zu.", t->Name,
+                              t->Kilobytes * 1024, size);
+                return LoadError(text);
+            }
+        } else if (size == static_cast<size_t>(sizes.SizeA) || size == static_cast<size_t>(sizes.SizeB)) {
+            // The plain sizes load as they always have: standard 8K and 16K, or the 5200's 16K and 32K.
+            type = console ? (size == 16384 ? 6 : 4) : (size == 8192 ? 1 : 2);
+        } else {
+            std::vector<int> types = CartridgeTypesOfSize(size, console);
+            if (types.empty()) return LoadError(sizes.SizeMessage);
+            if (types.size() > 1)
+                return LoadError("The cartridge image's size fits several types; the type must be chosen.");
+            type = types[0];
+        }
+        if (type == 21 && Model != DeviceModel::Atari800)
+            return LoadError("The right-slot cartridge fits only the 400/800's right slot.");
+        if (type == 1) std::memset(MainMemory + 0x8000, 0, 0x2000);
+        InsertCartridgeData(type, bytes, size);
+        CartridgeLoadResult = type == 2 ? 2 : 1;
     }
     RemoveMediaOnPowerUp = 0;
     CartridgePresent = 1;
@@ -171,24 +194,37 @@ LoadResult LoadCartridgeImage(CartridgeKind kind, const uint8_t *bytes, size_t s
     return LoadOk();
 }
 
-LoadResult LoadCartridgeFile(CartridgeKind kind, const std::string &path) {
-    const CartridgeSizes &sizes = Sizes[static_cast<int>(kind)];
+LoadResult ReadCartridgeFile(const std::string &path, std::vector<uint8_t> &bytes) {
     long long size = 0;
     FILE *file = OpenRegularFile(path, &size);
     if (!file) return LoadError("File could not be opened/read.");
-    if (size != sizes.SizeA && size != sizes.SizeB) {
+    if (size > static_cast<long long>(LoadBufferSize + CartridgeHeaderSize)) {
         std::fclose(file);
-        return LoadError(sizes.SizeMessage);
+        return LoadError("The cartridge image is larger than any cartridge.");
     }
-    size_t got = std::fread(LoadBuffer, 1, static_cast<size_t>(size), file);
+    bytes.resize(static_cast<size_t>(size));
+    size_t got = bytes.empty() ? 0 : std::fread(bytes.data(), 1, bytes.size(), file);
     bool failed = std::ferror(file) != 0;
     std::fclose(file);
     if (failed) return LoadError("File could not be opened/read.");
-    if (got < static_cast<size_t>(size)) return LoadError("Unknown error: 0.", true);
-    return LoadCartridgeImage(kind, LoadBuffer, got);
+    if (got < bytes.size()) return LoadError("Unknown error: 0.", true);
+    return LoadOk();
+}
+
+LoadResult LoadCartridgeFile(CartridgeKind kind, const std::string &path, int type) {
+    std::vector<uint8_t> bytes;
+    LoadResult read = ReadCartridgeFile(path, bytes);
+    if (!read.Ok) return read;
+    return LoadCartridgeImage(kind, bytes.data(), bytes.size(), type);
+}
+
+std::string CartridgeTypeName() {
+    const CartridgeType *t = FindCartridgeType(CartridgeBanks.Type);
+    return t ? t->Name : "";
 }
 
 void RemoveCartridge() {
+    EjectCartridgeData();
     std::memset(MainMemory + 0x8000, 0, 0x4000);
     if (Is5200()) std::memset(MainMemory + 0x4000, 0, 0x4000);
     RomBase = 0xC000;
@@ -226,6 +262,7 @@ void Write5200EmptySlotHeader() {
 }
 
 void RemoveCartridgeOnPowerUp() {
+    EjectCartridgeData();
     SetMenuCaption(MenuRom, "ROM [-]");
     CartridgePresent = 0;
     SuperRomActive = 0;
@@ -234,6 +271,7 @@ void RemoveCartridgeOnPowerUp() {
 }
 
 void RemoveCartridgeOnModelChange() {
+    EjectCartridgeData();
     std::memset(MainMemory, 0, sizeof MainMemory);
     SetMenuCaption(MenuRom, "ROM [-]");
     CartridgePresent = 0;
@@ -265,6 +303,7 @@ void SetMenuCaptionFromFile(int position, const char *format, const char *fileNa
 }
 
 void ResetRomState() {
+    EjectCartridgeData();
     Os800Available = OsXlAvailable = Os5200Available = 0;
     CartridgePresent = 0;
     CartridgeLoadResult = 0;

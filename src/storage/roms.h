@@ -5,6 +5,7 @@
 
 #include "core/machine_state.h"
 #include <string>
+#include <vector>
 
 #include "storage/load_result.h"
 
@@ -34,9 +35,16 @@ LoadResult InstallOsRom();
 enum class CartridgeKind : uint8_t { Computer, Console, SuperRom };
 // Checks an image's size and puts it into the slot (memory, RomBase, CartridgeLoadResult), then asks
 // for a power-up; a refusal changes nothing.
-LoadResult LoadCartridgeImage(CartridgeKind kind, const uint8_t *bytes, size_t size);
+// A headered image names its type; a raw one of a plain size (8K, 16K; on the 5200 16K, 32K) loads as
+// before, any other by `type` (the header's type numbers) or by its size when only one type has it.
+LoadResult LoadCartridgeImage(CartridgeKind kind, const uint8_t *bytes, size_t size, int type = 0);
 // The same from a file; nothing changes unless the whole file was read.
-LoadResult LoadCartridgeFile(CartridgeKind kind, const std::string &path);
+LoadResult LoadCartridgeFile(CartridgeKind kind, const std::string &path, int type = 0);
+LoadResult ReadCartridgeFile(const std::string &path, std::vector<uint8_t> &bytes);
+// The types to choose from when a raw image's size fits more than one; empty when no choice is needed.
+std::vector<int> CartridgeChoices(CartridgeKind kind, const uint8_t *bytes, size_t size);
+// The inserted board's type name, empty for none or a SuperROM.
+std::string CartridgeTypeName();
 // Empties the slot and asks for a power-up.
 void RemoveCartridge();
 

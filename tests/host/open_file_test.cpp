@@ -39,6 +39,7 @@ TEST_F(OpenFileTest, TheNameEndingDecidesTheKind) {
         {"game.atr", FileKind::Disk},       {"GAME.ATR", FileKind::Disk},
         {"x/y.Dsk", FileKind::Disk},        {"cart.rom", FileKind::Cartridge},
         {"CART.BIN", FileKind::Cartridge},  {"a.5200", FileKind::Cartridge},
+        {"GAME.XFD", FileKind::Disk},       {"game.car", FileKind::Cartridge},
         {"prog.xex", FileKind::Program},    {"PROG.COM", FileKind::Program},
         {"p.Exe", FileKind::Program},       {"notes.txt", FileKind::Unknown},
         {"atr", FileKind::Unknown},         {"dir.atr/file", FileKind::Unknown},
@@ -82,10 +83,11 @@ TEST_F(OpenFileTest, RefusedFilesSayWhyAndChangeNothing) {
         const char *Message;
     } cases[] = {
         {"notes.txt", 100, DeviceModel::Atari800,
-         "The kind of the file notes.txt is not known. Vantrel opens disk images (.atr, .dsk), cartridges "
-         "(.rom, .bin, .5200) and programs (.xex, .com, .exe)."},
+         "The kind of the file notes.txt is not known. Vantrel opens disk images (.atr, .dsk, .xfd), "
+         "cartridges "
+         "(.rom, .bin, .car, .5200) and programs (.xex, .com, .exe)."},
         {"odd.rom", 4096, DeviceModel::Atari800, "ROM images need to be 8K or 16K in size."},
-        {"odd.rom", 8192, DeviceModel::Atari5200, "5200 ROMs need to be 16K or 32K in size."},
+        {"odd.rom", 8200, DeviceModel::Atari5200, "5200 ROMs need to be 16K or 32K in size."},
         {"game.dsk", 92160, DeviceModel::Atari5200, "The 5200 has no disk drives."},
     };
     for (const auto &c : cases) {

@@ -186,6 +186,7 @@ struct CartCase {
     int Size;
     const char *Message;
     int RomBaseAfter;
+    const char *CaptionAfter = "ROM [STAR]";
 };
 
 TEST_F(RomsTest, CartridgeSizesAndMessages) {
@@ -194,11 +195,19 @@ TEST_F(RomsTest, CartridgeSizesAndMessages) {
         {"16K computer", DeviceModel::Atari800XL, false, 16384, nullptr, 0x8000},
         {"8193 bytes", DeviceModel::Atari800, false, 8193, "ROM images need to be 8K or 16K in size.",
          0xC000},
-        {"32K computer", DeviceModel::Atari800, false, 32768, "ROM images need to be 8K or 16K in size.",
+        {"32K computer: no one to choose its type", DeviceModel::Atari800, false, 32768,
+         "The cartridge image's size fits several types (12 XEGS 32 KB, 22 Williams 32 KB, 27 MegaCart 32 "
+         "KB, "
+         "33 Switchable XEGS 32 KB); choose one with --cart-type N.",
+         0xC000},
+        {"40K computer", DeviceModel::Atari800, false, 40960, "ROM images need to be 8K or 16K in size.",
          0xC000},
         {"16K 5200", DeviceModel::Atari5200, false, 16384, nullptr, 0x4000},
         {"32K 5200", DeviceModel::Atari5200, false, 32768, nullptr, 0x4000},
-        {"8K 5200", DeviceModel::Atari5200, false, 8192, "5200 ROMs need to be 16K or 32K in size.", 0xC000},
+        {"8K 5200 fits one type", DeviceModel::Atari5200, false, 8192, nullptr, 0x4000,
+         "ROM [STAR, 5200 8 KB]"},
+        {"20K 5200", DeviceModel::Atari5200, false, 20480, "5200 ROMs need to be 16K or 32K in size.",
+         0xC000},
         {"SuperROM", DeviceModel::Atari800, true, 16384, nullptr, 0xA000},
         {"8K SuperROM", DeviceModel::Atari800, true, 8192, "SuperROM images need to be 16K in size.", 0xC000},
         {"empty SuperROM", DeviceModel::Atari800, true, 0, "SuperROM images need to be 16K in size.", 0xC000},
@@ -236,7 +245,7 @@ TEST_F(RomsTest, CartridgeSizesAndMessages) {
         EXPECT_EQ(PowerUpRequest, 1);
         EXPECT_EQ(RemoveMediaOnPowerUp, 0);
         EXPECT_TRUE(Enabled(IdRemoveRom));
-        EXPECT_EQ(Caption(MenuRom), "ROM [STAR]");
+        EXPECT_EQ(Caption(MenuRom), c.CaptionAfter);
     }
 }
 

@@ -371,7 +371,7 @@ TEST_F(SystemTest, RefusedMediaSayWhyAndChangeNothing) {
         {{"--cart", "folder.atr"}, opened},
         {{"--superrom", "eight.rom"}, "SuperROM images need to be 16K in size."},
         {{"--superrom", "folder.atr"}, opened},
-        {{"--device", "5200", "--cart", "eight.rom"}, "5200 ROMs need to be 16K or 32K in size."},
+        {{"--device", "5200", "--cart", "odd.rom"}, "5200 ROMs need to be 16K or 32K in size."},
         {{"--device", "5200", "--cart", "folder.atr"}, opened},
     };
     RunResult computer = Run({}), console = Run({"--device", "5200"});

@@ -33,6 +33,7 @@ std::vector<std::string> TopCaptions;
 std::vector<HeadlessMessage> Messages;
 std::deque<MessageAnswer> Answers;
 std::deque<std::string> DialogPaths;
+std::deque<int> Choices;
 std::vector<HeadlessDrawOp> DrawOps;
 bool Painting = false;
 
@@ -263,6 +264,12 @@ void WriteSetting(const char *key, const char *value) {
 std::string PicturesFolder() {
     return HeadlessPicturesFolder;
 }
+int ChooseFromList(const char *, const char *, const std::vector<std::string> &) {
+    if (Choices.empty()) return -2;
+    int index = Choices.front();
+    Choices.pop_front();
+    return index;
+}
 
 } // namespace
 
@@ -278,7 +285,7 @@ void UseHeadlessWindow() {
         ShowCursor,      SetWaitCursor,     GetMousePosition,  GetScreenSize,      ScreenColourDepth,
         ProcessMessages, WaitMessage,       ControlKeyHeld,    ChooseFolderDialog, nullptr,
         nullptr,         ClipboardText,     TextWidth,         ReadSetting,        WriteSetting,
-        PicturesFolder,
+        PicturesFolder,  ChooseFromList,
     };
 }
 
@@ -290,6 +297,7 @@ void HeadlessReset() {
     Messages.clear();
     Answers.clear();
     DialogPaths.clear();
+    Choices.clear();
     DrawOps.clear();
     HeadlessClipboard.clear();
     HeadlessPicturesFolder.clear();
@@ -307,6 +315,9 @@ void HeadlessQueueAnswer(MessageAnswer answer) {
 }
 void HeadlessQueueDialogPath(const std::string &path) {
     DialogPaths.push_back(path);
+}
+void HeadlessQueueChoice(int index) {
+    Choices.push_back(index);
 }
 const std::vector<HeadlessDrawOp> &HeadlessDrawOps() {
     return DrawOps;

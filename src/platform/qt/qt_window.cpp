@@ -20,6 +20,7 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -615,6 +616,16 @@ void ProcessMessages() {
 void WaitMessage() {
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
+int ChooseFromList(const char *title, const char *prompt, const std::vector<std::string> &items) {
+    if (AnswerDialogsByDefault) return -2;
+    QStringList list;
+    for (const std::string &item : items)
+        list << QString::fromStdString(item);
+    bool ok = false;
+    QString picked = QInputDialog::getItem(Win(MainWindow), QString::fromLatin1(title),
+                                           QString::fromLatin1(prompt), list, 0, false, &ok);
+    return ok ? static_cast<int>(list.indexOf(picked)) : -1;
+}
 // Asked of the window system: a dialog's focus has released every key in the table.
 bool ControlKeyHeld() {
     return QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier;
@@ -638,7 +649,7 @@ void UseQtWindow() {
         ShowCursor,       SetWaitCursor,     GetMousePosition,  GetScreenSize,      ScreenColourDepth,
         ProcessMessages,  WaitMessage,       ControlKeyHeld,    ChooseFolderDialog, QtShowMonitor,
         QtMonitorStopped, ClipboardText,     TextWidth,         ReadSetting,        WriteSetting,
-        PicturesFolder,
+        PicturesFolder,   ChooseFromList,
     };
 }
 
