@@ -16,9 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     data++, size--;
     Model = pick & 0x80 ? DeviceModel::Atari5200 : DeviceModel::Atari800;
     ResetRomState();
-    LoadResult result = LoadCartridgeImage(Model == DeviceModel::Atari5200 ? CartridgeKind::Console
-                                                                             : CartridgeKind::Computer,
-                                           data, size, Types[pick & 7]);
+    LoadResult result =
+        LoadCartridgeImage(Model == DeviceModel::Atari5200 ? CartridgeKind::Console : CartridgeKind::Computer,
+                           data, size, Types[pick & 7]);
     if (!result.Ok) return 0;
     const CartridgeType *type = FindCartridgeType(CartridgeBanks.Type);
     if (!type || CartridgeData.size() != size_t(type->Kilobytes) * 1024) __builtin_trap();

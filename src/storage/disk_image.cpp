@@ -59,7 +59,8 @@ size_t DriveBufferBytes(const DiskGeometry &g, size_t dataBytes) {
     return std::max(sectors, dataBytes);
 }
 
-// The header to save with: the file's own, or a new one for an image that had none or was reshaped.
+} // namespace
+
 void MakeAtrHeader(int d, uint8_t *header) {
     if (DiskHasHeader[d] && !DiskReshaped[d]) {
         std::memcpy(header, DiskHeader[d], AtrHeaderSize);
@@ -78,6 +79,8 @@ void MakeAtrHeader(int d, uint8_t *header) {
     header[5] = static_cast<uint8_t>(DiskLayout[d].SectorSize >> 8);
     header[6] = static_cast<uint8_t>(paragraphs >> 16 & 0xFF);
 }
+
+namespace {
 
 } // namespace
 

@@ -76,6 +76,9 @@ inline bool DriveIsDoubleDensity(int d) {
 // Puts a single-density image into the drive's buffers as if loaded from a raw file (the program
 // loader's boot disk, tests): `bytes` of sector data, the buffer padded to 1040 sectors.
 void SetSingleDensityImage(int d, const uint8_t *bytes, size_t count);
+// The ATR header a save writes: the file's own, or a new one for an image that had none or was reshaped
+// by a format. The sectors that follow it are DiskImage's first DiskDataBytes.
+void MakeAtrHeader(int d, uint8_t *header);
 // A format: the drive's image becomes `geometry` with every sector zero.
 void FormatDriveImage(int d, const DiskGeometry &geometry);
 

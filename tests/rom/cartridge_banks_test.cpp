@@ -245,9 +245,9 @@ std::vector<Board> ConsoleBoards() {
 // The probe runs cycle by cycle on the loop's reference path.
 bool RunProbe() {
     StartOsCall(Probe);
-    for (long cycle = 0; cycle < 100L * CyclesPerFrame; cycle++) {
+    for (long cycle = 0; cycle < 100L * Timing.CyclesPerFrame; cycle++) {
         StepCycle();
-        if (Cpu.PC == 0x3011 && CyclesLeft <= 0) return true; // the stub's JMP *
+        if (Cpu.PC == 0x3011 && Timing.CyclesLeft <= 0) return true; // the stub's JMP *
     }
     return false;
 }
