@@ -1354,8 +1354,7 @@ MSGNONE = * - MESSAGES
 ; EVAL: the expression at STINDEX. A number ends in FR0 (ETYPE 0), a string in STRADR/STRLEN
 ; (ETYPE $80). Each level below binds tighter than the one above it.
 EVAL:   jsr EVAND
-@loop:  ldy STINDEX
-        lda (STMCUR),y
+@loop:  jsr PEEKTOK
         cmp #$29                ; OR
         bne EVRTS
         inc STINDEX
@@ -1369,8 +1368,7 @@ EVAL:   jsr EVAND
 EVRTS:  rts
 
 EVAND:  jsr EVNOT
-@loop:  ldy STINDEX
-        lda (STMCUR),y
+@loop:  jsr PEEKTOK
         cmp #$2A                ; AND
         bne EVRTS
         inc STINDEX
@@ -1383,8 +1381,7 @@ EVAND:  jsr EVNOT
 :       jsr BOOL
         jmp @loop
 
-EVNOT:  ldy STINDEX
-        lda (STMCUR),y
+EVNOT:  jsr PEEKTOK
         cmp #$28                ; NOT
         bne EVREL
         inc STINDEX
@@ -1405,13 +1402,13 @@ BOOL:   cmp #0
         sta FR0
         lda #1
         sta FR0+1
-:       lda #0
+:
+NUMRES: lda #0
         sta ETYPE
         rts
 
 EVREL:  jsr EVADD
-@loop:  ldy STINDEX
-        lda (STMCUR),y
+@loop:  jsr PEEKTOK
         cmp #$1D
         bcc EVRTS
         cmp #$23
@@ -1447,8 +1444,7 @@ RELRES: and RELMASK,x
 RELMASK: .byte 3,  6,  5,  2,  4,  1
 
 EVADD:  jsr EVMUL
-@loop:  ldy STINDEX
-        lda (STMCUR),y
+@loop:  jsr PEEKTOK
         cmp #$25
         beq @add
         cmp #$26
@@ -1473,8 +1469,7 @@ FPERRL: jmp FPERR
 
 
 EVMUL:  jsr EVPOW
-@loop:  ldy STINDEX
-        lda (STMCUR),y
+@loop:  jsr PEEKTOK
         cmp #$24
         beq @mul
         cmp #$27
@@ -1496,8 +1491,7 @@ EVMUL:  jsr EVPOW
         jmp @loop
 
 EVPOW:  jsr EVUN
-@loop:  ldy STINDEX
-        lda (STMCUR),y
+@loop:  jsr PEEKTOK
         cmp #$23
         bne EVRTS2
         inc STINDEX
@@ -1508,8 +1502,7 @@ EVPOW:  jsr EVUN
         jsr POWER
         jmp @loop
 
-EVUN:   ldy STINDEX
-        lda (STMCUR),y
+EVUN:   jsr PEEKTOK
         cmp #$36
         bne :+
         inc STINDEX
@@ -1542,9 +1535,7 @@ PRIMARY:
         cpx #6
         bcc :-
         sty STINDEX
-        lda #0
-        sta ETYPE
-        rts
+        jmp NUMRES
 @notnum:
         cmp #$0F
         beq @str
@@ -1593,18 +1584,14 @@ PRIMARY:
         dey
         cpy #2
         bcs :-
-        lda #0
-        sta ETYPE
-        rts
+        jmp NUMRES
 @arr:   jsr ARRELEM
         ldy #5
 :       lda (PTR2),y
         sta FR0,y
         dey
         bpl :-
-        lda #0
-        sta ETYPE
-        rts
+        jmp NUMRES
 @svar:  jsr STRVAR
         jmp STRREL
 
@@ -1862,8 +1849,7 @@ MUL16:  lda #0
 @big:   jmp ERR2
 
 ; After a string: a string comparison, when one follows, turns it into 1 or 0.
-STRREL: ldy STINDEX
-        lda (STMCUR),y
+STRREL: jsr PEEKTOK
         cmp #$2F
         bcc @no
         cmp #$35
@@ -2162,11 +2148,10 @@ STMTH:
         .byte >(XSETCOL-1), >(XLOCATE-1), >(XSOUND-1), >(XLPRINT-1), >(XCSAVE-1), >(XCLOAD-1)
         .byte >(XLET-1), >(XERRLN-1)
 
-XREM:   rts
+XREM    = EVRTS
 
 .if !(FULL && SINCOS && ATNFN && DISKOPS)
-XMISSING:
-        jmp ERR17
+XMISSING = ERR17
 .endif
 
 
@@ -3073,7 +3058,15 @@ TAB:    lda #' '
         bne TAB
 @done:  rts
 
-XLPRINT = XMISSING
+XLPRINT:
+        lda #<PNAME
+        ldy #>PNAME
+        jsr OPEN7W
+        lda #$70
+        sta IOCBX
+        jsr PRITEMS
+        jmp CLOSE7
+
 
 XINPUT: lda #0
         sta INCHAN
@@ -3534,7 +3527,10 @@ XDRAWTO = XMISSING
 XLOCATE = XMISSING
 .endif
 SNAME:  .byte "S:", EOL
+.if DISKOPS
 CNAME:  .byte "C:", EOL
+.endif
+PNAME:  .byte "P:", EOL
 
 ; ---------------------------------------------------------------- programs in files
 .if FULL

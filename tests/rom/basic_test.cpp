@@ -314,6 +314,13 @@ TEST_F(BasicFiles, ListToThePrinterWritesTheTextFile) {
     EXPECT_EQ(std::string(printed.begin(), printed.end()), "10 PRINT \"HI\"\n20 GOTO 10\n");
 }
 
+TEST_F(BasicFiles, LprintGoesToThePrinter) {
+    FileDevices.PrinterPath = (Folder / "printer.txt").string();
+    TypeInBasic("LPRINT \"SUM\";1+2\nLPRINT 4,5\n", 100);
+    std::vector<uint8_t> printed = File("printer.txt");
+    EXPECT_EQ(std::string(printed.begin(), printed.end()), "SUM3\n4         5\n");
+}
+
 TEST_F(BasicFiles, LoadRefusesAFileThatIsNoProgram) {
     std::ofstream(Folder / "TEXT.BAS") << "this text is not a BASIC program";
     TypeInBasic("10 ?1\nLOAD \"H:TEXT.BAS\"\n", 100);
