@@ -408,3 +408,28 @@ TEST(InstallTest, LauncherPreparesAndUsesTheUsersOwnFolder) {
 }
 
 } // namespace
+
+TEST_F(ProgramTest, AProgramFileReadsItsDataThroughTheHostFolderOption) {
+    Write("vantrel.config",
+          "OS 400/800 " + std::string(VANTREL_RUNTIME_DIR) + "/vantrel-os-800.rom\nDEVICE 1 x\n");
+    std::ifstream in(std::string(VANTREL_TEST_ASM_DIR) + "/hdevice_load.bin", std::ios::binary);
+    const std::string code{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_FALSE(code.empty());
+    const unsigned end = 0x1FFF + static_cast<unsigned>(code.size());
+    std::string program = {
+        '\xFF', '\xFF', 0x00, 0x20, static_cast<char>(end & 0xFF), static_cast<char>(end >> 8)};
+    program += code + std::string("\xE0\x02\xE1\x02\x00\x20", 6);
+    fs::create_directories(Dir / "game");
+    fs::create_directories(Dir / "levels");
+    Write("game/GAME.XEX", program);
+    Write("game/LEVEL.DAT", "THE GAME FOLDER.");
+    Write("levels/LEVEL.DAT", "THE NAMED ONE...");
+    RunResult r = Run({"--headless", "--frames", "300", "--hdevice", (Dir / "levels").string(),
+                       "--dump-memory", "Trace", (Dir / "game" / "GAME.XEX").string()});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    std::ifstream dump(Dir / "Trace" / "Vantrel Memory Dump Full 0000_ffff.bin", std::ios::binary);
+    const std::string memory{std::istreambuf_iterator<char>(dump), std::istreambuf_iterator<char>()};
+    ASSERT_EQ(memory.size(), 65536u);
+    EXPECT_EQ(memory.substr(0x3800, 3), std::string("\x01\x01\x01", 3)); // open, read, close
+    EXPECT_EQ(memory.substr(0x3900, 16), "THE NAMED ONE...");
+}
