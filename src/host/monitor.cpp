@@ -16,6 +16,7 @@
 #include "host/dump.h"
 #include "input/typing.h"
 #include "memory/memory_map.h"
+#include "platform/audio.h"
 #include "platform/keys.h"
 #include "platform/window.h"
 #include "video/antic.h"
@@ -782,6 +783,25 @@ bool DoScreenshot(Call &c) {
     return true;
 }
 
+bool DoWav(Call &c) {
+    if (!Args(c, 1, 1, "wav FILE.wav")) return false;
+    const std::string path = PathArg(c.Arg(0));
+    if (path.size() < 5 || Lower(path.substr(path.size() - 4)) != ".wav")
+        return c.Fail("wav takes a file name ending in .wav");
+    if (!c.Run) return true;
+    if (!AudioDevice.RecordTo) {
+        c.Reply.Outcome = CommandOutcome::Failed;
+        c.Reply.Text = "the sound goes to a WAV file only headless (--headless)";
+        return false;
+    }
+    if (!AudioDevice.RecordTo(path.c_str())) {
+        c.Reply.Outcome = CommandOutcome::Failed;
+        c.Reply.Text = "cannot write " + path;
+        return false;
+    }
+    return true;
+}
+
 bool DoDump(Call &c) {
     if (!Args(c, 1, 1, "dump FOLDER")) return false;
     if (c.Run && !DumpMemoryTo(PathArg(c.Arg(0)))) {
@@ -852,6 +872,7 @@ const CommandEntry Commands[] = {
     {"expect", nullptr, DoExpect},
     {"screenshot", nullptr, DoScreenshot},
     {"dump", nullptr, DoDump},
+    {"wav", nullptr, DoWav},
     {"screen", nullptr, DoScreen},
     {"quit", nullptr, DoQuit},
     {"help", "?", DoHelp},
@@ -1001,7 +1022,8 @@ const char *MonitorHelpText() {
            "pressed|released\n"
            "waittext \"TEXT\" [FRAMES], waitmem ADDR LENGTH \"TEXT\" [FRAMES]\n"
            "expect ADDR = BYTES, expect REG = VALUE, expect text \"TEXT\"\n"
-           "screen (the OS text screen), screenshot FILE.png, dump FOLDER, quit\n";
+           "screen (the OS text screen), screenshot FILE.png, dump FOLDER, wav FILE.wav (from now on), "
+           "quit\n";
 }
 
 int LoadLabels(const std::string &path, std::string *error) {

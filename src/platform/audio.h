@@ -19,6 +19,9 @@ struct AudioDeviceOps {
     // Emulated time has advanced by this many seconds: a backend that is not paced by a real device
     // mixes that much sound now. Empty where the device pulls in real time.
     void (*EmulatedTime)(double seconds);
+    // From now on the sound goes into this WAV file; the file written so far is finished. Only where the
+    // output is a file (headless); false when the file cannot be made.
+    bool (*RecordTo)(const char *path);
 };
 inline AudioDeviceOps AudioDevice{};
 // Samples the device takes at each pull (0 when it is not a real-time device): with the output rate this

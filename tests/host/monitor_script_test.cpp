@@ -99,3 +99,17 @@ TEST_F(MonitorScriptTest, WaitsForTextOnTheScreen) {
     EXPECT_EQ(r.Status, 1) << r.Err;
     EXPECT_NE(r.Err.find("script line 3: \"NEVER THERE\" did not appear"), std::string::npos) << r.Err;
 }
+
+TEST_F(MonitorScriptTest, WavCommandMovesTheSoundToAnotherFile) {
+    ProgramRun r = Run("frames 5\nwav first.wav\nframes 60\nwav second.wav\nframes 6\n");
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    auto dataBytes = [this](const char *name) {
+        std::string wav = ReadText(Dir / name);
+        if (wav.size() < 44 || wav.compare(0, 4, "RIFF") != 0) return -1L;
+        return static_cast<long>(static_cast<uint8_t>(wav[40]) | static_cast<uint8_t>(wav[41]) << 8 |
+                                 static_cast<uint8_t>(wav[42]) << 16);
+    };
+    // 44100 samples a second of 16 bits: about 88 KB for 60 frames, 8.8 KB for 6.
+    EXPECT_NEAR(dataBytes("first.wav"), 60 * 88200 / 59.92, 2000);
+    EXPECT_NEAR(dataBytes("second.wav"), 6 * 88200 / 59.92, 2000);
+}

@@ -82,8 +82,14 @@ void HeadlessTime(double seconds) {
     }
 }
 
+bool HeadlessRecordTo(const char *path) {
+    HeadlessStop();
+    HeadlessWavPath = path;
+    return HeadlessStart();
+}
+
 } // namespace
 
 void UseHeadlessAudio() {
-    AudioDevice = {HeadlessStart, HeadlessStop, HeadlessTime};
+    AudioDevice = {HeadlessStart, HeadlessStop, HeadlessTime, HeadlessRecordTo};
 }
