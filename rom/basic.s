@@ -5,7 +5,8 @@
 FULL    = 1
 SINCOS  = 1
 ATNFN   = 0                     ; ATN does not fit in the ROM yet
-DISKOPS = 0                     ; nor NOTE, POINT, CSAVE and CLOAD
+DISKOPS = 0                     ; nor NOTE and POINT
+CASSOPS = 1
 
 CIOV    = $E456
 BLKBDV  = $E471
@@ -2150,7 +2151,7 @@ STMTH:
 
 XREM    = EVRTS
 
-.if !(FULL && SINCOS && ATNFN && DISKOPS)
+.if !(FULL && SINCOS && ATNFN && DISKOPS && CASSOPS)
 XMISSING = ERR17
 .endif
 
@@ -2163,6 +2164,16 @@ PEEKTOK:
 NEXTTOK:
         jsr PEEKTOK
         inc STINDEX
+        rts
+
+; Carry set, and past it, when a ',' follows.
+COMMA:  jsr PEEKTOK
+        cmp #$12
+        bne :+
+        inc STINDEX
+        sec
+        rts
+:       clc
         rts
 
 ; True at the end of the statement.
@@ -2443,6 +2454,8 @@ TOPENT: lda BMEMTOP
         sta PTR2
         lda BMEMTOP+1
         sta PTR2+1
+; NEXTENT: the same for the entry that ends at PTR2.
+NEXTENT:
         lda RUNSTK
         cmp PTR2
         lda RUNSTK+1
@@ -2509,18 +2522,8 @@ XFOR:   jsr NEXTTOK
 @step:  pla
         sta TMP3
         ; an older loop of this variable ends here, with what was opened inside it
-        lda BMEMTOP
-        sta PTR2
-        lda BMEMTOP+1
-        sta PTR2+1
-@older: lda RUNSTK
-        cmp PTR2
-        lda RUNSTK+1
-        sbc PTR2+1
-        bcs @push
-        jsr ENTRYHDR
-        ldy #5
-        lda (PTR3),y
+        jsr TOPENT
+@older: bcs @push
         beq @push               ; not across a GOSUB
         ldx PTR3+1
         lda PTR3
@@ -2532,8 +2535,10 @@ XFOR:   jsr NEXTTOK
         stx PTR2+1
         lda (PTR3),y
         cmp TMP3
-        bne @older
-        lda PTR2
+        beq :+
+        jsr NEXTENT
+        jmp @older
+:       lda PTR2
         sta BMEMTOP
         lda PTR2+1
         sta BMEMTOP+1
@@ -2569,25 +2574,17 @@ XNEXT:  jsr NEXTTOK
         sta PTR1+1
         lda TMP3
         jsr VARADR
-        ldy #7
-:       lda (VARPTR),y
-        sta FR0-2,y
-        dey
-        cpy #2
-        bcs :-
-        ldy #5
-:       lda (PTR1),y
-        sta FR1,y
-        dey
-        bpl :-
+        lda #0
+        jsr NUMTARGET
+        ldx LVPTR
+        ldy LVPTR+1
+        jsr FLD0R
+        ldx PTR1                ; + the step
+        ldy PTR1+1
+        jsr FLD1R
         jsr FADD
         bcs @ovf
-        ldy #7
-:       lda FR0-2,y
-        sta (VARPTR),y
-        dey
-        cpy #2
-        bcs :-
+        jsr STORENUM
         ldy #11
 :       lda (PTR1),y
         sta FR1-6,y
@@ -2617,10 +2614,8 @@ XON:    jsr EVBYTE
         bmi @rts                ; 0 (or past every target a line can hold): on to the next statement
         beq @this
         jsr EVAL                ; a target passed over
-        jsr PEEKTOK
-        cmp #$12
-        bne @rts
-        inc STINDEX
+        jsr COMMA
+        bcc @rts
         bne @item
 @this:  jsr EVLINE
         jsr FINDTGT
@@ -2840,10 +2835,8 @@ XDIM:   jsr NEXTTOK
         inx
         cpx #4
         bcc :-
-        jsr PEEKTOK
-        cmp #$12
-        bne :+
-        inc STINDEX
+        jsr COMMA
+        bcc :+
         jmp XDIM
 :       rts
 
@@ -3088,11 +3081,8 @@ XINPUT: lda #0
         bmi @str
         jsr NUMTARGET
         jsr NUMITEM
-@more:  ldy STINDEX
-        lda (STMCUR),y
-        cmp #$12
-        bne @done
-        inc STINDEX
+@more:  jsr COMMA
+        bcc @done
         ldy CIX
         lda (INBUFF),y
         cmp #EOL
@@ -3221,11 +3211,8 @@ XREAD:  jsr NEXTDATA
         jmp @more
 @next:  lda CIX
         sta DATAOFF
-@more:  ldy STINDEX
-        lda (STMCUR),y
-        cmp #$12
-        bne :+
-        inc STINDEX
+@more:  jsr COMMA
+        bcc :+
         jmp XREAD
 :       rts
 
@@ -3527,7 +3514,7 @@ XDRAWTO = XMISSING
 XLOCATE = XMISSING
 .endif
 SNAME:  .byte "S:", EOL
-.if DISKOPS
+.if CASSOPS
 CNAME:  .byte "C:", EOL
 .endif
 PNAME:  .byte "P:", EOL
@@ -3583,7 +3570,7 @@ IOFAIL: tya
         pla
         jmp ERROR
 
-.if DISKOPS
+.if CASSOPS
 XCSAVE: lda #<CNAME
         ldy #>CNAME
         jsr OPEN7W
@@ -3606,7 +3593,7 @@ BLOCK7: sta ICBAL+$70
 XLOAD:  jsr LOADFILE
         jmp READY
 
-.if DISKOPS
+.if CASSOPS
 XCLOAD: lda #<CNAME
         ldy #>CNAME
         jsr OPEN7R
@@ -3726,10 +3713,8 @@ XLIST:  lda #0
         sta INT2
         lda INT1+1
         sta INT2+1
-        jsr PEEKTOK
-        cmp #$12
-        bne @go
-        inc STINDEX
+        jsr COMMA
+        bcc @go
         jsr EVLN0
         sta INT2+1
         lda FR0
@@ -3963,11 +3948,8 @@ FUSR:   jsr EVINT               ; the address, then the arguments on the value s
         jsr PUSHFR0
         lda #0
         sta USRCNT
-:       ldy STINDEX
-        lda (STMCUR),y
-        cmp #$12
-        bne :+
-        inc STINDEX
+:       jsr COMMA
+        bcc :+
         jsr EVINT
         jsr PUSHFR0
         inc USRCNT
