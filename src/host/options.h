@@ -15,6 +15,7 @@ struct StartOptionsData {
     std::string HostFolder;         // H1:
     int CartridgeType = 0;          // raw cartridge images are of this type; 0: by their size, or asked
     std::string Screenshot;         // PNG written at exit
+    std::string WindowPicture;      // PNG of the window's client area, written at exit
     std::string DumpFolder;         // memory dumps written at exit
     std::vector<std::string> Files; // named without an option: opened by their kind, as if dropped
     std::string TypeText;

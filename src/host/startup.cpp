@@ -19,6 +19,7 @@
 #include "video/dma_maps.h"
 #include "video/palette.h"
 #include <climits>
+#include <cstdio>
 #include <unistd.h>
 
 static const char *const GraphicsMessage = "There are problems setting up Vantrel's graphics.";
@@ -111,6 +112,12 @@ int RunVantrel() {
 
     ShutdownSound();
     if (!StartOptions.Headless) SaveWindowPlace();
+    if (!StartOptions.WindowPicture.empty() &&
+        (!PlatformWindow.SaveClientPicture ||
+         !PlatformWindow.SaveClientPicture(StartOptions.WindowPicture.c_str()))) {
+        fprintf(stderr, "vantrel: cannot write the window picture %s\n", StartOptions.WindowPicture.c_str());
+        if (QuitExitCode == 0) QuitExitCode = 1;
+    }
     PlatformWindow.DestroyWindows();
     // A start ended by an abort message (configuration, OS files) is a failed run for the shell too.
     return AbortMessageShown && FramesRun == 0 ? 1 : QuitExitCode;

@@ -115,6 +115,8 @@ struct PlatformWindowOps {
     std::string (*PicturesFolder)();
     // A modal list to pick one item from: its index, -1 when cancelled, -2 when nobody can be asked.
     int (*ChooseFromList)(const char *title, const char *prompt, const std::vector<std::string> &items);
+    // The main window's client area as it is painted now, written as a PNG file; false on failure.
+    bool (*SaveClientPicture)(const char *path);
 };
 
 inline PlatformWindowOps PlatformWindow{};

@@ -285,7 +285,7 @@ void UseHeadlessWindow() {
         ShowCursor,      SetWaitCursor,     GetMousePosition,  GetScreenSize,      ScreenColourDepth,
         ProcessMessages, WaitMessage,       ControlKeyHeld,    ChooseFolderDialog, nullptr,
         nullptr,         ClipboardText,     TextWidth,         ReadSetting,        WriteSetting,
-        PicturesFolder,  ChooseFromList,
+        PicturesFolder,  ChooseFromList, nullptr,
     };
 }
 

@@ -363,6 +363,13 @@ std::string PicturesFolder() {
     return !folder.isEmpty() && QDir(folder).exists() ? folder.toStdString() : std::string();
 }
 
+bool SaveClientPicture(const char *path) {
+    HostWindow *w = Win(MainWindow);
+    if (!w || !w->isVisible()) return false;
+    ClearRequest = 1; // the grab starts from nothing: the bars are painted again too
+    return w->canvas->grab().save(QString::fromLocal8Bit(path), "PNG");
+}
+
 QFont OverlayFont() {
     QFont font("DejaVu Sans");
     font.setPixelSize(14);
@@ -649,7 +656,7 @@ void UseQtWindow() {
         ShowCursor,       SetWaitCursor,     GetMousePosition,  GetScreenSize,      ScreenColourDepth,
         ProcessMessages,  WaitMessage,       ControlKeyHeld,    ChooseFolderDialog, QtShowMonitor,
         QtMonitorStopped, ClipboardText,     TextWidth,         ReadSetting,        WriteSetting,
-        PicturesFolder,   ChooseFromList,
+        PicturesFolder,   ChooseFromList, SaveClientPicture,
     };
 }
 

@@ -1,0 +1,163 @@
+// The program in its real window on an X server with a window manager (Xvfb and openbox), driven by
+// xdotool as a user drives it: keys typed at 12 ms a key, F11 to full screen and back, the window sized
+// by hand. What the window shows is read back from the picture of its client area written at exit.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+
+#include "support/program_run.h"
+#include "video/palette.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool Installed(const char *program) {
+    return std::system(("command -v " + std::string(program) + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+class DesktopTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        for (const char *program : {"Xvfb", "openbox", "xdotool"})
+            if (!Installed(program)) GTEST_SKIP() << program << " is not installed";
+        Dir = MakeScratchFolder("desktop");
+        ASSERT_FALSE(Dir.empty());
+        BuildPalette();
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        if (!Dir.empty()) fs::remove_all(Dir, ignored);
+    }
+    // Starts an X server and openbox, runs the program with `args` in its window, and runs `actions`
+    // (shell lines; $win is the program's window) while it runs. Everything started here ends with it.
+    int RunInWindow(const std::string &args, const std::string &actions) {
+        std::ofstream(Dir / "run.sh") << R"(set -u
+rm -f display.txt
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>display.txt 2>xvfb.txt &
+xvfb=$!
+app= wm=
+trap 'kill $app $wm $xvfb 2>/dev/null' EXIT
+for i in $(seq 100); do [ -s display.txt ] && break; sleep 0.05; done
+export DISPLAY=:$(cat display.txt)
+openbox >openbox.txt 2>&1 &
+wm=$!
+sleep 0.5
+SDL_AUDIODRIVER=dummy )" + std::string(VANTREL_BINARY) +
+                                             " " + args + R"( >out.txt 2>err.txt &
+app=$!
+win=$(xdotool search --sync --name '^Vantrel ' | head -n 1)
+xdotool windowactivate --sync "$win"
+)" + actions + R"(
+wait $app
+status=$?
+app=
+exit $status
+)";
+        std::string cmd =
+            "cd " + ShellQuote(Dir.string()) + " && env -u QT_QPA_PLATFORM timeout 90 sh run.sh";
+        int raw = std::system(cmd.c_str());
+        Err = ReadText(Dir / "err.txt");
+        return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    }
+    void WriteStandInConfig() {
+        std::ofstream(Dir / "vantrel.config")
+            << "OS 400/800 " << VANTREL_TEST_ASM_DIR << "/host_os.bin\nDEVICE 1 x\nSYSTEM SOUND 0\n";
+    }
+    static uint32_t Rgb(const QImage &image, int x, int y) { return image.pixel(x, y) & 0xFFFFFF; }
+
+    fs::path Dir;
+    std::string Err;
+};
+
+// ATASCII to the screen's internal character codes.
+uint8_t Internal(char c) {
+    uint8_t a = uint8_t(c);
+    if (a < 0x20) return uint8_t(a + 0x40);
+    if (a < 0x60) return uint8_t(a - 0x20);
+    return a;
+}
+
+TEST_F(DesktopTest, LettersTypedAt12MillisecondsAKeyAllArrive) {
+    std::string rt = VANTREL_RUNTIME_DIR;
+    std::ofstream(Dir / "vantrel.config") << "OS 400/800 " << rt << "/vantrel-os-800.rom\nDEVICE 1 x\n";
+    const std::string letters = "abcdefghijklmnopqrstuvwxyz";
+    ASSERT_EQ(RunInWindow("--frames 480 --dump-memory .",
+                          "sleep 4\nxdotool type --window \"$win\" --delay 12 " + letters),
+              0)
+        << Err;
+    std::string memory = ReadText(Dir / "Vantrel Memory Dump Full 0000_ffff.bin");
+    ASSERT_EQ(memory.size(), 65536u) << Err;
+    size_t screen = uint8_t(memory[0x58]) | uint8_t(memory[0x59]) << 8; // SAVMSC
+    ASSERT_LT(screen + 960, memory.size());
+    std::string shown = memory.substr(screen, 960), expected;
+    for (char c : letters)
+        expected += char(Internal(char(c - 32))); // the editor shows capitals
+    EXPECT_NE(shown.find(expected), std::string::npos) << "not all 26 letters arrived, in order";
+}
+
+TEST_F(DesktopTest, F11GoesToFullScreenAndBack) {
+    WriteStandInConfig();
+    ASSERT_EQ(RunInWindow("--frames 400 --window-picture full.png",
+                          "sleep 1.5\nxdotool key --window \"$win\" F11\nsleep 1.5\n"
+                          "xdotool getactivewindow getwindowgeometry >geometry.txt\n"),
+              0)
+        << Err;
+    EXPECT_NE(ReadText(Dir / "geometry.txt").find("Geometry: 1280x1024"), std::string::npos)
+        << ReadText(Dir / "geometry.txt");
+    QImage full((Dir / "full.png").string().c_str());
+    ASSERT_EQ(full.size(), QSize(1280, 1024));
+    EXPECT_EQ(Rgb(full, 640, 512), ColourRgb(0x94));
+    // 704 x 416 rows without the overscan, scaled to the screen's width: black bars above and below.
+    EXPECT_EQ(Rgb(full, 640, 2), 0x000000u);
+    EXPECT_EQ(Rgb(full, 640, 1021), 0x000000u);
+
+    ASSERT_EQ(RunInWindow("--frames 400 --window-picture back.png",
+                          "sleep 1.5\nxdotool key --window \"$win\" F11\nsleep 1\n"
+                          "xdotool key --window \"$win\" F11\nsleep 1.5\n"),
+              0)
+        << Err;
+    QImage back((Dir / "back.png").string().c_str());
+    ASSERT_EQ(back.size(), QSize(704, 480)) << "the window as it was";
+    EXPECT_EQ(Rgb(back, 0, 0), ColourRgb(0x94));
+    EXPECT_EQ(Rgb(back, 703, 479), ColourRgb(0x94));
+}
+
+TEST_F(DesktopTest, AWindowSizedByHandShowsTheWholePicture) {
+    WriteStandInConfig();
+    struct {
+        const char *Name;
+        int W, H;
+    } sizes[] = {{"smaller", 400, 300}, {"larger", 1200, 600}};
+    for (const auto &s : sizes) {
+        SCOPED_TRACE(s.Name);
+        std::string size = std::to_string(s.W) + " " + std::to_string(s.H);
+        ASSERT_EQ(RunInWindow("--frames 300 --window-picture sized.png",
+                              "sleep 2\nxdotool windowsize \"$win\" " + size + "\nsleep 1.5\n"),
+                  0)
+            << Err;
+        QImage image((Dir / "sized.png").string().c_str());
+        ASSERT_FALSE(image.isNull());
+        ASSERT_EQ(image.width(), s.W);
+        // The picture keeps its shape inside the client area: 704 x 480 scaled to fit, centred.
+        int w = std::min(image.width(), image.height() * 704 / 480);
+        int h = w * 480 / 704, x = (image.width() - w) / 2, y = (image.height() - h) / 2;
+        EXPECT_EQ(Rgb(image, x + w / 2, y + h / 2), ColourRgb(0x94));
+        EXPECT_EQ(Rgb(image, x + 2, y + 2), ColourRgb(0x94));
+        EXPECT_EQ(Rgb(image, x + w - 3, y + h - 3), ColourRgb(0x94));
+        if (x > 2) {
+            EXPECT_EQ(Rgb(image, x / 2, y + h / 2), 0x141414u) << "bars beside a wider window";
+        }
+        if (y > 2) {
+            EXPECT_EQ(Rgb(image, x + w / 2, y / 2), 0x141414u) << "bars above a taller window";
+        }
+    }
+}
+
+} // namespace
