@@ -1,13 +1,17 @@
 // The H: and D: devices' name mapping and the DOS 2 file-system paths they add. The input: a flags byte,
 // a name text of up to 40 bytes (ended by $9B), then a disk image (zero-padded) and the data of a file
-// the device writes onto it, split at a length given by two bytes.
+// the device writes onto it, split at a length given by two bytes. Last, the same name text and file data
+// drive a run of device calls (CIO's zero page as the input sets it) on H1: in a scratch folder and on D1:
+// holding the image.
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "fuzz_common.h"
 #include "storage/atari_names.h"
 #include "storage/disk_image.h"
 #include "storage/dos_files.h"
+#include "storage/file_devices.h"
 
 namespace {
 
@@ -22,6 +26,43 @@ void CheckName(const uint8_t *text, int length, bool wildcards) {
     AtariName back;
     if (!wildcards && (!AtariNameOfHost(host, back) || std::memcmp(back, name, AtariNameLength) != 0))
         __builtin_trap(); // the host name reads back as the same Atari name
+}
+
+// Each step takes three bytes of `steps`: the function and the IOCB, the handler-table letter and unit,
+// and ICAX1 (for the special functions the command).
+void DeviceCalls(const std::vector<uint8_t> &image, bool enhanced, const uint8_t *name, size_t nameLength,
+                 const uint8_t *steps, size_t stepBytes) {
+    static const std::string folder = [] {
+        const std::string path = FuzzScratchFile("h1");
+        std::filesystem::create_directories(path);
+        return path;
+    }();
+    FuzzHeadlessDesktop();
+    SetHostFolder(1, folder);
+    DiskImage[1] = image;
+    DriveOn[1] = 1;
+    DriveIs1050[1] = enhanced;
+    DriveWriteProtect[1] = 0;
+    DiskLayout[1] = DiskGeometry{128, enhanced ? 1040 : 720, false};
+    std::memset(MainMemory, 0, sizeof MainMemory);
+    std::memcpy(MainMemory + 0x0600, name, nameLength);
+    MainMemory[0x0600 + nameLength] = 0x9B;
+    const uint8_t letters[4] = {'H', 'D', 'P', 'X'};
+    for (size_t at = 0; at + 3 <= std::min<size_t>(stepBytes, 3 * 64); at += 3) {
+        const uint8_t function = DeviceFunctionBase + steps[at] % DeviceFunctionCount;
+        const uint8_t iocb = static_cast<uint8_t>((steps[at] >> 4) & 0x70);
+        MainMemory[0x031A] = letters[steps[at + 1] & 3];
+        MainMemory[0x20] = 0;                                              // ICHIDZ
+        MainMemory[0x21] = static_cast<uint8_t>((steps[at + 1] >> 2) & 3); // ICDNOZ
+        MainMemory[0x22] = steps[at + 2];                                  // ICCOMZ
+        MainMemory[0x24] = 0x00, MainMemory[0x25] = 0x06;                  // ICBALZ
+        MainMemory[0x2A] = steps[at + 2];                                  // ICAX1Z
+        MainMemory[0x0340 + iocb + 12] = steps[at + 2];                    // ICAX3 for POINT
+        CallFileDevice(function, iocb, steps[at + 1]);
+    }
+    CloseFileDevices();
+    for (const auto &entry : std::filesystem::directory_iterator(folder))
+        std::filesystem::remove(entry.path());
 }
 
 } // namespace
@@ -55,6 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (const DosEntry &e : FindDosEntries(image.data(), layout, all))
         ReadDosFile(image.data(), layout, e.Entry, read);
     DosFreeSectors(image.data(), layout);
+
+    DeviceCalls(image, enhanced, data - nameLength - 2, nameLength, file, fileSize);
 
     const std::vector<uint8_t> before = image;
     if (WriteDosFile(image.data(), layout, name, file, fileSize) != DosImportResult::Done) {
