@@ -6,6 +6,7 @@
 #include "host/monitor.h"
 #include "host/options.h"
 #include "host/startup.h"
+#include "host/state_file.h"
 #include "host/trace.h"
 #include "platform/clock.h"
 #include "platform/headless/headless_audio.h"
@@ -89,6 +90,15 @@ const char *TakePokey(const char *v) {
 }
 // Errors that name the value keep their text here until it is printed.
 std::string OptionError;
+const char *TakeSaveState(const char *v) {
+    const char *at = std::strrchr(v, '@');
+    long n;
+    if (!at || at == v || !ParseCount(at + 1, 1, 100000000, &n))
+        return "--save-state takes FILE@FRAME, the frame a whole number from 1";
+    SaveStateOption.assign(v, at);
+    SaveStateFrame = static_cast<uint32_t>(n);
+    return nullptr;
+}
 const char *TakeCommand(const char *v) {
     return AddScriptedCommand(v, &OptionError) ? nullptr : OptionError.c_str();
 }
@@ -132,6 +142,9 @@ const Option Options[] = {
     {"--hdevice", "FOLDER", "H1: is the host folder FOLDER",
      [](const char *v) -> const char * { return StartOptions.HostFolder = v, nullptr; }},
     {"--frames", "N", "quit after N emulated frames", TakeFrames},
+    {"--save-state", "FILE@FRAME", "save the machine's state to FILE at frame FRAME", TakeSaveState},
+    {"--load-state", "FILE", "go on from the state in FILE; the frames count from it",
+     [](const char *v) -> const char * { return LoadStateOption = v, nullptr; }},
     {"--headless", nullptr, "no window, unthrottled; messages go to standard error",
      [](const char *) -> const char * { return StartOptions.Headless = true, nullptr; }},
     {"--no-dialogs", nullptr, "in the window too: print messages and answer them with their default button",

@@ -114,6 +114,7 @@ LoopExit FrameWork() {
     EmulatedFrames++;
     FramesRun++;
     Timing.VblankDone = 1;
+    if (StateFrameHook) StateFrameHook();
     if (Tracing && TraceInterrupts) TraceEvent("VBLANK interrupt due");
     if (EmulatedFrames % (FrameSkip ? FrameSkip : 1) == 0) {
         ShownFrames++;

@@ -44,3 +44,7 @@ void FormatRulerText(char *out, int size);
 void ResetRunControlTicks();
 // Program-start state of everything above.
 void ResetRunControlState();
+
+// Called at the start of each frame's work, before anything else in it: the one place where a state is
+// taken and put back, so that a loaded state goes on from the point it was saved at. Set by the host.
+inline void (*StateFrameHook)() = nullptr;

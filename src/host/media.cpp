@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/machine.h"
+#include "core/save_state.h"
 #include "host/host_folders.h"
 #include "host/menus.h"
 #include "host/messages.h"
@@ -73,7 +74,8 @@ bool InsertCartridgeFrom(CartridgeKind kind, const std::string &path) {
         caption = "ROM [%s, " + CartridgeTypeName() + "]";
     else if (inserted != 0 && ParseCartridgeHeader(bytes.data(), bytes.size(), Is5200()).Present)
         caption = "ROM [%s, " + CartridgeTypeName() + "]";
-    SetMenuCaptionFromFile(MenuRom, caption.c_str(), FileTitle(path).c_str());
+    CartridgeName = FileTitle(path);
+    SetMenuCaptionFromFile(MenuRom, caption.c_str(), CartridgeName.c_str());
     EnableMenu(IdRemoveRom, true);
     return true;
 }

@@ -8,6 +8,7 @@
 #include "host/monitor.h"
 #include "host/open_file.h"
 #include "host/paths.h"
+#include "host/state_file.h"
 #include "host/trace.h"
 #include "host/window.h"
 #include "input/joystick.h"
@@ -34,6 +35,10 @@ const MenuEntry MenuTable[] = {
     {MenuSystem, IdPowerUp, "Power up\tAlt+Z", 'Z'},
     {MenuSystem, IdRunProgram, "Run Program...", 0},
     {MenuSystem, IdScreenshot, "Save Screenshot", 0},
+    {MenuSystem, IdSaveState, "Save State...\tAlt+V", 'V'},
+    {MenuSystem, IdLoadState, "Load State...\tAlt+L", 'L'},
+    {MenuSystem, IdQuickSaveState, "Quick Save State\tAlt+K", 'K'},
+    {MenuSystem, IdQuickLoadState, "Quick Load State\tAlt+J", 'J'},
     {MenuSystem, IdHostFolder1, "H1: Folder...", 0},
     {MenuSystem, IdHostFolder1 + 1, "H2: Folder...", 0},
     {MenuSystem, IdHostFolder1 + 2, "H3: Folder...", 0},
@@ -278,6 +283,10 @@ void HandleCommand(int id) {
     case IdPal: PendingCommand.Display = 9; break;
     case IdShowFps: PendingCommand.System = 11; break;
     case IdRunProgram: PendingCommand.System = 13; break;
+    case IdSaveState: PendingCommand.System = 20; break;
+    case IdLoadState: PendingCommand.System = 21; break;
+    case IdQuickSaveState: RequestStateSave(QuickStatePath()); break;
+    case IdQuickLoadState: RequestStateLoad(QuickStatePath()); break;
     case IdHostFolder1:
     case IdHostFolder1 + 1:
     case IdHostFolder1 + 2:
@@ -417,6 +426,8 @@ void DispatchCommands() {
     if (PendingCommand.System == 1) ImportDosFile();
     if (PendingCommand.System == 3) ExportDosFiles();
     if (PendingCommand.System == 13) RunProgramCommand();
+    if (PendingCommand.System == 20) SaveStateCommand();
+    if (PendingCommand.System == 21) LoadStateCommand();
     if (PendingCommand.System >= 14 && PendingCommand.System <= 17)
         ChooseHostFolder(PendingCommand.System - 13);
     if (PendingCommand.System == 7) WindowSizeSetting = 2;

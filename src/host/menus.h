@@ -17,6 +17,10 @@ enum MenuId : int {
     IdPause = 3000,
     IdRunInBackground = 3001,
     IdRunProgram = 3100,
+    IdSaveState = 3110,
+    IdLoadState = 3111,
+    IdQuickSaveState = 3112,
+    IdQuickLoadState = 3113,
     IdHostFolder1 = 3201, // to IdHostFolder1 + 3 for H4:
     IdDiskIsHostFolder = 3205,
     IdExit = 1116,

@@ -1,4 +1,5 @@
 #include "host/startup.h"
+#include "host/state_file.h"
 #include "core/machine.h"
 #include "core/run_control.h"
 #include "host/config.h"
@@ -66,6 +67,7 @@ int RunVantrel() {
     FramesRun = 0;
     RememberStartupDirectory();
     InstallFileDropHandler();
+    InstallStateFiles();
 
     // The large buffers are static and zero at program start; the tables are built once.
     BuildTables();

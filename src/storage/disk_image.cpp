@@ -160,6 +160,27 @@ void EjectDisk(int d) {
     DriveModified[d] = 0;
 }
 
+void ShowDriveMenus(int d) {
+    const bool present = DriveOn[d] && (!DiskFileName[d].empty() || !DiskImage[d].empty());
+    for (int id : {DriveMenus[d].Remove, DriveMenus[d].SaveAs, DriveMenus[d].Save, DriveMenus[d].WriteProtect})
+        EnableMenu(id, present);
+    for (int id : {DriveMenus[d].Insert, DriveMenus[d].Type810, DriveMenus[d].Type1050})
+        EnableMenu(id, !Is5200());
+    CheckMenu(DriveMenus[d].Type810, !DriveIs1050[d]);
+    CheckMenu(DriveMenus[d].Type1050, DriveIs1050[d]);
+    CheckMenu(DriveMenus[d].WriteProtect, DriveWriteProtect[d]);
+    if (d == 1) {
+        EnableMenu(IdImportFile, present);
+        EnableMenu(IdExportFile, present);
+    }
+    if (!present)
+        SetMenuCaption(DriveMenuPosition(d), d == 1 ? "Drive 1 [-]" : "Drive 2 [-]");
+    else if (DiskFileName[d].empty())
+        SetLoadedCaption(d, "state");
+    else
+        ShowDriveCaption(d);
+}
+
 LoadResult WriteDisk(int d) {
     uint8_t header[AtrHeaderSize];
     MakeAtrHeader(d, header);

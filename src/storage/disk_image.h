@@ -96,6 +96,8 @@ void EjectDisk(int d);
 LoadResult WriteDisk(int d);
 // "Drive N [name]" with the modified mark when the drive holds unsaved changes.
 void ShowDriveCaption(int d);
+// The drive's menu items and caption as its variables have them (after a loaded state).
+void ShowDriveMenus(int d);
 void SelectDriveType(int d, bool is1050);
 void ToggleWriteProtect(int d);
 void ToggleAutoBoot();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/machine.h"
+#include "core/save_state.h"
 #include "host/menus.h"
 #include "host/window.h"
 #include "memory/memory_map.h"
@@ -230,6 +231,7 @@ void RemoveCartridge() {
     RomBase = 0xC000;
     RemoveMediaOnPowerUp = 0;
     CartridgePresent = 0;
+    CartridgeName.clear();
     PowerUpRequest = 1;
     SuperRomActive = 0;
 }
@@ -265,6 +267,7 @@ void RemoveCartridgeOnPowerUp() {
     EjectCartridgeData();
     SetMenuCaption(MenuRom, "ROM [-]");
     CartridgePresent = 0;
+    CartridgeName.clear();
     SuperRomActive = 0;
     EnableMenu(IdRemoveRom, false);
     RomBase = Is5200() ? 0x4000 : 0xC000;
@@ -275,6 +278,7 @@ void RemoveCartridgeOnModelChange() {
     std::memset(MainMemory, 0, sizeof MainMemory);
     SetMenuCaption(MenuRom, "ROM [-]");
     CartridgePresent = 0;
+    CartridgeName.clear();
     SuperRomActive = 0;
     RemoveMediaOnPowerUp = 1;
 }
@@ -306,6 +310,7 @@ void ResetRomState() {
     EjectCartridgeData();
     Os800Available = OsXlAvailable = Os5200Available = 0;
     CartridgePresent = 0;
+    CartridgeName.clear();
     CartridgeLoadResult = 0;
     SuperRomActive = 0;
     SuperRomBank = 0;

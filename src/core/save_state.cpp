@@ -1,0 +1,247 @@
+#include "core/save_state.h"
+
+#include <array>
+#include <cstring>
+#include <memory>
+
+#include "core/machine.h"
+#include "memory/memory_map.h"
+#include "sound/pokey_synth.h"
+#include "storage/cartridge.h"
+#include "storage/disk_image.h"
+#include "storage/roms.h"
+
+namespace {
+
+constexpr char Magic[8] = {'V', 'A', 'N', 'T', 'S', 'T', 'A', 0x1A};
+// Raised whenever what a state holds changes; the machine's size is checked as well, so a build whose
+// sections differ refuses the state instead of misreading it.
+constexpr uint32_t FormatVersion = 1;
+constexpr size_t HeaderSize = 8 + 4 + 4 + 8 + 4;
+constexpr const char *OtherVersion =
+    "This state was saved by another version of Vantrel and cannot be loaded.";
+constexpr const char *Damaged = "The state file is damaged and cannot be loaded.";
+constexpr const char *NotAState = "This is not a Vantrel state file.";
+
+struct Writer {
+    std::vector<uint8_t> Bytes;
+    void Raw(const void *data, size_t size) {
+        const auto *p = static_cast<const uint8_t *>(data);
+        Bytes.insert(Bytes.end(), p, p + size);
+    }
+    template <typename T> void Value(const T &value) { Raw(&value, sizeof value); }
+    void Blob(const void *data, size_t size) {
+        Value(static_cast<uint64_t>(size));
+        Raw(data, size);
+    }
+    void Text(const std::string &text) { Blob(text.data(), text.size()); }
+};
+
+struct Reader {
+    const uint8_t *At, *End;
+    bool Failed = false;
+    bool Raw(void *data, size_t size) {
+        if (Failed || static_cast<size_t>(End - At) < size) return !(Failed = true);
+        std::memcpy(data, At, size);
+        At += size;
+        return true;
+    }
+    template <typename T> bool Value(T &value) { return Raw(&value, sizeof value); }
+    bool Blob(std::vector<uint8_t> &out, size_t limit) {
+        uint64_t size = 0;
+        if (!Value(size) || size > limit || size > static_cast<uint64_t>(End - At)) return !(Failed = true);
+        out.assign(At, At + size);
+        At += size;
+        return true;
+    }
+    bool Text(std::string &out) {
+        std::vector<uint8_t> bytes;
+        if (!Blob(bytes, 4096)) return false;
+        out.assign(bytes.begin(), bytes.end());
+        return true;
+    }
+};
+
+struct DriveRecord {
+    uint8_t On, Is1050, WriteProtect, Modified, HasHeader, Reshaped, ConfigPending;
+    uint64_t DataBytes;
+    DiskGeometry Layout, Configured;
+    uint8_t Header[AtrHeaderSize];
+};
+
+struct SavedMedia {
+    DriveRecord Drive[3]{};
+    std::vector<uint8_t> Image[3];
+    std::string FileName[3];
+    uint8_t AutoBoot = 0;
+    std::string Cartridge;
+    CartridgeBankState Banks;
+    std::vector<uint8_t> CartridgeBytes;
+};
+
+void PutU32(uint8_t *p, uint32_t v) {
+    for (int i = 0; i < 4; i++)
+        p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+uint32_t GetU32(const uint8_t *p) {
+    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+// The machine's own indexes into its arrays: a state that breaks one is damaged, whatever its checksum.
+bool Consistent(const MachineState &m, const SavedMedia &media) {
+    const TimingState &t = m.Timing;
+    bool pal = t.Region == VideoRegion::PAL;
+    if (static_cast<uint8_t>(t.Region) > 1 || t.CyclesPerFrame != CyclesPerLine * (pal ? 312 : 262))
+        return false;
+    if (t.LineCycle < 0 || t.LineCycle >= CyclesPerLine || t.Scanline < 0 || t.Scanline >= (pal ? 312 : 262))
+        return false;
+    if (t.FrameCycle < 0 || t.FrameCycle > t.CyclesPerFrame) return false;
+    if (static_cast<uint8_t>(m.AddressMap.Model) > 3 || m.MemoryMapping.SelectedBank > NoBankSelected)
+        return false;
+    if (m.Random.RandomRegister.Last > 31 || m.Sio.SioQueueIndex > SioQueueSize ||
+        m.Sio.SioQueueLength > SioQueueSize || m.Sio.CurrentDrive < 0 || m.Sio.CurrentDrive > 2)
+        return false;
+    if (m.AnticChip.ScreenCaptureIndex > ScreenCaptureSize || m.Loop.AnticDoneTo < 0 ||
+        m.Loop.AnticDoneTo > CyclesPerLine)
+        return false;
+    for (int r : m.AnticChip.RowFilledTo)
+        if (r < 0 || r >= CyclesPerLine) return false;
+    if (m.Links.CurrentRow < -1 || m.Links.CurrentRow > (FrameHeight - 1) * FrameWidth ||
+        (m.Links.CurrentRow >= 0 && m.Links.CurrentRow % FrameWidth != 0))
+        return false;
+    if (m.Links.SelectedBankBuffer < 0 || m.Links.SelectedBankBuffer > 3 * 16384 ||
+        m.Links.SelectedBankBuffer % 16384 != 0)
+        return false;
+    if (m.Slot.SuperRomBank > 3) return false;
+    if (media.Banks.Type != 0 && !FindCartridgeType(media.Banks.Type)) return false;
+    for (int32_t view : media.Banks.View)
+        if (view != -1 && (view < 0 || static_cast<size_t>(view) + 4096 > media.CartridgeBytes.size()))
+            return false;
+    for (int d = 1; d <= 2; d++) {
+        const DriveRecord &r = media.Drive[d];
+        if (r.Layout.SectorSize != 128 && r.Layout.SectorSize != 256) return false;
+        if (r.Layout.SectorCount < 0 || r.Layout.SectorCount > MaxDiskSectors) return false;
+        if (r.DataBytes > media.Image[d].size()) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+uint32_t Crc32(const uint8_t *bytes, size_t size) {
+    static const auto table = [] {
+        std::array<uint32_t, 256> t{};
+        for (uint32_t n = 0; n < 256; n++) {
+            uint32_t c = n;
+            for (int k = 0; k < 8; k++)
+                c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[n] = c;
+        }
+        return t;
+    }();
+    uint32_t crc = 0xFFFFFFFFu;
+    for (size_t i = 0; i < size; i++)
+        crc = table[(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
+    return crc ^ 0xFFFFFFFFu;
+}
+
+std::vector<uint8_t> SaveState() {
+    auto machine = std::make_unique<MachineState>();
+    CaptureMachine(*machine);
+    Writer w;
+    w.Bytes.resize(HeaderSize);
+    w.Raw(machine.get(), sizeof *machine);
+    w.Value(FramesEnded);
+    w.Value(DiskTurbo);
+    w.Value(PokeySynth);
+    w.Value(AutoBoot);
+    for (int d = 1; d <= 2; d++) {
+        DriveRecord r{DriveOn[d],
+                      DriveIs1050[d],
+                      DriveWriteProtect[d],
+                      DriveModified[d],
+                      DiskHasHeader[d],
+                      DiskReshaped[d],
+                      DriveConfigPending[d],
+                      DiskDataBytes[d],
+                      DiskLayout[d],
+                      DriveConfigured[d],
+                      {}};
+        std::memcpy(r.Header, DiskHeader[d], AtrHeaderSize);
+        w.Value(r);
+        w.Blob(DiskImage[d].data(), DiskImage[d].size());
+        w.Text(DiskFileName[d]);
+    }
+    w.Text(CartridgeName);
+    w.Value(CartridgeBanks);
+    w.Blob(CartridgeData.data(), CartridgeData.size());
+
+    uint8_t *h = w.Bytes.data();
+    std::memcpy(h, Magic, sizeof Magic);
+    PutU32(h + 8, FormatVersion);
+    PutU32(h + 12, static_cast<uint32_t>(sizeof(MachineState)));
+    uint64_t payload = w.Bytes.size() - HeaderSize;
+    for (int i = 0; i < 8; i++)
+        h[16 + i] = static_cast<uint8_t>(payload >> (8 * i));
+    PutU32(h + 24, Crc32(h + HeaderSize, payload));
+    return std::move(w.Bytes);
+}
+
+LoadResult LoadState(const uint8_t *bytes, size_t size) {
+    if (size < sizeof Magic || std::memcmp(bytes, Magic, sizeof Magic) != 0) return LoadError(NotAState);
+    if (size < HeaderSize) return LoadError(Damaged);
+    if (GetU32(bytes + 8) != FormatVersion || GetU32(bytes + 12) != sizeof(MachineState))
+        return LoadError(OtherVersion);
+    uint64_t payload = 0;
+    for (int i = 0; i < 8; i++)
+        payload |= static_cast<uint64_t>(bytes[16 + i]) << (8 * i);
+    if (payload != size - HeaderSize || Crc32(bytes + HeaderSize, payload) != GetU32(bytes + 24))
+        return LoadError(Damaged);
+
+    Reader r{bytes + HeaderSize, bytes + size};
+    auto machine = std::make_unique<MachineState>();
+    uint64_t framesEnded = 0;
+    uint8_t diskTurbo = 0;
+    PokeySynthState synth;
+    SavedMedia media;
+    r.Raw(machine.get(), sizeof *machine);
+    r.Value(framesEnded);
+    r.Value(diskTurbo);
+    r.Value(synth);
+    r.Value(media.AutoBoot);
+    for (int d = 1; d <= 2; d++) {
+        r.Value(media.Drive[d]);
+        r.Blob(media.Image[d], MaxDiskFileSize);
+        r.Text(media.FileName[d]);
+    }
+    r.Text(media.Cartridge);
+    r.Value(media.Banks);
+    r.Blob(media.CartridgeBytes, MaxDiskFileSize);
+    if (r.Failed || r.At != r.End || !Consistent(*machine, media)) return LoadError(Damaged);
+
+    RestoreMachine(*machine);
+    FramesEnded = framesEnded;
+    DiskTurbo = diskTurbo;
+    PokeySynth = synth;
+    AutoBoot = media.AutoBoot;
+    for (int d = 1; d <= 2; d++) {
+        const DriveRecord &s = media.Drive[d];
+        DriveOn[d] = s.On;
+        DriveIs1050[d] = s.Is1050;
+        DriveWriteProtect[d] = s.WriteProtect;
+        DriveModified[d] = s.Modified;
+        DiskHasHeader[d] = s.HasHeader;
+        DiskReshaped[d] = s.Reshaped;
+        DriveConfigPending[d] = s.ConfigPending;
+        DiskDataBytes[d] = static_cast<size_t>(s.DataBytes);
+        DiskLayout[d] = s.Layout;
+        DriveConfigured[d] = s.Configured;
+        std::memcpy(DiskHeader[d], s.Header, AtrHeaderSize);
+        DiskImage[d] = std::move(media.Image[d]);
+        DiskFileName[d] = media.FileName[d];
+    }
+    CartridgeName = media.Cartridge;
+    CartridgeBanks = media.Banks;
+    CartridgeData = std::move(media.CartridgeBytes);
+    return LoadOk();
+}

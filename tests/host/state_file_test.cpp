@@ -1,0 +1,132 @@
+// Save states as the user meets them: a run that saves, a fresh process that loads and goes on, and
+// the files a state refuses.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "support/program_run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class StateFileTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        Dir = MakeScratchFolder("state");
+        ASSERT_FALSE(Dir.empty());
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(Dir, ignored);
+    }
+    // A run in its own folder with the runtime's configuration and ROMs.
+    ProgramRun RunIn(const std::string &name, std::vector<std::string> args) {
+        fs::path folder = Dir / name;
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+        fs::create_directories(folder / "Trace");
+        CopyRuntimeFiles(folder);
+        args.insert(args.begin(), "--headless");
+        return RunProgramIn(folder, args);
+    }
+    std::string Trace(const std::string &name) {
+        return ReadText(Dir / name / "Trace" / "Vantrel System Trace.txt");
+    }
+    // The samples of a WAV file, after its 44-byte header.
+    std::string Samples(const fs::path &path) {
+        std::string wav = ReadText(path);
+        return wav.size() > 44 ? wav.substr(44) : std::string();
+    }
+    fs::path Dir;
+};
+
+// An ATR boot disk: its two boot sectors from the assembled test program, then sectors the OS reads.
+std::string BootAtr() {
+    std::string image = ReadText(std::string(VANTREL_TEST_ASM_DIR) + "/rom_bootdisk.bin");
+    image.resize(92160, '\x55');
+    const unsigned paragraphs = static_cast<unsigned>(image.size() / 16);
+    std::string header = {'\x96', '\x02', static_cast<char>(paragraphs & 0xFF),
+                          static_cast<char>(paragraphs >> 8), '\x80'};
+    header.resize(16, '\0');
+    return header + image;
+}
+
+// 600 frames equal 300 frames, a save, a fresh process that loads the state and 300 more frames: the
+// memory, the picture, the sound of the second half and its CPU trace, with a disk being read (a
+// cartridge on the 5200).
+TEST_F(StateFileTest, LoadedStateGoesOnAsTheUnbrokenRun) {
+    std::ofstream(Dir / "boot.atr", std::ios::binary) << BootAtr();
+    const std::string disk = (Dir / "boot.atr").string(), state = (Dir / "s.vts").string();
+    const std::string cartridge = std::string(VANTREL_TEST_ASM_DIR) + "/rom_cart5200.bin";
+    struct Case {
+        const char *Device;
+        std::vector<std::string> Media;
+    };
+    for (const Case &c : {Case{"400/800", {"--disk1", disk}}, Case{"800XL", {"--disk1", disk}},
+                          Case{"130XE", {"--disk1", disk}}, Case{"5200", {"--cart", cartridge}}}) {
+        const char *device = c.Device;
+        SCOPED_TRACE(device);
+        // Frame 30 falls inside the boot: the drive is being read when the state is taken.
+        const std::vector<std::string> common = {"--device", device, "--trace", "cpu", "--frames"};
+        auto args = [&](std::vector<std::string> more) {
+            std::vector<std::string> all = common;
+            all.insert(all.end(), more.begin(), more.end());
+            return all;
+        };
+        auto withMedia = [&](std::vector<std::string> more) {
+            more.insert(more.begin() + 1, c.Media.begin(), c.Media.end());
+            return args(more);
+        };
+        ProgramRun whole = RunIn(
+            "whole", withMedia({"60", "--wav", "out.wav", "--screenshot", "out.png", "--dump-memory", "."}));
+        ProgramRun first = RunIn("first", withMedia({"30", "--save-state", state + "@30"}));
+        ProgramRun second = RunIn("second", args({"30", "--load-state", state, "--wav", "out.wav",
+                                                  "--screenshot", "out.png", "--dump-memory", "."}));
+        ASSERT_EQ(whole.Status, 0) << whole.Err;
+        ASSERT_EQ(first.Status, 0) << first.Err;
+        ASSERT_EQ(second.Status, 0) << second.Err;
+
+        for (const char *file : {"out.png", "Vantrel Memory Dump Full 0000_ffff.bin"})
+            EXPECT_EQ(ReadText(Dir / "whole" / file), ReadText(Dir / "second" / file)) << file;
+        const std::string all = Trace("whole"), half = Trace("first"), rest = Trace("second");
+        ASSERT_FALSE(half.empty());
+        ASSERT_EQ(all.compare(0, half.size(), half), 0) << "the first half runs as in the whole run";
+        EXPECT_TRUE(all.substr(half.size()) == rest)
+            << "the loaded run's trace is the whole run's second half";
+        // The loaded run's sound holds the frame before the load as well: their ends compare.
+        const std::string a = Samples(Dir / "whole" / "out.wav"), b = Samples(Dir / "second" / "out.wav");
+        ASSERT_GT(b.size(), 8000u);
+        EXPECT_TRUE(a.substr(a.size() - (b.size() - 4000)) == b.substr(4000));
+    }
+}
+
+TEST_F(StateFileTest, RefusedStatesSayWhy) {
+    const std::string state = (Dir / "s.vts").string();
+    ASSERT_EQ(RunIn("save", {"--frames", "5", "--save-state", state + "@3"}).Status, 0);
+    const std::string good = ReadText(state);
+    ASSERT_GT(good.size(), 64u);
+    struct Case {
+        const char *Name;
+        std::string Bytes;
+        const char *Message;
+    };
+    std::string version = good, damaged = good, cut = good.substr(0, good.size() - 1);
+    version[8] = static_cast<char>(version[8] + 1);
+    damaged[good.size() / 2] = static_cast<char>(damaged[good.size() / 2] ^ 0x40);
+    for (const Case &c : {Case{"another version", version, "saved by another version of Vantrel"},
+                          Case{"a changed byte", damaged, "The state file is damaged"},
+                          Case{"cut short", cut, "The state file is damaged"},
+                          Case{"not a state", "hello", "This is not a Vantrel state file."}}) {
+        SCOPED_TRACE(c.Name);
+        std::ofstream(Dir / "bad.vts", std::ios::binary) << c.Bytes;
+        ProgramRun r = RunIn("load", {"--frames", "3", "--load-state", (Dir / "bad.vts").string()});
+        EXPECT_EQ(r.Status, 1);
+        EXPECT_NE(r.Err.find(c.Message), std::string::npos) << r.Err;
+    }
+    ProgramRun missing = RunIn("load", {"--frames", "3", "--load-state", (Dir / "none.vts").string()});
+    EXPECT_NE(missing.Err.find("File could not be opened/read."), std::string::npos) << missing.Err;
+}
+
+} // namespace
