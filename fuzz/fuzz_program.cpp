@@ -1,12 +1,12 @@
 // Any file checked as a DOS binary load file. An accepted file must be made of its segments exactly
-// (each header, with or without the $FFFF marker before it, then its bytes), none of them inside the
-// loader's memory, and its boot disk must carry the file behind the loader with its length.
+// (each header, with or without the $FFFF marker before it, then its bytes), none of them where the
+// 400/800 has neither RAM nor registers.
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "core/machine.h"
 #include "fuzz_common.h"
-#include "storage/disk_image.h"
 #include "storage/program_file.h"
 
 namespace {
@@ -19,9 +19,7 @@ bool Inside(const ProgramSegment &s, uint16_t low, uint16_t high) {
 bool SegmentsCoverFile(const std::vector<uint8_t> &bytes, const std::vector<ProgramSegment> &segments) {
     size_t at = 2;
     for (const ProgramSegment &s : segments) {
-        if (s.End < s.Start || Inside(s, LoaderBufferStart, LoaderBufferEnd) ||
-            Inside(s, LoaderCodeStart, LoaderCodeEnd))
-            return false;
+        if (s.End < s.Start || Inside(s, 0xC000, 0xCFFF) || Inside(s, 0xD800, 0xFFFF)) return false;
         if (at + 1 < bytes.size() && bytes[at] == 0xFF && bytes[at + 1] == 0xFF) at += 2;
         if (at + 4 > bytes.size() || (bytes[at] | bytes[at + 1] << 8) != s.Start ||
             (bytes[at + 2] | bytes[at + 3] << 8) != s.End)
@@ -34,7 +32,8 @@ bool SegmentsCoverFile(const std::vector<uint8_t> &bytes, const std::vector<Prog
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    if (size > static_cast<size_t>(DiskImageSize)) return 0;
+    if (size > 1 << 20) return 0;
+    Model = DeviceModel::Atari800;
     // Most inputs would fail on the header alone; the first byte may ask for it to be put right.
     bool fixHeader = size && (data[0] & 1);
     if (size) data++, size--;
@@ -45,14 +44,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (!problem.empty()) return 0;
     if (segments.empty() || !SegmentsCoverFile(bytes, segments)) __builtin_trap();
 
-    static std::vector<uint8_t> image(DiskImageSize);
-    bool needs1050 = BuildProgramDisk(bytes, image.data());
-    constexpr size_t loader = LoaderSectors * SectorSize;
-    // The loader finds the length of the file at byte 9 of its first sector, low byte first.
-    size_t length = image[9] | image[10] << 8 | image[11] << 16;
-    if (length != bytes.size() || loader + bytes.size() > image.size() ||
-        !std::equal(bytes.begin(), bytes.end(), image.begin() + loader) ||
-        needs1050 != (loader + bytes.size() > static_cast<size_t>(DiskImageSize810)))
-        __builtin_trap();
     return 0;
 }

@@ -16,6 +16,7 @@
 #include "memory/memory_map.h"
 #include "memory/registers.h"
 #include "storage/file_devices.h"
+#include "storage/program_file.h"
 #pragma GCC visibility pop
 
 namespace {
@@ -902,6 +903,14 @@ template <class S>
         }
         break;
     case OpcodeKind::Halt:
+        if (op == DeviceStubOpcode && ProgramTrapAt(address)) {
+            // The program loader's trap: the emulator stores segments and sets where the CPU goes on.
+            StoreCore(s);
+            ProgramTrap();
+            s = LoadCore();
+            s.Cycles = DeviceCallCycles - 1;
+            break;
+        }
         if (op == DeviceStubOpcode && DeviceStubAt(address)) {
             // One of our OS's device handlers: the emulator answers, and the stub's RTS follows.
             StoreCore(s);

@@ -53,6 +53,7 @@ bool Untouched(uint16_t from, uint16_t to) {
 } // namespace
 
 TEST(ProgramFileCheck, MalformedFilesAreRefusedWithAReason) {
+    Model = DeviceModel::Atari800;
     struct Case {
         const char *what;
         std::vector<uint8_t> bytes;
@@ -65,10 +66,15 @@ TEST(ProgramFileCheck, MalformedFilesAreRefusedWithAReason) {
         {"cut inside a segment header", {0xFF, 0xFF, 0x00, 0x20, 0x00}, "ends inside a segment header"},
         {"end before start", {0xFF, 0xFF, 0x10, 0x20, 0x00, 0x20, 0x60}, "runs past $FFFF"},
         {"data past the end", {0xFF, 0xFF, 0x00, 0x20, 0x03, 0x20, 0x60, 0x60}, "past the end of the file"},
-        {"into the loader's buffer",
-         {0xFF, 0xFF, 0x7F, 0x04, 0x80, 0x04, 1, 2},
-         "where the program loader works"},
-        {"into the loader itself", {0xFF, 0xFF, 0x00, 0x08, 0x00, 0x08, 1}, "where the program loader works"},
+        {"into the 400/800's OS ROM",
+         {0xFF, 0xFF, 0x00, 0xE0, 0x00, 0xE0, 1},
+         "Segment 1 of the program ($E000-$E000) loads into the OS ROM."},
+        {"past the 400/800's RAM",
+         {0xFF, 0xFF, 0x00, 0x20, 0x00, 0x20, 1, 0x00, 0xC0, 0x00, 0xC0, 2},
+         "Segment 2 of the program ($C000-$C000) loads past the top of RAM."},
+        {"past the 400/800's RAM, in order",
+         {0xFF, 0xFF, 0x00, 0x20, 0x00, 0x20, 1, 0xFF, 0xCF, 0xFF, 0xCF, 2},
+         "Segment 2 of the program ($CFFF-$CFFF) loads past the top of RAM."},
     };
     for (const Case &c : cases) {
         std::string message = CheckProgramFile(c.bytes);
@@ -146,4 +152,42 @@ TEST(ProgramFileRun, RefusedFileChangesNothing) {
     EXPECT_FALSE(RunProgramFile(::testing::TempDir() + "no such program.xex"));
     EXPECT_EQ(HeadlessMessages().size(), 2u);
     EXPECT_EQ(DiskImage[1].data()[0], 0x11);
+}
+
+// The loader keeps no memory of its own: a program that starts at $0700 with no RUNAD, and one that fills
+// all of $0480-$BFFF, load whole and run.
+TEST(ProgramFileRun, ProgramsMayUseAnyRam) {
+    auto pattern = [](uint32_t a) { return static_cast<uint8_t>(a * 7 + (a >> 8)); };
+    // LDA #$42, STA $3000, JMP * at the segment's start; the rest the pattern.
+    auto program = [&](uint16_t start, uint16_t end) {
+        std::vector<uint8_t> bytes;
+        for (uint32_t a = start; a <= end; a++)
+            bytes.push_back(pattern(a));
+        const uint8_t code[] = {
+            0xA9, 0x42, 0x8D, 0x00, 0x30, 0x4C, uint8_t((start + 5) & 0xFF), uint8_t((start + 5) >> 8)};
+        std::copy(std::begin(code), std::end(code), bytes.begin());
+        return Segment{start, bytes};
+    };
+    struct Case {
+        const char *what;
+        uint16_t Start, End;
+    };
+    for (DeviceModel model : {DeviceModel::Atari800, DeviceModel::Atari800XL}) {
+        for (Case c : {Case{"$0700-$1FFF, no RUNAD", 0x0700, 0x1FFF}, Case{"$0480-$BFFF", 0x0480, 0xBFFF}}) {
+            SCOPED_TRACE(c.what);
+            ASSERT_TRUE(PowerUpWithOurRoms(model));
+            HeadlessClearMessages();
+            ASSERT_TRUE(RunProgramFile(WriteFile(ProgramFile({program(c.Start, c.End)}))));
+            PowerUpAgain();
+            RunTestFrames(200);
+            EXPECT_EQ(Peek(0x3000), 0x42);
+            int wrong = 0;
+            for (uint32_t a = c.Start + 8; a <= c.End; a++)
+                if (a != 0x3000 && Peek(static_cast<uint16_t>(a)) != pattern(a) && wrong++ < 5)
+                    ADD_FAILURE() << std::hex << "$" << a << " holds " << int(Peek(static_cast<uint16_t>(a)));
+            EXPECT_EQ(wrong, 0);
+            EXPECT_EQ(PeekWord(0x0A), c.Start); // DOSVEC: the OS booted and started the program
+            EXPECT_EQ(Peek(0x09) & 1, 1);       // BOOT?
+        }
+    }
 }
