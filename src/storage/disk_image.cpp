@@ -80,9 +80,7 @@ void MakeAtrHeader(int d, uint8_t *header) {
     header[6] = static_cast<uint8_t>(paragraphs >> 16 & 0xFF);
 }
 
-namespace {
-
-} // namespace
+namespace {} // namespace
 
 bool IsAtrName(const std::string &path) {
     if (path.size() < 4) return false;

@@ -111,6 +111,7 @@ void InsertProgramDisk(const std::vector<uint8_t> &bytes, const std::string &pat
     ProgramLoad.Bytes = bytes;
     ProgramLoad.Position = 2;
     SetMenuCaptionFromFile(MenuDrive1, "Drive 1 [%s]", path.c_str());
+    EnableMenu(IdD1Remove, true); // the program comes out as a disk does
     RemoveMediaOnPowerUp = 0;
     PowerUpRequest = 1;
 }

@@ -300,6 +300,8 @@ void SetMenuCaption(int position, const char *text) {
 void SetMenuCaptionFromFile(int position, const char *format, const char *fileName) {
     // The format has exactly one "%s": the base name goes in as text, never as a format.
     std::string name = BaseNameWithoutExtension(fileName);
+    // A long name is shortened, so that the menu bar keeps all its menus on one line.
+    if (name.size() > MaxCaptionName) name = name.substr(0, MaxCaptionName - 3) + "...";
     std::string caption = format;
     size_t at = caption.find("%s");
     if (at != std::string::npos) caption.replace(at, 2, name);

@@ -60,6 +60,8 @@ void RemoveCartridgeOnModelChange();
 // extension) into the format's "%s".
 void SetMenuCaption(int position, const char *text);
 void SetMenuCaptionFromFile(int position, const char *format, const char *fileName);
+// The longest file name a menu caption shows whole.
+constexpr size_t MaxCaptionName = 20;
 std::string BaseNameWithoutExtension(const char *fileName);
 
 // Program-start state.

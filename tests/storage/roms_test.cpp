@@ -399,4 +399,17 @@ TEST_F(RomsTest, CaptionFromFileKeepsPercentSignsAsText) {
     EXPECT_EQ(Caption(MenuRom), "ROM [100%s%n]");
 }
 
+// Long names end in an ellipsis, so that the menu bar keeps its menus on one line.
+TEST_F(RomsTest, CaptionFromFileShortensLongNames) {
+    struct Case {
+        const char *Path, *Caption;
+    };
+    for (const Case &c :
+         {Case{"/games/exactly twenty chars.atr", "Drive 1 [exactly twenty chars]"},
+          Case{"/games/The Longest Adventure Ever Made (side A).atr", "Drive 1 [The Longest Adven...]"}}) {
+        SetMenuCaptionFromFile(MenuDrive1, "Drive 1 [%s]", c.Path);
+        EXPECT_EQ(Caption(MenuDrive1), c.Caption) << c.Path;
+    }
+}
+
 } // namespace

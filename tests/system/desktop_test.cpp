@@ -39,7 +39,7 @@ class DesktopTest : public ::testing::Test {
     // (shell lines; $win is the program's window) while it runs. Everything started here ends with it.
     int RunInWindow(const std::string &args, const std::string &actions) {
         std::ofstream(Dir / "run.sh") << R"(set -u
-rm -f display.txt
+rm -f display.txt seen.txt
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>display.txt 2>xvfb.txt &
 xvfb=$!
 app= wm=
@@ -54,6 +54,14 @@ SDL_AUDIODRIVER=dummy )" + std::string(VANTREL_BINARY) +
 app=$!
 win=$(xdotool search --sync --name '^Vantrel ' | head -n 1)
 xdotool windowactivate --sync "$win"
+# Waits until the active window has the geometry $1 (a loaded machine may take a while).
+active() {
+    for i in $(seq 100); do
+        xdotool getactivewindow getwindowgeometry 2>/dev/null | grep -q "Geometry: $1" && return 0
+        sleep 0.1
+    done
+    return 1
+}
 )" + actions + R"(
 wait $app
 status=$?
@@ -88,9 +96,7 @@ TEST_F(DesktopTest, LettersTypedAt12MillisecondsAKeyAllArrive) {
     std::string rt = VANTREL_RUNTIME_DIR;
     std::ofstream(Dir / "vantrel.config") << "OS 400/800 " << rt << "/vantrel-os-800.rom\nDEVICE 1 x\n";
     const std::string letters = "abcdefghijklmnopqrstuvwxyz";
-    ASSERT_EQ(RunInWindow("--frames 480 --dump-memory .",
-                          "sleep 4\nxdotool type --window \"$win\" --delay 12 " + letters),
-              0)
+    ASSERT_EQ(RunInWindow("--frames 480 --dump-memory .", "sleep 4\nxdotool type --delay 12 " + letters), 0)
         << Err;
     std::string memory = ReadText(Dir / "Vantrel Memory Dump Full 0000_ffff.bin");
     ASSERT_EQ(memory.size(), 65536u) << Err;
@@ -104,13 +110,11 @@ TEST_F(DesktopTest, LettersTypedAt12MillisecondsAKeyAllArrive) {
 
 TEST_F(DesktopTest, F11GoesToFullScreenAndBack) {
     WriteStandInConfig();
-    ASSERT_EQ(RunInWindow("--frames 400 --window-picture full.png",
-                          "sleep 1.5\nxdotool key --window \"$win\" F11\nsleep 1.5\n"
-                          "xdotool getactivewindow getwindowgeometry >geometry.txt\n"),
+    ASSERT_EQ(RunInWindow("--frames 600 --window-picture full.png",
+                          "sleep 1\nxdotool key F11\nactive 1280x1024 && echo full >seen.txt\n"),
               0)
         << Err;
-    EXPECT_NE(ReadText(Dir / "geometry.txt").find("Geometry: 1280x1024"), std::string::npos)
-        << ReadText(Dir / "geometry.txt");
+    EXPECT_EQ(ReadText(Dir / "seen.txt"), "full\n") << "the full-screen window became the active one";
     QImage full((Dir / "full.png").string().c_str());
     ASSERT_EQ(full.size(), QSize(1280, 1024));
     EXPECT_EQ(Rgb(full, 640, 512), ColourRgb(0x94));
@@ -118,11 +122,12 @@ TEST_F(DesktopTest, F11GoesToFullScreenAndBack) {
     EXPECT_EQ(Rgb(full, 640, 2), 0x000000u);
     EXPECT_EQ(Rgb(full, 640, 1021), 0x000000u);
 
-    ASSERT_EQ(RunInWindow("--frames 400 --window-picture back.png",
-                          "sleep 1.5\nxdotool key --window \"$win\" F11\nsleep 1\n"
-                          "xdotool key --window \"$win\" F11\nsleep 1.5\n"),
+    ASSERT_EQ(RunInWindow("--frames 600 --window-picture back.png",
+                          "sleep 1\nxdotool key F11\nactive 1280x1024\nsleep 0.5\nxdotool key F11\n"
+                          "active 704x && echo back >seen.txt\n"),
               0)
         << Err;
+    EXPECT_EQ(ReadText(Dir / "seen.txt"), "back\n");
     QImage back((Dir / "back.png").string().c_str());
     ASSERT_EQ(back.size(), QSize(704, 480)) << "the window as it was";
     EXPECT_EQ(Rgb(back, 0, 0), ColourRgb(0x94));

@@ -452,6 +452,28 @@ TEST_F(SystemTest, ProgramFileNamedOnTheCommandLineRuns) {
     }
 }
 
+// The program is in drive 1 as a disk is, and "Remove Disk" takes it out: the next power-up finds no
+// program to run.
+TEST_F(SystemTest, ARunProgramIsRemovedLikeADisk) {
+    Write("prog.xex", ProgramFile(0x77));
+    struct {
+        const char *Name;
+        std::vector<std::string> Commands;
+        uint8_t Marker;
+    } cases[] = {
+        {"power-up with the program in", {"--command", "181@100"}, 0x77},
+        {"removed, then power-up", {"--command", "152@90", "--command", "181@100"}, 0x00},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<std::string> args = {"--device", "800XL", "prog.xex"};
+        args.insert(args.end(), c.Commands.begin(), c.Commands.end());
+        RunResult r = Run(args, 200);
+        EXPECT_EQ(r.Err, "");
+        EXPECT_EQ(At(r, Marker), c.Marker);
+    }
+}
+
 // A disk image named without an option is opened by its kind too.
 TEST_F(SystemTest, DiskImageNamedOnTheCommandLineBoots) {
     Write("boot.atr", Atr(BootSectors(0xA1), 720));
