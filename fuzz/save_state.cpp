@@ -1,0 +1,54 @@
+// The state loader fed with states a fuzzer changed: byte patches laid over a valid state (whose header
+// is made again to match, so the changes reach past the checksum), and now and then the raw input. A
+// state that loads runs eight lines.
+#include "core/save_state.h"
+#include "core/cycle_loop.h"
+#include "core/machine.h"
+#include "core/run_control.h"
+#include "fuzz_common.h"
+#include "memory/memory_map.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr size_t HeaderSize = 28;
+
+const std::vector<uint8_t> &FreshState() {
+    static const std::vector<uint8_t> state = [] {
+        BuildTables();
+        ResetMachine();
+        PowerUpBanking();
+        RunWithoutWindow = 1;
+        ResetMachineCore();
+        return SaveState();
+    }();
+    return state;
+}
+
+void Reseal(std::vector<uint8_t> &state) {
+    uint32_t crc = Crc32(state.data() + HeaderSize, state.size() - HeaderSize);
+    for (int i = 0; i < 4; i++)
+        state[24 + i] = static_cast<uint8_t>(crc >> (8 * i));
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    FuzzHeadlessDesktop();
+    const std::vector<uint8_t> &fresh = FreshState();
+    if (size > 0 && data[0] == 0xFF) {
+        LoadState(data + 1, size - 1);
+    } else {
+        // Patches of four bytes: a 24-bit offset into the state and a byte for it.
+        std::vector<uint8_t> state = fresh;
+        for (size_t i = 0; i + 4 <= size; i += 4) {
+            size_t at = (data[i] | data[i + 1] << 8 | data[i + 2] << 16) % state.size();
+            state[at] = data[i + 3];
+        }
+        if (size % 4 != 1) Reseal(state);
+        if (LoadState(state.data(), state.size()).Ok) RunCycles(8 * CyclesPerLine);
+    }
+    LoadState(fresh.data(), fresh.size());
+    return 0;
+}
