@@ -83,7 +83,9 @@ int main(int argc, char **argv) {
     for (const Benchmark &b : Benchmarks) {
         std::vector<uint8_t> memory = RunTyped(std::string(b.program) + Tail, frames);
         if (memory.size() != 65536 || memory[0x602] != b.check) {
-            printf("%-45s did not finish with the right result in %d frames\n", b.name, frames);
+            printf(
+                "%-45s did not finish with the right result in %d frames (%zu bytes of memory, check %d)\n",
+                b.name, frames, memory.size(), memory.size() == 65536 ? memory[0x602] : -1);
             failed = 1;
             continue;
         }

@@ -1355,7 +1355,8 @@ MSGNONE = * - MESSAGES
 ; EVAL: the expression at STINDEX. A number ends in FR0 (ETYPE 0), a string in STRADR/STRLEN
 ; (ETYPE $80). Each level below binds tighter than the one above it.
 EVAL:   jsr EVAND
-@loop:  jsr PEEKTOK
+@loop:  ldy STINDEX
+        lda (STMCUR),y
         cmp #$29                ; OR
         bne EVRTS
         inc STINDEX
@@ -1369,7 +1370,8 @@ EVAL:   jsr EVAND
 EVRTS:  rts
 
 EVAND:  jsr EVNOT
-@loop:  jsr PEEKTOK
+@loop:  ldy STINDEX
+        lda (STMCUR),y
         cmp #$2A                ; AND
         bne EVRTS
         inc STINDEX
@@ -1382,7 +1384,8 @@ EVAND:  jsr EVNOT
 :       jsr BOOL
         jmp @loop
 
-EVNOT:  jsr PEEKTOK
+EVNOT:  ldy STINDEX
+        lda (STMCUR),y
         cmp #$28                ; NOT
         bne EVREL
         inc STINDEX
@@ -1409,7 +1412,8 @@ NUMRES: lda #0
         rts
 
 EVREL:  jsr EVADD
-@loop:  jsr PEEKTOK
+@loop:  ldy STINDEX
+        lda (STMCUR),y
         cmp #$1D
         bcc EVRTS
         cmp #$23
@@ -1445,7 +1449,8 @@ RELRES: and RELMASK,x
 RELMASK: .byte 3,  6,  5,  2,  4,  1
 
 EVADD:  jsr EVMUL
-@loop:  jsr PEEKTOK
+@loop:  ldy STINDEX
+        lda (STMCUR),y
         cmp #$25
         beq @add
         cmp #$26
@@ -1470,7 +1475,8 @@ FPERRL: jmp FPERR
 
 
 EVMUL:  jsr EVPOW
-@loop:  jsr PEEKTOK
+@loop:  ldy STINDEX
+        lda (STMCUR),y
         cmp #$24
         beq @mul
         cmp #$27
@@ -1492,7 +1498,8 @@ EVMUL:  jsr EVPOW
         jmp @loop
 
 EVPOW:  jsr EVUN
-@loop:  jsr PEEKTOK
+@loop:  ldy STINDEX
+        lda (STMCUR),y
         cmp #$23
         bne EVRTS2
         inc STINDEX
@@ -1503,7 +1510,8 @@ EVPOW:  jsr EVUN
         jsr POWER
         jmp @loop
 
-EVUN:   jsr PEEKTOK
+EVUN:   ldy STINDEX
+        lda (STMCUR),y
         cmp #$36
         bne :+
         inc STINDEX
