@@ -243,5 +243,6 @@ LoadResult LoadState(const uint8_t *bytes, size_t size) {
     CartridgeName = media.Cartridge;
     CartridgeBanks = media.Banks;
     CartridgeData = std::move(media.CartridgeBytes);
+    WatchCartridgePages(CartridgeWatchedPages()); // a 5200 board's select pages decode as its own
     return LoadOk();
 }

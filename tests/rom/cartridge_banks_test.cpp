@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/cycle_loop.h"
+#include "core/save_state.h"
 #include "memory/memory_map.h"
 #include "rom_machine.h"
 #include "storage/cartridge.h"
@@ -41,23 +42,13 @@ std::vector<uint8_t> Headered(int type, const std::vector<uint8_t> &data) {
     uint32_t sum = 0;
     for (uint8_t b : data)
         sum += b;
-    std::vector<uint8_t> file = {'C',
-                                 'A',
-                                 'R',
-                                 'T',
-                                 0,
-                                 0,
-                                 0,
-                                 static_cast<uint8_t>(type),
-                                 static_cast<uint8_t>(sum >> 24),
-                                 static_cast<uint8_t>(sum >> 16),
-                                 static_cast<uint8_t>(sum >> 8),
-                                 static_cast<uint8_t>(sum),
-                                 0,
-                                 0,
-                                 0,
-                                 0};
-    file.insert(file.end(), data.begin(), data.end());
+    std::vector<uint8_t> file(16 + data.size(), 0);
+    std::memcpy(file.data(), "CART", 4);
+    for (int i = 0; i < 4; i++) {
+        file[4 + i] = static_cast<uint8_t>(uint32_t(type) >> (24 - 8 * i));
+        file[8 + i] = static_cast<uint8_t>(sum >> (24 - 8 * i));
+    }
+    std::copy(data.begin(), data.end(), file.begin() + 16);
     return file;
 }
 
@@ -302,4 +293,25 @@ TEST(CartridgeBanks, ComputerBoardsSwitchEveryBank) {
 TEST(CartridgeBanks, ConsoleBoardsSwitchEveryBank) {
     for (const Board &board : ConsoleBoards())
         RunBoard(board, DeviceModel::Atari5200);
+}
+
+// A saved state keeps the board: its bank, and on the 5200 the pages whose accesses select banks.
+TEST(CartridgeBanks, ASavedStateKeepsTheBoardAndItsSelects) {
+    const CartridgeType *type = FindCartridgeType(7);
+    ASSERT_TRUE(PowerUpWithOurRoms(DeviceModel::Atari5200));
+    std::vector<uint8_t> file = Headered(7, MarkedImage(type->Kilobytes));
+    ASSERT_TRUE(LoadCartridgeImage(CartridgeKind::Console, file.data(), file.size()).Ok);
+    CartridgeAccess(0x4FF8, 0, false); // bank 2 at $4000
+    std::vector<uint8_t> state = SaveState();
+    EjectCartridgeData();
+    ASSERT_TRUE(LoadState(state.data(), state.size()).Ok);
+    EXPECT_EQ(CartridgeBanks.Type, 7);
+    EXPECT_EQ(MainMemory[0x4000], 3); // block 2, marked 3
+    // A read of $4FF7 by the CPU still selects bank 1.
+    std::vector<uint8_t> probe = ReadTestFile(std::string(VANTREL_TEST_ASM_DIR) + "/cart_banks.bin");
+    std::memcpy(MainMemory + Probe, probe.data(), probe.size());
+    const uint8_t entry[5] = {1, 0xF7, 0x4F, 0, 0};
+    std::memcpy(MainMemory + Table, entry, sizeof entry);
+    ASSERT_TRUE(RunProbe());
+    EXPECT_EQ(MainMemory[0x4000], 2);
 }

@@ -718,3 +718,19 @@ TEST_F(InstalledProgramTest, StartedElsewhereItFindsItsDataFolder) {
 }
 
 } // namespace
+
+// A raw 32K image fits four boards: headless, --cart-type picks one; without it the run says how.
+TEST_F(SystemTest, CartTypeChoosesTheBoardOfARawImage) {
+    Bytes image(24576, 0xFF);
+    Bytes last = ComputerCartridge(8192, 0xC7); // the XEGS board's fixed last bank at $A000
+    image.insert(image.end(), last.begin(), last.end());
+    Write("multi.bin", image);
+    RunResult chosen = Run({"--cart-type", "12", "--cart", "multi.bin"});
+    EXPECT_EQ(chosen.Status, 0);
+    EXPECT_EQ(chosen.Err, "");
+    EXPECT_EQ(At(chosen, Marker), 0xC7);
+    RunResult asked = Run({"--cart", "multi.bin"});
+    EXPECT_EQ(asked.Status, 1);
+    EXPECT_NE(asked.Err.find("choose one with --cart-type N"), std::string::npos) << asked.Err;
+    EXPECT_EQ(At(asked, Marker), 0);
+}
