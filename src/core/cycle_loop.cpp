@@ -1,3 +1,17 @@
+// The cycle loop, and its fast form RunCycles, proven the same by the loop-equivalence tests. Terms:
+//   pass       one CPU cycle of the loop (StepCycle): the CPU's cycle or ANTIC's DMA, then the events
+//              fixed to that cycle of the line (DLI, WSYNC release, render, VCOUNT, line end).
+//   letter     what the line's DMA map (Timing.LineDmaMap) says a cycle is: '.' free for the CPU, or
+//              one of I A P M R C G for the ANTIC fetch that takes it.
+//   map key    Timing.LineDmaMapKey, the name ANTIC gives the map it composed; equal keys mean equal
+//              maps, so the loop looks up its prepared MapInfo instead of reading the letters.
+//   stretch    the passes up to the next one with line work, run at once: the CPU executes in the
+//              map's free cycles, and the letters and screen bytes between are counted afterwards.
+//   quiet      nothing pending that a pass's checks act on (LoopQuiet: no WSYNC halt, NMI or IRQ due);
+//              only a quiet stretch is planned. A quiet line end or render pass does its line work
+//              without the general pass.
+//   hook       AtStretchEnd, which the CPU calls when its stretch runs out; it does the line work and
+//              may plan and hand back the next stretch without returning to RunCycles.
 #include <cstdarg>
 #include <cstdint>
 #include <cstring>
