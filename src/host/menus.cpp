@@ -12,6 +12,7 @@
 #include "host/trace.h"
 #include "host/window.h"
 #include "input/joystick.h"
+#include "input/key_queue.h"
 #include "input/typing.h"
 #include "platform/keys.h"
 #include "sound/pokey_synth.h"
@@ -114,6 +115,7 @@ const MenuEntry MenuTable[] = {
     {MenuInput, IdPaddleMouse, "Emulate Paddle 0 using mouse", 0},
     {MenuInput, 0, "", 0},
     {MenuInput, IdShareJoystick, "Share Joystick 0 with Player 2", 0},
+    {MenuInput, IdKeysByCharacter, "Keys by character", 0},
     {MenuInput, IdShowJoystickInputs, "Show Joystick Inputs", 0},
 
     {MenuTools, IdDisablePlayer0, "Disable Player 0", 0},
@@ -366,6 +368,10 @@ void HandleCommand(int id) {
     case IdWindowDisplay: WindowDisplay(); break;
     case IdPaste: PasteText(); break;
     case IdScreenshot: SaveScreenshotCommand(); break;
+    case IdKeysByCharacter:
+        Toggle(KeysByCharacter, IdKeysByCharacter);
+        ResetKeyQueue(); // no key pressed one way is released the other
+        break;
     case Id400800: SelectDevice(DeviceModel::Atari800, "Device [400/800]"); break;
     case Id800XL: SelectDevice(DeviceModel::Atari800XL, "Device [800XL]"); break;
     case Id130XE: SelectDevice(DeviceModel::Atari130XE, "Device [130XE]"); break;

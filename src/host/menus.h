@@ -96,6 +96,7 @@ enum MenuId : int {
     // Items of our own beyond the original menus.
     IdPaste = 3300,
     IdScreenshot = 3301,
+    IdKeysByCharacter = 3302,
 };
 
 // Top-level positions before any removal.

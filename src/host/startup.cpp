@@ -14,6 +14,7 @@
 #include "input/joystick.h"
 #include "input/keyboard.h"
 #include "platform/clock.h"
+#include "platform/keys.h"
 #include "platform/window.h"
 #include "sound/sound.h"
 #include "sound/sound_tables.h"
@@ -126,6 +127,7 @@ int RunVantrel() {
 }
 
 void ResetHostState() {
+    KeysByCharacter = 0;
     ResetWindowState();
     ResetMenuState();
     ResetTraceState();

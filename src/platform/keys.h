@@ -70,6 +70,10 @@ enum : uint8_t {
 // both "key state" and "asynchronous key state".
 inline uint8_t HostKeyDown[256];
 
+// 1 when host keys count by the character they type (for layouts other than UK) rather than by their
+// place on the keyboard; the Input menu's "Keys by character".
+inline uint8_t KeysByCharacter = 0;
+
 // 1 while the emulator's main window is the active (foreground) window; the keyboard scan reports no
 // key otherwise. Set by the backend on activation changes.
 inline uint8_t HostWindowActive = 1;

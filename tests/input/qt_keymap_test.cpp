@@ -132,4 +132,52 @@ TEST_F(QtKeyEvents, LosingActivationReleasesEveryKey) {
     EXPECT_EQ(HostWindowActive, 1);
 }
 
+// Keys by character: what the host key types decides the Atari key, for layouts other than UK. Each
+// case is one key event as that layout sends it (no scan code here: the Qt key stands for the place).
+TEST_F(QtKeyEvents, KeysByCharacterFollowTheTextTheKeyTypes) {
+    KeysByCharacter = 1;
+    struct Case {
+        const char *Layout;
+        int QtKey;
+        Qt::KeyboardModifiers Mods;
+        const char *Text;
+        uint8_t Key;
+        bool Shift;
+    } cases[] = {
+        {"German z, where UK has y", Qt::Key_Z, Qt::NoModifier, "z", 'Z', false},
+        {"German Shift+2 types a quote", Qt::Key_QuoteDbl, Qt::ShiftModifier, "\"", '2', true},
+        {"German AltGr+Q types @", Qt::Key_At, Qt::GroupSwitchModifier, "@", VK_OEM_3, true},
+        {"French Shift+& types 1", Qt::Key_1, Qt::ShiftModifier, "1", '1', false},
+        {"US Shift+2 types @", Qt::Key_At, Qt::ShiftModifier, "@", VK_OEM_3, true},
+        {"US Shift+' types a quote", Qt::Key_QuoteDbl, Qt::ShiftModifier, "\"", '2', true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Layout);
+        bool shiftHeld = c.Mods & Qt::ShiftModifier, altGrHeld = c.Mods & Qt::GroupSwitchModifier;
+        if (shiftHeld) Send(Qt::Key_Shift, true, Qt::ShiftModifier);
+        if (altGrHeld) Send(Qt::Key_AltGr, true, c.Mods);
+        QKeyEvent press(QEvent::KeyPress, c.QtKey, c.Mods, QString::fromLatin1(c.Text));
+        QtKeyEvent(&press, true);
+        EXPECT_EQ(HostKeyDown[c.Key], 1);
+        EXPECT_EQ(HostKeyDown[VK_SHIFT], c.Shift ? 1 : 0);
+        EXPECT_EQ(HostKeyDown[VK_MENU], 0) << "AltGr would hide the key from the scan";
+        QKeyEvent release(QEvent::KeyRelease, c.QtKey, c.Mods, QString::fromLatin1(c.Text));
+        QtKeyEvent(&release, false);
+        if (altGrHeld) Send(Qt::Key_AltGr, false);
+        if (shiftHeld) Send(Qt::Key_Shift, false);
+        LetTheScanSeeIt();
+        for (int k = 0; k < 256; k++)
+            EXPECT_EQ(HostKeyDown[k], 0) << "key " << k << " left down";
+    }
+    // Keys that type no character stay where they are; off again, places count.
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+    QtKeyEvent(&enter, true);
+    EXPECT_EQ(HostKeyDown[VK_RETURN], 1);
+    LetTheScanSeeIt();
+    KeysByCharacter = 0;
+    QKeyEvent y(QEvent::KeyPress, Qt::Key_Z, Qt::NoModifier, "z");
+    QtKeyEvent(&y, true);
+    EXPECT_EQ(HostKeyDown['Z'], 1);
+}
+
 } // namespace

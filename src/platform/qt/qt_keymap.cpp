@@ -3,12 +3,15 @@
 // it whatever layout the host uses; the Qt key is the fallback where no scan code comes (offscreen).
 #include "platform/qt/qt_keymap.h"
 
+#include <iterator>
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QObject>
 
 #include "input/key_queue.h"
+#include "input/typing.h"
 #include "platform/keys.h"
 
 namespace {
@@ -237,6 +240,54 @@ void SetKey(uint8_t key, bool pressed) {
     HostKeyChange(key, pressed);
 }
 
+// Keys by character: a held host key and the UK key that types its character, found at the press so
+// that the release (whose text may differ) lets the same key go.
+struct CharacterPress {
+    uint32_t Physical;
+    uint8_t Key;
+};
+CharacterPress CharacterPresses[16];
+int CharacterPressCount = 0;
+
+uint32_t PhysicalKey(const QKeyEvent *event) {
+    uint32_t native = NativeCodesUsable() ? event->nativeScanCode() : 0;
+    return native ? native : 0x10000u + uint32_t(event->key());
+}
+
+void SetShift(bool on) {
+    HostKeyChange(VK_SHIFT, on);
+}
+
+// The press of a key that types a character a UK key types: that key, with SHIFT as the UK key needs
+// it and without the AltGr a host layout may have needed. False when the key types no such character.
+bool PressByCharacter(const QKeyEvent *event) {
+    QString text = event->text();
+    if (text.size() != 1 || CharacterPressCount == int(std::size(CharacterPresses))) return false;
+    char16_t c = text[0].unicode();
+    uint8_t key;
+    bool shift;
+    if (c < 0x20 || c > 0x7E || !KeysForCharacter(char(c), &key, &shift)) return false;
+    CharacterPresses[CharacterPressCount++] = {PhysicalKey(event), key};
+    HostKeyChange(VK_RMENU, false);
+    HostKeyChange(VK_MENU, false);
+    SetShift(shift);
+    HostKeyChange(key, true);
+    return true;
+}
+
+bool ReleaseByCharacter(const QKeyEvent *event) {
+    uint32_t physical = PhysicalKey(event);
+    for (int i = 0; i < CharacterPressCount; i++) {
+        if (CharacterPresses[i].Physical != physical) continue;
+        HostKeyChange(CharacterPresses[i].Key, false);
+        CharacterPresses[i] = CharacterPresses[--CharacterPressCount];
+        // SHIFT back to what the host keyboard holds.
+        SetShift(HostKeyDown[VK_LSHIFT] || HostKeyDown[VK_RSHIFT]);
+        return true;
+    }
+    return false;
+}
+
 // A key pressed in the window may be released while a menu or dialog has the keyboard (Alt opens the
 // menus): releases are watched application-wide so no key stays down.
 class ReleaseWatcher : public QObject {
@@ -245,7 +296,7 @@ class ReleaseWatcher : public QObject {
     bool eventFilter(QObject *watched, QEvent *event) override {
         if (event->type() == QEvent::KeyRelease) {
             auto *key = static_cast<QKeyEvent *>(event);
-            if (!key->isAutoRepeat()) SetKey(KeyOf(key), false);
+            if (!key->isAutoRepeat() && !ReleaseByCharacter(key)) SetKey(KeyOf(key), false);
         }
         return QObject::eventFilter(watched, event);
     }
@@ -272,10 +323,16 @@ uint8_t QtVirtualKey(uint32_t nativeScanCode, int qtKey) {
 void QtKeyEvent(const QKeyEvent *event, bool pressed) {
     WatchReleases();
     if (event->isAutoRepeat()) return;
+    if (pressed && KeysByCharacter && !(event->modifiers() & Qt::ControlModifier) && PressByCharacter(event))
+        return;
+    if (!pressed && ReleaseByCharacter(event)) return;
     SetKey(KeyOf(event), pressed);
 }
 
 void QtWindowActivation(bool active) {
     HostWindowActive = active;
-    if (!active) ResetKeyQueue();
+    if (!active) {
+        ResetKeyQueue();
+        CharacterPressCount = 0;
+    }
 }
