@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     MakeAtrHeader(1, header);
     const size_t headerBytes = atr ? AtrHeaderSize : 0;
     if (headerBytes + DiskDataBytes[1] != size || std::memcmp(header, data, headerBytes) != 0 ||
-        std::memcmp(DiskImage[1].data(), data + headerBytes, DiskDataBytes[1]) != 0)
+        (DiskDataBytes[1] && std::memcmp(DiskImage[1].data(), data + headerBytes, DiskDataBytes[1]) != 0))
         __builtin_trap(); // an unchanged image saves as the bytes it came from
     Check();
     // The commands come from the image's last bytes: command, sector, and a byte for the data frames.

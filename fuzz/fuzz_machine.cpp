@@ -113,6 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         size_t slot = Is5200() ? (size > 16384 ? 32768 : 16384) : (size > 8192 ? 16384 : 8192);
         std::vector<uint8_t> cart(slot, 0);
         std::memcpy(cart.data(), data, size < slot ? size : slot);
+        if (std::memcmp(cart.data(), "CART", 4) == 0) cart[0] = 0; // raw: a header would be checked
         if (!LoadCartridgeImage(kind, cart.data(), cart.size()).Ok) __builtin_trap();
     } else if (way == 2) {
         std::vector<uint8_t> bytes(data, data + size);
