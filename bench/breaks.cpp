@@ -7,18 +7,28 @@
 #include "bench_machine.h"
 #include "core/debug.h"
 
+namespace {
+
+double FramesPerSecond(int frames) {
+    auto start = std::chrono::steady_clock::now();
+    RunMachineCycles(static_cast<int64_t>(frames) * Timing.CyclesPerFrame);
+    return frames / std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+} // namespace
+
 int main(int argc, char **argv) {
     int frames = argc > 1 ? atoi(argv[1]) : 600;
     if (frames < 1 || !SetUpBusyMachine()) return 1;
+    const double realFramesPerSecond = 1789773.0 / Timing.CyclesPerFrame;
     AddStop({0, StopKind::Execute, 0xFFF0, 0xFFF0, StopRegister::A, 0});
-    StartStep(StepKind::Cycles, static_cast<int64_t>(frames) * Timing.CyclesPerFrame);
-    DebugStopHook = [](const char *) { DeleteAllStops(); };
-    auto start = std::chrono::steady_clock::now();
-    RunCheckedCycles();
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    double framesPerSecond = frames / seconds;
-    printf("busy NTSC frames with an execute break set: %d in %.3f s\n", frames, seconds);
-    printf("%.0f emulated frames per second, %.1f times real time\n", framesPerSecond,
-           framesPerSecond / (1789773.0 / Timing.CyclesPerFrame));
+    const double breaks = FramesPerSecond(frames);
+    printf(
+        "busy NTSC frames with an execute break set: %.0f emulated frames per second, %.1f times real time\n",
+        breaks, breaks / realFramesPerSecond);
+    AddStop({0, StopKind::Write, 0xFFF0, 0xFFF0, StopRegister::A, 0});
+    const double watch = FramesPerSecond(frames);
+    printf("with a watch as well (the checked loop): %.0f emulated frames per second, %.1f times real time\n",
+           watch, watch / realFramesPerSecond);
     return 0;
 }

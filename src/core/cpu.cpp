@@ -1246,12 +1246,15 @@ enum class After : uint8_t { Next, Stop, StopAtEnd };
 }
 
 // Runs instructions at the stretch's free cycles, with the registers in locals, each with its trace line.
-void RunTracedStretch(CpuStretch &stretch) {
+// Untraced (Traced false) it is the stretch of the monitor's execute stops: it ends before an instruction at
+// a stop's address, which the loop then leaves to the checked loop.
+template <bool Traced> void RunTracedStretch(CpuStretch &stretch) {
     if (stretch.Index >= stretch.Limit) return;
     StretchCore s;
     OpenStretch(s, stretch, false);
     uint32_t executed = 0;
     for (;;) {
+        if (!Traced && ExecuteBreakAt(uint16_t(s.PC))) break;
         SyncLineCycle(s);
         const uint16_t address = s.PC;
         const uint32_t bytes = InstructionBytes(address);
@@ -1266,8 +1269,10 @@ void RunTracedStretch(CpuStretch &stretch) {
         const uint16_t operand = uint16_t(bytes >> 8);
         Execute(s, op, operand, address);
         StoreLocals(s);
-        FillRecord(address, op, operand, s.Effective);
-        TraceInstruction(address, op, operand);
+        if (Traced) {
+            FillRecord(address, op, operand, s.Effective);
+            TraceInstruction(address, op, operand);
+        }
         s.Index += s.Cycles + 1;
         if (Finish(s, stretch) != After::Next) break;
     }
@@ -1374,8 +1379,8 @@ void CpuStep() {
 
 void CpuRunStretch(CpuStretch &stretch) {
     stretch.EventCycle = -1;
-    if (TraceCpu) [[unlikely]]
-        return RunTracedStretch(stretch);
+    if (TraceCpu | ExecuteBreaksOn) [[unlikely]]
+        return TraceCpu ? RunTracedStretch<true>(stretch) : RunTracedStretch<false>(stretch);
     RunStretch(stretch);
 }
 

@@ -39,6 +39,14 @@ struct CpuStretch {
 // something pending or crashed (EventCycle).
 void CpuRunStretch(CpuStretch &stretch);
 
+// The monitor's execute stops while the fast loop runs: it starts no instruction at a stop's address, and
+// leaves (LoopExit::Debug) before one, between instructions.
+inline uint8_t ExecuteBreaksOn = 0;
+inline uint8_t ExecuteBreakMap[65536 / 8];
+inline bool ExecuteBreakAt(uint16_t address) {
+    return ExecuteBreakMap[address >> 3] & (1 << (address & 7));
+}
+
 // Takes an NMI ($FFFA) or IRQ ($FFFE): pushes PC and P (B clear), sets I, adds 7 cycles.
 void EnterInterrupt(uint16_t vector);
 

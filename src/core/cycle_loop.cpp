@@ -454,6 +454,12 @@ inline void UpdateSoundAfterPass(int32_t passCycle) {
     UpdateSound();
 }
 
+// With the monitor's execute stops on: the next pass would start an instruction at a stop's address. The
+// loop is left before that pass.
+inline bool BreakDue() {
+    return ExecuteBreaksOn && Timing.CyclesLeft <= 0 && !Timing.CpuHalted && ExecuteBreakAt(Cpu.PC);
+}
+
 } // namespace
 
 void StepCycle() {
@@ -640,7 +646,7 @@ inline bool LandStore(FastLoop &f, int &at) {
     return HardwareWrite(Timing.DeferredWrite.Address, Timing.DeferredWrite.Value) && !LoopQuiet();
 }
 
-enum class StretchEnd : uint8_t { End, Eventful, Crash, Resumed };
+enum class StretchEnd : uint8_t { End, Eventful, Crash, Resumed, Break };
 
 // The CPU's part of the stretch: its instructions, their count-downs and deferred stores. `at` is set to
 // the cycle of the pass that must follow (Eventful, Crash).
@@ -681,6 +687,10 @@ inline StretchEnd RunStretchCpu(FastLoop &f, int &at) {
             // The stretch's end, a count-down past it or a store the loop makes; or, when nothing ran,
             // a screen byte due first, taken below.
             if (ran) continue;
+        }
+        if (BreakDue()) {
+            at = map.FreeAt[f.Idx];
+            return StretchEnd::Break;
         }
         at = map.FreeAt[f.Idx++];
         Timing.LineCycle = at;
@@ -748,6 +758,7 @@ bool AtStretchEnd(CpuStretch &run) {
                 if (LoopExitReason != LoopExit::None || f.Cycles <= 0) return false;
                 if (PlanStretch(f)) break;
                 if (Tracing) return false; // (a trace runs every pass in full: the loop takes them)
+                if (BreakDue()) return false;
                 StepCycle();
                 f.Cycles--;
             }
@@ -791,6 +802,7 @@ LoopExit RunCycles(int64_t cycles) {
         if (f.Next == Resume::Inner) {
             f.Next = Resume::None;
         } else if (!PlanStretch(f)) {
+            if (BreakDue()) return LoopExitReason = LoopExit::Debug;
             StepCycle();
             f.Cycles--;
             if (LoopExitReason != LoopExit::None) return LoopExitReason;
@@ -808,6 +820,12 @@ LoopExit RunCycles(int64_t cycles) {
         switch (ended) {
         case StretchEnd::Resumed: continue;
         case StretchEnd::Crash: return CrashedAt(f.LineBase + at, at);
+        case StretchEnd::Break:
+            // Left as if the cycles to run had ended before the pass at `at`.
+            Timing.LineCycle = at;
+            Timing.FrameCycle = f.LineBase + at;
+            PassedLineEvents(at);
+            return LoopExitReason = LoopExit::Debug;
         case StretchEnd::Eventful:
             // The CPU acted at cycle `at` and left something for this pass's checks.
             f.Cycles -= at - f.K + 1;
@@ -826,6 +844,7 @@ LoopExit RunCycles(int64_t cycles) {
             PassedLineEvents(j);
             f.Cycles -= j - f.K;
             if (f.StopsShort) break;
+            if (BreakDue()) return LoopExitReason = LoopExit::Debug;
             StepCycle();
             f.Cycles--;
             if (LoopExitReason != LoopExit::None) return LoopExitReason;

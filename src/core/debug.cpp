@@ -64,9 +64,10 @@ const char *RegisterName(StopRegister r) {
 }
 
 void RebuildExecuteMap() {
-    Debugger.ExecuteAt.reset();
+    std::memset(ExecuteBreakMap, 0, sizeof ExecuteBreakMap);
     for (const StopPoint &s : Debugger.Stops)
-        if (s.Kind == StopKind::Execute) Debugger.ExecuteAt.set(s.Low);
+        if (s.Kind == StopKind::Execute)
+            ExecuteBreakMap[s.Low >> 3] |= static_cast<uint8_t>(1 << (s.Low & 7));
 }
 
 // The stop an instruction just finished (its cycles counted, its store landed) meets, or nullptr.
@@ -97,6 +98,14 @@ const char *StopAfterInstruction(const InstructionRecordState &record, std::stri
         }
     }
     return nullptr;
+}
+
+// Only execute stops and no step: the fast loop keeps them.
+bool FastLoopKeepsStops() {
+    if (Debugger.Step != StepKind::None) return false;
+    for (const StopPoint &s : Debugger.Stops)
+        if (s.Kind != StopKind::Execute) return false;
+    return true;
 }
 
 } // namespace
@@ -158,10 +167,45 @@ void ResetDebugger() {
     UpdateDebuggerActive();
 }
 
+namespace {
+
+// Cycles run since some start, whichever loop ran them.
+int64_t CyclesNow() {
+    return static_cast<int64_t>(FramesEnded) * Timing.CyclesPerFrame + Timing.FrameCycle;
+}
+
+} // namespace
+
+LoopExit RunMachineCycles(int64_t cycles) {
+    const int64_t end = CyclesNow() + cycles;
+    for (int64_t left = cycles; left > 0; left = end - CyclesNow()) {
+        LoopExit exit;
+        if (!Debugger.Active) {
+            Debugger.Position.Held = false;
+            exit = RunCycles(left);
+        } else if (FastLoopKeepsStops()) {
+            Debugger.Position.Held = false;
+            ExecuteBreaksOn = 1;
+            DebugWantsCheckedLoop = 0;
+            exit = RunCycles(left);
+            ExecuteBreaksOn = 0;
+            // Left before an instruction at a stop: the checked loop stops there at once.
+            if (exit == LoopExit::Debug && Timing.CyclesLeft <= 0 && !Timing.CpuHalted &&
+                ExecuteBreakAt(Cpu.PC))
+                Debugger.StopNow = true;
+            if (exit == LoopExit::Debug) exit = RunCheckedCycles(end - CyclesNow());
+        } else {
+            exit = RunCheckedCycles(left);
+        }
+        if (exit != LoopExit::None && exit != LoopExit::Debug) return exit;
+    }
+    return LoopExit::None;
+}
+
 LoopExit RunMachine() {
     for (;;) {
-        LoopExit exit = Debugger.Active ? RunCheckedCycles() : RunCycles(1 << 30);
-        if (exit != LoopExit::None && exit != LoopExit::Debug) return exit;
+        LoopExit exit = RunMachineCycles(1LL << 40);
+        if (exit != LoopExit::None) return exit;
     }
 }
 
@@ -189,7 +233,7 @@ std::string DescribeStop(const StopPoint &s) {
     return text;
 }
 
-LoopExit RunCheckedCycles() {
+LoopExit RunCheckedCycles(int64_t cycles) {
     Debugger.Checking = true;
     DebugWantsCheckedLoop = 0;
     LoopExitReason = LoopExit::None;
@@ -199,14 +243,43 @@ LoopExit RunCheckedCycles() {
     InstructionRecordState record{};
     int32_t line = Timing.Scanline;
     uint32_t frames = FramesRun;
+    auto &held = Debugger.Position;
+    if (held.Held) {
+        executed = held.Executed, boundaryPc = held.BoundaryPc, finishing = held.Finishing;
+        record.Opcode = held.Opcode, record.Address = held.Address, record.EffectiveAddress = held.Effective;
+        line = held.Line, frames = held.Frames;
+    }
+    held.Held = false;
     std::string why;
-    while (Debugger.Active) {
+    auto leave = [](LoopExit exit) {
+        Debugger.Checking = false;
+        UpdateDebuggerActive();
+        return exit;
+    };
+    // The machine stops between two instructions; false when the program is to end.
+    auto stopHere = [&](const char *reason) {
+        UpdateDebuggerActive();
+        Debugger.LastStop = reason;
+        if (DebugStopHook) DebugStopHook(Debugger.LastStop.c_str());
+        // The hook may have changed the machine (memory, registers, a loaded state).
+        executed = OpcodesExecuted;
+        boundaryPc = Cpu.PC;
+        line = Timing.Scanline;
+        frames = FramesRun;
+        return !QuitRequested;
+    };
+    auto executeStopAt = [&why](uint16_t pc) {
+        for (const StopPoint &s : Debugger.Stops)
+            if (s.Kind == StopKind::Execute && s.Low == pc) why = DescribeStop(s);
+        return why.c_str();
+    };
+    if (Debugger.StopNow) {
+        Debugger.StopNow = false;
+        if (!stopHere(executeStopAt(Cpu.PC))) return leave(LoopExit::Quit);
+    }
+    for (; Debugger.Active && cycles > 0; cycles--) {
         StepCycle();
-        if (LoopExitReason != LoopExit::None) {
-            Debugger.Checking = false;
-            UpdateDebuggerActive();
-            return LoopExitReason;
-        }
+        if (LoopExitReason != LoopExit::None) return leave(LoopExitReason);
         if (OpcodesExecuted != executed) {
             executed = OpcodesExecuted;
             record = InstructionRecord;
@@ -235,7 +308,9 @@ LoopExit RunCheckedCycles() {
         }
         // Between instructions: the last one's cycles are counted and its store has landed, or an
         // interrupt's entry has moved PC to its handler.
+        bool between = false;
         if (Timing.CyclesLeft <= 0 && (finishing || Cpu.PC != boundaryPc)) {
+            between = true;
             const bool completed = finishing;
             finishing = false;
             boundaryPc = Cpu.PC;
@@ -257,29 +332,17 @@ LoopExit RunCheckedCycles() {
                 default: break;
                 }
             }
-            if (Debugger.ExecuteAt[Cpu.PC]) {
-                for (const StopPoint &s : Debugger.Stops)
-                    if (s.Kind == StopKind::Execute && s.Low == Cpu.PC) why = DescribeStop(s);
-                stop = why.c_str();
-            }
+            if (ExecuteBreakAt(Cpu.PC)) stop = executeStopAt(Cpu.PC);
         }
         if (stop) {
-            UpdateDebuggerActive();
-            Debugger.LastStop = stop;
-            if (DebugStopHook) DebugStopHook(Debugger.LastStop.c_str());
-            // The hook may have changed the machine (memory, registers, a loaded state).
-            executed = OpcodesExecuted;
-            boundaryPc = Cpu.PC;
-            line = Timing.Scanline;
-            frames = FramesRun;
-            if (QuitRequested) {
-                Debugger.Checking = false;
-                UpdateDebuggerActive();
-                return LoopExit::Quit;
-            }
+            if (!stopHere(stop)) return leave(LoopExit::Quit);
+        } else if (between && FastLoopKeepsStops()) {
+            // Past the stop: execute stops alone the fast loop keeps.
+            return leave(LoopExit::None);
         }
     }
-    Debugger.Checking = false;
-    UpdateDebuggerActive();
-    return LoopExit::None;
+    if (Debugger.Active) // the cycles ran out: the next run goes on from here
+        held = {true, executed, boundaryPc, finishing, record.Opcode, record.Address, record.EffectiveAddress,
+                line, frames};
+    return leave(LoopExit::None);
 }

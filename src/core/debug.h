@@ -2,7 +2,6 @@
 // steps. While one is set the machine runs pass by pass through StepCycle (the reference loop, equal to
 // the fast one cycle for cycle) and is looked at between instructions; with none set nothing here runs.
 #pragma once
-#include <bitset>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -24,7 +23,6 @@ enum class StepKind : uint8_t { None, Instructions, Over, Return, Cycles };
 
 struct DebuggerState {
     std::vector<StopPoint> Stops;
-    std::bitset<65536> ExecuteAt; // the Execute stops' addresses, for the look-up at every instruction
     int NextStopId = 1;
     StepKind Step = StepKind::None;
     int64_t StepCount = 0;   // Instructions, Cycles: left to run
@@ -32,7 +30,19 @@ struct DebuggerState {
     uint8_t StepStack = 0;   // Over, Return: the stack pointer the step began with
     bool Active = false;     // a stop or a step is set: the machine runs checked
     bool Checking = false;   // the checked loop is running
+    bool StopNow = false;    // the fast loop left before an execute stop's instruction
     std::string LastStop;    // why the machine last stopped, for the monitor's display
+    // Where the checked loop was when its cycles ran out, so that the next run goes on from there.
+    struct CheckedPosition {
+        bool Held = false;
+        uint32_t Executed = 0;
+        uint16_t BoundaryPc = 0;
+        bool Finishing = false;
+        uint8_t Opcode = 0;
+        uint16_t Address = 0, Effective = 0;
+        int32_t Line = 0;
+        uint32_t Frames = 0;
+    } Position;
 };
 inline DebuggerState Debugger;
 
@@ -53,9 +63,12 @@ void UpdateDebuggerActive();
 // No stops, no step, the fast loop.
 void ResetDebugger();
 
-// The checked loop, used by RunMachine while Debugger.Active: returns LoopExit::None when nothing is set
-// any more, or the reason the loop must be left.
-LoopExit RunCheckedCycles();
+// The checked loop, used by RunMachine while a stop other than on execution or a step is set: returns
+// LoopExit::None when the fast loop can take over again, or the reason the loop must be left. Execute stops
+// alone the fast loop keeps itself (ExecuteBreaksOn), leaving it for this loop at a stop.
+LoopExit RunCheckedCycles(int64_t cycles);
+// RunMachine for `cycles` cycles at most, with the stops (tests, benchmarks).
+LoopExit RunMachineCycles(int64_t cycles);
 
 // Text forms for listings: "#1 execute $2000", "#2 write $0600-$06FF", "#3 A = $40" ...
 std::string DescribeStop(const StopPoint &stop);

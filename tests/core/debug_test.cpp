@@ -21,8 +21,8 @@ struct MachineView {
     uint32_t Opcodes;
     bool operator==(const MachineView &o) const {
         return Memory == o.Memory && Frame == o.Frame &&
-               std::memcmp(&Registers, &o.Registers, sizeof Registers) == 0 &&
-               FrameCycle == o.FrameCycle && CyclesLeft == o.CyclesLeft && Opcodes == o.Opcodes;
+               std::memcmp(&Registers, &o.Registers, sizeof Registers) == 0 && FrameCycle == o.FrameCycle &&
+               CyclesLeft == o.CyclesLeft && Opcodes == o.Opcodes;
     }
 };
 
@@ -45,15 +45,19 @@ void StartBusyMachine() {
 struct StopLog {
     std::vector<std::string> Why;
     std::vector<uint16_t> Pc;
+    std::vector<int32_t> CyclesLeft;
+    std::vector<uint8_t> Byte81;
     int Limit = 1 << 30; // stops kept before the stops are all deleted
 };
 StopLog Log;
+bool StepDone = false;
 
 void Record(const char *why) {
     Log.Why.push_back(why);
     Log.Pc.push_back(Cpu.PC);
-    // A step's end, or enough stops, ends the run.
-    if (static_cast<int>(Log.Why.size()) >= Log.Limit || std::string(why) == "step") DeleteAllStops();
+    Log.CyclesLeft.push_back(Timing.CyclesLeft);
+    Log.Byte81.push_back(MainMemory[0x81]);
+    if (static_cast<int>(Log.Why.size()) >= Log.Limit) DeleteAllStops();
 }
 
 class DebugTest : public ::testing::Test {
@@ -77,29 +81,37 @@ TEST_F(DebugTest, StoppedAndResumedMachineRunsAsOneThatNeverStopped) {
     RunTestCycles(Total);
     const MachineView fast = View();
 
-    StartBusyMachine();
-    // Breaks at the NMI and IRQ entries (reached by interrupts, not by an instruction before them) and
-    // a watch on the DLI counter, all over a run of exactly Total cycles.
-    AddStop({0, StopKind::Execute, 0x2003, 0x2003, StopRegister::A, 0});
-    AddStop({0, StopKind::Execute, 0x2006, 0x2006, StopRegister::A, 0});
-    AddStop({0, StopKind::Write, 0x81, 0x81, StopRegister::A, 0});
-    StartStep(StepKind::Cycles, Total);
-    EXPECT_EQ(RunCheckedCycles(), LoopExit::None);
-
-    ASSERT_GE(Log.Why.size(), 1000u);
-    EXPECT_EQ(Log.Why.back(), "step");
-    EXPECT_TRUE(View() == fast);
+    // Breaks at the NMI and IRQ entries (reached by interrupts, not by an instruction before them): the
+    // fast loop keeps them. With a watch on the DLI counter as well, the checked loop runs.
+    for (bool watch : {false, true}) {
+        SetUp();
+        StartBusyMachine();
+        AddStop({0, StopKind::Execute, 0x2003, 0x2003, StopRegister::A, 0});
+        AddStop({0, StopKind::Execute, 0x2006, 0x2006, StopRegister::A, 0});
+        if (watch) AddStop({0, StopKind::Write, 0x81, 0x81, StopRegister::A, 0});
+        EXPECT_EQ(RunMachineCycles(Total), LoopExit::None);
+        ASSERT_GE(Log.Why.size(), 1000u) << watch;
+        EXPECT_TRUE(View() == fast) << watch;
+        for (size_t i = 0; i < Log.Pc.size(); i++) {
+            if (Log.Why[i].find("execute") != std::string::npos) {
+                ASSERT_TRUE(Log.Pc[i] == 0x2003 || Log.Pc[i] == 0x2006) << Log.Why[i];
+            }
+        }
+    }
 }
 
 TEST_F(DebugTest, ExecuteBreakStopsBeforeItsInstruction) {
-    StartBusyMachine();
-    Log.Limit = 1;
-    AddStop({0, StopKind::Execute, 0x2006, 0x2006, StopRegister::A, 0});
-    EXPECT_EQ(RunCheckedCycles(), LoopExit::None);
-    ASSERT_EQ(Log.Pc.size(), 1u);
-    EXPECT_EQ(Log.Pc[0], 0x2006);
-    EXPECT_EQ(Cpu.PC, 0x2006);
-    EXPECT_LE(Timing.CyclesLeft, 0); // between instructions: the interrupt's entry is counted
+    for (bool watchToo : {false, true}) {
+        SetUp();
+        StartBusyMachine();
+        Log.Limit = 1;
+        AddStop({0, StopKind::Execute, 0x2006, 0x2006, StopRegister::A, 0});
+        if (watchToo) AddStop({0, StopKind::Write, 0x9000, 0x9000, StopRegister::A, 0}); // never written
+        EXPECT_EQ(RunMachineCycles(5 * 29868), LoopExit::None);
+        ASSERT_EQ(Log.Pc.size(), 1u) << watchToo;
+        EXPECT_EQ(Log.Pc[0], 0x2006) << watchToo;
+        EXPECT_LE(Log.CyclesLeft[0], 0) << watchToo; // between instructions: the interrupt's entry is counted
+    }
 }
 
 TEST_F(DebugTest, WriteWatchStopsAfterTheStoreHasLanded) {
@@ -107,10 +119,10 @@ TEST_F(DebugTest, WriteWatchStopsAfterTheStoreHasLanded) {
     Log.Limit = 1;
     const uint8_t before = MainMemory[0x81];
     AddStop({0, StopKind::Write, 0x81, 0x81, StopRegister::A, 0});
-    EXPECT_EQ(RunCheckedCycles(), LoopExit::None);
+    EXPECT_EQ(RunMachineCycles(5 * 29868), LoopExit::None);
     ASSERT_EQ(Log.Why.size(), 1u);
     EXPECT_NE(Log.Why[0].find("write of $0081"), std::string::npos) << Log.Why[0];
-    EXPECT_EQ(MainMemory[0x81], static_cast<uint8_t>(before + 1));
+    EXPECT_EQ(Log.Byte81[0], static_cast<uint8_t>(before + 1));
 }
 
 TEST_F(DebugTest, StepsOverAndOutOfSubroutines) {
@@ -119,6 +131,11 @@ TEST_F(DebugTest, StepsOverAndOutOfSubroutines) {
     LoadBytes(0x3000, {0x20, 0x10, 0x30, 0xA9, 0x01, 0x4C, 0x00, 0x30});
     LoadBytes(0x3010, {0x20, 0x20, 0x30, 0x60});
     LoadBytes(0x3020, {0xA2, 0x05, 0x60});
+    // Each step's stop holds the machine there: the next step starts from it.
+    DebugStopHook = [](const char *why) {
+        Record(why);
+        StepDone = true;
+    };
     const struct {
         StepKind Kind;
         int64_t Count;
@@ -133,7 +150,11 @@ TEST_F(DebugTest, StepsOverAndOutOfSubroutines) {
     };
     for (const auto &s : steps) {
         StartStep(s.Kind, s.Count);
-        EXPECT_EQ(RunCheckedCycles(), LoopExit::None);
+        StepDone = false;
+        // One cycle at a time, so that the run ends at the stop.
+        for (int n = 0; n < 1000 && !StepDone; n++)
+            RunMachineCycles(1);
+        ASSERT_TRUE(StepDone);
         EXPECT_EQ(Cpu.PC, s.Pc);
     }
     EXPECT_EQ(Cpu.X, 5);

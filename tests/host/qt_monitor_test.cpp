@@ -69,7 +69,7 @@ TEST_F(QtMonitorTest, BreakStopsTheMachineAndThePanesShowWhere) {
         Type("delete all");
         Type("continue");
     });
-    EXPECT_EQ(RunCheckedCycles(), LoopExit::None);
+    EXPECT_EQ(RunMachineCycles(3 * 29868), LoopExit::None);
     EXPECT_TRUE(stopped);
     EXPECT_TRUE(registers.contains("PC $2002")) << registers.toStdString();
     EXPECT_TRUE(disassembly.contains(">$2002  C8")) << disassembly.toStdString();
