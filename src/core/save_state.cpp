@@ -91,7 +91,10 @@ uint32_t GetU32(const uint8_t *p) {
 bool Consistent(const MachineState &m, const SavedMedia &media) {
     const TimingState &t = m.Timing;
     bool pal = t.Region == VideoRegion::PAL;
-    if (static_cast<uint8_t>(t.Region) > 1 || t.CyclesPerFrame != CyclesPerLine * (pal ? 312 : 262))
+    // The frame's shape follows from the region alone (SetVideoRegion).
+    if (static_cast<uint8_t>(t.Region) > 1 || t.CyclesPerFrame != CyclesPerLine * (pal ? 312 : 262) ||
+        t.LinesPerFrame != (pal ? 312 : 262) || t.FramePeriodMs != (pal ? 20 : 17) ||
+        t.SpeedPercentDivisor != (pal ? 50 : 59) || t.FpsDisplayAddend != (pal ? 0 : 1))
         return false;
     if (t.LineCycle < 0 || t.LineCycle >= CyclesPerLine || t.Scanline < 0 || t.Scanline >= (pal ? 312 : 262))
         return false;

@@ -1,7 +1,10 @@
 #include "core/machine.h"
+#include "core/save_state.h"
 #include "memory/registers.h"
 #include "support/machine_fixture.h"
 
+#include <cstddef>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -60,4 +63,24 @@ TEST(MachineState, RestoredMachineRunsOnAsTheOriginal) {
         CaptureMachine(*second);
         EXPECT_TRUE(*first == *second);
     }
+}
+
+// Found by fuzzing: a state whose checksum holds but whose frame shape is not its region's is refused
+// before the loop divides by it, and the running machine stays as it was.
+TEST(MachineState, StateWithAnotherFrameShapeIsRefused) {
+    PowerUpTestMachine(DeviceModel::Atari800XL, VideoRegion::NTSC, 0x2000, 0x2003, 0x2006);
+    std::vector<uint8_t> state = SaveState();
+    constexpr size_t header = 28;
+    const size_t at = header + offsetof(MachineState, Timing) + offsetof(TimingState, LinesPerFrame);
+    const double wrong = -7e305;
+    std::memcpy(state.data() + at, &wrong, sizeof wrong);
+    const uint32_t crc = Crc32(state.data() + header, state.size() - header);
+    for (int i = 0; i < 4; i++)
+        state[24 + i] = static_cast<uint8_t>(crc >> (8 * i));
+    Timing.FrameCycle = 1234;
+    LoadResult result = LoadState(state.data(), state.size());
+    EXPECT_FALSE(result.Ok);
+    EXPECT_EQ(result.Error, "The state file is damaged and cannot be loaded.");
+    EXPECT_EQ(Timing.FrameCycle, 1234);
+    EXPECT_EQ(Timing.LinesPerFrame, 262);
 }
