@@ -295,7 +295,12 @@ void WindowDisplay() {
     MainWindow = WindowId::Normal;
     ClearRequest = 1;
     CheckMenu(IdToggleFullScreen, false);
-    FitWindow();
+    // The window was only hidden and comes back as it was; it is fitted only when a Display size was
+    // chosen meanwhile (refitting a window the desktop is still mapping can catch its frame half-known).
+    int clientW = WindowSizeSetting == 3 ? 1056 : 704, clientH = WindowSizeSetting == 3 ? 720 : 480;
+    if (!WindowState.Shown ||
+        (!WindowState.UserSized && (WindowState.FittedW != clientW || WindowState.FittedH != clientH)))
+        FitWindow();
     PlatformWindow.ShowWindow(WindowId::Normal, true);
     PlatformWindow.Invalidate(WindowId::Normal);
 }
