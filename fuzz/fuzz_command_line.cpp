@@ -1,7 +1,9 @@
 // Any command line: the input split at zero bytes into at most 32 arguments after the program's name.
 // Taken options leave every setting within what its option promises; refused ones give status 2.
 #include <cstring>
+#include <fcntl.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "app/command_line.h"
@@ -37,6 +39,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         return true;
     }();
     (void)ready;
+    // The refusals' texts would fill the log: standard error is set aside while the parser runs (a
+    // sanitizer's report there still ends the run and keeps the input).
+    static int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    static int saved = dup(2);
     std::vector<std::string> words(1, "vantrel");
     std::string word;
     for (size_t i = 0; i < size && words.size() < 33; i++) {
@@ -54,7 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     argv.push_back(nullptr);
 
     ResetCommandLineState();
+    dup2(quiet, 2);
     int status = ParseOptions(static_cast<int>(words.size()), argv.data());
+    dup2(saved, 2);
     if (status != 0 && status != 2) __builtin_trap();
     if (status == 0) {
         const std::string &shot = StartOptions.Screenshot;
