@@ -14,6 +14,7 @@
 #include "core/opcodes.h"
 #include "core/run_control.h"
 #include "host/dump.h"
+#include "host/state_file.h"
 #include "input/typing.h"
 #include "memory/memory_map.h"
 #include "platform/audio.h"
@@ -802,6 +803,28 @@ bool DoWav(Call &c) {
     return true;
 }
 
+// A state is saved or loaded at the start of the next frame's work; a script goes on after it.
+bool StateRequest(Call &c, const char *usage, void (*request)(const std::string &)) {
+    if (!Args(c, 1, 1, usage)) return false;
+    if (!c.Run) return true;
+    request(PathArg(c.Arg(0)));
+    if (!Script.Loaded || Script.Finished) {
+        c.Say("at the next frame's work\n");
+        return true;
+    }
+    Script.Waiting = ScriptState::Wait::Frames;
+    Script.FramesLeft = 1;
+    return Running(c);
+}
+
+bool DoSaveState(Call &c) {
+    return StateRequest(c, "savestate FILE", RequestStateSave);
+}
+
+bool DoLoadState(Call &c) {
+    return StateRequest(c, "loadstate FILE", RequestStateLoad);
+}
+
 bool DoDump(Call &c) {
     if (!Args(c, 1, 1, "dump FOLDER")) return false;
     if (c.Run && !DumpMemoryTo(PathArg(c.Arg(0)))) {
@@ -873,6 +896,8 @@ const CommandEntry Commands[] = {
     {"screenshot", nullptr, DoScreenshot},
     {"dump", nullptr, DoDump},
     {"wav", nullptr, DoWav},
+    {"savestate", nullptr, DoSaveState},
+    {"loadstate", nullptr, DoLoadState},
     {"screen", nullptr, DoScreen},
     {"quit", nullptr, DoQuit},
     {"help", "?", DoHelp},
@@ -1022,8 +1047,8 @@ const char *MonitorHelpText() {
            "pressed|released\n"
            "waittext \"TEXT\" [FRAMES], waitmem ADDR LENGTH \"TEXT\" [FRAMES]\n"
            "expect ADDR = BYTES, expect REG = VALUE, expect text \"TEXT\"\n"
-           "screen (the OS text screen), screenshot FILE.png, dump FOLDER, wav FILE.wav (from now on), "
-           "quit\n";
+           "screen (the OS text screen), screenshot FILE.png, dump FOLDER, wav FILE.wav (from now on)\n"
+           "savestate FILE, loadstate FILE (at the next frame's work), quit\n";
 }
 
 int LoadLabels(const std::string &path, std::string *error) {

@@ -113,3 +113,15 @@ TEST_F(MonitorScriptTest, WavCommandMovesTheSoundToAnotherFile) {
     EXPECT_NEAR(dataBytes("first.wav"), 60 * 88200 / 59.92, 2000);
     EXPECT_NEAR(dataBytes("second.wav"), 6 * 88200 / 59.92, 2000);
 }
+
+TEST_F(MonitorScriptTest, LoadedStateRunsOnAsTheSavedOne) {
+    fs::create_directories(Dir / "a");
+    fs::create_directories(Dir / "b");
+    ProgramRun r = Run("frames 40\nsavestate s.vts\nframes 10\ndump a\nloadstate s.vts\nframes 10\ndump b\n");
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    const std::string full = "Vantrel Memory Dump Full 0000_ffff.bin";
+    const std::string a = ReadText(Dir / "a" / full), b = ReadText(Dir / "b" / full);
+    ASSERT_EQ(a.size(), 65536u);
+    EXPECT_TRUE(a == b);
+    EXPECT_NE(a[0x600], 0); // the cartridge ran: its loop counted
+}
