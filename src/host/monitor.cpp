@@ -20,6 +20,7 @@
 #include "platform/audio.h"
 #include "platform/keys.h"
 #include "platform/window.h"
+#include "storage/regular_file.h"
 #include "video/antic.h"
 #include "video/players.h"
 
@@ -1051,9 +1052,32 @@ const char *MonitorHelpText() {
            "savestate FILE, loadstate FILE (at the next frame's work), quit\n";
 }
 
+namespace {
+
+// A text file's lines, read only from a regular file (a FIFO would wait for ever). false when it cannot be.
+bool ReadTextLines(const std::string &path, std::vector<std::string> &lines) {
+    FILE *file = OpenRegularFile(path);
+    if (!file) return false;
+    std::string line;
+    for (int c; (c = fgetc(file)) != EOF;) {
+        if (c != '\n') {
+            line += static_cast<char>(c);
+            continue;
+        }
+        lines.push_back(line);
+        line.clear();
+    }
+    if (!line.empty()) lines.push_back(line);
+    const bool failed = ferror(file) != 0;
+    fclose(file);
+    return !failed;
+}
+
+} // namespace
+
 int LoadLabels(const std::string &path, std::string *error) {
-    std::ifstream file(path);
-    if (!file) {
+    std::vector<std::string> lines;
+    if (!ReadTextLines(path, lines)) {
         *error = "cannot read " + path;
         return -1;
     }
@@ -1069,7 +1093,7 @@ int LoadLabels(const std::string &path, std::string *error) {
         if (!LabelNames.count(static_cast<uint16_t>(v))) LabelNames[static_cast<uint16_t>(v)] = clean;
         count++;
     };
-    while (std::getline(file, line)) {
+    for (const std::string &line : lines) {
         std::istringstream in(line);
         std::string a, b, c, d, e, f;
         in >> a >> b >> c;
@@ -1209,14 +1233,9 @@ bool LoadScript(const std::string &path, std::string *error) {
     if (path == "-") {
         while (std::getline(std::cin, line))
             lines.push_back(line);
-    } else {
-        std::ifstream file(path);
-        if (!file) {
-            *error = "cannot read the script " + path;
-            return false;
-        }
-        while (std::getline(file, line))
-            lines.push_back(line);
+    } else if (!ReadTextLines(path, lines)) {
+        *error = "cannot read the script " + path;
+        return false;
     }
     for (size_t i = 0; i < lines.size(); i++) {
         if (!lines[i].empty() && lines[i].back() == '\r') lines[i].pop_back();
