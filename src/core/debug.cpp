@@ -46,18 +46,6 @@ constexpr AccessTable Accesses;
 
 constexpr uint8_t OpJsr = 0x20, OpRts = 0x60, OpRti = 0x40;
 
-uint32_t RegisterValue(StopRegister r) {
-    switch (r) {
-    case StopRegister::A: return Cpu.A;
-    case StopRegister::X: return Cpu.X;
-    case StopRegister::Y: return Cpu.Y;
-    case StopRegister::S: return Cpu.SP;
-    case StopRegister::P: return Cpu.NzFlags | Cpu.OtherFlags | 0x20;
-    case StopRegister::PC: return Cpu.PC;
-    }
-    return 0;
-}
-
 const char *RegisterName(StopRegister r) {
     static const char *const names[] = {"A", "X", "Y", "S", "P", "PC"};
     return names[static_cast<int>(r)];
@@ -109,6 +97,18 @@ bool FastLoopKeepsStops() {
 }
 
 } // namespace
+
+uint32_t RegisterValue(StopRegister r) {
+    switch (r) {
+    case StopRegister::A: return Cpu.A;
+    case StopRegister::X: return Cpu.X;
+    case StopRegister::Y: return Cpu.Y;
+    case StopRegister::S: return Cpu.SP;
+    case StopRegister::P: return Cpu.NzFlags | Cpu.OtherFlags | 0x20;
+    case StopRegister::PC: return Cpu.PC;
+    }
+    return 0;
+}
 
 int AddStop(const StopPoint &stop) {
     StopPoint s = stop;

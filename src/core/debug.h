@@ -58,6 +58,8 @@ void DeleteAllStops();
 // A step from the current instruction; the machine must then be run (RunMachine) to carry it out.
 void StartStep(StepKind kind, int64_t count);
 void CancelStep();
+// A register's value as a stop compares it (P with bit 5 set).
+uint32_t RegisterValue(StopRegister r);
 // Active follows the stops and the step.
 void UpdateDebuggerActive();
 // No stops, no step, the fast loop.

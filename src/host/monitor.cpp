@@ -137,18 +137,6 @@ bool ParseRegister(const std::string &text, StopRegister &r) {
     return false;
 }
 
-uint32_t ReadRegister(StopRegister r) {
-    switch (r) {
-    case StopRegister::A: return Cpu.A;
-    case StopRegister::X: return Cpu.X;
-    case StopRegister::Y: return Cpu.Y;
-    case StopRegister::S: return Cpu.SP;
-    case StopRegister::P: return Cpu.NzFlags | Cpu.OtherFlags | 0x20;
-    case StopRegister::PC: return Cpu.PC;
-    }
-    return 0;
-}
-
 void WriteRegister(StopRegister r, uint32_t v) {
     switch (r) {
     case StopRegister::A: Cpu.A = static_cast<uint8_t>(v); break;
@@ -741,11 +729,11 @@ bool DoExpect(Call &c) {
     if (ParseRegister(c.Arg(0), r)) {
         int64_t v;
         if (c.Count() != 3 || !Number(c, 2, r == StopRegister::PC ? 0xFFFF : 0xFF, v)) return false;
-        if (!c.Run || ReadRegister(r) == v) return true;
+        if (!c.Run || RegisterValue(r) == v) return true;
         const int width = r == StopRegister::PC ? 4 : 2;
         char text[96];
         snprintf(text, sizeof text, "expected %s = $%0*X, found $%0*X", c.Arg(0).c_str(), width,
-                 static_cast<unsigned>(v), width, ReadRegister(r));
+                 static_cast<unsigned>(v), width, RegisterValue(r));
         c.Reply.Outcome = CommandOutcome::Failed;
         c.Reply.Text = text;
         return false;
