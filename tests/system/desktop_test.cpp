@@ -39,16 +39,17 @@ class DesktopTest : public ::testing::Test {
     // (shell lines; $win is the program's window) while it runs. Everything started here ends with it.
     int RunInWindow(const std::string &args, const std::string &actions) {
         std::ofstream(Dir / "run.sh") << R"(set -u
-rm -f display.txt seen.txt
+rm -f display.txt seen.txt wm-ready
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>display.txt 2>xvfb.txt &
 xvfb=$!
 app= wm=
 trap 'kill $app $wm $xvfb 2>/dev/null' EXIT
 for i in $(seq 100); do [ -s display.txt ] && break; sleep 0.05; done
 export DISPLAY=:$(cat display.txt)
-openbox >openbox.txt 2>&1 &
+# The window manager says when it manages the screen; a window mapped before that is never managed.
+openbox --startup "touch '$PWD/wm-ready'" >openbox.txt 2>&1 &
 wm=$!
-sleep 0.5
+for i in $(seq 200); do [ -e wm-ready ] && break; sleep 0.05; done
 SDL_AUDIODRIVER=dummy )" + std::string(VANTREL_BINARY) +
                                              " " + args + R"( >out.txt 2>err.txt &
 app=$!
@@ -110,8 +111,10 @@ TEST_F(DesktopTest, LettersTypedAt12MillisecondsAKeyAllArrive) {
 
 TEST_F(DesktopTest, F11GoesToFullScreenAndBack) {
     WriteStandInConfig();
-    ASSERT_EQ(RunInWindow("--frames 600 --window-picture full.png",
-                          "sleep 1\nxdotool key F11\nactive 1280x1024 && echo full >seen.txt\n"),
+    // Each run ends with Alt+Q once the window is seen where it should be, so no frame count has to
+    // outlast the desktop's doing.
+    ASSERT_EQ(RunInWindow("--window-picture full.png",
+                          "xdotool key F11\nactive 1280x1024 && echo full >seen.txt\nxdotool key alt+q\n"),
               0)
         << Err;
     EXPECT_EQ(ReadText(Dir / "seen.txt"), "full\n") << "the full-screen window became the active one";
@@ -122,9 +125,9 @@ TEST_F(DesktopTest, F11GoesToFullScreenAndBack) {
     EXPECT_EQ(Rgb(full, 640, 2), 0x000000u);
     EXPECT_EQ(Rgb(full, 640, 1021), 0x000000u);
 
-    ASSERT_EQ(RunInWindow("--frames 600 --window-picture back.png",
-                          "sleep 1\nxdotool key F11\nactive 1280x1024\nsleep 0.5\nxdotool key F11\n"
-                          "active 704x && echo back >seen.txt\n"),
+    ASSERT_EQ(RunInWindow("--window-picture back.png",
+                          "xdotool key F11\nactive 1280x1024\nxdotool key F11\n"
+                          "active 704x && echo back >seen.txt\nxdotool key alt+q\n"),
               0)
         << Err;
     EXPECT_EQ(ReadText(Dir / "seen.txt"), "back\n");
@@ -143,8 +146,12 @@ TEST_F(DesktopTest, AWindowSizedByHandShowsTheWholePicture) {
     for (const auto &s : sizes) {
         SCOPED_TRACE(s.Name);
         std::string size = std::to_string(s.W) + " " + std::to_string(s.H);
-        ASSERT_EQ(RunInWindow("--frames 300 --window-picture sized.png",
-                              "sleep 2\nxdotool windowsize \"$win\" " + size + "\nsleep 1.5\n"),
+        // The wait before the resize is the program's own: sizes the desktop reports just after a fit
+        // are not taken for the user's.
+        std::string geometry = std::to_string(s.W) + "x" + std::to_string(s.H);
+        ASSERT_EQ(RunInWindow("--window-picture sized.png", "sleep 1.5\nxdotool windowsize \"$win\" " + size +
+                                                                "\nactive " + geometry +
+                                                                "\nxdotool key alt+q\n"),
                   0)
             << Err;
         QImage image((Dir / "sized.png").string().c_str());
