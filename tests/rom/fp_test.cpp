@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
+#include <optional>
+#include <vector>
 
 #include "rom_machine.h"
 #include "support/machine_fixture.h"
@@ -178,6 +181,128 @@ TEST_F(FpTest, MultiplicationAndDivision) {
     SetFr0(two);
     SetFr1({0, 0, 0, 0, 0, 0});
     EXPECT_TRUE(CallOs(FDIV).P & 1); // division by zero
+}
+
+namespace {
+
+// The mantissa as a ten-digit integer, and back.
+uint64_t Mantissa(const Number &n) {
+    uint64_t m = 0;
+    for (int i = 1; i < 6; i++)
+        m = m * 100 + (n[i] >> 4) * 10 + (n[i] & 15);
+    return m;
+}
+Number Pack(int exponent, uint8_t sign, uint64_t mantissa) {
+    Number n{};
+    n[0] = static_cast<uint8_t>(exponent | sign);
+    for (int i = 5; i > 0; i--, mantissa /= 100)
+        n[i] = static_cast<uint8_t>((mantissa % 100 / 10) << 4 | mantissa % 10);
+    return n;
+}
+
+// What a product or quotient of two numbers must be: the exact value cut after ten digits, zero below
+// the smallest exponent, an error (nullopt) above the largest.
+std::optional<Number> ExactResult(const Number &a, const Number &b, bool divide) {
+    if (divide && b[1] == 0) return std::nullopt;
+    if (a[1] == 0 || b[1] == 0) return Number{};
+    uint8_t sign = (a[0] ^ b[0]) & 0x80;
+    unsigned __int128 x = Mantissa(a), y = Mantissa(b), q;
+    int exponent;
+    constexpr uint64_t Ten10 = 10'000'000'000ULL;
+    if (divide) {
+        q = x * Ten10 / y; // up to twelve digits
+        exponent = (a[0] & 0x7F) - (b[0] & 0x7F) + 64;
+        if (q >= Ten10)
+            q /= 100;
+        else
+            exponent--;
+    } else {
+        q = x * y; // up to twenty digits
+        exponent = (a[0] & 0x7F) + (b[0] & 0x7F) - 64;
+        if (exponent < 0) return Number{};
+        if (q >= Ten10 * (Ten10 / 100))
+            q /= Ten10, exponent++;
+        else
+            q /= Ten10 / 100;
+    }
+    if (exponent < 0) return Number{};
+    if (exponent > 0x7F) return std::nullopt;
+    return Pack(exponent, sign, static_cast<uint64_t>(q));
+}
+
+uint32_t NextRandom(uint32_t &seed) {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 8;
+}
+
+// A normalized number of `digits` random digits and any exponent.
+Number RandomOperand(uint32_t &seed, int digits) {
+    uint64_t m = 0;
+    for (int i = 0; i < 10; i++)
+        m = m * 10 + (i < digits ? NextRandom(seed) % 10 : 0);
+    if (m < 100'000'000) m += 100'000'000 * (1 + NextRandom(seed) % 99);
+    return Pack(static_cast<int>(NextRandom(seed) % 128), (NextRandom(seed) & 1) ? 0x80 : 0, m);
+}
+
+// Every digit pair, carries through a whole product or remainder, operands of one digit against ten,
+// the ends of the exponent range, and a spread of random operands.
+std::vector<std::pair<Number, Number>> EdgeAndRandomOperands() {
+    const Number nines = {0x40, 0x99, 0x99, 0x99, 0x99, 0x99}, one = {0x40, 0x01, 0, 0, 0, 0};
+    std::vector<std::pair<Number, Number>> operands = {
+        {nines, nines},
+        {nines, one},
+        {one, nines},
+        {{0x40, 0x01, 0, 0, 0, 0x01}, nines},
+        {{0x40, 0x12, 0x34, 0x56, 0x78, 0x90}, {0x40, 0x07, 0, 0, 0, 0}},
+        {{0x40, 0x07, 0, 0, 0, 0}, {0x40, 0x12, 0x34, 0x56, 0x78, 0x90}},
+        {{0x7F, 0x50, 0, 0, 0, 0}, {0x40, 0x02, 0, 0, 0, 0}},        // the largest exponent, overflowing
+        {{0x7F, 0x50, 0, 0, 0, 0}, {0x3F, 0x50, 0, 0, 0, 0}},        // a quotient above the largest number
+        {{0x7F, 0x99, 0, 0, 0, 0}, {0x00, 0x10, 0, 0, 0, 0}},        // far above
+        {{0x00, 0x10, 0, 0, 0, 0}, {0x40, 0x20, 0, 0, 0, 0}},        // a quotient below the smallest number
+        {{0x01, 0x10, 0, 0, 0, 0}, {0x40, 0x20, 0, 0, 0, 0}},        // just in range, with one pair less
+        {{0x20, 0x10, 0, 0, 0, 0}, {0x20, 0x20, 0, 0, 0, 0}},        // a product below the smallest number
+        {{0x80 | 0x41, 0x03, 0, 0, 0, 0}, {0x3F, 0x25, 0, 0, 0, 0}}, // signs
+        {{0x40, 0x03, 0, 0, 0, 0}, {0}},                             // by zero
+        {{0}, {0x40, 0x03, 0, 0, 0, 0}},
+    };
+    for (uint64_t d = 1; d < 100; d++) // each digit pair as a multiplier and divisor
+        operands.push_back({{0x40, 0x31, 0x41, 0x59, 0x26, 0x53}, Pack(0x40, 0, d * 100'000'000)});
+    uint32_t seed = 2027;
+    for (int i = 0; i < 600; i++) {
+        Number a = RandomOperand(seed, 1 + NextRandom(seed) % 10);
+        operands.push_back({a, RandomOperand(seed, 1 + NextRandom(seed) % 10)});
+    }
+    return operands;
+}
+
+std::string Show(const Number &n) {
+    char text[20];
+    snprintf(text, sizeof text, "%02X %02X%02X%02X%02X%02X", n[0], n[1], n[2], n[3], n[4], n[5]);
+    return text;
+}
+
+void ExpectExactResults(bool divide) {
+    for (const auto &[a, b] : EdgeAndRandomOperands()) {
+        SCOPED_TRACE(Show(a) + (divide ? " / " : " * ") + Show(b));
+        std::optional<Number> expected = ExactResult(a, b, divide);
+        SetFr0(a);
+        SetFr1(b);
+        OsResult r = CallOs(divide ? FDIV : FMUL);
+        ASSERT_TRUE(r.Returned);
+        EXPECT_EQ(r.P & 1, expected ? 0 : 1);
+        Number got;
+        for (int i = 0; i < 6; i++)
+            got[i] = Peek(FR0 + i);
+        if (expected) {
+            EXPECT_EQ(Show(got), Show(*expected));
+        }
+    }
+}
+
+} // namespace
+
+TEST_F(FpTest, ProductsAreTheExactValueCut) {
+    ExpectExactResults(false);
 }
 
 TEST_F(FpTest, AfpReadsNumbersFromText) {
