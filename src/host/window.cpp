@@ -17,7 +17,7 @@ void ResetWindowState() {
     WindowSizeSetting = 2;
     AppliedWindowSize = 0;
     MaintainAspect = 1;
-    HideOverscan = 1;
+    HideOverscan = 0;
     ClearRequest = 1;
     FullScreenToggleRequest = 0;
     CursorHidden = 0;
@@ -149,9 +149,11 @@ static void DrawOverlays(int clientW, int clientH) {
 // Where PaintWindow puts the picture in a client area of this size.
 static PictureLayout LayoutFor(WindowId window, int clientW, int clientH) {
     bool wide = window == WindowId::FullScreen || PlatformWindow.IsMaximized(window);
-    if (!wide && clientW == DisplayWidth && clientH == 480) return {PictureFirstRow, 480, 0, 0, 704, 480, 0};
-    PictureLayout l{PictureFirstRow, wide ? ShownDisplayHeight : 480, 0, 0, clientW, clientH, 0};
-    if (HideOverscan && wide) {
+    if (!wide && !HideOverscan && clientW == DisplayWidth && clientH == 480)
+        return {PictureFirstRow, 480, 0, 0, 704, 480, 0};
+    PictureLayout l{PictureFirstRow, ShownDisplayHeight, 0, 0, clientW, clientH, 0};
+    // The same rows in the window as in full screen, so that switching shows the same picture.
+    if (HideOverscan) {
         l.FirstRow += 32;
         l.Rows = ShownDisplayHeight - 64;
     }

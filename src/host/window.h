@@ -9,7 +9,8 @@ inline WindowId MainWindow = WindowId::Normal;
 inline uint8_t WindowSizeSetting = 2; // 2 "640 x 480", 3 "960 x 720"
 inline uint8_t AppliedWindowSize = 0; // the setting the size command last applied
 inline uint8_t MaintainAspect = 1;
-inline uint8_t HideOverscan = 1;
+// Off at first: the window shows the whole picture 1:1, and full screen the same rows.
+inline uint8_t HideOverscan = 0;
 inline uint8_t ClearRequest = 1;
 inline uint8_t FullScreenToggleRequest = 0;
 inline uint8_t CursorHidden = 0;

@@ -268,6 +268,7 @@ TEST_F(MenuTest, SetupAfterConfigurationChecksTheSettings) {
     ShowFps = 1;
     FramesCode = 5;
     MaintainAspect = 0;
+    HideOverscan = 1;
     SetVideoRegion(VideoRegion::PAL);
     SetupMenusAfterConfiguration();
     EXPECT_TRUE(PlatformWindow.MenuItemChecked(IdShowFps));

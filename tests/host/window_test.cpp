@@ -108,6 +108,42 @@ TEST_F(WindowTest, FullScreenPictureKeepsItsAspect) {
     }
 }
 
+// Switching to full screen and back shows the same rows of the picture: the overscan setting holds in
+// the window as in full screen, where the window keeps its rows 1:1 between bars.
+TEST_F(WindowTest, TheWindowAndFullScreenShowTheSameRows) {
+    struct {
+        uint8_t Overscan, Size;
+        int FirstRow, Rows, WindowY, WindowH;
+    } cases[] = {
+        {0, 2, 16, 480, 0, 480},
+        {1, 2, 48, 416, 32, 416},
+        {1, 3, 48, 416, 48, 624},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "overscan hidden " << int(c.Overscan) << " size " << int(c.Size));
+        ResetWindowState();
+        HeadlessReset();
+        BuildMenus();
+        HideOverscan = c.Overscan;
+        ApplyWindowSize(c.Size);
+        Paint();
+        HeadlessDrawOp window = Blit();
+        EXPECT_EQ(SourceRow(window), c.FirstRow);
+        EXPECT_EQ(window.SrcH, c.Rows);
+        EXPECT_EQ(window.Y, c.WindowY);
+        EXPECT_EQ(window.H, c.WindowH);
+        EXPECT_EQ(window.W, c.Size == 3 ? 1056 : 704);
+        GoFullScreenWithoutMenu();
+        Paint();
+        HeadlessDrawOp full = Blit();
+        EXPECT_EQ(SourceRow(full), c.FirstRow);
+        EXPECT_EQ(full.SrcH, c.Rows);
+        WindowDisplay();
+        Paint();
+        EXPECT_EQ(SourceRow(Blit()), c.FirstRow);
+    }
+}
+
 // A window sized by hand shows the whole picture, keeping its shape, and keeps its size until a
 // Display size is chosen.
 TEST_F(WindowTest, AWindowSizedByHandScalesAndCentresThePicture) {
@@ -274,7 +310,7 @@ TEST_F(WindowTest, MaximizedWindowStretchesAndGreysTheSizes) {
     HeadlessSetMaximized(WindowId::Normal, true);
     Paint();
     HeadlessDrawOp op = Blit();
-    EXPECT_EQ(op.SrcH, 416); // overscan hidden when maximized
+    EXPECT_EQ(op.SrcH, 480); // the rows the window shows
     EXPECT_FALSE(PlatformWindow.MenuItemEnabled(IdSize640));
     EXPECT_FALSE(PlatformWindow.MenuItemEnabled(IdSize960));
     HeadlessSetMaximized(WindowId::Normal, false);

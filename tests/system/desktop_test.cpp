@@ -121,7 +121,7 @@ TEST_F(DesktopTest, F11GoesToFullScreenAndBack) {
     QImage full((Dir / "full.png").string().c_str());
     ASSERT_EQ(full.size(), QSize(1280, 1024));
     EXPECT_EQ(Rgb(full, 640, 512), ColourRgb(0x94));
-    // 704 x 416 rows without the overscan, scaled to the screen's width: black bars above and below.
+    // The 480 rows the window shows, scaled to the screen's width: black bars above and below.
     EXPECT_EQ(Rgb(full, 640, 2), 0x000000u);
     EXPECT_EQ(Rgb(full, 640, 1021), 0x000000u);
 
