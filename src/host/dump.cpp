@@ -2,16 +2,11 @@
 #include "core/machine.h"
 #include "host/messages.h"
 #include "host/paths.h"
-#include <cstdio>
+#include "storage/regular_file.h"
+#include <fcntl.h>
 
 static bool WriteDump(const std::string &path, size_t bytes) {
-    FILE *file = fopen(path.c_str(), "wb");
-    if (!file) {
-        CannotOpenMessage(path.c_str());
-        return false;
-    }
-    bool written = fwrite(MainMemory, 1, bytes, file) == bytes;
-    written = fclose(file) == 0 && written;
+    bool written = WriteRegularFile(path, O_TRUNC, MainMemory, bytes);
     if (!written) CannotOpenMessage(path.c_str());
     return written;
 }

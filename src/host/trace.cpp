@@ -3,8 +3,8 @@
 #include "host/menus.h"
 #include "host/messages.h"
 #include "host/paths.h"
+#include "storage/regular_file.h"
 #include <atomic>
-#include <cerrno>
 #include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
@@ -15,7 +15,6 @@
 #include <string>
 #include <system_error>
 #include <thread>
-#include <unistd.h>
 
 constexpr TraceStampColumns BuildTraceStamps() {
     TraceStampColumns t{};
@@ -203,23 +202,8 @@ void BuildBlock(TraceBlock &block, int count) {
 // told once, at the next frame end or stop, not from inside the instruction being traced.
 std::atomic<bool> WriteFailed{false};
 
-// Opens the file with `mode` (appending or cutting it to nothing), writes the text unbuffered in one
-// piece and closes it; false when the file does not hold it all. A FIFO there does not hold the open.
-bool WriteBlock(const std::string &path, int mode, const char *text, size_t length) {
-    int file = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | mode, 0666);
-    if (file < 0) return false;
-    size_t done = 0;
-    while (done < length) {
-        ssize_t written = write(file, text + done, length - done);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) break;
-        done += static_cast<size_t>(written);
-    }
-    return close(file) == 0 && done == length;
-}
-
 void WriteBlockOrFail(const std::string &path, int mode, const char *text, size_t length) {
-    if (!WriteBlock(path, mode, text, length)) WriteFailed = true;
+    if (!WriteRegularFile(path, mode, text, length)) WriteFailed = true;
 }
 
 // Full stores are written by a thread of their own, so that the emulation fills the store again while

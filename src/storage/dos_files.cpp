@@ -8,6 +8,7 @@
 #include "host/messages.h"
 #include "host/window.h"
 #include "storage/disk_image.h"
+#include "storage/file_save.h"
 #include "storage/regular_file.h"
 
 namespace {
@@ -186,14 +187,6 @@ bool DensityRefused() {
     return true;
 }
 
-bool SaveExportedFile(const std::string &path, const std::vector<uint8_t> &data) {
-    FILE *file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    bool good = data.empty() || std::fwrite(data.data(), 1, data.size(), file) == data.size();
-    good = std::fclose(file) == 0 && good;
-    return good;
-}
-
 } // namespace
 
 std::vector<DosFile> CollectDosFiles(const uint8_t *image, const DosLayout &layout) {
@@ -315,7 +308,7 @@ void ExportDosFiles() {
             !PlatformWindow.SaveFileDialog("Exporting file...", "All files (*.*)", file.HostName.c_str(),
                                            &path))
             continue;
-        if (!SaveExportedFile(path, file.Data)) {
+        if (!SaveFileSafely(path, nullptr, 0, file.Data.data(), file.Data.size())) {
             WarningMessage("File could not be saved/written.");
             return;
         }

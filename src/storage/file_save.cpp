@@ -1,4 +1,5 @@
 #include "storage/file_save.h"
+#include "storage/regular_file.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -122,7 +123,7 @@ bool HoldsContents(int fd, const uint8_t *header, size_t headerSize, const uint8
 
 bool SaveInPlace(const std::string &path, const struct stat &old, const uint8_t *header, size_t headerSize,
                  const uint8_t *data, size_t dataSize) {
-    int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    int fd = OpenRegularDescriptor(path, O_RDWR); // it may have been swapped for a FIFO since
     if (fd < 0) return false;
     std::vector<uint8_t> before(static_cast<size_t>(old.st_size));
     if (!ReadAll(fd, before.data(), before.size(), 0)) {

@@ -1,14 +1,13 @@
 #include "storage/printer_device.h"
 
-#include <cstdio>
+#include <fcntl.h>
 
 #include "storage/atari_names.h"
+#include "storage/regular_file.h"
 
 uint8_t FlushPrinter(std::vector<uint8_t> &pending, const std::string &path) {
     if (pending.empty()) return StatusOk;
-    FILE *file = path.empty() ? nullptr : std::fopen(path.c_str(), "ab");
-    bool good = file && std::fwrite(pending.data(), 1, pending.size(), file) == pending.size();
-    if (file) good = std::fclose(file) == 0 && good;
+    bool good = WriteRegularFile(path, O_APPEND, pending.data(), pending.size());
     pending.clear();
     return good ? StatusOk : StatusDeviceError;
 }

@@ -1,4 +1,5 @@
 #include <cstring>
+#include <sys/stat.h>
 
 #include "host/media.h"
 #include "storage_fixture.h"
@@ -316,14 +317,20 @@ TEST_F(DosFilesTest, SuggestedNamesStayInsideTheChosenFolder) {
         EXPECT_EQ(files[i].HostName, cases[i].Host) << i;
 }
 
+// A missing folder, or a FIFO nobody reads (which must not hold the program).
 TEST_F(DosFilesTest, ExportStopsWhenAFileCannotBeWritten) {
+    ASSERT_EQ(mkfifo(PathOf("pipe").c_str(), 0600), 0);
     PlaceFile(DiskImage[1].data(), 0, 0x42, "ONE     BAS", {10}, {1});
     PlaceFile(DiskImage[1].data(), 1, 0x42, "TWO     BAS", {11}, {2});
-    HeadlessQueueDialogPath(PathOf("no/such/folder/ONE.BAS"));
-    HeadlessQueueDialogPath(PathOf("TWO.BAS"));
-    ExportDosFiles();
-    EXPECT_EQ(Messages(), std::vector<std::string>{"File could not be saved/written."});
-    EXPECT_FALSE(std::filesystem::exists(PathOf("TWO.BAS")));
+    for (const char *refused : {"no/such/folder/ONE.BAS", "pipe"}) {
+        SCOPED_TRACE(refused);
+        HeadlessReset(); // no messages, and no path left from the last round
+        HeadlessQueueDialogPath(PathOf(refused));
+        HeadlessQueueDialogPath(PathOf("TWO.BAS"));
+        ExportDosFiles();
+        EXPECT_EQ(Messages(), std::vector<std::string>{"File could not be saved/written."});
+        EXPECT_FALSE(std::filesystem::exists(PathOf("TWO.BAS")));
+    }
 }
 
 } // namespace

@@ -670,6 +670,46 @@ TEST_F(SystemTest, FifoGivenAsMediaIsRefusedWithoutHanging) {
     }
 }
 
+// The same for every file the program writes: a FIFO in place of it is refused at once, with the message
+// a failed write gives, and the run goes on or ends as it does then.
+TEST_F(SystemTest, FifoInPlaceOfAnOutputFileIsRefusedWithoutHanging) {
+    fs::create_directory(Dir / "out");
+    struct Case {
+        const char *Fifo;
+        std::vector<std::string> Args;
+        int Frames, Status;
+        const char *Says, *Screen;
+    } cases[] = {
+        {"sound.wav", {"--wav", "sound.wav"}, 30, 1, "cannot write sound.wav", ""},
+        {"shot.png", {"--screenshot", "shot.png"}, 30, 1, "cannot write the screenshot shot.png", ""},
+        {"state.vts", {"--save-state", "state.vts@10"}, 30, 1, "File could not be saved/written.", ""},
+        {"out/Vantrel Memory Dump Full 0000_ffff.bin",
+         {"--dump-memory", "out"},
+         30,
+         1,
+         "cannot be opened",
+         ""},
+        {"Trace/Vantrel System Trace.txt", {"--trace", "cpu"}, 30, 0, "cannot be written", ""},
+        // BASIC's LPRINT: the printer's file refused is a device error the program sees.
+        {"Trace/Vantrel Printer.txt", {"--type", "LPRINT 1\\n"}, 300, 0, "", "ERROR-  144"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Fifo);
+        ASSERT_EQ(mkfifo((Dir / c.Fifo).c_str(), 0600), 0);
+        RunResult r = Run(c.Args, c.Frames, 10);
+        EXPECT_EQ(r.Status, c.Status) << r.Err; // 124 when the timeout had to end it
+        EXPECT_NE(r.Err.find(c.Says), std::string::npos) << r.Err;
+        if (*c.Screen) {
+            Bytes screen;
+            for (const char *p = c.Screen; *p; p++)
+                screen.push_back(static_cast<uint8_t>(*p - 0x20)); // screen codes of letters, digits, signs
+            EXPECT_NE(std::search(r.Memory.begin(), r.Memory.end(), screen.begin(), screen.end()),
+                      r.Memory.end());
+        }
+        fs::remove(Dir / c.Fifo);
+    }
+}
+
 // The installed program started as its desktop entry starts it: in its data folder.
 class InstalledProgramTest : public ::testing::Test {
   protected:

@@ -2,8 +2,11 @@
 // completed when the output stops.
 #include "platform/headless/headless_audio.h"
 #include "platform/audio.h"
+#include "storage/regular_file.h"
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -43,8 +46,10 @@ bool HeadlessStart() {
     WavSamples = 0;
     HeadlessWavFailed = false;
     if (!HeadlessWavPath.empty()) {
-        WavFile = std::fopen(HeadlessWavPath.c_str(), "wb");
+        int fd = OpenRegularDescriptor(HeadlessWavPath, O_WRONLY | O_CREAT | O_TRUNC);
+        WavFile = fd >= 0 ? fdopen(fd, "wb") : nullptr;
         if (!WavFile) {
+            if (fd >= 0) close(fd);
             HeadlessWavFailed = true;
             std::fprintf(stderr, "vantrel: cannot write %s\n", HeadlessWavPath.c_str());
             return false;

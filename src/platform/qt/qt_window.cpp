@@ -4,6 +4,7 @@
 #include "host/menus.h"
 #include "host/window.h"
 #include "platform/keys.h"
+#include "platform/png_file.h"
 #include "platform/qt/qt_keymap.h"
 #include "platform/window.h"
 #include <algorithm>
@@ -367,7 +368,7 @@ bool SaveClientPicture(const char *path) {
     HostWindow *w = Win(MainWindow);
     if (!w || !w->isVisible()) return false;
     ClearRequest = 1; // the grab starts from nothing: the bars are painted again too
-    return w->canvas->grab().save(QString::fromLocal8Bit(path), "PNG");
+    return SavePng(w->canvas->grab().toImage(), path);
 }
 
 QFont OverlayFont() {
@@ -656,7 +657,7 @@ void UseQtWindow() {
         ShowCursor,       SetWaitCursor,     GetMousePosition,  GetScreenSize,      ScreenColourDepth,
         ProcessMessages,  WaitMessage,       ControlKeyHeld,    ChooseFolderDialog, QtShowMonitor,
         QtMonitorStopped, ClipboardText,     TextWidth,         ReadSetting,        WriteSetting,
-        PicturesFolder,   ChooseFromList, SaveClientPicture,
+        PicturesFolder,   ChooseFromList,    SaveClientPicture,
     };
 }
 
