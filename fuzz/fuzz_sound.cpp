@@ -12,6 +12,7 @@
 
 #include "core/machine.h"
 #include "fuzz_common.h"
+#include "host/media.h"
 #include "host/paths.h"
 #include "platform/headless/headless_audio.h"
 #include "sound/sound.h"
@@ -45,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (!FuzzWriteFile(StartupPath("Sound/sound.dat"), file, fileSize)) return 0;
 
     ResetSoundState();
-    if (!LoadSoundFile() || SoundDataReadBytes != fileSize) __builtin_trap();
+    if (!LoadSoundDataFile() || SoundDataReadBytes != fileSize) __builtin_trap();
     bool started = InitSound();
     // Only a whole file with the right check byte may start the sound.
     bool valid = fileSize == SoundDataBytes && SoundDataCheck(SoundData, SoundDataBytes) == CheckExpected;

@@ -9,6 +9,7 @@
 #include "core/run_control.h"
 #include "host/config.h"
 #include "host/dump.h"
+#include "host/events.h"
 #include "host/media.h"
 #include "host/menus.h"
 #include "host/messages.h"
@@ -191,7 +192,9 @@ void EmulationLoop() {
         case LoopExit::WarmReset: WarmReset(); break;
         default: break;
         }
+        PerformHostEvents();
         entry = RunMachine();
+        PerformHostEvents();
         if (entry == LoopExit::Crash) {
             // The crash ends its frame: a machine that crashes before any VBLANK still counts frames.
             FramesRun++;

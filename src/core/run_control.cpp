@@ -4,6 +4,7 @@
 #include "core/debug.h"
 #include "core/interrupts.h"
 #include "core/machine.h"
+#include "host/events.h"
 #include "host/media.h"
 #include "host/menus.h"
 #include "host/startup.h"
@@ -119,6 +120,7 @@ LoopExit FrameWork() {
     if (EmulatedFrames % (FrameSkip ? FrameSkip : 1) == 0) {
         ShownFrames++;
         PresentFrame();
+        InvalidatePresentedRows();
     }
     if (QuitAfterFrames && FramesRun >= QuitAfterFrames) return LoopExit::Limit;
     if (DebugFrameHook) {
@@ -161,6 +163,7 @@ LoopExit FrameWork() {
 }
 
 void PumpMessages() {
+    PerformHostEvents();
     ClearPendingCommands();
     QuitRequested = 0;
     WaitForMessage();

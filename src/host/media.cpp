@@ -4,10 +4,12 @@
 
 #include "core/machine.h"
 #include "core/save_state.h"
+#include "host/events.h"
 #include "host/host_folders.h"
 #include "host/menus.h"
 #include "host/messages.h"
 #include "host/options.h"
+#include "host/paths.h"
 #include "host/trace.h"
 #include "host/window.h"
 #include "platform/window.h"
@@ -104,12 +106,17 @@ bool AskToSave(int d, MessageButtons buttons) {
 } // namespace
 
 bool ShowLoadResult(const LoadResult &result) {
+    PerformHostEvents(); // what the loader posted comes before its message
     if (result.Ok) return true;
     if (result.Abort)
         AbortMessage(result.Error.c_str());
     else
         WarningMessage(result.Error.c_str());
     return false;
+}
+
+bool LoadSoundDataFile() {
+    return ShowLoadResult(LoadSoundFile(FindDataFile("Sound/sound.dat")));
 }
 
 void InsertRomCommand() {

@@ -7,6 +7,8 @@
 
 // Shows a refused load's message (abort or warning form); true when the load succeeded.
 bool ShowLoadResult(const LoadResult &result);
+// Start-up: the sound data file of the start-up directory; false after its message when it is missing.
+bool LoadSoundDataFile();
 
 // The ROM menu: the computer or 5200 loader by Model, behind a dialog; a power-up follows a load.
 void InsertRomCommand();

@@ -2,6 +2,7 @@
 #include "core/machine.h"
 #include "core/run_control.h"
 #include "host/dump.h"
+#include "host/events.h"
 #include "host/host_folders.h"
 #include "host/media.h"
 #include "host/messages.h"
@@ -265,6 +266,7 @@ static bool ItemDisabled(int id) {
 }
 
 void HandleCommand(int id) {
+    PerformHostEvents(); // the menus as the machine left them
     if (ItemDisabled(id)) {
         CommandPending = AnyCommandQueued() ? 1 : 0;
         return;
@@ -423,7 +425,14 @@ void HandleCommand(int id) {
     }
 }
 
+static void DispatchPendingCommands();
+
 void DispatchCommands() {
+    DispatchPendingCommands();
+    PerformHostEvents();
+}
+
+static void DispatchPendingCommands() {
     if (PendingCommand.Power == 1) {
         RemoveMediaOnPowerUp = 0;
         PowerUpRequest = 1;

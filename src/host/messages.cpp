@@ -1,9 +1,11 @@
 #include "host/messages.h"
+#include "host/events.h"
 #include "host/trace.h"
 #include "host/window.h"
 
 static MessageAnswer ShowMessage(const char *text, const char *caption, MessageIcon icon,
                                  MessageButtons buttons) {
+    PerformHostEvents(); // what the machine posted before comes first
     ShowHostCursor();
     MessageAnswer answer = MessageAnswer::Ok;
     if (PlatformWindow.MessageBox) answer = PlatformWindow.MessageBox(text, caption, icon, buttons);

@@ -1,14 +1,16 @@
 #include "host/startup.h"
-#include "host/state_file.h"
 #include "core/machine.h"
 #include "core/run_control.h"
 #include "host/config.h"
+#include "host/events.h"
 #include "host/host_folders.h"
+#include "host/media.h"
 #include "host/menus.h"
 #include "host/messages.h"
 #include "host/open_file.h"
 #include "host/options.h"
 #include "host/paths.h"
+#include "host/state_file.h"
 #include "host/trace.h"
 #include "host/window.h"
 #include "input/joystick.h"
@@ -103,7 +105,7 @@ int RunVantrel() {
     ScreenHeight = screenH;
 
     SoundAvailable = 1;
-    bool soundLoaded = LoadSoundFile();
+    bool soundLoaded = LoadSoundDataFile();
     bool soundStarted = InitSound(); // whatever the loading gave
     if (!soundLoaded || !soundStarted) {
         SoundAvailable = 0;
@@ -111,6 +113,7 @@ int RunVantrel() {
     }
 
     EmulationLoop();
+    PerformHostEvents();
     StopTracingCommand(); // the lines still stored are not lost at the end
 
     ShutdownSound();

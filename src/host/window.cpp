@@ -1,4 +1,5 @@
 #include "host/window.h"
+#include "host/events.h"
 #include "host/menus.h"
 #include "input/joystick.h"
 #include "platform/clock.h"
@@ -179,9 +180,15 @@ static bool Overlays() {
 
 // A paint that fills, or puts the picture elsewhere than the last one did, must cover the whole client.
 static bool NeedsWholePaint(WindowId window, int clientW, int clientH, const PictureLayout &l) {
-    return ClearRequest || !WindowState.Painted || WindowState.PaintedWindow != window ||
+    return ClearRequest || PictureCleared || !WindowState.Painted || WindowState.PaintedWindow != window ||
            clientW != WindowState.LastClientW || clientH != WindowState.LastClientH ||
            (l.Aspect != 0 && l.Aspect != WindowState.LastAspect) || !(l == WindowState.PaintedLayout);
+}
+
+void InvalidatePresentedRows() {
+    if (!PresentedRows.Pending) return;
+    PresentedRows.Pending = false;
+    InvalidatePicture(PresentedRows.Runs, PresentedRows.Count);
 }
 
 void InvalidatePicture(const int *rows, int count) {
@@ -261,6 +268,7 @@ void PaintWindow(WindowId window) {
     DrawOverlays(clientW, clientH);
     if (!PartialPaint) {
         WindowState.Painted = true;
+        PictureCleared = 0;
         WindowState.PaintedWindow = window;
         WindowState.PaintedLayout = l;
     }
@@ -404,4 +412,5 @@ void WindowClosed() {
 
 void FileDropped(const std::string &path) {
     if (FileDropHandler) FileDropHandler(path);
+    PerformHostEvents();
 }

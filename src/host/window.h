@@ -82,6 +82,8 @@ void HideHostCursor();
 // rows changed (none: the picture stands still): only the parts that can look different, the overlay
 // band while texts are shown, or all of it when the picture may have moved.
 void InvalidatePicture(const int *rows, int count);
+// The same for the rows the machine presented since the last call (PresentedRows).
+void InvalidatePresentedRows();
 
 // Events from the backends.
 void PaintWindow(WindowId window);

@@ -1,7 +1,5 @@
 #include "sound/sound.h"
 #include "core/machine.h"
-#include "host/messages.h"
-#include "host/paths.h"
 #include "platform/clock.h"
 #include "sound/pokey_synth.h"
 #include "sound/sound_tables.h"
@@ -129,14 +127,11 @@ void UpdateDiskNoise(bool frameStarted) {
 
 } // namespace
 
-bool LoadSoundFile() {
+LoadResult LoadSoundFile(const std::string &path) {
     SoundDataLoaded = 0;
     SoundDataReadBytes = 0;
-    FILE *file = OpenRegularFile(FindDataFile("Sound/sound.dat")); // a FIFO there must not hold the start
-    if (!file) {
-        AbortMessage("Cannot open file Sound/sound.dat");
-        return false;
-    }
+    FILE *file = OpenRegularFile(path); // a FIFO there must not hold the start
+    if (!file) return LoadError("Cannot open file Sound/sound.dat", true);
     size_t got = std::fread(SoundData, 1, SoundDataBytes, file);
     std::fclose(file);
     // What a short file lacks reads as the end-of-file value.
@@ -147,7 +142,7 @@ bool LoadSoundFile() {
     NoiseStart = NoiseSampleStart;
     ClickStart = ClickSampleStart;
     SoundDataLoaded = 1;
-    return true;
+    return LoadOk();
 }
 
 bool InitSound() {

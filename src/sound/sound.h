@@ -3,9 +3,11 @@
 // rate and volume (sound_tables.h); the buffers are brought in line once per frame, on scanline 50.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "platform/audio.h"
 #include "sound/sound_data.h"
+#include "storage/load_result.h"
 
 inline uint8_t SoundAvailable = 0; // sound data loaded and the sound device started
 inline uint8_t SoundOn = 1;
@@ -39,9 +41,9 @@ struct SampleSpan {
 inline SampleSpan SampleSet[8];
 inline uint32_t NoiseStart = 0, ClickStart = 0;
 
-// Start-up: reads Sound/sound.dat from the start-up directory; false (after its message) when it
-// cannot be opened.
-bool LoadSoundFile();
+// Start-up: reads the sound data file (Sound/sound.dat of the start-up directory); refused, in the abort
+// form, when it cannot be opened.
+LoadResult LoadSoundFile(const std::string &path);
 // Start-up, after LoadSoundFile: opens the sound device, descrambles and checks the data, makes the
 // click and noise buffers. false on any failure.
 bool InitSound();

@@ -1,5 +1,4 @@
 #include "storage/disk_image.h"
-#include "host/menus.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,9 +10,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "core/host_events.h"
 #include "core/machine.h"
-#include "host/menus.h"
-#include "host/window.h"
 #include "storage/file_save.h"
 #include "storage/regular_file.h"
 #include "storage/roms.h"
@@ -105,15 +103,15 @@ LoadResult LoadDiskImage(int d, const uint8_t *bytes, size_t size, bool atr) {
     DriveIs1050[d] = parse.Geometry.SectorSize == 128 && size > static_cast<size_t>(AtrFileSize810);
     DriveModified[d] = 0;
     DriveOn[d] = 1;
-    EnableMenu(DriveMenus[d].Remove, true);
-    EnableMenu(DriveMenus[d].SaveAs, true);
-    EnableMenu(DriveMenus[d].Save, true);
-    EnableMenu(DriveMenus[d].WriteProtect, true);
-    CheckMenu(DriveMenus[d].Type1050, DriveIs1050[d]);
-    CheckMenu(DriveMenus[d].Type810, !DriveIs1050[d]);
+    PostMenuEnable(DriveMenus[d].Remove, true);
+    PostMenuEnable(DriveMenus[d].SaveAs, true);
+    PostMenuEnable(DriveMenus[d].Save, true);
+    PostMenuEnable(DriveMenus[d].WriteProtect, true);
+    PostMenuCheck(DriveMenus[d].Type1050, DriveIs1050[d]);
+    PostMenuCheck(DriveMenus[d].Type810, !DriveIs1050[d]);
     if (d == 1) {
-        EnableMenu(IdImportFile, true);
-        EnableMenu(IdExportFile, true);
+        PostMenuEnable(IdImportFile, true);
+        PostMenuEnable(IdExportFile, true);
     }
     return LoadOk();
 }
@@ -135,7 +133,7 @@ LoadResult LoadDiskFile(int d, const std::string &path) {
     DiskFileName[d] = path;
     RemoveSaveLeftovers(path);
     DriveWriteProtect[d] = IsReadOnlyFile(path);
-    CheckMenu(DriveMenus[d].WriteProtect, DriveWriteProtect[d]);
+    PostMenuCheck(DriveMenus[d].WriteProtect, DriveWriteProtect[d]);
     ShowDriveCaption(d);
     return result;
 }
@@ -143,16 +141,16 @@ LoadResult LoadDiskFile(int d, const std::string &path) {
 void EjectDisk(int d) {
     DriveOn[d] = 0;
     DriveWriteProtect[d] = 0;
-    EnableMenu(DriveMenus[d].Remove, false);
-    EnableMenu(DriveMenus[d].SaveAs, false);
-    EnableMenu(DriveMenus[d].Save, false);
-    EnableMenu(DriveMenus[d].WriteProtect, false);
-    CheckMenu(DriveMenus[d].Type810, true);
-    CheckMenu(DriveMenus[d].Type1050, false);
-    CheckMenu(DriveMenus[d].WriteProtect, false);
+    PostMenuEnable(DriveMenus[d].Remove, false);
+    PostMenuEnable(DriveMenus[d].SaveAs, false);
+    PostMenuEnable(DriveMenus[d].Save, false);
+    PostMenuEnable(DriveMenus[d].WriteProtect, false);
+    PostMenuCheck(DriveMenus[d].Type810, true);
+    PostMenuCheck(DriveMenus[d].Type1050, false);
+    PostMenuCheck(DriveMenus[d].WriteProtect, false);
     if (d == 1) {
-        EnableMenu(IdImportFile, false);
-        EnableMenu(IdExportFile, false);
+        PostMenuEnable(IdImportFile, false);
+        PostMenuEnable(IdExportFile, false);
     }
     SetMenuCaption(DriveMenuPosition(d), d == 1 ? "Drive 1 [-]" : "Drive 2 [-]");
     DriveModified[d] = 0;
@@ -160,16 +158,17 @@ void EjectDisk(int d) {
 
 void ShowDriveMenus(int d) {
     const bool present = DriveOn[d] && (!DiskFileName[d].empty() || !DiskImage[d].empty());
-    for (int id : {DriveMenus[d].Remove, DriveMenus[d].SaveAs, DriveMenus[d].Save, DriveMenus[d].WriteProtect})
-        EnableMenu(id, present);
+    for (int id :
+         {DriveMenus[d].Remove, DriveMenus[d].SaveAs, DriveMenus[d].Save, DriveMenus[d].WriteProtect})
+        PostMenuEnable(id, present);
     for (int id : {DriveMenus[d].Insert, DriveMenus[d].Type810, DriveMenus[d].Type1050})
-        EnableMenu(id, !Is5200());
-    CheckMenu(DriveMenus[d].Type810, !DriveIs1050[d]);
-    CheckMenu(DriveMenus[d].Type1050, DriveIs1050[d]);
-    CheckMenu(DriveMenus[d].WriteProtect, DriveWriteProtect[d]);
+        PostMenuEnable(id, !Is5200());
+    PostMenuCheck(DriveMenus[d].Type810, !DriveIs1050[d]);
+    PostMenuCheck(DriveMenus[d].Type1050, DriveIs1050[d]);
+    PostMenuCheck(DriveMenus[d].WriteProtect, DriveWriteProtect[d]);
     if (d == 1) {
-        EnableMenu(IdImportFile, present);
-        EnableMenu(IdExportFile, present);
+        PostMenuEnable(IdImportFile, present);
+        PostMenuEnable(IdExportFile, present);
     }
     if (!present)
         SetMenuCaption(DriveMenuPosition(d), d == 1 ? "Drive 1 [-]" : "Drive 2 [-]");
@@ -199,24 +198,24 @@ void ShowDriveCaption(int d) {
 void SelectDriveType(int d, bool is1050) {
     DriveIs1050[d] = is1050;
     DriveOn[d] = 1;
-    CheckMenu(DriveMenus[d].Type810, !is1050);
-    CheckMenu(DriveMenus[d].Type1050, is1050);
+    PostMenuCheck(DriveMenus[d].Type810, !is1050);
+    PostMenuCheck(DriveMenus[d].Type1050, is1050);
 }
 
 void ToggleWriteProtect(int d) {
     DriveWriteProtect[d] = !DriveWriteProtect[d];
-    CheckMenu(DriveMenus[d].WriteProtect, DriveWriteProtect[d]);
+    PostMenuCheck(DriveMenus[d].WriteProtect, DriveWriteProtect[d]);
 }
 
 void ToggleAutoBoot() {
     AutoBoot = !AutoBoot;
-    CheckMenu(IdAutoBoot, AutoBoot);
+    PostMenuCheck(IdAutoBoot, AutoBoot);
 }
 
 void MarkDriveCaption(int d, bool on) {
     int position = DriveMenuPosition(d);
-    std::string caption =
-        PlatformWindow.TopMenuCaption ? PlatformWindow.TopMenuCaption(position) : std::string();
+    std::string caption = PostedTopCaptions[position];
+    if (caption.empty()) caption = d == 1 ? "Drive 1 [-]" : "Drive 2 [-]";
     size_t close = caption.find(']');
     if (on) {
         if (close == std::string::npos)
@@ -240,16 +239,16 @@ void ResetDrives() {
     SetMenuCaption(DriveMenuPosition(2), "Drive 2 [-]");
     for (int d = 1; d <= 2; d++) {
         const DriveMenuIds &ids = DriveMenus[d];
-        CheckMenu(ids.Type810, true);
-        CheckMenu(ids.Type1050, false);
-        CheckMenu(ids.WriteProtect, false);
+        PostMenuCheck(ids.Type810, true);
+        PostMenuCheck(ids.Type1050, false);
+        PostMenuCheck(ids.WriteProtect, false);
         for (int id : {ids.Remove, ids.SaveAs, ids.Save, ids.WriteProtect})
-            EnableMenu(id, false);
+            PostMenuEnable(id, false);
         for (int id : {ids.Insert, ids.Type810, ids.Type1050})
-            EnableMenu(id, !Is5200());
+            PostMenuEnable(id, !Is5200());
     }
-    EnableMenu(IdImportFile, false);
-    EnableMenu(IdExportFile, false);
+    PostMenuEnable(IdImportFile, false);
+    PostMenuEnable(IdExportFile, false);
 }
 
 void ResetDiskState() {

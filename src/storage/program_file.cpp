@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/host_events.h"
 #include "core/machine.h"
-#include "host/menus.h"
 #include "memory/memory_map.h"
 #include "storage/disk_image.h"
 #include "storage/regular_file.h"
@@ -111,7 +111,7 @@ void InsertProgramDisk(const std::vector<uint8_t> &bytes, const std::string &pat
     ProgramLoad.Bytes = bytes;
     ProgramLoad.Position = 2;
     SetMenuCaptionFromFile(MenuDrive1, "Drive 1 [%s]", path.c_str());
-    EnableMenu(IdD1Remove, true); // the program comes out as a disk does
+    PostMenuEnable(IdD1Remove, true); // the program comes out as a disk does
     RemoveMediaOnPowerUp = 0;
     PowerUpRequest = 1;
 }

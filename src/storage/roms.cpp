@@ -4,10 +4,9 @@
 #include <cstring>
 #include <vector>
 
+#include "core/host_events.h"
 #include "core/machine.h"
 #include "core/save_state.h"
-#include "host/menus.h"
-#include "host/window.h"
 #include "memory/memory_map.h"
 #include "sound/sound.h"
 #include "storage/cartridge.h"
@@ -41,22 +40,22 @@ constexpr CartridgeSizes Sizes[3] = {
 
 LoadResult LoadOsRomFiles() {
     for (int id : {Id400800, Id800XL, Id130XE, Id5200})
-        EnableMenu(id, false);
+        PostMenuEnable(id, false);
     Os800Available = OsXlAvailable = Os5200Available = 0;
     if (ReadOsFile(Os800FileName, Os800Image, sizeof Os800Image)) {
         Os800Available = 1;
-        EnableMenu(Id400800, true);
+        PostMenuEnable(Id400800, true);
     }
     bool xl = ReadOsFile(OsXlFileName, OsXlImage, sizeof OsXlImage);
     bool basic = ReadOsFile(BasicFileName, BasicImage, sizeof BasicImage);
     if (xl && basic) {
         OsXlAvailable = 1;
-        EnableMenu(Id800XL, true);
-        EnableMenu(Id130XE, true);
+        PostMenuEnable(Id800XL, true);
+        PostMenuEnable(Id130XE, true);
     }
     if (ReadOsFile(Os5200FileName, Os5200Image, sizeof Os5200Image)) {
         Os5200Available = 1;
-        EnableMenu(Id5200, true);
+        PostMenuEnable(Id5200, true);
     }
 
     if (ConfiguredDevice == 1 && Os800Available)
@@ -112,19 +111,19 @@ LoadResult InstallOsRom() {
         QuitRequested = 1;
         return LoadError(missing, true);
     }
-    EnableMenu(IdInsertSuperRom, true);
-    EnableMenu(IdRunProgram, true);
+    PostMenuEnable(IdInsertSuperRom, true);
+    PostMenuEnable(IdRunProgram, true);
     for (int id : {Id400800, Id800XL, Id130XE, Id5200})
-        CheckMenu(id, false);
+        PostMenuCheck(id, false);
     switch (Model) {
     case DeviceModel::Atari5200:
-        CheckMenu(Id5200, true);
-        EnableMenu(IdInsertSuperRom, false);
-        EnableMenu(IdRunProgram, false); // programs need a disk drive
+        PostMenuCheck(Id5200, true);
+        PostMenuEnable(IdInsertSuperRom, false);
+        PostMenuEnable(IdRunProgram, false); // programs need a disk drive
         break;
-    case DeviceModel::Atari130XE: CheckMenu(Id130XE, true); break;
-    case DeviceModel::Atari800: CheckMenu(Id400800, true); break;
-    case DeviceModel::Atari800XL: CheckMenu(Id800XL, true); break;
+    case DeviceModel::Atari130XE: PostMenuCheck(Id130XE, true); break;
+    case DeviceModel::Atari800: PostMenuCheck(Id400800, true); break;
+    case DeviceModel::Atari800XL: PostMenuCheck(Id800XL, true); break;
     }
     return LoadOk();
 }
@@ -269,7 +268,7 @@ void RemoveCartridgeOnPowerUp() {
     CartridgePresent = 0;
     CartridgeName.clear();
     SuperRomActive = 0;
-    EnableMenu(IdRemoveRom, false);
+    PostMenuEnable(IdRemoveRom, false);
     RomBase = Is5200() ? 0x4000 : 0xC000;
 }
 
@@ -293,8 +292,7 @@ std::string BaseNameWithoutExtension(const char *fileName) {
 }
 
 void SetMenuCaption(int position, const char *text) {
-    SetTopCaption(position, text);
-    FitWindow();
+    PostTopCaption(position, text);
 }
 
 void SetMenuCaptionFromFile(int position, const char *format, const char *fileName) {

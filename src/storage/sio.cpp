@@ -2,9 +2,8 @@
 
 #include <cstring>
 
+#include "core/host_events.h"
 #include "core/machine.h"
-#include "host/menus.h"
-#include "host/messages.h"
 #include "host/trace.h"
 #include "platform/clock.h"
 #include "platform/window.h"
@@ -125,7 +124,7 @@ void SioSerOutWrite(uint8_t value) {
         if (CommandByteCount > LongestCommandFrame) return; // the program is already ending
         SioQueue[CommandByteCount++] = value;
         if (CommandByteCount > LongestCommandFrame) {
-            AbortMessage("SIO/checksum error! (shouldn't ever happen.");
+            PostAbortMessage("SIO/checksum error! (shouldn't ever happen.");
             QuitPosted = 1;
             return;
         }
@@ -183,13 +182,13 @@ static void FormatDrive(int d, bool enableMenus, bool enhanced) {
     RespondData(frame, g.SectorSize);
     if (!enableMenus) return;
     if (d == 1) {
-        EnableMenu(IdD1SaveAs, true);
-        EnableMenu(IdD1WriteProtect, true);
-        EnableMenu(IdImportFile, true);
-        EnableMenu(IdExportFile, true);
+        PostMenuEnable(IdD1SaveAs, true);
+        PostMenuEnable(IdD1WriteProtect, true);
+        PostMenuEnable(IdImportFile, true);
+        PostMenuEnable(IdExportFile, true);
     } else {
-        EnableMenu(IdD2SaveAs, true);
-        EnableMenu(IdD2WriteProtect, true);
+        PostMenuEnable(IdD2SaveAs, true);
+        PostMenuEnable(IdD2WriteProtect, true);
     }
 }
 

@@ -1,6 +1,5 @@
 #include "video/palette.h"
 #include "core/machine.h"
-#include "host/window.h"
 #include "platform/window.h"
 #include <algorithm>
 #include <cstring>
@@ -337,7 +336,16 @@ int PresentChangedRows(int *runs) {
 
 void PresentFrame() {
     int runs[2 * MaxPresentRuns];
-    InvalidatePicture(runs, PresentChangedRows(runs));
+    const int count = PresentChangedRows(runs);
+    PresentedRowsData &p = PresentedRows;
+    if (!p.Pending) p.Count = 0;
+    if (p.Count + count <= MaxPresentRuns) {
+        std::memcpy(p.Runs + 2 * p.Count, runs, sizeof(int) * 2 * static_cast<size_t>(count));
+        p.Count += count;
+    } else {
+        p.Runs[0] = 0, p.Runs[1] = DisplayHeight, p.Count = 1;
+    }
+    p.Pending = true;
     FramePaintPending = 1;
 }
 
@@ -362,5 +370,5 @@ void ClearFrameBuffers() {
     std::memset(PresentedFrame, 0, sizeof PresentedFrame);
     std::memset(UndoubledRows, 0, sizeof UndoubledRows);
     CurrentRow = FrameBuffer;
-    WindowState.Painted = false; // the window may still show what was there: it is painted whole next time
+    PictureCleared = 1; // the window may still show what was there: it is painted whole next time
 }

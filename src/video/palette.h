@@ -41,15 +41,25 @@ inline DisplayBitmapInfoData DisplayBitmapInfo{};
 
 void BuildPalette();
 void BuildDisplayBitmapInfo();
-// Takes the FrameBuffer as the picture to show, asks for a repaint of what changed and sets
-// FramePaintPending. The DisplayBuffer is its doubling once DoublePresentedFrame has run.
+constexpr int MaxPresentRuns = 16;
+// Takes the FrameBuffer as the picture to show, records what changed in PresentedRows for the host's
+// repaint and sets FramePaintPending. The DisplayBuffer is its doubling once DoublePresentedFrame has run.
 void PresentFrame();
+// The DisplayBuffer row runs presented since the host last asked for their repaint (as
+// PresentChangedRows gives them; more than fit become the whole picture).
+struct PresentedRowsData {
+    int Runs[2 * MaxPresentRuns];
+    int Count;
+    bool Pending;
+};
+inline PresentedRowsData PresentedRows{};
+// Set by ClearFrameBuffers: whatever the window shows, its next paint is a whole one.
+inline uint8_t PictureCleared = 0;
 // Doubles what PresentFrame took and has not doubled yet into the DisplayBuffer. Whatever reads the
 // DisplayBuffer calls it first (the window's paint, the screenshot); without a window no one does.
 void DoublePresentedFrame();
 // PresentFrame without the repaint: the rows that changed go to runs as DisplayBuffer rows
 // [runs[2i], runs[2i + 1]); runs a few rows apart are taken as one. Returns the number of runs.
-constexpr int MaxPresentRuns = 16;
 int PresentChangedRows(int *runs);
 // The instruction sets the doubling can use. It uses the widest the CPU runs; the tests choose each.
 // (512-bit stores are left out: on the Xeons we run on they slow the clock for the whole emulation.)
@@ -65,5 +75,5 @@ inline uint32_t ColourRgb(uint8_t colour) {
 // The picture as the window shows it: 704 x 480 (DisplayBuffer rows 16-495), 3 bytes RGB per pixel.
 constexpr int ScreenshotWidth = 704, ScreenshotHeight = 480;
 void WriteScreenRgb(uint8_t *out);
-// Zeroes both buffers and puts CurrentRow at row 0.
+// Zeroes both buffers, puts CurrentRow at row 0 and sets PictureCleared.
 void ClearFrameBuffers();

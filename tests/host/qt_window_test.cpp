@@ -62,6 +62,7 @@ TEST_F(QtWindowTest, PaintsTheProgramsPicture) {
     LoadBytes(0x2000, SplitPicture);
     RunTestFrames(3);
     PresentFrame();
+    InvalidatePresentedRows();
     QImage image = Canvas();
     ASSERT_EQ(image.width(), 704);
     ASSERT_EQ(image.height(), 480);
@@ -86,6 +87,7 @@ TEST_F(QtWindowTest, PaintsTheProgramsPicture) {
 TEST_F(QtWindowTest, OverlayTextIsDrawnOverThePicture) {
     RunTestFrames(1);
     PresentFrame();
+    InvalidatePresentedRows();
     QImage plain = Canvas();
     ShowFps = 1;
     QImage withFps = Canvas();
@@ -421,6 +423,7 @@ class QtPartialPaintTest : public QtWindowTest {
     }
     void Present() {
         PresentFrame();
+        InvalidatePresentedRows();
         Pump();
         EXPECT_EQ(FramePaintPending, 0);
     }
@@ -497,6 +500,7 @@ TEST_F(QtPartialPaintTest, ChangedRowsRepaintedAloneLookLikeAWholePaint) {
         // A command between the frame's hand-over and its paint changes where the picture goes.
         FillRows(50, 60, 0x88);
         PresentFrame();
+        InvalidatePresentedRows();
         HandleCommand(IdHideOverscan);
         Pump();
         EXPECT_EQ(FramePaintPending, 0);
@@ -541,6 +545,7 @@ TEST_F(QtPartialPaintTest, AnUnchangedFrameWaitsForTheWindowAsAnyOther) {
     Present();
     QtWindowWidget(0)->hide();
     PresentFrame(); // nothing changed, but a hidden window paints nothing at all
+    InvalidatePresentedRows();
     for (int i = 0; i < 5; i++)
         QApplication::processEvents();
     EXPECT_EQ(FramePaintPending, 1);

@@ -1,5 +1,6 @@
 // Window logic on the headless desktop: sizes, where the picture is painted and from which rows, the
 // full-screen cycle, clicks, the cursor and the message forms.
+#include "host/events.h"
 #include "host_fixture.h"
 
 #include "core/run_control.h"
@@ -177,6 +178,7 @@ TEST_F(WindowTest, AWindowSizedByHandScalesAndCentresThePicture) {
     }
     // A caption change refits the window no more; a Display size does.
     SetMenuCaption(MenuRom, "ROM [GAME]");
+    PerformHostEvents();
     int w, h;
     ClientSize(&w, &h);
     EXPECT_EQ(w, 1056);
@@ -189,6 +191,7 @@ TEST_F(WindowTest, AWindowSizedByHandScalesAndCentresThePicture) {
     EXPECT_EQ(w, 704);
     EXPECT_EQ(h, 480);
     SetMenuCaption(MenuRom, "ROM [-]");
+    PerformHostEvents();
     ClientSize(&w, &h);
     EXPECT_EQ(w, 704) << "fitted again after the Display size";
     // Sizes the desktop reports right after a fit are not the user's.
@@ -196,6 +199,7 @@ TEST_F(WindowTest, AWindowSizedByHandScalesAndCentresThePicture) {
     PlatformWindow.PlaceWindow(WindowId::Normal, 40, 40, 500, 300);
     WindowSized(WindowId::Normal);
     SetMenuCaption(MenuRom, "ROM [GAME]");
+    PerformHostEvents();
     ClientSize(&w, &h);
     EXPECT_EQ(w, 1056);
     ClockOverride = nullptr;

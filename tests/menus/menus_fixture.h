@@ -9,6 +9,7 @@
 
 #include "core/machine.h"
 #include "core/run_control.h"
+#include "host/events.h"
 #include "host/menus.h"
 #include "host/paths.h"
 #include "host/trace.h"
@@ -60,8 +61,15 @@ class MenusTest : public ::testing::Test {
         if (CommandPending) DispatchCommands();
         ClearPendingCommands();
     }
-    static bool Checked(int id) { return PlatformWindow.MenuItemChecked(id); }
-    static bool Enabled(int id) { return PlatformWindow.MenuItemEnabled(id); }
+    // What the menus show, once the host has performed what the machine posted.
+    static bool Checked(int id) {
+        PerformHostEvents();
+        return PlatformWindow.MenuItemChecked(id);
+    }
+    static bool Enabled(int id) {
+        PerformHostEvents();
+        return PlatformWindow.MenuItemEnabled(id);
+    }
 
     std::filesystem::path Scratch;
 };

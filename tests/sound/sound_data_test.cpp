@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "host/media.h"
 #include "host/messages.h"
 #include "host/paths.h"
 #include "platform/headless/headless_audio.h"
@@ -116,7 +117,7 @@ class SoundLoadTest : public SoundTest {
 };
 
 TEST_F(SoundLoadTest, MissingFileIsReportedAndLeavesSoundOff) {
-    EXPECT_FALSE(LoadSoundFile());
+    EXPECT_FALSE(LoadSoundDataFile());
     const auto &shown = HeadlessMessages();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].Text, "Cannot open file Sound/sound.dat");
@@ -128,7 +129,7 @@ TEST_F(SoundLoadTest, MissingFileIsReportedAndLeavesSoundOff) {
 
 TEST_F(SoundLoadTest, FifoInPlaceOfTheFileIsRefusedAtOnce) {
     ASSERT_EQ(mkfifo((Scratch / "Sound" / "sound.dat").c_str(), 0600), 0);
-    EXPECT_FALSE(LoadSoundFile());
+    EXPECT_FALSE(LoadSoundDataFile());
     ASSERT_EQ(HeadlessMessages().size(), 1u);
     EXPECT_EQ(HeadlessMessages()[0].Caption, AbortCaption);
 }
@@ -150,7 +151,7 @@ TEST_F(SoundLoadTest, DamagedOrShortFileFailsItsCheck) {
         ResetSoundState();
         HeadlessClearMessages();
         PutSoundFile(c.Bytes);
-        EXPECT_TRUE(LoadSoundFile());
+        EXPECT_TRUE(LoadSoundDataFile());
         EXPECT_FALSE(InitSound());
         EXPECT_TRUE(HeadlessMessages().empty()) << "start-up gives the one warning";
         ExpectSilence();
@@ -159,13 +160,13 @@ TEST_F(SoundLoadTest, DamagedOrShortFileFailsItsCheck) {
 
 TEST_F(SoundLoadTest, GoodFileLoadsAndNoDeviceStillFails) {
     PutSoundFile(RuntimeSoundData());
-    ASSERT_TRUE(LoadSoundFile());
+    ASSERT_TRUE(LoadSoundDataFile());
     EXPECT_TRUE(InitSound());
     EXPECT_EQ(AudioBuffersInUse(), 2) << "the click and the noise";
     ResetSoundState();
 
     HeadlessAudioFails = true;
-    ASSERT_TRUE(LoadSoundFile());
+    ASSERT_TRUE(LoadSoundDataFile());
     EXPECT_FALSE(InitSound());
     ExpectSilence();
 }

@@ -1,4 +1,5 @@
 #include "sound_fixture.h"
+#include "host/media.h"
 
 #include "host/paths.h"
 #include "memory/memory_map.h"
@@ -34,7 +35,7 @@ void SoundTest::TearDown() {
 
 void SoundTest::StartSound(const std::string &wavPath) {
     HeadlessWavPath = wavPath;
-    SoundAvailable = LoadSoundFile() && InitSound();
+    SoundAvailable = LoadSoundDataFile() && InitSound();
     ASSERT_TRUE(SoundAvailable) << "the runtime folder's sound data did not load";
 }
 

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "host/media.h"
 #include "platform/headless/headless_audio.h"
 #include "sound/pokey_synth.h"
 #include "sound/sound.h"
@@ -197,7 +198,7 @@ TEST_F(WavTest, FileThatCannotBeWrittenIsAFailure) {
         ResetSoundState();
         HeadlessWavFailed = false;
         HeadlessWavPath = path;
-        if (LoadSoundFile() && InitSound()) {
+        if (LoadSoundDataFile() && InitSound()) {
             RunTestFrames(30);
             ShutdownSound();
         }

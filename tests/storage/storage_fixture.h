@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/machine.h"
+#include "host/events.h"
 #include "host/menus.h"
 #include "host/trace.h"
 #include "platform/window.h"
@@ -72,15 +73,26 @@ class StorageTest : public ::testing::Test {
         return bytes;
     }
     // The texts of the message boxes shown so far.
+    // What the desktop shows, once the host has performed what the machine posted.
     static std::vector<std::string> Messages() {
+        PerformHostEvents();
         std::vector<std::string> texts;
         for (const auto &m : HeadlessMessages())
             texts.push_back(m.Text);
         return texts;
     }
-    static std::string Caption(int position) { return PlatformWindow.TopMenuCaption(position); }
-    static bool Enabled(int id) { return PlatformWindow.MenuItemEnabled(id); }
-    static bool Checked(int id) { return PlatformWindow.MenuItemChecked(id); }
+    static std::string Caption(int position) {
+        PerformHostEvents();
+        return PlatformWindow.TopMenuCaption(position);
+    }
+    static bool Enabled(int id) {
+        PerformHostEvents();
+        return PlatformWindow.MenuItemEnabled(id);
+    }
+    static bool Checked(int id) {
+        PerformHostEvents();
+        return PlatformWindow.MenuItemChecked(id);
+    }
 
     std::filesystem::path Dir;
 };
