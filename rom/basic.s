@@ -4,8 +4,6 @@
 
 FULL    = 1
 SINCOS  = 1
-ATNFN   = 0                     ; ATN does not fit in the ROM yet
-DISKOPS = 0                     ; nor NOTE and POINT
 CASSOPS = 1
 
 CIOV    = $E456
@@ -120,31 +118,28 @@ INIT:   rts
 ; NEW: an empty program from MEMLO up.
 INITMEM:
         lda MEMLO
+        ldx MEMLO+1
         sta LOMEM
-        lda MEMLO+1
-        sta LOMEM+1
-        clc
-        adc #1
-        sta VNTP+1
-        sta VNTD+1
-        lda LOMEM
+        stx LOMEM+1
+        inx                     ; the names 256 bytes up, empty: their end marker
         sta VNTP
+        stx VNTP+1
         sta VNTD
+        stx VNTD+1
         ldy #0
         tya
         sta (VNTD),y
-        lda VNTD
+        lda VNTD                ; and everything else just past it
         clc
         adc #1
-        ldx VNTD+1
         bcc :+
         inx
-:       ldy #6
-:       sta VVTP-6,y
-        stx VVTP-5,y
+:       ldy #VVTP-LOMEM
+:       sta LOMEM,y
+        stx LOMEM+1,y
         iny
         iny
-        cpy #14
+        cpy #BMEMTOP+2-LOMEM
         bcc :-
         lda #$80
         sta TRAPLN+1
@@ -345,26 +340,23 @@ TGEN:   jsr SKIPSP
         jsr EMIT
         jmp TGEN
 
-TLET:   jsr TVAR
+TLET:   jsr TASSIGN
+        jmp TEND
+
+; A variable, '=' and the value.
+TASSIGN:
+        jsr TVAR
         jsr SKIPSP
         cmp #'='
         bne SYNERR
-        inc CIX
         lda #$2D
         bit ETYPE
         bpl :+
         lda #$2E
-:       jsr EMIT
-        jsr TEXPR
-        jmp TEND
+:       jsr EMITNX
+        jmp TEXPR
 
-TFOR:   jsr TVAR
-        jsr SKIPSP
-        cmp #'='
-        bne SYNERR
-        lda #$2D
-        jsr EMITNX
-        jsr TEXPR
+TFOR:   jsr TASSIGN
         ldx #WTO
         jsr TWORD
         bcs SYNERR
@@ -861,19 +853,16 @@ SYNTAX: ldx SAVESP
         jsr NEWLN
         ldx #MSGERROR
         jsr PUTMSG
-        lda #<LBUFF
-        sta STRADR
-        lda #>LBUFF
-        sta STRADR+1
-        ldy #0
+        ldy #0                  ; the line as typed, with its EOL
 :       lda LBUFF,y
+        pha
+        sty TMP3
+        jsr PUTC
+        ldy TMP3
         iny
+        pla
         cmp #EOL
         bne :-
-        sty STRLEN
-        lda #0
-        sta STRLEN+1
-        jsr PUTSTR
         jmp READY
 
 ; ---------------------------------------------------------------- program lines and memory
@@ -989,12 +978,12 @@ EXPAND: lda BMEMTOP
         lda BMEMTOP+1
         adc GAP+1
         sta PTR2+1
-        bcs @full
+        bcs EXPFULL
         lda PTR2
         cmp MEMTOP
         lda PTR2+1
         sbc MEMTOP+1
-        bcs @full
+        bcs EXPFULL
         lda BMEMTOP             ; bytes to move
         sec
         sbc PTR3
@@ -1012,7 +1001,8 @@ EXPAND: lda BMEMTOP
         adc GAP+1
         sta PTR2+1
         jsr MOVEUP
-:       lda $80,x
+; The pointers from $80+X on grow by GAP.
+ADDGAP: lda $80,x
         clc
         adc GAP
         sta $80,x
@@ -1022,9 +1012,9 @@ EXPAND: lda BMEMTOP
         inx
         inx
         cpx #18
-        bcc :-
+        bcc ADDGAP
         jmp SETAPP
-@full:  jmp ERR2
+EXPFULL:  jmp ERR2
 
 ; Closes GAP bytes at PTR3; the pointers from $80+X on shrink by GAP.
 CONTRACT:
@@ -1045,18 +1035,14 @@ CONTRACT:
         sbc PTR1+1
         sta MVLEN+1
         jsr MOVEDN
-:       lda $80,x
+        lda #0                  ; and the pointers go down by it
         sec
         sbc GAP
-        sta $80,x
-        lda $81,x
+        sta GAP
+        lda #0
         sbc GAP+1
-        sta $81,x
-        inx
-        inx
-        cpx #18
-        bcc :-
-        jmp SETAPP
+        sta GAP+1
+        jmp ADDGAP
 
 ; MVLEN bytes from PTR1 to PTR2, either way round; MOVEUP for PTR2 above PTR1, MOVEDN for below.
 MEMMOVE:
@@ -1353,183 +1339,157 @@ MSGNONE = * - MESSAGES
 
 ; ---------------------------------------------------------------- expressions
 ; EVAL: the expression at STINDEX. A number ends in FR0 (ETYPE 0), a string in STRADR/STRLEN
-; (ETYPE $80). Each level below binds tighter than the one above it.
-EVAL:   jsr EVAND
+; (ETYPE $80). EXPR takes only the operators that bind tighter than A, so one loop serves every
+; level: the right operand of an operator is an EXPR at that operator's own level.
+EVAL:   lda #0
+EXPR:   pha
+        jsr OPERAND
 @loop:  ldy STINDEX
         lda (STMCUR),y
-        cmp #$29                ; OR
-        bne EVRTS
+        cmp #$1D
+        bcc @done
+        cmp #$2B
+        bcs @done
+        tay
+        lda OPPREC-$1D,y
+        tsx
+        cmp $0101,x
+        bcc @done
+        beq @done
         inc STINDEX
+        tya
+        pha                     ; the operator
         jsr PUSHFR0
-        jsr EVAND
-        jsr POPFR1
-        lda FR0+1
-        ora FR1+1
-        jsr BOOL
+        pla
+        pha
+        tay
+        lda OPPREC-$1D,y
+        jsr EXPR
+        jsr POPFR1              ; the left operand
+        pla
+        jsr APPLY
         jmp @loop
+@done:  pla
 EVRTS:  rts
 
-EVAND:  jsr EVNOT
-@loop:  ldy STINDEX
-        lda (STMCUR),y
-        cmp #$2A                ; AND
-        bne EVRTS
-        inc STINDEX
-        jsr PUSHFR0
-        jsr EVNOT
-        jsr POPFR1
-        lda FR0+1
-        beq :+
-        lda FR1+1
-:       jsr BOOL
-        jmp @loop
+; How tightly the operators $1D-$2A bind (0: NOT, never between two operands).
+;               <= <> >= <  >  =  ^  *  +  -  /  NOT OR AND
+OPPREC: .byte   4, 4, 4, 4, 4, 4, 7, 6, 5, 5, 6, 0,  1, 2
 
-EVNOT:  ldy STINDEX
-        lda (STMCUR),y
-        cmp #$28                ; NOT
-        bne EVREL
-        inc STINDEX
-        jsr EVNOT
+; Operator A on the left operand in FR1 and the right one in FR0.
+APPLY:  sec
+        sbc #$1D
+        cmp #6
+        bcc RELOP
+        beq @pow
+        cmp #12
+        bcs LOGIC
+        cmp #9                  ; - and / want the left operand in FR0
+        bcc :+
+        pha
+        jsr SWAP
+        pla
+:       tax
+        jsr @call
+        bcs FPERRL
+        rts
+@pow:   jsr SWAP
+        jmp POWER
+@call:  lda ARITHH-7,x
+        pha
+        lda ARITHL-7,x
+        pha
+        rts
+FPERRL: jmp FPERR
+ARITHL: .byte <(FMUL-1), <(FADD-1), <(FSUB-1), <(FDIV-1)
+ARITHH: .byte >(FMUL-1), >(FADD-1), >(FSUB-1), >(FDIV-1)
+
+; A = 12 OR, 13 AND.
+LOGIC:  lsr
         lda FR0+1
-NOTBOOL:
-        beq :+
-        lda #0
-        beq BOOL
-:       lda #1
+        bcs :+
+        ora FR1+1
+        jmp BOOL
+:       beq BOOL
+        lda FR1+1
 ; FR0 = 1 when A is not 0, else 0.
 BOOL:   cmp #0
         php
         jsr ZFR0
         plp
-        beq :+
+        beq NUMRES
         lda #$40
         sta FR0
         lda #1
         sta FR0+1
-:
 NUMRES: lda #0
         sta ETYPE
         rts
 
-EVREL:  jsr EVADD
-@loop:  ldy STINDEX
-        lda (STMCUR),y
-        cmp #$1D
-        bcc EVRTS
-        cmp #$23
-        bcs EVRTS
-        inc STINDEX
-        sbc #$1C                ; carry clear: the comparison, 0-5
-        pha
-        jsr PUSHFR0
-        jsr EVADD
-        jsr FMOVE
-        jsr POPFR0
+; Comparison A (0-5): right minus left says which is greater.
+RELOP:  pha
         jsr FSUB
-        lda FR0+1
-        beq @eq
-        lda FR0
-        bmi @lt
-        lda #4
-        bne @res
-@eq:    lda #1
-        bne @res
-@lt:    lda #2
-@res:   sta TMP1
         pla
-        tax
-        lda TMP1
-        jsr RELRES
-        jmp @loop
-
-; A = the outcome (1 equal, 2 less, 4 greater), X = the comparison 0-5: FR0 = 1 when it holds.
-RELRES: and RELMASK,x
+        tay
+        ldx #1
+        lda FR0+1
+        beq RELRES
+        ldx #2
+        lda FR0
+        bpl RELRES
+        ldx #4
+; X = the outcome (1 equal, 2 less, 4 greater), Y = the comparison 0-5: FR0 = 1 when it holds.
+RELRES: txa
+        and RELMASK,y
         jmp BOOL
 ;                <=  <>  >=  <   >   =
 RELMASK: .byte 3,  6,  5,  2,  4,  1
 
-EVADD:  jsr EVMUL
-@loop:  ldy STINDEX
+; FR0 and FR1 change places.
+SWAP:   ldy #5
+:       lda FR0,y
+        ldx FR1,y
+        sta FR1,y
+        stx FR0,y
+        dey
+        bpl :-
+        rts
+; A value with its unary operators: minus and plus apply to the operand itself (-2^2 is 4), NOT to
+; what follows up to the next AND or OR.
+OPERAND:
+        ldy STINDEX
         lda (STMCUR),y
-        cmp #$25
-        beq @add
-        cmp #$26
-        bne EVRTS2
-        inc STINDEX
-        jsr PUSHFR0
-        jsr EVMUL
-        jsr FMOVE
-        jsr POPFR0
-        jsr FSUB
-        bcs FPERRL
-        jmp @loop
-@add:   inc STINDEX
-        jsr PUSHFR0
-        jsr EVMUL
-        jsr POPFR1
-        jsr FADD
-        bcs FPERRL
-        jmp @loop
-EVRTS2: rts
-FPERRL: jmp FPERR
-
-
-EVMUL:  jsr EVPOW
-@loop:  ldy STINDEX
-        lda (STMCUR),y
-        cmp #$24
-        beq @mul
-        cmp #$27
-        bne EVRTS2
-        inc STINDEX
-        jsr PUSHFR0
-        jsr EVPOW
-        jsr FMOVE
-        jsr POPFR0
-        jsr FDIV
-        bcs FPERRL
-        jmp @loop
-@mul:   inc STINDEX
-        jsr PUSHFR0
-        jsr EVPOW
-        jsr POPFR1
-        jsr FMUL
-        bcs FPERRL
-        jmp @loop
-
-EVPOW:  jsr EVUN
-@loop:  ldy STINDEX
-        lda (STMCUR),y
-        cmp #$23
-        bne EVRTS2
-        inc STINDEX
-        jsr PUSHFR0
-        jsr EVUN
-        jsr FMOVE
-        jsr POPFR0
-        jsr POWER
-        jmp @loop
-
-EVUN:   ldy STINDEX
-        lda (STMCUR),y
+        bmi PRIMTOK             ; a variable: the usual case
         cmp #$36
-        bne :+
+        beq @neg
+        cmp #$35
+        beq @plus
+        cmp #$28
+        bne PRIMTOK
         inc STINDEX
-        jsr EVUN
+        lda #3
+        jsr EXPR
         lda FR0+1
-        beq EVRTS2
+        beq :+
+        lda #0
+        beq BOOL
+:       lda #1
+        bne BOOL
+@plus:  inc STINDEX
+        jmp OPERAND
+@neg:   inc STINDEX
+        jsr OPERAND
+NEGATE: lda FR0+1
+        beq :+
         lda FR0
         eor #$80
         sta FR0
-        rts
-:       cmp #$35
-        bne PRIMARY
-        inc STINDEX
-        jmp EVUN
+:       rts
 
 PRIMARY:
         ldy STINDEX
         lda (STMCUR),y
+PRIMTOK:
         iny
         sty STINDEX
         tax
@@ -1801,18 +1761,7 @@ ARRELEM:
         lda PTR2+1
         adc INT2+1
         sta PTR2+1
-@six:   asl PTR2                ; times 6 bytes
-        rol PTR2+1
-        lda PTR2
-        ldx PTR2+1
-        asl PTR2
-        rol PTR2+1
-        clc
-        adc PTR2
-        sta PTR2
-        txa
-        adc PTR2+1
-        sta PTR2+1
+@six:   jsr TIMES6
         ldy #2
         lda (VARPTR),y
         clc
@@ -1831,6 +1780,23 @@ ARRELEM:
         sta PTR2+1
         rts
 @dim:   jmp DIMERR
+
+; PTR2 times 6 (the bytes of so many numbers); error 2 when that does not fit.
+TIMES6: asl PTR2
+        rol PTR2+1
+        bcs MULBIG
+        lda PTR2
+        ldx PTR2+1
+        asl PTR2
+        rol PTR2+1
+        bcs MULBIG
+        adc PTR2
+        sta PTR2
+        txa
+        adc PTR2+1
+        sta PTR2+1
+        bcs MULBIG
+        rts
 
 ; PTR2 = INT1 * TMP1/TMP2 (16 bits kept); INT1 is used up.
 ; Error 2 when the product does not fit: nothing that large fits in memory.
@@ -1855,7 +1821,8 @@ MUL16:  lda #0
 :       dex
         bne @bit
         rts
-@big:   jmp ERR2
+@big:
+MULBIG: jmp ERR2
 
 ; After a string: a string comparison, when one follows, turns it into 1 or 0.
 STRREL: jsr PEEKTOK
@@ -1880,10 +1847,9 @@ STRREL: jsr PEEKTOK
         ldx #STRADR
         jsr POP6
         jsr STRCMP
-        sta TMP1
-        pla
         tax
-        lda TMP1
+        pla
+        tay
         jmp RELRES
 @no:    rts
 
@@ -1916,47 +1882,6 @@ STRCMP: ldy #0
 @lt:    lda #2
         rts
 @gt:    lda #4
-        rts
-
-; The value stack: six bytes an entry; too deep is error 10. PUSH6/POP6 take the page-zero
-; address in X.
-PUSHFR0:
-        ldx #FR0
-PUSH6:  ldy ARGP
-        cpy #ARGTOP
-        bcc @far2006
-        jmp DEEPERR
-@far2006:
-        lda #6
-        sta TMP4
-:       lda 0,x
-        sta ARGSTK,y
-        inx
-        iny
-        dec TMP4
-        bne :-
-        sty ARGP
-        rts
-
-PUSHFR1:
-        ldx #FR1
-        bne PUSH6
-POPFR1: ldx #FR1
-        .byte $2C
-POPFR0: ldx #FR0
-POP6:   lda ARGP
-        sec
-        sbc #6
-        sta ARGP
-        tay
-        lda #6
-        sta TMP4
-:       lda ARGSTK,y
-        sta 0,x
-        inx
-        iny
-        dec TMP4
-        bne :-
         rts
 
 ; Integer arguments: EVINT 0-65535 in FR0/FR0+1 (error 3 otherwise), EVBYTE 0-255 in A, EVLINE a
@@ -1995,9 +1920,7 @@ IFPW:   lda #0
 ; FR0 = FR0 ^ FR1. Whole powers up to 99 multiply out exactly; the rest go through the logarithm.
 POWER:  lda FR1+1
         bne :+
-        ldx #<FPONE             ; x^0 = 1
-        ldy #>FPONE
-        jmp FLD0R
+        jmp LD0ONE              ; x^0 = 1
 :       lda FR1
         and #$7F
         cmp #$40
@@ -2025,11 +1948,7 @@ POWER:  lda FR1+1
         jsr POPFR1
         pla
         bpl @rts
-        jsr FMOVE
-        ldx #<FPONE
-        ldy #>FPONE
-        jsr FLD0R
-        jsr FDIV
+        jsr RECIP
         bcs FPERR2
 @rts:   rts
 @real:  lda FR0+1
@@ -2070,7 +1989,48 @@ BCDBIN: pha
         adc TMP1
         rts
 
-FPONE:  .byte $40, $01, 0, 0, 0, 0
+LD0ONE: ldx #<FPONE
+        ldy #>FPONE
+        jmp FLD0R
+
+; The value stack: six bytes an entry; too deep is error 10. PUSH6/POP6 take the page-zero
+; address in X.
+PUSHFR0:
+        ldx #FR0
+PUSH6:  ldy ARGP
+        cpy #ARGTOP
+        bcs ERR10
+        lda #6
+        sta TMP4
+:       lda 0,x
+        sta ARGSTK,y
+        inx
+        iny
+        dec TMP4
+        bne :-
+        sty ARGP
+        rts
+
+PUSHFR1:
+        ldx #FR1
+        bne PUSH6
+POPFR1: ldx #FR1
+        .byte $2C
+POPFR0: ldx #FR0
+POP6:   lda ARGP
+        sec
+        sbc #6
+        sta ARGP
+        tay
+        lda #6
+        sta TMP4
+:       lda ARGSTK,y
+        sta 0,x
+        inx
+        iny
+        dec TMP4
+        bne :-
+        rts
 
 ; Error entries: each loads its number and skips the loads after it.
 ERR2:
@@ -2116,9 +2076,6 @@ ERR13:
 ERR14:
         lda #14
         .byte $2C
-ERR15:
-        lda #15
-        .byte $2C
 ERR16:
         lda #16
         .byte $2C
@@ -2159,7 +2116,7 @@ STMTH:
 
 XREM    = EVRTS
 
-.if !(FULL && SINCOS && ATNFN && DISKOPS && CASSOPS)
+.if !(FULL && SINCOS && CASSOPS)
 XMISSING = ERR17
 .endif
 
@@ -2192,10 +2149,7 @@ ATEND:  ldy STINDEX
         cmp #$16
 :       rts
 
-XLET:   jsr NEXTTOK
-        jsr VARADR
-        ldy #0
-        lda (VARPTR),y
+XLET:   jsr VARTOK
         bmi @str
         jsr NUMTARGET
         inc STINDEX             ; '='
@@ -2226,11 +2180,15 @@ NUMTARGET:
         rts
 
 ; The variable at STINDEX as a numeric target.
-NUMLV:  jsr NEXTTOK
+NUMLV:  jsr VARTOK
+        jmp NUMTARGET
+
+; VARPTR = the variable of the next token, A = its type byte.
+VARTOK: jsr NEXTTOK
         jsr VARADR
         ldy #0
         lda (VARPTR),y
-        jmp NUMTARGET
+        rts
 
 STORENUM:
         ldy #5
@@ -2389,27 +2347,23 @@ GOSUBTO:
 
 ; A bytes on the run-time stack: PTR3 = the new entry. Error 2 when memory is full.
 PUSHENT:
-        sta TMP1
-        lda BMEMTOP
-        sta PTR3
+        ldx BMEMTOP
+        stx PTR3
+        ldy BMEMTOP+1
+        sty PTR3+1
         clc
-        adc TMP1
-        sta BMEMTOP
-        lda BMEMTOP+1
-        sta PTR3+1
-        adc #0
-        sta BMEMTOP+1
-        lda BMEMTOP
-        cmp MEMTOP
-        lda BMEMTOP+1
+        adc PTR3
+        bcc :+
+        iny
+:       cmp MEMTOP
+        tax
+        tya
         sbc MEMTOP+1
-        bcs :+
+        bcs @full
+        stx BMEMTOP
+        sty BMEMTOP+1
         jmp SETAPP
-:       lda PTR3
-        sta BMEMTOP
-        lda PTR3+1
-        sta BMEMTOP+1
-        jmp ERR2
+@full:  jmp ERR2
 
 ; The return point (this line, the next statement) at offset Y of the entry PTR3, type A.
 PUTHDR: sta TMP1
@@ -2654,7 +2608,8 @@ XCONT:  lda STOPLN
         adc #0
         sta INT1+1
         jsr FINDLINE
-        jsr ISPROG
+; On at the line PTR1, or to READY when it is no program line.
+GOLINE: jsr ISPROG
         bcs :+
         jmp SETLINE
 :       jmp ENDRUN
@@ -2683,10 +2638,7 @@ XRUN:   jsr ATEND
         sta PTR1
         lda STMTAB+1
         sta PTR1+1
-        jsr ISPROG
-        bcs :+
-        jmp SETLINE
-:       jmp ENDRUN
+        jmp GOLINE
 
 XNEW:   jsr INITMEM
         jmp READY
@@ -2759,14 +2711,11 @@ XRAD:   lda #0
 XDOS:   jmp (DOSVEC)
 XBYE    = BLKBDV
 
-XDIM:   jsr NEXTTOK
-        jsr VARADR
-        lda VARPTR
-        sta LVVAR
-        lda VARPTR+1
-        sta LVVAR+1
-        ldy #0
-        lda (VARPTR),y
+XDIM:   jsr VARTOK
+        ldx VARPTR
+        stx LVVAR
+        ldx VARPTR+1
+        stx LVVAR+1
         lsr
         bcs @dimerr
         inc STINDEX             ; its '('
@@ -2783,27 +2732,19 @@ XDIM:   jsr NEXTTOK
         bne :+
         inc INT2
 :       lda INT1
-        sta ARGV
+        pha
         lda INT1+1
-        sta ARGV+1
+        pha
         lda INT2
         sta TMP1
         lda INT2+1
         sta TMP2
         jsr MUL16
-        lda PTR2
-        sta INT1
-        lda PTR2+1
+        jsr TIMES6
+        pla
         sta INT1+1
-        lda #6
-        sta TMP1
-        lda #0
-        sta TMP2
-        jsr MUL16
-        lda ARGV
+        pla
         sta INT1
-        lda ARGV+1
-        sta INT1+1
         lda PTR2
         ldx PTR2+1
         jmp @place
@@ -3008,11 +2949,7 @@ XPRINT: lda #0
 PRITEMS:
         lda #0
         sta PRSEP
-@item:  ldy STINDEX
-        lda (STMCUR),y
-        cmp #$14
-        beq @end
-        cmp #$16
+@item:  jsr ATEND
         beq @end
         cmp #$1C
         bne :+
@@ -3082,10 +3019,7 @@ XINPUT: lda #0
         sta INBUFF
         lda #>LBUFF
         sta INBUFF+1
-        jsr NEXTTOK
-        jsr VARADR
-        ldy #0
-        lda (VARPTR),y
+        jsr VARTOK
         bmi @str
         jsr NUMTARGET
         jsr NUMITEM
@@ -3190,10 +3124,7 @@ INREC:  lda INCHAN
 @done:  rts
 
 XREAD:  jsr NEXTDATA
-        jsr NEXTTOK
-        jsr VARADR
-        ldy #0
-        lda (VARPTR),y
+        jsr VARTOK
         bmi @str
         jsr NUMTARGET
         jsr DATATEXT
@@ -3377,15 +3308,12 @@ XSTATUS:
         tya
         jmp STOREA
 
-.if DISKOPS
+; NOTE and POINT: the position in AUX3/AUX4 (the sector) and AUX5 (the byte in it).
+ICAX3   = ICAX2+1
+ICAX4   = ICAX2+2
+ICAX5   = ICAX2+3
+
 XNOTE:  jsr CHANVAR
-        lda LVPTR
-        sta PTR1
-        lda LVPTR+1
-        sta PTR1+1
-        inc STINDEX
-        jsr NUMLV
-        jsr ARGCHAN0
         lda #$26
         jsr CIOCHK
         lda ICAX5,x
@@ -3395,17 +3323,11 @@ XNOTE:  jsr CHANVAR
         lda ICAX4,x
         sta FR0+1
         jsr IFPW
-        ldy #5                  ; the sector into the first variable
-:       lda FR0,y
-        sta (PTR1),y
-        dey
-        bpl :-
+        jsr STORENUM
+        inc STINDEX
+        jsr NUMLV
         pla
         jmp STOREA
-
-ICAX3   = ICAX2+1
-ICAX4   = ICAX2+2
-ICAX5   = ICAX2+3
 
 XPOINT: lda #3
         jsr GETARGS
@@ -3419,10 +3341,6 @@ XPOINT: lda #3
         lda #$25
         jmp CIOCHK
 
-.else
-XNOTE = XMISSING
-XPOINT = XMISSING
-.endif
 ; '#ch,' and a numeric variable: X = the channel, LVPTR = the variable.
 CHANVAR:
         lda #1
@@ -4044,10 +3962,6 @@ FFRE:   lda MEMTOP
         sta FR0+1
         jmp IFPW
 
-FEXP:   jsr EXP
-        bcs :+
-        rts
-:       jmp FPERR
 
 FLOG:   jsr LOGARG
         jsr LOG
@@ -4071,9 +3985,7 @@ FSGN:   lda FR0+1
         beq :+
         lda FR0
         pha
-        ldx #<FPONE
-        ldy #>FPONE
-        jsr FLD0R
+        jsr LD0ONE
         pla
         and #$80
         ora FR0
@@ -4114,31 +4026,27 @@ FINT:   lda FR0
         bpl @rts
         lda TMP1
         beq @rts
-        ldx #<FPONE             ; a negative number with a fraction goes one further down
-        ldy #>FPONE
-        jsr FLD1R
+        jsr LD1ONE              ; a negative number with a fraction goes one further down
         jmp FSUB
 @keep:  pla
 @rts:   rts
 
-; RND: ten random BCD digits below 1.
+; RND: five random BCD pairs below 1; a random byte that is no BCD pair is drawn again.
 FRND:   lda #$3F
         sta FR0
         ldx #1
-@digit: lda RANDOM
+@pair:  lda RANDOM
+        cmp #$A0
+        bcs @pair
+        sta TMP1
         and #$0F
         cmp #10
-        bcs @digit
-        sta TMP1
-:       lda RANDOM
-        and #$F0
-        cmp #$A0
-        bcs :-
-        ora TMP1
+        bcs @pair
+        lda TMP1
         sta FR0,x
         inx
         cpx #6
-        bcc @digit
+        bcc @pair
         lda FR0+1               ; no leading zero pair: draw again
         beq FRND
         rts
@@ -4184,9 +4092,11 @@ QUARTERS:
 MATHERR:
         jmp FPERR
 
-FCOS:   lda FR0
-        and #$7F
-        sta FR0
+FEXP:   jsr EXP
+        bcs MATHERR
+        rts
+
+FCOS:   jsr FABS
         jsr QUARTERS
         jsr ADDONE
         jmp SINQ
@@ -4195,8 +4105,7 @@ FSIN:   jsr QUARTERS
 ; sin of FR0 quarter turns: the whole quarters pick the part of the wave, the rest goes into the series.
 SINQ:   lda FR0
         pha                     ; the sign
-        and #$7F
-        sta FR0
+        jsr FABS
         jsr PUSHFR0
         jsr FINT
         jsr PUSHFR0
@@ -4211,9 +4120,7 @@ SINQ:   lda FR0
         lsr
         bcc :+
         jsr FMOVE               ; the falling half of the quarter: 1 - f
-        ldx #<FPONE
-        ldy #>FPONE
-        jsr FLD0R
+        jsr LD0ONE
         jsr FSUB
 :       jsr PUSHFR0
         jsr FMOVE
@@ -4233,56 +4140,47 @@ SINQ:   lda FR0
         jsr NEGATE
 :       rts
 
-NEGATE: lda FR0+1
-        beq :+
-        lda FR0
-        eor #$80
-        sta FR0
-:       rts
-
-ADDONE: ldx #<FPONE
-        ldy #>FPONE
-        jsr FLD1R
+RECIP:  jsr FMOVE
+        jsr LD0ONE
+        jmp FDIV
+ADDONE: jsr LD1ONE
         jmp FADD
+LD1ONE: ldx #<FPONE
+        ldy #>FPONE
+        jmp FLD1R
 
 ; SQR by Newton's steps from a guess with half the exponent.
 .else
 FCOS = XMISSING
 FSIN = XMISSING
 .endif
-.if ATNFN
-; Carry set when FR0 > the constant at X/Y; FR0 is kept.
-GTK:    jsr PUSHFR0
-        jsr FLD1R
-        jsr FSUB
-        lda #0
-        ldx FR0+1
-        beq :+
-        ldx FR0
-        bmi :+
-        lda #1
-:       sta TMP1
-        jsr POPFR0
-        lsr TMP1
-        rts
-
+; ATN: from 1 on it is pi/2 - atn(1/x); from about tan(pi/8) on, pi/4 + atn((x-1)/(x+1)). That
+; leaves a tangent within 0.42, where seven terms of a fitted series keep every digit.
 FATN:   lda FR0
         pha                     ; the sign
-        and #$7F
-        sta FR0
-        ldx #<FPONE
-        ldy #>FPONE
-        jsr GTK
-        php                     ; above 1: pi/2 - atn(1/x)
+        jsr FABS
+        cmp #$40
+        php
         bcc :+
-        jsr FMOVE
-        ldx #<FPONE
-        ldy #>FPONE
-        jsr FLD0R
-        jsr FDIV
-:       jsr ATNHALF             ; atn x = 4 atn of x halved twice, where the series is short
-        jsr ATNHALF
+        jsr RECIP
+:       lda FR0
+        cmp #$3F
+        bcc @near               ; below 0.01
+        bne @near               ; 1
+        lda FR0+1
+        cmp #$41                ; 0.41 and up
+@near:  php
+        bcc :+
         jsr PUSHFR0
+        jsr ADDONE
+        jsr POPFR1
+        jsr PUSHFR0             ; x + 1
+        jsr SWAP
+        jsr LD1ONE
+        jsr FSUB                ; x - 1
+        jsr POPFR1
+        jsr FDIV
+:       jsr PUSHFR0
         jsr FMOVE
         jsr FMUL
         lda #ATNN
@@ -4291,43 +4189,38 @@ FATN:   lda FR0
         jsr PLYEVL
         jsr POPFR1
         jsr FMUL
-        jsr FMOVE
-        jsr FADD
-        jsr FMOVE
-        jsr FADD
+        lda #0                  ; the quarter turns to add: the shift's one,
+        plp
+        rol
         plp
         bcc :+
-        jsr FMOVE
-        ldx #<HALFPI
-        ldy #>HALFPI
-        jsr FLD0R
-        jsr FSUB
-:       lda DEGFLG
+        eor #$FF                ; or from 1 on, 2 less that, the series taken away
+        adc #2
+        pha
+        jsr NEGATE
+        pla
+:       sta TMP1
+        ldx #<PI4
+        lda DEGFLG
         beq :+
-        ldx #<RADDEG
+        ldx #<RADDEG            ; in degrees the quarter turns add 45 each
         ldy #>RADDEG
         jsr FLD1R
         jsr FMUL
+        ldx #<FORTY5
+:       stx TMP2
+:       dec TMP1                ; pi/4 at a time keeps the last digits that pi/2 would lose
+        bmi :+
+        ldx TMP2
+        ldy #>PI4
+        jsr FLD1R
+        jsr FADD
+        jmp :-
 :       pla
         bpl :+
         jsr NEGATE
 :       rts
 
-; x / (1 + sqr(1 + x*x)): the tangent of half the angle.
-ATNHALF:
-        jsr PUSHFR0
-        jsr FMOVE
-        jsr FMUL
-        jsr ADDONE
-        jsr FSQR
-        jsr ADDONE
-        jsr FMOVE
-        jsr POPFR0
-        jmp FDIV
-
-.else
-FATN = XMISSING
-.endif
 FSQR:   lda FR0+1
         beq @rts
         lda FR0
@@ -4362,33 +4255,29 @@ FSQR:   lda FR0+1
 
 .if SINCOS
 SINCO:
-        .byte $BB, $06, $68, $80, $35, $11
-        .byte $3C, $05, $69, $21, $72, $92
-        .byte $BD, $03, $59, $88, $43, $24
-        .byte $3E, $01, $60, $44, $11, $85
-        .byte $BE, $46, $81, $75, $41, $35
-        .byte $3F, $07, $96, $92, $62, $62
-        .byte $BF, $64, $59, $64, $09, $75
-        .byte $40, $01, $57, $07, $96, $33
-SINN = 8
-HALFPI:	.byte $40, $01, $57, $07, $96, $33 ; 1.57079632679489
+        .byte $BD, $03, $43, $18, $29, $33
+        .byte $3E, $01, $60, $25, $46, $91
+        .byte $BE, $46, $81, $65, $77, $96
+        .byte $3F, $07, $96, $92, $60, $37
+        .byte $BF, $64, $59, $64, $09, $56
+HALFPI: .byte $40, $01, $57, $07, $96, $33 ; pi/2, the last term
+SINN = 6
 NINETY:	.byte $40, $90, $00, $00, $00, $00 ; 90
 .endif
-.if ATNFN
-; atn(x) / x in x*x, highest power first
+; atn(x) / x in x*x for x up to 0.42, highest power first
 ATNCO:
-        .byte $3F, $05, $88, $23, $52, $94
-        .byte $BF, $06, $66, $66, $66, $67
-        .byte $3F, $07, $69, $23, $07, $69
-        .byte $BF, $09, $09, $09, $09, $09
-        .byte $3F, $11, $11, $11, $11, $11
-        .byte $BF, $14, $28, $57, $14, $29
-        .byte $3F, $20, $00, $00, $00, $00
-        .byte $BF, $33, $33, $33, $33, $33
-        .byte $40, $01, $00, $00, $00, $00
-ATNN = 9
-RADDEG:	.byte $40, $57, $29, $57, $79, $51 ; 57.2957795130823
-.endif
+        .byte $3F, $04, $65, $22, $35, $63
+        .byte $BF, $08, $43, $00, $38, $07
+        .byte $3F, $11, $03, $58, $81, $09
+        .byte $BF, $14, $28, $12, $19, $20
+        .byte $3F, $19, $99, $98, $70, $67
+        .byte $BF, $33, $33, $33, $31, $93
+FPONE:  .byte $40, $01, 0, 0, 0, 0      ; 1, the last term
+ATNN = 7
+PI4:    .byte $3F, $78, $53, $98, $16, $34 ; 0.785398163397448
+FORTY5: .byte $40, $45, $00, $00, $00, $00
+        .assert >PI4 = >FORTY5, error, "the quarter turns share a page"
+RADDEG: .byte $40, $57, $29, $57, $79, $51 ; 57.2957795130823
 FPHALF:	.byte $3F, $50, $00, $00, $00, $00 ; 0.5
 
 ; ---------------------------------------------------------------- tables

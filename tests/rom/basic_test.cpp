@@ -10,6 +10,8 @@
 #include "input/typing.h"
 #include "memory/registers.h"
 #include "rom_machine.h"
+#include "storage/disk_image.h"
+#include "storage/dos_files.h"
 #include "storage/file_devices.h"
 #include "support/machine_fixture.h"
 
@@ -23,10 +25,15 @@ std::string TypeMore(const std::string &text, int extraFrames = 150) {
     return ScreenText();
 }
 
-// The same on a fresh 800XL in BASIC.
-std::string TypeInBasic(const std::string &text, int extraFrames = 150) {
+// A fresh 800XL, READY in BASIC.
+void PowerUpInBasic() {
     EXPECT_TRUE(PowerUpWithOurRoms(DeviceModel::Atari800XL));
     RunTestFrames(60);
+}
+
+// The same, then `text` typed.
+std::string TypeInBasic(const std::string &text, int extraFrames = 150) {
+    PowerUpInBasic();
     return TypeMore(text, extraFrames);
 }
 
@@ -78,11 +85,25 @@ TEST(Basic, NumbersPrintInTheMachinesFormat) {
         {"precedence", "?2+3*4;\" \";(2+3)*4;\" \";2^10;\" \";-2^2\n", {"14 20 1024 4"}},
         {"whole parts", "?INT(-1.5);\" \";INT(2.7);\" \";ABS(-3);\" \";SGN(-2)\n", {"-2 2 3 -1"}},
         {"logic", "?7>3;2=3;NOT 0;1 AND 0;0 OR 2;3<>3\n", {"101010"}},
+        {"operators of one level go left to right",
+         "?1-2-3;\" \";2^3^2;\" \";100/10/2;\" \";-3-2;\" \";8-2*3+1\n",
+         {"-4 64 5 -5 3"}},
+        {"NOT takes the comparison, AND binds before OR",
+         "?NOT 1=2;NOT 0 AND 0;1 OR 0 AND 0;1<2=1;1+2>2\n",
+         {"10111"}},
         {"roots", "?SQR(16);\" \";SQR(2)\n", {"4 1.41421356"}},
         {"sine and cosine",
          "?SIN(0);\" \";INT(SIN(1)*1E6);\" \";INT(COS(3.1416)*1E4)\n",
          {"0 841470 -10000"}},
         {"degrees", "DEG:?INT(SIN(30)*1E3+.5);\" \";INT(COS(180)+.5)\n", {"500 -1"}},
+        {"arctangent", "?ATN(1);\" \";4*ATN(1);\" \";ATN(-1)\n", {"0.7853981634 3.14159265 -0.7853981634"}},
+        {"arctangent on each side of its turning points",
+         "?INT(ATN(.3)*1E7+.5);\" \";INT(ATN(.5)*1E7+.5);\" \";INT(ATN(2)*1E7+.5);\" "
+         "\";INT(ATN(-1E50)*1E7+.5)\n",
+         {"2914568 4636476 11071487 -15707963"}},
+        {"arctangent in degrees",
+         "DEG:?ATN(1);\" \";ATN(-1E10);\" \";INT(ATN(.5)*1E6+.5):RAD:?ATN(1)\n",
+         {"45 -90 26565051", "0.7853981634"}},
         {"negative powers", "?2^-1;\" \";10^-2\n", {"0.5 0.01"}},
         {"comma columns", "?1,2;\"X\"\n", {"1         2X"}},
         {"negative zero step", "?-0;\" \";-(2-3)\n", {"0 1"}},
@@ -233,6 +254,19 @@ class BasicFiles : public ::testing::Test {
         fs::remove_all(Folder);
         FileDevices = FileDevicesState{};
     }
+    // A fresh 800XL in BASIC; for D:, with a DOS 2 disk in D1 holding the test programs.
+    void StartOn(const std::string &device) {
+        PowerUpInBasic();
+        if (device != "D:") return;
+        std::vector<uint8_t> disk = FormattedDosDisk(false);
+        disk.resize(DiskImageSize810);
+        InsertTestDisk(1, disk);
+        for (const char *name : {"TEXTSCRL.BAS", "YOUR.BAS"}) {
+            std::vector<uint8_t> bytes = File(name);
+            ASSERT_EQ(ImportDosData(DiskImage[1].data(), Dos810, name, bytes.data(), bytes.size()),
+                      DosImportResult::Done);
+        }
+    }
     std::vector<uint8_t> File(const char *name) {
         std::ifstream in(Folder / name, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -262,25 +296,62 @@ TEST_F(BasicFiles, SaveWritesTheTokenizedProgram) {
     EXPECT_EQ(File("T.BAS"), expected);
 }
 
+// Each program test runs through H1: and through the built-in D: on a DOS 2 disk in D1 holding the
+// same files.
+const char *const Devices[] = {"H:", "D:"};
+
 TEST_F(BasicFiles, LoadedProgramRuns) {
-    TypeInBasic("LOAD \"H:YOUR.BAS\"\n", 100);
-    std::string screen = TypeMore("RUN\n", 100);
-    EXPECT_TRUE(ShowsLines(screen, {"Enter your name: ?"})) << screen;
-    screen = TypeMore("BOB\n", 30);
-    // the program clears the screen as it ends: look while it counts
-    bool counted = false;
-    for (int i = 0; i < 200 && !counted; i++) {
-        RunTestFrames(10);
-        counted = ShowsLines(ScreenText(), {"4 Hola BOB", "", "5 Hola BOB", "", "Ok? Never forget it!"});
+    for (std::string device : Devices) {
+        StartOn(device);
+        TypeMore("LOAD \"" + device + "YOUR.BAS\"\n", 100);
+        std::string screen = TypeMore("RUN\n", 100);
+        EXPECT_TRUE(ShowsLines(screen, {"Enter your name: ?"})) << device << "\n" << screen;
+        TypeMore("BOB\n", 30);
+        // the program clears the screen as it ends: look while it counts
+        bool counted = false;
+        for (int i = 0; i < 200 && !counted; i++) {
+            RunTestFrames(10);
+            counted = ShowsLines(ScreenText(), {"4 Hola BOB", "", "5 Hola BOB", "", "Ok? Never forget it!"});
+        }
+        EXPECT_TRUE(counted) << device << "\n" << ScreenText();
     }
-    EXPECT_TRUE(counted) << ScreenText();
 }
 
 TEST_F(BasicFiles, RunOfAFileLoadsItFirst) {
-    std::string screen = TypeInBasic("RUN \"H:TEXTSCRL.BAS\"\n", 600);
-    std::string top = Rows(screen)[0];
-    EXPECT_GE(top.size(), 10u) << screen; // the text scrolls along the top row
-    EXPECT_EQ(screen.find("ERROR"), std::string::npos) << screen;
+    for (std::string device : Devices) {
+        StartOn(device);
+        TypeMore("RUN \"" + device + "TEXTSCRL.BAS\"\n", 0);
+        // the text scrolls along the top row, a character a frame
+        bool scrolled = false;
+        for (int i = 0; i < 100 && !scrolled; i++) {
+            RunTestFrames(10);
+            scrolled = ScreenRow(0).find("film from OldSkoolCoder") != std::string::npos;
+        }
+        EXPECT_TRUE(scrolled) << device << "\n" << ScreenText();
+        EXPECT_EQ(ScreenText().find("ERROR"), std::string::npos) << device << "\n" << ScreenText();
+    }
+}
+
+TEST_F(BasicFiles, NoteAndPointFindAPlaceInAFileAgain) {
+    for (std::string device : Devices) {
+        StartOn(device);
+        const std::string file = "\"" + device + "N.DAT\"";
+        TypeMore("10 OPEN #1,8,0," + file + ":FOR I=1 TO 200:PUT #1,I:NEXT I:CLOSE #1\n", 30);
+        TypeMore("20 OPEN #1,4,0," + file + ":FOR I=1 TO 150:GET #1,X:NEXT I:NOTE #1,S,B\n", 30);
+        TypeMore("30 GET #1,A:GET #1,A:POINT #1,S,B:GET #1,C:?S;\" \";B;\" \";A;\" \";C\n", 30);
+        TypeMore("40 POINT #1,0,0:GET #1,D:?D:POINT #1,201,0\n", 30);
+        std::string screen = TypeMore("RUN\n", 400);
+        // the devices count the bytes from the start: the low word, then the high byte
+        EXPECT_TRUE(ShowsLines(screen, {"RUN", "150 0 152 151", "1", "ERROR-  166 AT LINE 40"}))
+            << device << "\n"
+            << screen;
+    }
+}
+
+TEST_F(BasicFiles, NoteAndPointAreRefusedByADeviceWithoutThem) {
+    FileDevices.PrinterPath = (Folder / "printer.txt").string();
+    std::string screen = TypeInBasic("OPEN #1,8,0,\"P:\":NOTE #1,S,B\nPOINT #1,0,0\n", 100);
+    EXPECT_TRUE(ShowsLines(screen, {"ERROR-  168", "READY", "POINT #1,0,0", "ERROR-  168"})) << screen;
 }
 
 TEST_F(BasicFiles, EnterOfTheListingGivesTheSavedProgram) {

@@ -246,35 +246,6 @@ TEST_F(FileDevicesTest, PrinterLinesGoToTheTextFile) {
     CallCio(2, Close);
 }
 
-namespace {
-
-// A freshly formatted DOS 2 disk: sectors 1-3 and 360-368 in use, the rest free.
-std::vector<uint8_t> FormattedDisk(bool enhanced) {
-    std::vector<uint8_t> image(DiskImageSize, 0);
-    uint8_t *vtoc = image.data() + 359 * 128;
-    auto setFree = [&](int n) {
-        if (n < 720)
-            vtoc[10 + n / 8] |= static_cast<uint8_t>(0x80 >> (n % 8));
-        else
-            image[1023 * 128 + 84 + (n - 720) / 8] |= static_cast<uint8_t>(0x80 >> ((n - 720) % 8));
-    };
-    vtoc[0] = 2;
-    vtoc[3] = 707 & 0xFF;
-    vtoc[4] = 707 >> 8;
-    for (int n = 4; n < 720; n++)
-        if (n < 360 || n > 368) setFree(n);
-    if (enhanced) {
-        for (int n = 720; n <= 1023; n++)
-            setFree(n);
-        std::memcpy(image.data() + 1023 * 128, vtoc + 16, 84);
-        image[1023 * 128 + 122] = 304 & 0xFF;
-        image[1023 * 128 + 123] = 304 >> 8;
-    }
-    return image;
-}
-
-} // namespace
-
 TEST_F(FileDevicesTest, BuiltInDiskRoundTripsWithTheImportAndExport) {
     struct Case {
         const char *what;
@@ -282,7 +253,7 @@ TEST_F(FileDevicesTest, BuiltInDiskRoundTripsWithTheImportAndExport) {
         size_t size; // more than single density holds on the enhanced disk
     };
     for (const Case &c : {Case{"single density", false, 3000}, Case{"enhanced density", true, 100000}}) {
-        std::vector<uint8_t> disk = FormattedDisk(c.enhanced);
+        std::vector<uint8_t> disk = FormattedDosDisk(c.enhanced);
         disk.resize(c.enhanced ? DiskImageSize : DiskImageSize810);
         InsertTestDisk(1, disk);
         DriveIs1050[1] = c.enhanced;
@@ -334,7 +305,7 @@ TEST_F(FileDevicesTest, BuiltInDiskRoundTripsWithTheImportAndExport) {
 }
 
 TEST_F(FileDevicesTest, BuiltInDiskRefusals) {
-    std::vector<uint8_t> disk = FormattedDisk(false);
+    std::vector<uint8_t> disk = FormattedDosDisk(false);
     disk.resize(DiskImageSize810);
     InsertTestDisk(1, disk, true);
     EXPECT_EQ(OpenFile(1, "D1:X", 8), 144); // write-protected
@@ -399,7 +370,7 @@ TEST_F(FileDevicesTest, AProgramFileLoadsItsDataFromItsOwnFolder) {
 }
 
 TEST_F(FileDevicesTest, SavingTheDiskKeepsWhatDWrote) {
-    std::vector<uint8_t> disk = FormattedDisk(false);
+    std::vector<uint8_t> disk = FormattedDosDisk(false);
     disk.resize(DiskImageSize810);
     const fs::path image = Folder / "disk.xfd";
     WriteHost(image, std::string(disk.begin(), disk.end()));

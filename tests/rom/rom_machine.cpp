@@ -87,6 +87,30 @@ void TapKey(uint8_t virtualKey, bool shift) {
     RunTestFrames(3);
 }
 
+std::vector<uint8_t> FormattedDosDisk(bool enhanced) {
+    std::vector<uint8_t> image(DiskImageSize, 0);
+    uint8_t *vtoc = image.data() + 359 * 128;
+    auto setFree = [&](int n) {
+        if (n < 720)
+            vtoc[10 + n / 8] |= static_cast<uint8_t>(0x80 >> (n % 8));
+        else
+            image[1023 * 128 + 84 + (n - 720) / 8] |= static_cast<uint8_t>(0x80 >> ((n - 720) % 8));
+    };
+    vtoc[0] = 2;
+    vtoc[3] = 707 & 0xFF;
+    vtoc[4] = 707 >> 8;
+    for (int n = 4; n < 720; n++)
+        if (n < 360 || n > 368) setFree(n);
+    if (enhanced) {
+        for (int n = 720; n <= 1023; n++)
+            setFree(n);
+        std::memcpy(image.data() + 1023 * 128, vtoc + 16, 84);
+        image[1023 * 128 + 122] = 304 & 0xFF;
+        image[1023 * 128 + 123] = 304 >> 8;
+    }
+    return image;
+}
+
 void InsertTestDisk(int d, const std::vector<uint8_t> &image, bool writeProtect) {
     SetSingleDensityImage(d, image.data(), image.size());
     DriveOn[d] = 1;

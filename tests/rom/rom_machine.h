@@ -47,5 +47,8 @@ constexpr uint16_t ScratchBuffer = 0x3100;
 // PUT BYTES of `text` to E: on IOCB 0.
 OsResult PrintToScreen(const std::string &text);
 
+// A freshly formatted DOS 2 disk of 1040 sectors: sectors 1-3 and 360-368 in use, the rest free (with
+// `enhanced`, the second volume table counts the sectors from 720 on).
+std::vector<uint8_t> FormattedDosDisk(bool enhanced);
 // Drive d: the image, on, as an 810, write protection as given.
 void InsertTestDisk(int d, const std::vector<uint8_t> &image, bool writeProtect = false);
