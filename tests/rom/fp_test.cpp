@@ -305,6 +305,10 @@ TEST_F(FpTest, ProductsAreTheExactValueCut) {
     ExpectExactResults(false);
 }
 
+TEST_F(FpTest, QuotientsAreTheExactValueCut) {
+    ExpectExactResults(true);
+}
+
 TEST_F(FpTest, AfpReadsNumbersFromText) {
     struct Case {
         const char *text;
