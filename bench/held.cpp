@@ -12,6 +12,7 @@
 #include "core/run_control.h"
 #include "cpu_time.h"
 #include "host/menus.h"
+#include "host/run_loop.h"
 #include "host/window.h"
 #include "platform/clock.h"
 #include "platform/window.h"

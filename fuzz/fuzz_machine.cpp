@@ -124,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         InsertProgramDisk(bytes, FuzzScratchFile("fuzz.xex"));
         frames = 60; // the loader and the program come over SIO
     }
-    if (!PowerUp()) __builtin_trap();
+    if (!PowerUp().Ok) __builtin_trap();
     WarmReset();
     if (way == 1) {
         // RAM below the OS holds the input; the CPU starts at its first byte's address given by the next two.

@@ -5,17 +5,9 @@
 
 #include "core/cpu.h"
 #include "core/cycle_loop.h"
+#include "core/host_events.h"
 #include "core/interrupts.h"
 #include "core/run_control.h"
-#include "host/config.h"
-#include "host/dump.h"
-#include "host/events.h"
-#include "host/media.h"
-#include "host/menus.h"
-#include "host/messages.h"
-#include "host/startup.h"
-#include "host/trace.h"
-#include "host/window.h"
 #include "input/joystick.h"
 #include "input/keyboard.h"
 #include "memory/memory_map.h"
@@ -64,45 +56,33 @@ void SetIdleLineMap() {
 }
 
 void CheckDeviceMenu() {
-    CheckMenu(Id400800, Model == DeviceModel::Atari800);
-    CheckMenu(Id800XL, Model == DeviceModel::Atari800XL);
-    CheckMenu(Id130XE, Model == DeviceModel::Atari130XE);
-    CheckMenu(Id5200, Model == DeviceModel::Atari5200);
+    PostMenuCheck(Id400800, Model == DeviceModel::Atari800);
+    PostMenuCheck(Id800XL, Model == DeviceModel::Atari800XL);
+    PostMenuCheck(Id130XE, Model == DeviceModel::Atari130XE);
+    PostMenuCheck(Id5200, Model == DeviceModel::Atari5200);
 }
 
 } // namespace
 
-bool ProgramStart() {
-    if (!ReadConfiguration()) {
-        AbortMessage("Problems found with Vantrel.config file.");
-        return false;
-    }
-    const unsigned seed = PlatformMilliseconds();
-    srand(seed);
-    SeedRandomRegister(seed);
-    SetupHostAfterConfiguration();
-    return true;
-}
-
 void SelectModel() {
-    StopTracingCommand();
     RemoveCartridgeOnModelChange();
-    FitWindow();
+    PostFitWindow();
     std::memset(MainMemory, 0, sizeof MainMemory);
     RemoveMediaOnPowerUp = 1;
-    EnableMenu(IdInsertSuperRom, true);
+    PostMenuEnable(IdInsertSuperRom, true);
     CheckDeviceMenu();
 }
 
-bool PowerUp() {
+LoadResult PowerUp() {
     QuitRequested = 0;
     CloseFileDevices(); // what the program wrote through our devices is kept
-    if (!ShowLoadResult(InstallOsRom())) return false;
+    LoadResult os = InstallOsRom();
+    if (!os.Ok) return os;
     if (Is5200()) RomBase = 0x4000;
     if (RemoveMediaOnPowerUp) {
         SetMenuCaption(RomMenuPosition, EmptyRomCaption);
         CartridgePresent = 0;
-        FitWindow();
+        PostFitWindow();
     }
     if (Is5200() && !CartridgePresent) Write5200EmptySlotHeader();
     std::memset(MainMemory, 0, static_cast<size_t>(RomBase));
@@ -112,22 +92,20 @@ bool PowerUp() {
         CartridgePowerUp();
     else
         EjectCartridgeData();
-    return true;
+    return LoadOk();
 }
 
 void WarmReset() {
     DriveBusy = 0;
     SuperRomBank = 0;
     PowerUpRequest = 0;
-    PendingCommand.Power = 0; // the Power up command is used up by the power-up it caused
     ResetXlBanking();
     if (RemoveMediaOnPowerUp) {
-        OfferSaveOnExit();
         RemoveCartridgeOnPowerUp();
         ResetDrives();
         // The drive items follow the model in ResetDrives; sound stays selectable.
-        EnableMenu(IdSound, true);
-        EnableMenu(IdDiskNoise, true);
+        PostMenuEnable(IdSound, true);
+        PostMenuEnable(IdDiskNoise, true);
         RomBase = Is5200() ? 0x4000 : 0xC000;
         std::memset(MainMemory, 0, static_cast<size_t>(RomBase));
         // Used up: a later RESET key on the XL/XE is a warm reset that keeps RAM and media.
@@ -138,7 +116,7 @@ void WarmReset() {
     ResetSoundVoices();
     ResetMachineCore();
     StopAllSound();
-    FitWindow();
+    PostFitWindow();
 }
 
 void ResetMachineCore() {
@@ -175,34 +153,6 @@ void ResetMachineCore() {
     Timing.MicroOpQueue[0] = 0;
     MainMemory[PORTA] = 0;
     SetIdleLineMap();
-}
-
-void EmulationLoop() {
-    if (!ProgramStart()) return;
-    LoopExit entry = LoopExit::ModelChange;
-    for (;;) {
-        switch (entry) {
-        case LoopExit::ModelChange: SelectModel(); [[fallthrough]];
-        case LoopExit::PowerUp:
-            CrashSeries = {}; // a power-up asked for starts afresh
-            [[fallthrough]];
-        case LoopExit::Crash:
-            if (!PowerUp()) return;
-            [[fallthrough]];
-        case LoopExit::WarmReset: WarmReset(); break;
-        default: break;
-        }
-        PerformHostEvents();
-        entry = RunMachine();
-        PerformHostEvents();
-        if (entry == LoopExit::Crash) {
-            // The crash ends its frame: a machine that crashes before any VBLANK still counts frames.
-            FramesRun++;
-            entry = CrashRecovery();
-            if (QuitAfterFrames && FramesRun >= QuitAfterFrames) return;
-        }
-        if (entry == LoopExit::Quit || entry == LoopExit::Limit) return;
-    }
 }
 
 void ResetMachineState() {
@@ -286,4 +236,5 @@ void ResetMachine() {
     ResetDiskState();
     ResetFileDevices();
     ResetRomState();
+    ResetHostEvents();
 }

@@ -2,14 +2,16 @@
 // Owned by the core; other subsystems read it directly.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "core/machine_state.h"
+#include "storage/load_result.h"
 
 inline constexpr auto &Model = AddressMap.Model;
 
 void SetVideoRegion(VideoRegion region);
 
-// Why the cycle loop was left, and where EmulationLoop goes on.
+// Why the cycle loop was left, and where the host's EmulationLoop goes on.
 // Debug: a stop or step was set at the frame work; the loop goes on checked (core/debug.h).
 enum class LoopExit : uint8_t { None, Crash, ModelChange, PowerUp, WarmReset, Quit, Limit, Debug };
 inline LoopExit LoopExitReason = LoopExit::None;
@@ -57,14 +59,11 @@ inline uint8_t CpuCrashed = 0;
 inline uint8_t CheatMode = 0;
 inline uint8_t WindowInactiveStop = 0;
 
-// Called once after start-up; returns when the program ends.
-void EmulationLoop();
-// The entries of the power-up sequence. ProgramStart (A) and PowerUp (C) return false when the loop
-// must end (configuration unreadable, OS ROM missing).
-bool ProgramStart();
-void SelectModel(); // B: after A and on a model change; always removes media
-bool PowerUp();     // C
-void WarmReset();   // D: after C, and the XL/XE RESET key
+// The machine's part of the power-up sequence's entries (the host's loop runs them, host/run_loop.h).
+// PowerUp refuses when the model's OS ROM is missing, and the loop must end.
+void SelectModel();   // B: after A and on a model change; always removes media
+LoadResult PowerUp(); // C
+void WarmReset();     // D: after C, and the XL/XE RESET key
 // A crash within RepeatSeconds of the power-up that followed the last one repeats it: the dumps keep the
 // first crash of the series. Time is emulated time, counted in frames.
 struct CrashSeriesState {
@@ -76,10 +75,13 @@ inline CrashSeriesState CrashSeries{};
 // In a window whose dialogs a user answers, a repeating crash pauses instead of powering up again.
 inline uint8_t PauseOnRepeatedCrash = 0;
 
-// After an unimplemented opcode: the crash trace line, the memory dumps (first of a series) and the
-// message. Returns where the loop goes on: Crash to power up again (entry C, without media when the
-// message was answered so), or what the user chose while a repeating crash held the machine paused.
-LoopExit CrashRecovery();
+// A crash counted into its series: whether it repeats the last one (the dumps keep the first), whether
+// the machine is to stand paused, and the message the user gets.
+struct CrashReport {
+    bool Repeat, Pause;
+    std::string Text;
+};
+CrashReport CountCrash();
 // The machine part of the reset entry that needs no host: registers, timing, interrupt state.
 void ResetMachineCore();
 

@@ -1,5 +1,6 @@
-// Run control: the once-per-frame work at the VBLANK point (picture hand-over, VBI, pacing, frame
-// counting, the message pump and the user's commands) and the disk-activity cursor.
+// Run control: the once-per-frame work at the VBLANK point (frame counting, picture hand-over, VBI,
+// the ticks of the frame) and the drive-activity timer. Pacing, the message pump and the user's commands
+// are the host's part of the frame (HostFrameHook).
 #pragma once
 #include <cstdint>
 
@@ -18,7 +19,8 @@ inline uint32_t FpsSampleTime = 0;
 inline uint32_t CursorMoveTime = 0;
 inline int32_t FrameTick = 5;
 inline int32_t LongTick = 10;
-inline uint8_t DriveCursorShown = 0; // the hourglass was set at the previous keyboard tick
+inline uint8_t DriveCursorShown = 0; // the host set the hourglass for a busy drive
+inline uint32_t LastJoystickPauseCheck = 0;
 
 // Tests and benchmarks without a window: a shown frame counts as painted at once, the commands are
 // looked at once per frame, and the host's end-of-frame work is skipped.
@@ -31,19 +33,17 @@ inline uint32_t FramesRun = 0; // frames since program start, for QuitAfterFrame
 // The frame work at the VBLANK point. Returns LoopExit::None to go on with the frame, or the reason to
 // leave the loop (model change, power-up, warm reset, quit).
 LoopExit FrameWork();
-// One wait for the window's messages; sets QuitRequested on quit. Stands still while paused or held.
-void PumpMessages();
-// The drive-activity cursor (on the keyboard tick).
+// The end of a drive's busy time (on the keyboard tick).
 void DriveCursorTick();
-// "%d fps %d%%" from the last FPS sample.
-void FormatFpsText(char *out, int size);
-// "Scanline ruler: %d ($%x)".
-void FormatRulerText(char *out, int size);
 
 // Power-up state of the frame ticks and the pacing deadline.
 void ResetRunControlTicks();
 // Program-start state of everything above.
 void ResetRunControlState();
+
+// The host's part of each frame's work, after the machine's: pacing, the pump and the commands, the
+// repaint of the presented rows. Returns what FrameWork returns. Without it a frame counts as painted.
+inline LoopExit (*HostFrameHook)() = nullptr;
 
 // Called at the start of each frame's work, before anything else in it: the one place where a state is
 // taken and put back, so that a loaded state goes on from the point it was saved at. Set by the host.

@@ -10,6 +10,7 @@
 #include "host/open_file.h"
 #include "host/options.h"
 #include "host/paths.h"
+#include "host/run_loop.h"
 #include "host/state_file.h"
 #include "host/trace.h"
 #include "host/window.h"
@@ -71,6 +72,7 @@ int RunVantrel() {
     RememberStartupDirectory();
     InstallFileDropHandler();
     InstallStateFiles();
+    InstallRunLoop();
 
     // The large buffers are static and zero at program start; the tables are built once.
     BuildTables();

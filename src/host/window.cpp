@@ -1,6 +1,7 @@
 #include "host/window.h"
 #include "host/events.h"
 #include "host/menus.h"
+#include "host/run_loop.h"
 #include "input/joystick.h"
 #include "platform/clock.h"
 #include "sound/sound.h"

@@ -2,6 +2,7 @@
 #include "core/machine.h"
 #include "host/menus.h"
 #include "host/paths.h"
+#include "host/run_loop.h"
 #include "host/trace.h"
 #include "memory/memory_map.h"
 #include "platform/keys.h"
@@ -47,8 +48,8 @@ bool NoByte(uint32_t from, uint32_t to, uint8_t value) {
 
 // The loop's own sequence after a power-up request: entry C, then D.
 bool PowerUpAndReset() {
-    if (!PowerUp()) return false;
-    WarmReset();
+    if (!EnterPowerUp()) return false;
+    EnterWarmReset();
     return true;
 }
 
@@ -108,7 +109,7 @@ TEST(PowerUpEntries, PowerUpUsesUpItsRequest) {
 TEST(PowerUpEntries, MissingOsEndsTheLoop) {
     PowerUpTestMachine();
     Os800Available = 0;
-    EXPECT_FALSE(PowerUp());
+    EXPECT_FALSE(PowerUp().Ok);
     EXPECT_EQ(QuitRequested, 1);
 }
 

@@ -1,5 +1,6 @@
 #include "core/cycle_loop.h"
 #include "core/run_control.h"
+#include "host/run_loop.h"
 #include "host/window.h"
 #include "input/joystick.h"
 #include "platform/clock.h"

@@ -24,6 +24,7 @@
 #include "host/menus.h"
 #include "host/messages.h"
 #include "host/open_file.h"
+#include "host/run_loop.h"
 #include "host/startup.h"
 #include "host/window.h"
 #include "input/key_queue.h"

@@ -1,4 +1,5 @@
 #include "support/machine_fixture.h"
+#include "host/run_loop.h"
 
 #include <cstring>
 #include <fstream>
@@ -41,6 +42,7 @@ void ResetEveryModule() {
     ResetMachine();
     ResetMenuState();
     ResetTraceState();
+    InstallRunLoop();
     ReleaseAllHostKeys();
     HostWindowActive = 1;
     HeadlessReset();

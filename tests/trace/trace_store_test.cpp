@@ -1,5 +1,6 @@
 // The formatter the trace and message texts are built with, and the trace store's rules: the Start and
 // Stop commands, blocks of 1000, slots that never overflow, a missing Trace folder.
+#include "host/run_loop.h"
 #include "trace_fixture.h"
 
 #include <cstring>
