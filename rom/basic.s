@@ -828,8 +828,10 @@ EMIT:   ldy OUTP
 :       jmp ERR14
 
 ; CIX past blanks; A = the character there, Y = CIX.
-; Carry clear for A-Z (and 0-9 for ISALNUM).
+; Carry clear for A-Z (and 0-9 and '_' for ISALNUM, which listings of others use in names).
 ISALNUM:
+        cmp #'_'
+        beq ISYES
         cmp #'0'
         bcc ISNO
         cmp #'9'+1
@@ -1538,9 +1540,7 @@ PRIMTOK:
         clc
         adc STRLEN
         sta STINDEX
-        lda #$80
-        sta ETYPE
-        jmp STRREL
+        jmp STRRES
 @var:   jsr VARADR
         ldy #0
         lda (VARPTR),y
@@ -1955,19 +1955,10 @@ POWER:  lda FR1+1
         beq @rts                ; 0 to a power
         lda FR0
         bmi VALERR
-        ldx #5
-:       lda FR1,x
-        pha
-        dex
-        bpl :-
+        jsr PUSHFR1
         jsr LOG10
         bcs VALERR
-        ldx #0
-:       pla
-        sta FR1,x
-        inx
-        cpx #6
-        bcc :-
+        jsr POPFR1
         jsr FMUL
         bcs FPERR2
         jsr EXP10

@@ -204,6 +204,12 @@ TEST(Basic, ListSpellsOutAbbreviations) {
         << screen;
 }
 
+TEST(Basic, NamesMayHoldUnderscores) {
+    std::string screen = TypeInBasic("10 PMG_ADDR=256*4:?PMG_ADDR+1\nLIST\nRUN\n", 200);
+    EXPECT_TRUE(ShowsLines(screen, {"LIST", "10 PMG_ADDR=256*4:? PMG_ADDR+1", "READY", "RUN", "1025"}))
+        << screen;
+}
+
 TEST(Basic, LinesAreReplacedAndDeleted) {
     std::string screen = TypeInBasic("20 ?2\n10 ?1\n20 ?3\n30 ?4\n30\nLIST 10,20\n", 200);
     EXPECT_TRUE(ShowsLines(screen, {"LIST 10,20", "10 ? 1", "20 ? 3", "READY"})) << screen;
