@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <vector>
 
@@ -396,6 +398,67 @@ TEST_F(FpTest, LogarithmsAndPowers) {
         bool close = expected.size() > 2 ? text.substr(0, expected.size()) == expected : text == expected;
         if (expected == "0.9999999") close = close || text == "1";
         EXPECT_TRUE(close) << std::hex << c.entry << " of " << c.argument << " gave " << text;
+    }
+}
+
+namespace {
+constexpr uint16_t Exp = 0xDDC0, Exp10 = 0xDDCC, Log = 0xDECD, Log10 = 0xDED1;
+
+// The entry on the number AFP reads from `argument`; the result as FASC writes it, empty on an error.
+std::string Evaluate(uint16_t entry, const std::string &argument) {
+    PutBytes(0x3300, argument + "\x9b");
+    SetVector(0xF3, 0x3300);
+    MainMemory[0xF2] = 0;
+    if (CallOs(0xD800).P & 1) return "bad argument";
+    if (CallOs(entry, 0, 0, 0, 120).P & 1) return "";
+    CallOs(FASC);
+    return FascText();
+}
+
+long double Reference(uint16_t entry, long double x) {
+    switch (entry) {
+    case Exp: return expl(x);
+    case Exp10: return powl(10.0L, x);
+    case Log: return logl(x);
+    default: return log10l(x);
+    }
+}
+} // namespace
+
+// Exact where the value is: logarithms of powers of ten and of one, powers of ten of integers. Elsewhere,
+// near one and zero as across the range, nine digits of the true value or better: each operation cuts
+// its result, and a number whose first pair is a single digit keeps only nine.
+TEST_F(FpTest, LogarithmsAndPowersKeepTheirDigits) {
+    struct Exact {
+        uint16_t entry;
+        const char *argument, *result;
+    };
+    const Exact exact[] = {
+        {Log10, "1", "0"},    {Log, "1", "0"},        {Log10, "10", "1"},      {Log10, "100", "2"},
+        {Log10, "1E5", "5"},  {Log10, "0.1", "-1"},   {Log10, "1E-20", "-20"}, {Log10, "1E50", "50"},
+        {Exp10, "3", "1000"}, {Exp10, "-5", "1E-05"}, {Exp10, "0", "1"},       {Exp, "0", "1"},
+    };
+    for (const Exact &c : exact)
+        EXPECT_EQ(Evaluate(c.entry, c.argument), c.result) << std::hex << c.entry << " of " << c.argument;
+
+    std::vector<std::pair<uint16_t, std::string>> near;
+    for (const char *x : {"1.00000001", "0.99999999", "1.00001", "0.99999", "1.001", "0.999", "2", "3.1",
+                          "3.2", "9.99", "31.7", "99.9", "2.718281828", "7E-30", "4.5E33"}) {
+        near.push_back({Log, x});
+        near.push_back({Log10, x});
+    }
+    for (const char *x : {"1E-9", "-1E-9", "1E-4", "-0.0001", "0.5", "-0.5", "1", "2.302585093", "-7.5", "50",
+                          "-60", "0.4999999999", "0.5000000001"}) {
+        near.push_back({Exp, x});
+        near.push_back({Exp10, x});
+    }
+    for (const auto &[entry, argument] : near) {
+        std::string text = Evaluate(entry, argument);
+        ASSERT_FALSE(text.empty()) << std::hex << entry << " of " << argument;
+        long double expected = Reference(entry, strtold(argument.c_str(), nullptr));
+        long double got = strtold(text.c_str(), nullptr);
+        EXPECT_LE(fabsl(got - expected), fabsl(expected) * 2e-8L)
+            << std::hex << entry << " of " << argument << " gave " << text;
     }
 }
 
