@@ -4,22 +4,22 @@
 #include <cstring>
 #include <vector>
 
-#include "host/media.h"
 #include "core/machine.h"
 #include "fuzz_common.h"
+#include "host/media.h"
 #include "storage/disk_image.h"
 #include "storage/dos_files.h"
+#include "storage/regular_file.h"
 #include "storage/roms.h"
 
 namespace {
 
 std::vector<uint8_t> ReadBack(const std::string &path) {
-    std::vector<uint8_t> bytes;
-    FILE *file = std::fopen(path.c_str(), "rb");
-    if (!file) return bytes;
-    int c;
-    while ((c = std::fgetc(file)) != EOF)
-        bytes.push_back(static_cast<uint8_t>(c));
+    long long size = 0;
+    FILE *file = OpenRegularFile(path, &size);
+    if (!file) return {};
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
     std::fclose(file);
     return bytes;
 }

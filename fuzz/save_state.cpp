@@ -41,7 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         LoadState(data + 1, size - 1);
     } else {
         // Patches of four bytes: a 24-bit offset into the state and a byte for it.
-        std::vector<uint8_t> state = fresh;
+        // One buffer for every input: a fresh allocation of this size is pages mapped and faulted each time.
+        static std::vector<uint8_t> state;
+        state.assign(fresh.begin(), fresh.end());
         for (size_t i = 0; i + 4 <= size; i += 4) {
             size_t at = (data[i] | data[i + 1] << 8 | data[i + 2] << 16) % state.size();
             state[at] = data[i + 3];

@@ -1,8 +1,8 @@
 #include "core/save_state.h"
 
-#include <array>
 #include <cstring>
 #include <memory>
+#include <zlib.h>
 
 #include "core/machine.h"
 #include "memory/memory_map.h"
@@ -109,6 +109,7 @@ bool Consistent(const MachineState &m, const SavedMedia &media) {
         return false;
     for (int r : m.AnticChip.RowFilledTo)
         if (r < 0 || r >= CyclesPerLine) return false;
+    if ((m.AnticChip.CarriedRows | m.AnticChip.WrittenRows) >> RegisterLogCount) return false;
     if (m.Links.CurrentRow < -1 || m.Links.CurrentRow > (FrameHeight - 1) * FrameWidth ||
         (m.Links.CurrentRow >= 0 && m.Links.CurrentRow % FrameWidth != 0))
         return false;
@@ -132,20 +133,7 @@ bool Consistent(const MachineState &m, const SavedMedia &media) {
 } // namespace
 
 uint32_t Crc32(const uint8_t *bytes, size_t size) {
-    static const auto table = [] {
-        std::array<uint32_t, 256> t{};
-        for (uint32_t n = 0; n < 256; n++) {
-            uint32_t c = n;
-            for (int k = 0; k < 8; k++)
-                c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[n] = c;
-        }
-        return t;
-    }();
-    uint32_t crc = 0xFFFFFFFFu;
-    for (size_t i = 0; i < size; i++)
-        crc = table[(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
-    return crc ^ 0xFFFFFFFFu;
+    return static_cast<uint32_t>(crc32_z(0, bytes, size));
 }
 
 std::vector<uint8_t> SaveState() {

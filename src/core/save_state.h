@@ -19,5 +19,5 @@ LoadResult LoadState(const uint8_t *bytes, size_t size);
 // The name of the cartridge in the slot, kept with a state for the ROM menu's caption ("" none).
 inline std::string CartridgeName;
 
-// CRC-32 (the zip polynomial) of `size` bytes.
+// CRC-32 (the zip polynomial) of `size` bytes, as zlib computes it.
 uint32_t Crc32(const uint8_t *bytes, size_t size);

@@ -65,22 +65,40 @@ TEST(MachineState, RestoredMachineRunsOnAsTheOriginal) {
     }
 }
 
-// Found by fuzzing: a state whose checksum holds but whose frame shape is not its region's is refused
-// before the loop divides by it, and the running machine stays as it was.
-TEST(MachineState, StateWithAnotherFrameShapeIsRefused) {
-    PowerUpTestMachine(DeviceModel::Atari800XL, VideoRegion::NTSC, 0x2000, 0x2003, 0x2006);
-    std::vector<uint8_t> state = SaveState();
-    constexpr size_t header = 28;
-    const size_t at = header + offsetof(MachineState, Timing) + offsetof(TimingState, LinesPerFrame);
-    const double wrong = -7e305;
-    std::memcpy(state.data() + at, &wrong, sizeof wrong);
-    const uint32_t crc = Crc32(state.data() + header, state.size() - header);
-    for (int i = 0; i < 4; i++)
-        state[24 + i] = static_cast<uint8_t>(crc >> (8 * i));
-    Timing.FrameCycle = 1234;
-    LoadResult result = LoadState(state.data(), state.size());
-    EXPECT_FALSE(result.Ok);
-    EXPECT_EQ(result.Error, "The state file is damaged and cannot be loaded.");
-    EXPECT_EQ(Timing.FrameCycle, 1234);
-    EXPECT_EQ(Timing.LinesPerFrame, 262);
+// Found by fuzzing: a state whose checksum holds but whose own indexes are out of range (a frame shape
+// not its region's, which the loop divides by; register log rows beyond the log) is refused, and the
+// running machine stays as it was.
+TEST(MachineState, StateWithIndexesOutOfRangeIsRefused) {
+    const double wrongShape = -7e305;
+    const unsigned rowBeyondTheLog = 1u << 24;
+    struct Case {
+        const char *Name;
+        size_t Offset;
+        const void *Value;
+        size_t Size;
+    } cases[] = {
+        {"frame shape", offsetof(MachineState, Timing) + offsetof(TimingState, LinesPerFrame), &wrongShape,
+         sizeof wrongShape},
+        {"carried log row", offsetof(MachineState, AnticChip) + offsetof(AnticSection, CarriedRows),
+         &rowBeyondTheLog, sizeof rowBeyondTheLog},
+        {"written log row", offsetof(MachineState, AnticChip) + offsetof(AnticSection, WrittenRows),
+         &rowBeyondTheLog, sizeof rowBeyondTheLog},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        PowerUpTestMachine(DeviceModel::Atari800XL, VideoRegion::NTSC, 0x2000, 0x2003, 0x2006);
+        std::vector<uint8_t> state = SaveState();
+        constexpr size_t header = 28;
+        std::memcpy(state.data() + header + c.Offset, c.Value, c.Size);
+        const uint32_t crc = Crc32(state.data() + header, state.size() - header);
+        for (int i = 0; i < 4; i++)
+            state[24 + i] = static_cast<uint8_t>(crc >> (8 * i));
+        Timing.FrameCycle = 1234;
+        LoadResult result = LoadState(state.data(), state.size());
+        EXPECT_FALSE(result.Ok);
+        EXPECT_EQ(result.Error, "The state file is damaged and cannot be loaded.");
+        EXPECT_EQ(Timing.FrameCycle, 1234);
+        EXPECT_EQ(Timing.LinesPerFrame, 262);
+        EXPECT_EQ(AnticChip.CarriedRows >> RegisterLogCount, 0u);
+    }
 }
