@@ -56,6 +56,7 @@ double TracedRate(long long instructions) {
     Cpu.SP = 0xFF;
     Cpu.OtherFlags = FlagI;
     Cpu.PC = 0x0400;
+    InstallTraceSink();
     TraceStore.Count = 0;
     Tracing = TraceCpu = 1;
     long long cycles = 0;

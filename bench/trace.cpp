@@ -39,6 +39,7 @@ struct RunTimes {
 // Runs the frames from the busy machine's start with tracing as given, the store emptied into a new file
 // first and the rest flushed at the end, the file complete when the clock stops.
 RunTimes Run(const char *what, int frames, bool tracing) {
+    InstallTraceSink();
     Tracing = 0;
     TraceStore.Count = 0;
     Tracing = tracing;

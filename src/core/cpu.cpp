@@ -10,7 +10,7 @@
 #include "core/cpu.h"
 #include "core/cycle_loop.h"
 #include "core/opcodes.h"
-#include "host/trace.h"
+#include "core/trace_store.h"
 #include "input/joystick.h"
 #include "memory/decode.h"
 #include "memory/memory_map.h"
@@ -1163,7 +1163,7 @@ uint8_t StepOnGlobals(uint16_t &operandOut) {
     line[ColCycles] = char('0' + cycles);
     TraceStore.Lengths[count] = LineLength;
     TraceStore.Count = count + 1;
-    if (count + 1 == TraceSlots) TraceFlush();
+    if (count + 1 == TraceSlots) TraceStoreFull();
 }
 
 // The step with the CPU trace on.

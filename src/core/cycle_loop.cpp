@@ -25,7 +25,7 @@
 #include "core/interrupts.h"
 #include "core/machine.h"
 #include "core/run_control.h"
-#include "host/trace.h"
+#include "core/trace_store.h"
 #include "memory/memory_map.h"
 #include "memory/register_log.h"
 #include "memory/registers.h"

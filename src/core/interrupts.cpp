@@ -5,7 +5,7 @@
 #include "core/cpu.h"
 #include "core/machine.h"
 #include "core/run_control.h"
-#include "host/trace.h"
+#include "core/trace_store.h"
 #include "input/joystick.h"
 #include "input/keyboard.h"
 #include "memory/registers.h"

@@ -4,7 +4,7 @@
 #include "core/debug.h"
 #include "core/interrupts.h"
 #include "core/machine.h"
-#include "host/trace.h"
+#include "core/trace_store.h"
 #include "input/key_queue.h"
 #include "input/typing.h"
 #include "platform/clock.h"

@@ -5,7 +5,7 @@
 
 #include "core/cycle_loop.h"
 #include "core/machine.h"
-#include "host/trace.h"
+#include "core/trace_store.h"
 #include "input/joystick.h"
 #include "input/keyboard.h"
 #include "memory/decode.h"

@@ -4,7 +4,7 @@
 #include "core/cycle_loop.h"
 #include "core/interrupts.h"
 #include "core/machine.h"
-#include "host/trace.h"
+#include "core/trace_store.h"
 #include "memory/decode.h"
 #include "memory/memory_map.h"
 #include "memory/registers.h"

@@ -4,7 +4,7 @@
 
 #include "core/host_events.h"
 #include "core/machine.h"
-#include "host/trace.h"
+#include "core/trace_store.h"
 #include "platform/clock.h"
 #include "platform/window.h"
 #include "storage/disk_image.h"

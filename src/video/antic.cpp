@@ -1,6 +1,6 @@
 #include "video/antic.h"
 #include "core/machine.h"
-#include "host/trace.h"
+#include "core/trace_store.h"
 #include "memory/memory_map.h"
 #include "memory/registers.h"
 #include "platform/clock.h"

@@ -100,3 +100,42 @@ TEST(LoopTrace, NothingIsStoredWhileTracingIsOff) {
     TraceDisplay = TraceDmaStolen = TraceInterrupts = 0;
     EXPECT_EQ(TraceStore.Count, 0);
 }
+
+namespace {
+
+std::vector<std::string> SunkLines;
+int Sinks = 0;
+
+void KeepLinesSink() {
+    Sinks++;
+    for (int i = 0; i < TraceStore.Count; i++)
+        SunkLines.emplace_back(TraceStore.Lines[i], TraceStore.Lengths[i]);
+    TraceStore.Count = 0;
+}
+
+} // namespace
+
+// The machine hands a full store to whatever sink the host gave it, at the 1000th line and not before,
+// and goes on into the emptied store; without a sink the lines are dropped and tracing goes on.
+TEST(LoopTrace, FullStoreGoesToTheHostsSink) {
+    StartTrace();
+    TraceCpu = 1;
+    SunkLines.clear();
+    Sinks = 0;
+    TraceSink = KeepLinesSink;
+    for (int i = 0; i < 1000 && Sinks == 0; i++)
+        RunTestCycles(100);
+    ASSERT_EQ(Sinks, 1);
+    ASSERT_EQ(SunkLines.size(), static_cast<size_t>(TraceSlots));
+    EXPECT_LT(TraceStore.Count, TraceSlots);
+    for (const std::string &line : SunkLines)
+        ASSERT_EQ(line.size(), SunkLines[0].size()) << line; // whole CPU lines, none cut or mixed
+
+    TraceSink = nullptr;
+    RunTestCycles(20000);
+    EXPECT_EQ(Sinks, 1);
+    EXPECT_LT(TraceStore.Count, TraceSlots);
+    EXPECT_EQ(Tracing, 1);
+    Tracing = TraceCpu = 0;
+    InstallTraceSink();
+}
