@@ -93,6 +93,13 @@ enum MenuId : int {
     IdPaste = 3300,
     IdScreenshot = 3301,
     IdKeysByCharacter = 3302,
+    // The recent files, RecentMax places each: disks (twice, for each drive), cartridges, programs, states.
+    IdRecentDiskD1 = 3400,
+    IdRecentDiskD2 = 3410,
+    IdRecentCartridge = 3420,
+    IdRecentProgram = 3430,
+    IdRecentState = 3440,
+    IdRecentEnd = 3450,
 };
 
 // Top-level positions before any removal.

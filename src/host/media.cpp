@@ -10,6 +10,7 @@
 #include "host/messages.h"
 #include "host/options.h"
 #include "host/paths.h"
+#include "host/recent_files.h"
 #include "host/trace.h"
 #include "host/window.h"
 #include "platform/window.h"
@@ -79,6 +80,7 @@ bool InsertCartridgeFrom(CartridgeKind kind, const std::string &path) {
     CartridgeName = FileTitle(path);
     SetMenuCaptionFromFile(MenuRom, caption.c_str(), CartridgeName.c_str());
     EnableMenu(IdRemoveRom, true);
+    RememberRecentFile(RecentKind::Cartridge, path, kind == CartridgeKind::SuperRom);
     return true;
 }
 
@@ -101,6 +103,12 @@ bool AskToSave(int d, MessageButtons buttons) {
     if (answer == MessageAnswer::Cancel) return false;
     if (answer == MessageAnswer::Yes) SaveDisk(d);
     return !DriveModified[d] || answer != MessageAnswer::Yes;
+}
+
+int LoadDiskAndRemember(int d, const std::string &path) {
+    if (!ShowLoadResult(LoadDiskFile(d, path))) return 0;
+    RememberRecentFile(RecentKind::Disk, path);
+    return 1;
 }
 
 } // namespace
@@ -159,7 +167,7 @@ int InsertDisk(int d) {
         !PlatformWindow.OpenFileDialog("Insert disk image",
                                        "All files (*.*);;ATR images (*.ATR);;DSK images (*.DSK)", &path))
         return 0;
-    return ShowLoadResult(LoadDiskFile(d, path));
+    return LoadDiskAndRemember(d, path);
 }
 
 int InsertDiskFile(int d, const std::string &path) {
@@ -168,7 +176,7 @@ int InsertDiskFile(int d, const std::string &path) {
         return 0;
     }
     if (!AskToSave(d, MessageButtons::YesNoCancel)) return 0;
-    return ShowLoadResult(LoadDiskFile(d, path));
+    return LoadDiskAndRemember(d, path);
 }
 
 void RemoveDisk(int d) {
@@ -188,7 +196,7 @@ void SaveDiskAs(int d) {
                                        "All files (*.*)", DiskFileName[d].c_str(), &path))
         return;
     DiskFileName[d] = path;
-    SaveDisk(d);
+    if (ShowLoadResult(WriteDisk(d))) RememberRecentFile(RecentKind::Disk, path);
     ShowDriveCaption(d); // a failed save keeps the mark with the data
 }
 
@@ -208,5 +216,6 @@ bool RunProgramFile(const std::string &path) {
     }
     InsertProgramDisk(bytes, path);
     UseProgramFolder(path); // where its data files are
+    RememberRecentFile(RecentKind::Program, path);
     return true;
 }

@@ -9,6 +9,7 @@
 #include "host/monitor.h"
 #include "host/open_file.h"
 #include "host/paths.h"
+#include "host/recent_files.h"
 #include "host/state_file.h"
 #include "host/trace.h"
 #include "host/window.h"
@@ -33,12 +34,24 @@ const char *const TopMenuCaptions[MenuPositions] = {"System",  "Edit",        "D
                                                     "ROM [-]", "Drive 1 [-]", "Drive 2 [-]", "Input",
                                                     "Tools",   "Trace",       "Help"};
 
+// The places of a recent-file list: texts and visibility are set while running.
+// clang-format off
+#define VANTREL_RECENT(position, first, submenu)                                                   \
+    {position, first, "", 0, submenu},     {position, first + 1, "", 0, submenu},                  \
+    {position, first + 2, "", 0, submenu}, {position, first + 3, "", 0, submenu},                  \
+    {position, first + 4, "", 0, submenu}, {position, first + 5, "", 0, submenu},                  \
+    {position, first + 6, "", 0, submenu}, {position, first + 7, "", 0, submenu},                  \
+    {position, first + 8, "", 0, submenu}, {position, first + 9, "", 0, submenu}
+// clang-format on
+
 const MenuEntry MenuTable[] = {
     {MenuSystem, IdPowerUp, "Power up\tAlt+Z", 'Z'},
     {MenuSystem, IdRunProgram, "Run Program...", 0},
+    VANTREL_RECENT(MenuSystem, IdRecentProgram, "Recent Programs"),
     {MenuSystem, IdScreenshot, "Save Screenshot", 0},
     {MenuSystem, IdSaveState, "Save State...\tAlt+V", 'V'},
     {MenuSystem, IdLoadState, "Load State...\tAlt+L", 'L'},
+    VANTREL_RECENT(MenuSystem, IdRecentState, "Recent States"),
     {MenuSystem, IdQuickSaveState, "Quick Save State\tAlt+K", 'K'},
     {MenuSystem, IdQuickLoadState, "Quick Load State\tAlt+J", 'J'},
     {MenuSystem, IdHostFolder1, "H1: Folder...", 0},
@@ -85,8 +98,10 @@ const MenuEntry MenuTable[] = {
     {MenuRom, IdInsertRom, "Insert ROM...\tAlt+X", 'X'},
     {MenuRom, IdRemoveRom, "Remove ROM", 0},
     {MenuRom, IdInsertSuperRom, "Insert SuperROM...", 0},
+    VANTREL_RECENT(MenuRom, IdRecentCartridge, "Recent Cartridges"),
 
     {MenuDrive1, IdD1Insert, "Insert Disk...\tAlt+C", 'C'},
+    VANTREL_RECENT(MenuDrive1, IdRecentDiskD1, "Recent Disks"),
     {MenuDrive1, IdD1Remove, "Remove Disk", 0},
     {MenuDrive1, IdD1SaveAs, "Save Disk Image As...", 0},
     {MenuDrive1, IdD1Save, "Save Disk Image", 0},
@@ -101,6 +116,7 @@ const MenuEntry MenuTable[] = {
     {MenuDrive1, IdExportFile, "Export File...", 0},
 
     {MenuDrive2, IdD2Insert, "Insert Disk...", 0},
+    VANTREL_RECENT(MenuDrive2, IdRecentDiskD2, "Recent Disks"),
     {MenuDrive2, IdD2Remove, "Remove Disk", 0},
     {MenuDrive2, IdD2SaveAs, "Save Disk Image As...", 0},
     {MenuDrive2, IdD2Save, "Save Disk Image", 0},
@@ -154,6 +170,7 @@ const MenuEntry MenuTable[] = {
 
     {MenuHelp, IdAbout, "About Vantrel", 0},
 };
+#undef VANTREL_RECENT
 const int MenuTableSize = sizeof MenuTable / sizeof MenuTable[0];
 
 const MenuEntry *FindMenuEntry(int id) {
@@ -418,6 +435,11 @@ void HandleCommand(int id) {
         if (PlatformWindow.Invalidate) PlatformWindow.Invalidate(MainWindow);
         break;
     default:
+        if (id >= IdRecentDiskD1 && id < IdRecentEnd) {
+            PendingCommand.System = 30;
+            PendingRecentFile = id;
+            break;
+        }
         // An id no menu lists runs no dispatcher pass, unless a command handled earlier in the same pump
         // pass is still waiting for it.
         CommandPending = AnyCommandQueued() ? 1 : 0;
@@ -443,6 +465,7 @@ static void DispatchPendingCommands() {
     if (PendingCommand.System == 13) RunProgramCommand();
     if (PendingCommand.System == 20) SaveStateCommand();
     if (PendingCommand.System == 21) LoadStateCommand();
+    if (PendingCommand.System == 30) OpenRecentFile(PendingRecentFile);
     if (PendingCommand.System >= 14 && PendingCommand.System <= 17)
         ChooseHostFolder(PendingCommand.System - 13);
     if (PendingCommand.System == 7) WindowSizeSetting = 2;

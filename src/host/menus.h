@@ -35,6 +35,8 @@ struct PendingCommandsData {
 inline PendingCommandsData PendingCommand{0, NoCommand, NoCommand, NoCommand, NoCommand, NoCommand};
 inline uint8_t CommandPending = 0;
 inline uint8_t FramesCode = 6; // 5 "50% Frames", 6 "100% Frames"
+// The recent-file item behind the pending system command 30.
+inline int PendingRecentFile = 0;
 
 // Clears the last five pending bytes and CommandPending (the pump does it before waiting).
 void ClearPendingCommands();

@@ -10,6 +10,7 @@
 #include "host/open_file.h"
 #include "host/options.h"
 #include "host/paths.h"
+#include "host/recent_files.h"
 #include "host/run_loop.h"
 #include "host/state_file.h"
 #include "host/trace.h"
@@ -45,6 +46,7 @@ void SetupHostAfterConfiguration() {
     CheckMenu(IdDisableCollisions, false);
     EmulationMode = ConfiguredJoystickMode;
     SetupMenusAfterConfiguration();
+    ShowRecentFiles();
     SetupFileDevicesAfterConfiguration();
     DetectJoysticks();
     if (StartOptions.Headless) SpeedCap = 0; // headless runs unthrottled

@@ -11,6 +11,7 @@
 #include "host/messages.h"
 #include "host/options.h"
 #include "host/paths.h"
+#include "host/recent_files.h"
 #include "host/window.h"
 #include "platform/window.h"
 #include "sound/sound.h"
@@ -29,9 +30,17 @@ constexpr const char *StateFilters = "Vantrel states (*.vts *.VTS);;All files (*
 // Far above any state (the machine and two of the largest disks), so a huge file is never read.
 constexpr long long MaxStateFileSize = 64LL << 20;
 
+// States the user names himself go on the recent list; the quick state has keys of its own.
+void RememberState(const std::string &path) {
+    if (path != QuickStatePath()) RememberRecentFile(RecentKind::State, path);
+}
+
 bool SaveStateFile(const std::string &path) {
     const std::vector<uint8_t> bytes = SaveState();
-    if (SaveFileSafely(path, nullptr, 0, bytes.data(), bytes.size())) return true;
+    if (SaveFileSafely(path, nullptr, 0, bytes.data(), bytes.size())) {
+        RememberState(path);
+        return true;
+    }
     WarningMessage("File could not be saved/written.");
     return false;
 }
@@ -79,6 +88,7 @@ bool LoadStateFile(const std::string &path) {
     if (!ShowLoadResult(LoadState(bytes.data(), bytes.size()))) return false;
     ResetVoiceTargets(); // the sample player sets its voices again from the loaded registers
     ShowLoadedMachine();
+    RememberState(path);
     return true;
 }
 

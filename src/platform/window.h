@@ -17,12 +17,14 @@ enum class MessageButtons : uint8_t { Ok, YesNo, YesNoCancel, OkRemoveMedia };
 enum class MessageAnswer : uint8_t { Ok, Yes, No, Cancel, RemoveMedia };
 
 // One entry of the menu bar. Items follow their top-level menu in order; Id 0 is a separator. Accelerator
-// is the key (a virtual-key code, pressed with Alt) or 0; the text shows it after a tab.
+// is the key (a virtual-key code, pressed with Alt) or 0; the text shows it after a tab. Consecutive
+// entries with the same Submenu title sit in one submenu of their top-level menu.
 struct MenuEntry {
     int Position; // top-level menu 0-9
     int Id;
     const char *Text;
     uint8_t AltKey;
+    const char *Submenu = nullptr;
 };
 
 struct PlatformWindowOps {
@@ -117,6 +119,9 @@ struct PlatformWindowOps {
     int (*ChooseFromList)(const char *title, const char *prompt, const std::vector<std::string> &items);
     // The main window's client area as it is painted now, written as a PNG file; false on failure.
     bool (*SaveClientPicture)(const char *path);
+    // Items may be hidden (the unused places of a list); a hidden item is not in the menu at all.
+    void (*ShowMenuItem)(int id, bool shown);
+    bool (*MenuItemShown)(int id);
 };
 
 inline PlatformWindowOps PlatformWindow{};

@@ -11,6 +11,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QListView>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
@@ -24,6 +25,7 @@
 #include "host/menus.h"
 #include "host/messages.h"
 #include "host/open_file.h"
+#include "host/recent_files.h"
 #include "host/run_loop.h"
 #include "host/startup.h"
 #include "host/window.h"
@@ -121,6 +123,36 @@ TEST_F(QtWindowTest, MenuBarComesFromTheTable) {
     ASSERT_EQ(QtMenuBar()->actions().size(), MenuPositions - 2);
     EXPECT_EQ(TopAction(MenuTools)->text(), "Help");
     EXPECT_EQ(PlatformWindow.MenuItemText(IdStartTracing), "");
+}
+
+// The recent files sit in submenus of their own; unused places are not in the menu, and file names show
+// as they are (UTF-8, an & as an &, not as the mark of a mnemonic).
+TEST_F(QtWindowTest, RecentFilesHaveSubmenusWithTheNamesAsTheyAre) {
+    QAction *first = Item(IdRecentDiskD2);
+    ASSERT_NE(first, nullptr);
+    QMenu *submenu = qobject_cast<QMenu *>(first->parent());
+    ASSERT_NE(submenu, nullptr);
+    EXPECT_EQ(submenu->title(), "Recent Disks");
+    EXPECT_TRUE(TopAction(MenuDrive2)->menu()->actions().contains(submenu->menuAction())) << "in Drive 2";
+    EXPECT_EQ(submenu->actions().size(), RecentMax);
+    EXPECT_EQ(Item(IdRecentDiskD1)->parent(), TopAction(MenuDrive1)->menu()->findChild<QMenu *>());
+
+    const char *name = "1 Tom & Jerry \xC3\xA4.atr\t~";
+    PlatformWindow.SetMenuItemText(IdRecentDiskD2, name);
+    EXPECT_EQ(first->text(), QString::fromUtf8("1 Tom && Jerry \xC3\xA4.atr\t~"));
+    EXPECT_EQ(PlatformWindow.MenuItemText(IdRecentDiskD2), name);
+    SetTopCaption(MenuDrive2, "Drive 2 [A&B]");
+    EXPECT_EQ(PlatformWindow.TopMenuCaption(MenuDrive2), "Drive 2 [A&B]");
+
+    PlatformWindow.ShowMenuItem(IdRecentDiskD2 + 1, false);
+    EXPECT_FALSE(Item(IdRecentDiskD2 + 1)->isVisible());
+    EXPECT_FALSE(PlatformWindow.MenuItemShown(IdRecentDiskD2 + 1));
+    PlatformWindow.ShowMenuItem(IdRecentDiskD2 + 1, true);
+    EXPECT_TRUE(PlatformWindow.MenuItemShown(IdRecentDiskD2 + 1));
+
+    WindowCommand(IdRecentCartridge + 3); // chosen as any item is
+    EXPECT_EQ(PendingCommand.System, 30);
+    EXPECT_EQ(PendingRecentFile, IdRecentCartridge + 3);
 }
 
 TEST_F(QtWindowTest, AcceleratorsReachTheCommands) {

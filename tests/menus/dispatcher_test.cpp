@@ -34,7 +34,7 @@ bool NothingPending() {
 } // namespace
 
 TEST_F(MenusTest, EveryItemQueuesItsByteOrActsAtOnce) {
-    const std::map<int, std::pair<Byte, uint8_t>> queued = {
+    std::map<int, std::pair<Byte, uint8_t>> queued = {
         {181, {&PendingCommandsData::Power, 1}},    {1211, {&PendingCommandsData::Display, 11}},
         {149, {&PendingCommandsData::System, 9}},   {2607, {&PendingCommandsData::System, 9}},
         {147, {&PendingCommandsData::System, 7}},   {148, {&PendingCommandsData::System, 8}},
@@ -54,11 +54,13 @@ TEST_F(MenusTest, EveryItemQueuesItsByteOrActsAtOnce) {
         {3204, {&PendingCommandsData::System, 17}}, {3110, {&PendingCommandsData::System, 20}},
         {3111, {&PendingCommandsData::System, 21}},
     };
-    const std::set<int> atOnce = {131,  133,  134,  3000, 3001, 1116, 125,  126,  137,  135,  136,
-                                  111,  113,  115,  117,  159,  1713, 1714, 1715, 1717, 1718, 1716,
-                                  2600, 2601, 2602, 2603, 2604, 2605, 2606, 2608, 2501, 2500, 2000,
-                                  2099, 2005, 2006, 2012, 2007, 2008, 2011, 2010, 2003, 1114, 3205,
-                                  3300, 3301, 3302, 4000, 4001, 4002, 4003, 4004, 4005, 3200, 3112, 3113};
+    for (int id = IdRecentDiskD1; id < IdRecentEnd; id++)
+        queued[id] = {&PendingCommandsData::System, 30}; // the recent files
+    const std::set<int> atOnce = {131,  133,  134,  3000, 3001, 1116, 125,  126,  137,  135,  136,  111,
+                                  113,  115,  117,  159,  1713, 1714, 1715, 1717, 1718, 1716, 2600, 2601,
+                                  2602, 2603, 2604, 2605, 2606, 2608, 2501, 2500, 2000, 2099, 2005, 2006,
+                                  2012, 2007, 2008, 2011, 2010, 2003, 1114, 3205, 3300, 3301, 3302, 4000,
+                                  4001, 4002, 4003, 4004, 4005, 3200, 3112, 3113};
     int items = 0;
     for (int i = 0; i < MenuTableSize; i++) {
         int id = MenuTable[i].Id;

@@ -41,10 +41,5 @@ void CloseQtTestWindow() {
 }
 
 QAction *QtMenuItem(int id) {
-    std::string text = PlatformWindow.MenuItemText(id);
-    if (text.empty()) return nullptr;
-    for (QAction *top : QtMenuBar()->actions())
-        for (QAction *a : top->menu()->actions())
-            if (a->text().toStdString() == text) return a;
-    return nullptr;
+    return QtMenuAction(id);
 }

@@ -26,6 +26,7 @@ struct MenuItemData {
     int Position;
     bool Checked, Enabled;
     std::string Text;
+    bool Shown = true;
 };
 std::map<int, MenuItemData> MenuItems;
 std::vector<std::string> TopCaptions;
@@ -149,6 +150,13 @@ void EnableMenuItem(int id, bool enabled) {
 }
 void SetMenuItemText(int id, const char *text) {
     if (auto it = MenuItems.find(id); it != MenuItems.end()) it->second.Text = text;
+}
+void ShowMenuItem(int id, bool shown) {
+    if (auto it = MenuItems.find(id); it != MenuItems.end()) it->second.Shown = shown;
+}
+bool MenuItemShown(int id) {
+    auto it = MenuItems.find(id);
+    return it != MenuItems.end() && it->second.Shown;
 }
 bool MenuItemChecked(int id) {
     auto it = MenuItems.find(id);
@@ -285,7 +293,7 @@ void UseHeadlessWindow() {
         ShowCursor,      SetWaitCursor,     GetMousePosition,  GetScreenSize,      ScreenColourDepth,
         ProcessMessages, WaitMessage,       ControlKeyHeld,    ChooseFolderDialog, nullptr,
         nullptr,         ClipboardText,     TextWidth,         ReadSetting,        WriteSetting,
-        PicturesFolder,  ChooseFromList, nullptr,
+        PicturesFolder,  ChooseFromList,    nullptr,           ShowMenuItem,       MenuItemShown,
     };
 }
 

@@ -401,14 +401,25 @@ void BuildMenuBar(const char *const *topCaptions, int topCount, const MenuEntry 
         QObject::connect(menu, &QMenu::aboutToHide, [] { MenuLoopLeft(); });
         TopMenus.push_back(menu);
     }
+    QMenu *submenu = nullptr;
+    const MenuEntry *submenuOwner = nullptr;
     for (int i = 0; i < count; i++) {
         const MenuEntry &e = entries[i];
         if (e.Position < 0 || e.Position >= topCount) continue;
+        QMenu *menu = TopMenus[e.Position];
+        if (e.Submenu) {
+            if (!submenuOwner || submenuOwner->Position != e.Position ||
+                strcmp(submenuOwner->Submenu, e.Submenu))
+                submenu = menu->addMenu(QString::fromUtf8(e.Submenu)), submenuOwner = &e;
+            menu = submenu;
+        } else {
+            submenuOwner = nullptr;
+        }
         if (e.Id == 0) {
-            TopMenus[e.Position]->addSeparator();
+            menu->addSeparator();
             continue;
         }
-        QAction *action = TopMenus[e.Position]->addAction(QString::fromLatin1(e.Text));
+        QAction *action = menu->addAction(QString::fromUtf8(e.Text));
         int id = e.Id;
         Items[id] = {action, false};
         // Check marks belong to the host: undo Qt's own toggling before the command sees it.
@@ -450,8 +461,22 @@ void CheckMenuItem(int id, bool checked) {
 void EnableMenuItem(int id, bool enabled) {
     if (auto it = Items.find(id); it != Items.end()) it->second.Action->setEnabled(enabled);
 }
+// Texts may hold file names: UTF-8, and an & is itself, not the mark of a mnemonic.
+QString MenuText(const char *text) {
+    return QString::fromUtf8(text).replace('&', QStringLiteral("&&"));
+}
+std::string PlainText(const QString &text) {
+    return QString(text).replace(QStringLiteral("&&"), QStringLiteral("&")).toStdString();
+}
 void SetMenuItemText(int id, const char *text) {
-    if (auto it = Items.find(id); it != Items.end()) it->second.Action->setText(QString::fromLatin1(text));
+    if (auto it = Items.find(id); it != Items.end()) it->second.Action->setText(MenuText(text));
+}
+void ShowMenuItem(int id, bool shown) {
+    if (auto it = Items.find(id); it != Items.end()) it->second.Action->setVisible(shown);
+}
+bool MenuItemShown(int id) {
+    auto it = Items.find(id);
+    return it != Items.end() && it->second.Action->isVisible();
 }
 bool MenuItemChecked(int id) {
     auto it = Items.find(id);
@@ -463,20 +488,21 @@ bool MenuItemEnabled(int id) {
 }
 std::string MenuItemText(int id) {
     auto it = Items.find(id);
-    return it == Items.end() ? std::string() : it->second.Action->text().toStdString();
+    return it == Items.end() ? std::string() : PlainText(it->second.Action->text());
 }
 void SetTopMenuCaption(int position, const char *caption) {
-    if (position >= 0 && position < int(TopMenus.size()))
-        TopMenus[position]->setTitle(QString::fromLatin1(caption));
+    if (position >= 0 && position < int(TopMenus.size())) TopMenus[position]->setTitle(MenuText(caption));
 }
 std::string TopMenuCaption(int position) {
     if (position < 0 || position >= int(TopMenus.size())) return {};
-    return TopMenus[position]->title().toStdString();
+    return PlainText(TopMenus[position]->title());
 }
 void RemoveTopMenu(int position) {
     if (position < 0 || position >= int(TopMenus.size())) return;
     QMenu *menu = TopMenus[position];
-    const QList<QAction *> actions = menu->actions();
+    QList<QAction *> actions = menu->actions();
+    for (const QMenu *submenu : menu->findChildren<QMenu *>())
+        actions += submenu->actions();
     for (auto it = Items.begin(); it != Items.end();)
         it = actions.contains(it->second.Action) ? Items.erase(it) : std::next(it);
     MenuBar->removeAction(menu->menuAction());
@@ -488,7 +514,7 @@ int TopMenuCount() {
 }
 
 MessageAnswer MessageBox(const char *text, const char *caption, MessageIcon icon, MessageButtons buttons) {
-    QString shown = QString::fromLatin1(text).replace('\r', '\n');
+    QString shown = QString::fromUtf8(text).replace('\r', '\n');
     bool okFirst = buttons == MessageButtons::Ok || buttons == MessageButtons::OkRemoveMedia;
     if (AnswerDialogsByDefault) {
         fprintf(stderr, "%s: %s\n", caption, shown.toLocal8Bit().constData());
@@ -657,7 +683,7 @@ void UseQtWindow() {
         ShowCursor,       SetWaitCursor,     GetMousePosition,  GetScreenSize,      ScreenColourDepth,
         ProcessMessages,  WaitMessage,       ControlKeyHeld,    ChooseFolderDialog, QtShowMonitor,
         QtMonitorStopped, ClipboardText,     TextWidth,         ReadSetting,        WriteSetting,
-        PicturesFolder,   ChooseFromList,    SaveClientPicture,
+        PicturesFolder,   ChooseFromList,    SaveClientPicture, ShowMenuItem,       MenuItemShown,
     };
 }
 
@@ -669,6 +695,10 @@ QWidget *QtWindowWidget(int window) {
 }
 QMenuBar *QtMenuBar() {
     return MenuBar;
+}
+QAction *QtMenuAction(int id) {
+    auto it = Items.find(id);
+    return it == Items.end() ? nullptr : it->second.Action;
 }
 QWidget *QtCanvasWidget(int window) {
     HostWindow *w = window == 1 ? Windows[1] : Windows[0];

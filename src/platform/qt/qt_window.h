@@ -3,6 +3,7 @@
 #include <QIcon>
 #include <QPixmap>
 
+class QAction;
 class QWidget;
 class QMenuBar;
 
@@ -16,6 +17,7 @@ QWidget *QtMainWidget();
 QWidget *QtWindowWidget(int window); // 0 normal, 1 full screen
 QWidget *QtCanvasWidget(int window); // the client area of that window
 QMenuBar *QtMenuBar();
+QAction *QtMenuAction(int id); // nullptr when no menu has the id
 
 // The monitor's window (qt_monitor.cpp): made on first use; and told when the machine stops.
 void QtShowMonitor();
