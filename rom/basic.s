@@ -196,6 +196,14 @@ ENDRUN: lda INIOCB
         bne GETLINE
         beq READY
 
+; INBUFF at LBUFF, for AFP and the tokenizer.
+SETLBUF:
+        lda #<LBUFF
+        sta INBUFF
+        lda #>LBUFF
+        sta INBUFF+1
+        rts
+
 ; GET RECORD on channel X into LBUFF.
 GETREC: lda #<LBUFF
         sta ICBAL,x
@@ -215,10 +223,7 @@ GETREC: lda #<LBUFF
 TOKLINE:
         tsx
         stx SAVESP
-        lda #<LBUFF
-        sta INBUFF
-        lda #>LBUFF
-        sta INBUFF+1
+        jsr SETLBUF
         lda #0
         sta CIX
         sta DIMMODE
@@ -259,11 +264,7 @@ TSTMT:  jsr SKIPSP
         sta STMSTRT
         inc OUTP
         jsr MATCHSTMT
-        pha
-        jsr EMIT
-        pla
-        tax
-        txa
+        jsr EMIT                ; (which keeps A)
         lsr
         tay
         lda SYNCLASS,y
@@ -1159,7 +1160,8 @@ ENDPROG:
 
 BREAK:  lda #$FF
         sta BRKKEY
-        jsr SETSTOP
+XSTOP:  jsr SETSTOP
+        jsr NEWLN
         ldx #MSGSTOP
         jmp STOPMSG
 
@@ -1887,7 +1889,45 @@ STRCMP: ldy #0
 ; Integer arguments: EVINT 0-65535 in FR0/FR0+1 (error 3 otherwise), EVBYTE 0-255 in A, EVLINE a
 ; line number 0-32767 in INT1 (error 7 above).
 EVINT:  jsr EVAL
-FPI16:  jsr FPI
+FPI16:  lda FR0                 ; a whole number 1-9999 is converted here: it is the usual case
+        sec
+        sbc #$40
+        cmp #2
+        bcs @os                 ; below 1, 10000 and up, negative: the OS rounds and checks
+        tax                     ; 0: one base-100 digit, 1: two
+        lda FR0+2,x
+        ora FR0+3
+        ora FR0+4
+        ora FR0+5
+        bne @os                 ; a fraction
+        lda FR0+1,x
+        jsr BCDBIN
+        pha                     ; the units
+        lda #0
+        dex
+        bmi :+
+        lda FR0+1
+        jsr BCDBIN
+:       sta FR0                 ; the hundreds times 100, shifted in with the multiplier
+        lda #0
+        ldx #8
+        lsr FR0
+@mul:   bcc :+
+        clc
+        adc #100
+:       ror
+        ror FR0
+        dex
+        bne @mul
+        sta FR0+1
+        pla
+        clc
+        adc FR0
+        sta FR0
+        bcc :+
+        inc FR0+1
+:       rts
+@os:    jsr FPI
         bcs VALERRL
         rts
 EVBYTE: jsr EVINT
@@ -2586,11 +2626,6 @@ XTRAP:  jsr EVINT
         sta TRAPLN+1
         rts
 
-XSTOP:  jsr SETSTOP
-        jsr NEWLN
-        ldx #MSGSTOP
-        jmp STOPMSG
-
 XCONT:  lda STOPLN
         clc
         adc #1
@@ -2906,6 +2941,11 @@ ARGLT:  sty TMP1
 @bad:   jmp VALERR
 
 ; Argument X as a channel: X = channel * 16; error 20 above 7.
+; EVCHAN: '#' and the channel, ARGCHAN0: the first argument.
+EVCHAN: lda #1
+        jsr GETARGS
+ARGCHAN0:
+        ldx #0
 ARGCHAN:
         lda ARGV+1,x
         bne :+
@@ -2921,9 +2961,6 @@ ARGCHAN:
 :       jmp ERR20
 
 ; '#' and the channel: X = channel * 16; error 20 above 7.
-EVCHAN: lda #1
-        jsr GETARGS
-        jmp ARGCHAN0
 
 ; Past a ',' or ';' when one follows.
 SKIPSEP:
@@ -3006,10 +3043,7 @@ XINPUT: lda #0
         stx INCHAN
         jsr SKIPSEP
 @rec:   jsr INREC
-@var:   lda #<LBUFF
-        sta INBUFF
-        lda #>LBUFF
-        sta INBUFF+1
+@var:   jsr SETLBUF
         jsr VARTOK
         bmi @str
         jsr NUMTARGET
@@ -3268,15 +3302,9 @@ XOPEN:  lda #3
         lda #3
         jmp CIOFN
 
-XCLOSE: lda #1
-        jsr GETARGS
-        jsr ARGCHAN0
+XCLOSE: jsr EVCHAN
         lda #$0C
         jmp CIOCHK
-
-ARGCHAN0:
-        ldx #0
-        jmp ARGCHAN
 
 XXIO:   lda #4
         jsr GETARGS
@@ -3455,7 +3483,16 @@ SAVE7:  ldx #0                  ; the pointers, less LOMEM
         cpx #14
         bcc :-
         lda #$0B
-        sta TMP3
+        jsr HEAD7
+        jsr PROGLEN
+        lda VNTP
+        ldy VNTP+1
+        jsr BLOCK7
+        bmi IOFAIL
+        jmp CLOSE7
+
+; CIO command A on #7 for the 14 bytes of a program file's header in LBUFF.
+HEAD7:  sta TMP3
         lda #0
         sta TMP2
         lda #<LBUFF
@@ -3463,12 +3500,7 @@ SAVE7:  ldx #0                  ; the pointers, less LOMEM
         ldx #14
         jsr BLOCK7
         bmi IOFAIL
-        jsr PROGLEN
-        lda VNTP
-        ldy VNTP+1
-        jsr BLOCK7
-        bmi IOFAIL
-        jmp CLOSE7
+        rts
 
 ; X/TMP2 = STARP - VNTP, the bytes a program file holds after its header.
 PROGLEN:
@@ -3526,14 +3558,7 @@ LOADFILE:
         sta TMP1
         jsr OPEN7FN
 LOAD7:  lda #7
-        sta TMP3
-        lda #0
-        sta TMP2
-        lda #<LBUFF
-        ldy #>LBUFF
-        ldx #14
-        jsr BLOCK7
-        bmi IOFAIL
+        jsr HEAD7
         lda LBUFF               ; a program file starts with a zero word
         ora LBUFF+1
         bne @bad
@@ -3887,13 +3912,9 @@ FUSR:   jsr EVINT               ; the address, then the arguments on the value s
         dec USRN
         bne :-
 :       jsr POPFR0
-        lda FR0
-        sta PTR1
-        lda FR0+1
-        sta PTR1+1
         lda USRCNT
         pha
-        jmp (PTR1)
+        jmp (FR0)
 @back:  jmp IFPW
 
 FASC2:  ldy #0
@@ -3911,10 +3932,7 @@ FVAL:   ldy #0
         bne :-
 :       lda #EOL
         sta LBUFF,y
-        lda #<LBUFF
-        sta INBUFF
-        lda #>LBUFF
-        sta INBUFF+1
+        jsr SETLBUF
         lda #0
         sta CIX
         sta ETYPE
@@ -3936,12 +3954,8 @@ FADR:   lda STRADR
         jmp IFPW
 
 FPEEK:  jsr FPI16
-        lda FR0
-        sta PTR1
-        lda FR0+1
-        sta PTR1+1
         ldy #0
-        lda (PTR1),y
+        lda (FR0),y
         jmp IFPA
 
 FFRE:   lda MEMTOP

@@ -329,9 +329,9 @@ TEST_F(BasicFiles, RunOfAFileLoadsItFirst) {
         TypeMore("RUN \"" + device + "TEXTSCRL.BAS\"\n", 0);
         // the text scrolls along the top row, a character a frame
         bool scrolled = false;
-        for (int i = 0; i < 100 && !scrolled; i++) {
-            RunTestFrames(10);
-            scrolled = ScreenRow(0).find("film from OldSkoolCoder") != std::string::npos;
+        for (int i = 0; i < 200 && !scrolled; i++) {
+            RunTestFrames(5);
+            scrolled = ScreenRow(0).find("parody by Ken Jennings") != std::string::npos;
         }
         EXPECT_TRUE(scrolled) << device << "\n" << ScreenText();
         EXPECT_EQ(ScreenText().find("ERROR"), std::string::npos) << device << "\n" << ScreenText();
