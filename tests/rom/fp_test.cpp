@@ -345,6 +345,21 @@ TEST_F(FpTest, AfpReadsNumbersFromText) {
     }
 }
 
+// BASIC reads a typed line of up to 120 characters into LBUFF and converts the numbers in it there: AFP
+// keeps its digits elsewhere.
+TEST_F(FpTest, AfpLeavesTheLineItReadsAsItWas) {
+    std::string line = "10 X=12345.6789E3";
+    while (line.size() < 128)
+        line += static_cast<char>('A' + line.size() % 26);
+    PutBytes(0x0580, line);
+    SetVector(0xF3, 0x0580);
+    MainMemory[0xF2] = 5; // CIX at the number
+    ASSERT_FALSE(CallOs(0xD800).P & 1);
+    EXPECT_EQ(Peek(0xF2), 17);
+    for (int i = 0; i < 128; i++)
+        EXPECT_EQ(Peek(static_cast<uint16_t>(0x0580 + i)), static_cast<uint8_t>(line[i])) << i;
+}
+
 TEST_F(FpTest, PlyevlEvaluatesAPolynomial) {
     // 2x^2 + 3x + 1, highest power first
     LoadBytes(0x3300, {0x40, 0x02, 0, 0, 0, 0, 0x40, 0x03, 0, 0, 0, 0, 0x40, 0x01, 0, 0, 0, 0});
