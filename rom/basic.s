@@ -1904,11 +1904,12 @@ FPI16:  lda FR0                 ; a whole number 1-9999 is converted here: it is
         jsr BCDBIN
         pha                     ; the units
         lda #0
+        sta FR0
         dex
-        bmi :+
+        bmi @add                ; no hundreds
         lda FR0+1
         jsr BCDBIN
-:       sta FR0                 ; the hundreds times 100, shifted in with the multiplier
+        sta FR0                 ; the hundreds times 100, shifted in with the multiplier
         lda #0
         ldx #8
         lsr FR0
@@ -1919,7 +1920,7 @@ FPI16:  lda FR0                 ; a whole number 1-9999 is converted here: it is
         ror FR0
         dex
         bne @mul
-        sta FR0+1
+@add:   sta FR0+1
         pla
         clc
         adc FR0
@@ -2028,18 +2029,18 @@ LD0ONE: ldx #<FPONE
 ; address in X.
 PUSHFR0:
         ldx #FR0
-PUSH6:  ldy ARGP
-        cpy #ARGTOP
+PUSH6:  lda ARGP
+        cmp #ARGTOP
         bcs ERR10
-        lda #6
-        sta TMP4
+        tay
+        adc #6                  ; (carry clear)
+        sta ARGP
 :       lda 0,x
         sta ARGSTK,y
         inx
         iny
-        dec TMP4
+        cpy ARGP
         bne :-
-        sty ARGP
         rts
 
 PUSHFR1:
@@ -2048,18 +2049,18 @@ PUSHFR1:
 POPFR1: ldx #FR1
         .byte $2C
 POPFR0: ldx #FR0
-POP6:   lda ARGP
+POP6:   ldy ARGP
+        sty TMP4
+        tya
         sec
         sbc #6
         sta ARGP
         tay
-        lda #6
-        sta TMP4
 :       lda ARGSTK,y
         sta 0,x
         inx
         iny
-        dec TMP4
+        cpy TMP4
         bne :-
         rts
 

@@ -132,6 +132,23 @@ TEST(Basic, ArraysHoldTheirElements) {
     });
 }
 
+// Whole numbers below 10000 are converted by our own path, the rest by the OS: both sides of each
+// boundary, and the rounding of fractions.
+TEST(Basic, NumbersBecomeIntegersOnBothPaths) {
+    RunCases({
+        {"subscripts",
+         "DIM A(1000):FOR I=98 TO 101:A(I)=I:NEXT I:A(999)=1:A(1000)=2\n?A(99);\" \";A(100);\" \";A(999);\" "
+         "\";A(1000)\n",
+         {"99 100 1 2"}},
+        {"fractions round",
+         "POKE 1536,99.5:POKE 1537,1.5:POKE 1538,2.49:?PEEK(1536);\" \";PEEK(1537);\" \";PEEK(1538)\n",
+         {"100 2 2"}},
+        {"line numbers",
+         "10 GOTO 1500\n20 ?\"NO\"\n1500 GOTO 10000\n9999 ?\"NO\"\n10000 ?\"FAR\"\nRUN\n",
+         {"FAR"}},
+    });
+}
+
 TEST(Basic, ControlStatementsRunInOrder) {
     RunCases(
         {
