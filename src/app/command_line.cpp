@@ -1,11 +1,13 @@
 #include "app/command_line.h"
 
 #include "core/machine.h"
+#include "core/rewind.h"
 #include "core/run_control.h"
 #include "host/config.h"
 #include "host/menus.h"
 #include "host/monitor.h"
 #include "host/options.h"
+#include "host/rewind_control.h"
 #include "host/state_file.h"
 #include "host/trace.h"
 #include "platform/headless/headless_audio.h"
@@ -89,6 +91,13 @@ const char *TakeSaveState(const char *v) {
     SaveStateFrame = static_cast<uint32_t>(n);
     return nullptr;
 }
+const char *TakeRewindTest(const char *v) {
+    long n;
+    if (!ParseCount(v, 1, RewindSeconds * 60, &n))
+        return "--rewind-test takes a number of frames from 1 to 3600";
+    RewindTestFrames = static_cast<uint32_t>(n);
+    return nullptr;
+}
 const char *TakeCommand(const char *v) {
     return AddScriptedCommand(v, &OptionError) ? nullptr : OptionError.c_str();
 }
@@ -135,6 +144,10 @@ const Option Options[] = {
     {"--save-state", "FILE@FRAME", "save the machine's state to FILE at frame FRAME", TakeSaveState},
     {"--load-state", "FILE", "go on from the state in FILE; the frames count from it",
      [](const char *v) -> const char * { return LoadStateOption = v, nullptr; }},
+    {"--rewind-test", "N",
+     "at the last frame (--frames) rewind N frames; the exit status says whether the state is the one "
+     "N frames before",
+     TakeRewindTest},
     {"--headless", nullptr, "no window, unthrottled; messages go to standard error",
      [](const char *) -> const char * { return StartOptions.Headless = true, nullptr; }},
     {"--no-dialogs", nullptr, "in the window too: print messages and answer them with their default button",

@@ -6,6 +6,7 @@
 #include "host/menus.h"
 #include "host/monitor.h"
 #include "host/options.h"
+#include "host/rewind_control.h"
 #include "host/startup.h"
 #include "host/state_file.h"
 #include "host/trace.h"
@@ -54,6 +55,10 @@ int main(int argc, char **argv) {
         fprintf(stderr, "vantrel: --wav needs --headless\n");
         return 2;
     }
+    if (RewindTestFrames && QuitAfterFrames <= RewindTestFrames) {
+        fprintf(stderr, "vantrel: --rewind-test N needs --frames larger than N\n");
+        return 2;
+    }
     if (!ScriptedCommands.empty() && !StartOptions.Headless) {
         fprintf(stderr, "vantrel: --command needs --headless\n");
         return 2;
@@ -85,5 +90,6 @@ int main(int argc, char **argv) {
     if (status == 0 && HeadlessWavFailed) status = 1;   // the sound file asked for is missing or cut short
     if (status == 0 && StartupMediaRefused) status = 1; // a file named on the command line was refused
     if (status == 0 && Script.Loaded) status = Script.ExitStatus;
+    if (status == 0 && RewindTestFailed) status = 1;
     return status;
 }

@@ -346,6 +346,33 @@ inline bool VblankPoint() {
     return true;
 }
 
+// The line start's work after its VBLANK point: the keyboard tick, the interrupts, the serial port and the
+// POKEY timers.
+inline void LineStartTicks() {
+    if (Timing.KeyboardTickCounter == 0) {
+        Timing.KeyboardTickCounter = 117;
+        KeyboardInterruptTick();
+    } else {
+        Timing.KeyboardTickCounter--;
+    }
+
+    // With nothing latched, pending or due the check changes nothing.
+    if (Interrupts.NmiLatched | Interrupts.NmiPending || IrqDue()) InterruptCheck();
+
+    SioScanlineTick();
+    PokeyTimerTick();
+
+    if (Timing.Scanline == SoundLine) UpdateSound();
+}
+
+// A pass's work after its VBLANK point, when the pass began no line.
+inline void PassTicks() {
+    // With nothing latched, pending or due the check changes nothing.
+    if (Interrupts.NmiLatched | Interrupts.NmiPending || IrqDue()) InterruptCheck();
+
+    if (Timing.Scanline == SoundLine) UpdateSound();
+}
+
 // The rest of a pass whose advance began a new line, Timing.FrameCycle already advanced: the line's start
 // and the work done once a line.
 void StartLine() {
@@ -371,21 +398,7 @@ void StartLine() {
     MapMayHaveChanged = true;
 
     if (VblankPoint()) return;
-
-    if (Timing.KeyboardTickCounter == 0) {
-        Timing.KeyboardTickCounter = 117;
-        KeyboardInterruptTick();
-    } else {
-        Timing.KeyboardTickCounter--;
-    }
-
-    // With nothing latched, pending or due the check changes nothing.
-    if (Interrupts.NmiLatched | Interrupts.NmiPending || IrqDue()) InterruptCheck();
-
-    SioScanlineTick();
-    PokeyTimerTick();
-
-    if (Timing.Scanline == SoundLine) UpdateSound();
+    LineStartTicks();
 }
 
 // Steps 3 to 15 of a pass at cycle k, after the DMA check and the CPU.
@@ -400,11 +413,7 @@ void PassEvents(int k) {
         FrameEnd(); // (only when the frame's length changed under it)
 
     if (VblankPoint()) return;
-
-    // With nothing latched, pending or due the check changes nothing.
-    if (Interrupts.NmiLatched | Interrupts.NmiPending || IrqDue()) InterruptCheck();
-
-    if (Timing.Scanline == SoundLine) UpdateSound();
+    PassTicks();
 }
 
 // Step 2 at cycle k: the count-down with its deferred store, or the next instruction.
@@ -854,6 +863,13 @@ LoopExit RunCycles(int64_t cycles) {
         if (LoopExitReason != LoopExit::None) return LoopExitReason;
     }
     return LoopExitReason;
+}
+
+void FinishVblankPass() {
+    if (Timing.LineCycle == 0)
+        LineStartTicks();
+    else
+        PassTicks();
 }
 
 LoopPosition SaveLoopPosition() {

@@ -38,6 +38,10 @@ void AdvanceVcount();
     if (!Timing.LineEvents.VcountAdvanced && Timing.LineCycle > VcountCycle) AdvanceVcount();
 }
 
+// The rest of the pass a state taken at the frame work was left in (the frame work's caller does it), for
+// a machine that goes on from such a state in a loop of its own.
+void FinishVblankPass();
+
 // Power-up state of the loop's own counters and flags.
 void ResetCycleLoopState();
 

@@ -7,6 +7,7 @@
 #include "core/cycle_loop.h"
 #include "core/host_events.h"
 #include "core/interrupts.h"
+#include "core/rewind.h"
 #include "core/run_control.h"
 #include "input/joystick.h"
 #include "input/keyboard.h"
@@ -96,6 +97,7 @@ LoadResult PowerUp() {
 }
 
 void WarmReset() {
+    RewindBreak();
     DriveBusy = 0;
     SuperRomBank = 0;
     PowerUpRequest = 0;
@@ -217,6 +219,7 @@ void RestoreMachine(const MachineState &state) {
 void ResetMachine() {
     static const MachineState *fresh = new MachineState{}; // too large for the stack
     RestoreMachine(*fresh);
+    RewindClear();
     ResetMachineState();
     ResetCpuState();
     ResetCycleLoopState();

@@ -285,7 +285,6 @@ struct RegistersSection {
     uint8_t DDRA{};
     uint8_t DDRB{};
     uint8_t ConsolWritten{};
-    uint32_t ConsoleClickDeadline{};
     uint8_t LastRegisterRead{};
     uint8_t RegisterReadFlag{};
     bool operator==(const RegistersSection &) const = default;
@@ -363,8 +362,6 @@ struct SioSection {
     uint8_t SerOutDoneTimer = 0;
     uint8_t SerinValue = 0;
     uint8_t SerialInputReady = 0;
-    uint8_t DriveBusy = 0;
-    uint32_t DriveBusyDeadline = 0; // host ms
     bool operator==(const SioSection &) const = default;
 };
 // The cartridge slot.
@@ -381,6 +378,8 @@ struct KeyboardSection {
     uint8_t LastKeyCode = 0xFF; // the previous scan's code; $FF after an empty scan
     uint8_t KeyHeld = 0;        // 1 when the latest scan returned the same code as the one before
     uint8_t EmulatedPot[2] = {112, 112};
+    // The keypad's floating bits and the pots' jitter: rand()'s sequence, seeded with RANDOM.
+    RandomGenerator Floating = SeededRandomGenerator(1);
     bool operator==(const KeyboardSection &) const = default;
 };
 // The sections, each its own object so that the compiler keeps a store into one (a RAM byte, a pixel)

@@ -17,6 +17,7 @@ enum MenuId : int {
     IdLoadState = 3111,
     IdQuickSaveState = 3112,
     IdQuickLoadState = 3113,
+    IdRewind = 3114,
     IdHostFolder1 = 3201, // to IdHostFolder1 + 3 for H4:
     IdDiskIsHostFolder = 3205,
     IdExit = 1116,

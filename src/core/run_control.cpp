@@ -28,6 +28,16 @@ bool SerialIdle() {
     return SerOutNeededTimer == 0 && SerOutDoneTimer == 0 && SioDelay == 0 && SioQueueIndex >= SioQueueLength;
 }
 
+void MoveRuler() {
+    if (!ScanlineRuler) return;
+    if (HostKeyDown[VK_UP]) RulerLine--;
+    if (HostKeyDown[VK_DOWN]) RulerLine++;
+    if (RulerLine < RulerTop) RulerLine = RulerTop;
+    if (RulerLine > RulerBottom) RulerLine = RulerBottom;
+}
+
+} // namespace
+
 void DiskTurboTick() {
     if (FrameTick != 0) {
         FrameTick--;
@@ -44,20 +54,11 @@ void DiskTurboTick() {
     }
 }
 
-void MoveRuler() {
-    if (!ScanlineRuler) return;
-    if (HostKeyDown[VK_UP]) RulerLine--;
-    if (HostKeyDown[VK_DOWN]) RulerLine++;
-    if (RulerLine < RulerTop) RulerLine = RulerTop;
-    if (RulerLine > RulerBottom) RulerLine = RulerBottom;
-}
-
-} // namespace
-
 LoopExit FrameWork() {
     EmulatedFrames++;
     FramesRun++;
     Timing.VblankDone = 1;
+    if (FrameReplayHook) return FrameReplayHook();
     if (StateFrameHook) StateFrameHook();
     if (Tracing && TraceInterrupts) TraceEvent("VBLANK interrupt due");
     if (EmulatedFrames % (FrameSkip ? FrameSkip : 1) == 0) {

@@ -36,6 +36,9 @@ LoopExit FrameWork();
 // The end of a drive's busy time (on the keyboard tick).
 void DriveCursorTick();
 
+// The disk turbo's frame skip, taken back once the serial port has been idle a while.
+void DiskTurboTick();
+
 // Power-up state of the frame ticks and the pacing deadline.
 void ResetRunControlTicks();
 // Program-start state of everything above.
@@ -48,3 +51,6 @@ inline LoopExit (*HostFrameHook)() = nullptr;
 // Called at the start of each frame's work, before anything else in it: the one place where a state is
 // taken and put back, so that a loaded state goes on from the point it was saved at. Set by the host.
 inline void (*StateFrameHook)() = nullptr;
+// While the rewind rebuilds frames: the frame work is this alone (the machine stops at its VBLANK
+// point, nothing of the host runs).
+inline LoopExit (*FrameReplayHook)() = nullptr;

@@ -16,8 +16,8 @@ namespace {
 constexpr char Magic[8] = {'V', 'A', 'N', 'T', 'S', 'T', 'A', 0x1A};
 // Raised whenever what a state holds changes; the machine's size is checked as well, so a build whose
 // sections differ refuses the state instead of misreading it.
-constexpr uint32_t FormatVersion = 1;
-constexpr size_t HeaderSize = 8 + 4 + 4 + 8 + 4;
+constexpr uint32_t FormatVersion = 2;
+constexpr size_t HeaderSize = StateHeaderSize;
 constexpr const char *OtherVersion =
     "This state was saved by another version of Vantrel and cannot be loaded.";
 constexpr const char *Damaged = "The state file is damaged and cannot be loaded.";
@@ -137,11 +137,17 @@ uint32_t Crc32(const uint8_t *bytes, size_t size) {
 }
 
 std::vector<uint8_t> SaveState() {
-    auto machine = std::make_unique<MachineState>();
+    std::vector<uint8_t> bytes;
+    SaveStateTo(bytes, true);
+    return bytes;
+}
+
+void SaveStateTo(std::vector<uint8_t> &bytes, bool checksum) {
+    static MachineState *const machine = new MachineState; // too large for the stack
     CaptureMachine(*machine);
-    Writer w;
+    Writer w{std::move(bytes)};
     w.Bytes.resize(HeaderSize);
-    w.Raw(machine.get(), sizeof *machine);
+    w.Raw(machine, sizeof *machine);
     w.Value(FramesEnded);
     w.Value(DiskTurbo);
     w.Value(PokeySynth);
@@ -174,11 +180,11 @@ std::vector<uint8_t> SaveState() {
     uint64_t payload = w.Bytes.size() - HeaderSize;
     for (int i = 0; i < 8; i++)
         h[16 + i] = static_cast<uint8_t>(payload >> (8 * i));
-    PutU32(h + 24, Crc32(h + HeaderSize, payload));
-    return std::move(w.Bytes);
+    PutU32(h + 24, checksum ? Crc32(h + HeaderSize, payload) : 0);
+    bytes = std::move(w.Bytes);
 }
 
-LoadResult LoadState(const uint8_t *bytes, size_t size) {
+LoadResult LoadState(const uint8_t *bytes, size_t size, bool checksum) {
     if (size < sizeof Magic || std::memcmp(bytes, Magic, sizeof Magic) != 0) return LoadError(NotAState);
     if (size < HeaderSize) return LoadError(Damaged);
     if (GetU32(bytes + 8) != FormatVersion || GetU32(bytes + 12) != sizeof(MachineState))
@@ -186,7 +192,8 @@ LoadResult LoadState(const uint8_t *bytes, size_t size) {
     uint64_t payload = 0;
     for (int i = 0; i < 8; i++)
         payload |= static_cast<uint64_t>(bytes[16 + i]) << (8 * i);
-    if (payload != size - HeaderSize || Crc32(bytes + HeaderSize, payload) != GetU32(bytes + 24))
+    if (payload != size - HeaderSize ||
+        (checksum && Crc32(bytes + HeaderSize, payload) != GetU32(bytes + 24)))
         return LoadError(Damaged);
 
     Reader r{bytes + HeaderSize, bytes + size};

@@ -10,11 +10,17 @@
 
 #include "storage/load_result.h"
 
+// The header's bytes: the machine's sections follow it.
+constexpr size_t StateHeaderSize = 8 + 4 + 4 + 8 + 4;
+
 // Taken at a frame's end.
 std::vector<uint8_t> SaveState();
+// The same into `bytes`, reusing its room; without the checksum for a state that never leaves the
+// process (the rewind history), which a load then does not check either.
+void SaveStateTo(std::vector<uint8_t> &bytes, bool checksum);
 // Replaces the running machine with the saved one. A state of another version, or a damaged one, is
 // refused with its message and changes nothing.
-LoadResult LoadState(const uint8_t *bytes, size_t size);
+LoadResult LoadState(const uint8_t *bytes, size_t size, bool checksum = true);
 
 // The name of the cartridge in the slot, kept with a state for the ROM menu's caption ("" none).
 inline std::string CartridgeName;

@@ -1,5 +1,6 @@
 #include "host/menus.h"
 #include "core/machine.h"
+#include "core/rewind.h"
 #include "core/run_control.h"
 #include "host/dump.h"
 #include "host/events.h"
@@ -10,6 +11,7 @@
 #include "host/open_file.h"
 #include "host/paths.h"
 #include "host/recent_files.h"
+#include "host/rewind_control.h"
 #include "host/state_file.h"
 #include "host/trace.h"
 #include "host/window.h"
@@ -54,6 +56,7 @@ const MenuEntry MenuTable[] = {
     VANTREL_RECENT(MenuSystem, IdRecentState, "Recent States"),
     {MenuSystem, IdQuickSaveState, "Quick Save State\tAlt+K", 'K'},
     {MenuSystem, IdQuickLoadState, "Quick Load State\tAlt+J", 'J'},
+    {MenuSystem, IdRewind, "Rewind One Second\tHold End", 0},
     {MenuSystem, IdHostFolder1, "H1: Folder...", 0},
     {MenuSystem, IdHostFolder1 + 1, "H2: Folder...", 0},
     {MenuSystem, IdHostFolder1 + 2, "H3: Folder...", 0},
@@ -225,6 +228,7 @@ void ClearPendingCommands() {
 void ResetMenuState() {
     PendingCommand.Power = 0;
     ClearPendingCommands();
+    RequestRewind(0);
     FramesCode = 6;
 }
 
@@ -308,6 +312,7 @@ void HandleCommand(int id) {
     case IdLoadState: PendingCommand.System = 21; break;
     case IdQuickSaveState: RequestStateSave(QuickStatePath()); break;
     case IdQuickLoadState: RequestStateLoad(QuickStatePath()); break;
+    case IdRewind: RequestRewind(60); break;
     case IdHostFolder1:
     case IdHostFolder1 + 1:
     case IdHostFolder1 + 2:
@@ -450,6 +455,7 @@ void HandleCommand(int id) {
 static void DispatchPendingCommands();
 
 void DispatchCommands() {
+    RewindBreak(); // what a command does the rewind cannot repeat
     DispatchPendingCommands();
     PerformHostEvents();
 }

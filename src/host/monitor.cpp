@@ -12,6 +12,7 @@
 #include "core/debug.h"
 #include "core/machine.h"
 #include "core/opcodes.h"
+#include "core/rewind.h"
 #include "core/run_control.h"
 #include "host/dump.h"
 #include "host/state_file.h"
@@ -986,6 +987,7 @@ LoopExit FrameHook() {
         break;
     case ScriptState::Wait::Stop: break;
     }
+    if (resume) RewindBreak(); // what the script does next the rewind cannot repeat
     if (resume && ResumeScript()) return LoopExit::Limit;
     return QuitPosted ? LoopExit::Limit : LoopExit::None;
 }
@@ -1006,6 +1008,7 @@ void StoppedInWindow(const char *why) {
 } // namespace
 
 MonitorReply MonitorCommand(const std::string &line) {
+    RewindBreak();
     MonitorReply reply = Carry(line, true);
     // A run command from the window's monitor lets a stopped machine go on.
     if (reply.Outcome == CommandOutcome::Runs) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/machine.h"
+#include "core/rewind.h"
 #include "core/run_control.h"
 #include "core/save_state.h"
 #include "host/media.h"
@@ -12,6 +13,7 @@
 #include "host/options.h"
 #include "host/paths.h"
 #include "host/recent_files.h"
+#include "host/rewind_control.h"
 #include "host/window.h"
 #include "platform/window.h"
 #include "sound/sound.h"
@@ -87,6 +89,7 @@ bool LoadStateFile(const std::string &path) {
     }
     if (!ShowLoadResult(LoadState(bytes.data(), bytes.size()))) return false;
     ResetVoiceTargets(); // the sample player sets its voices again from the loaded registers
+    RewindBreak();
     ShowLoadedMachine();
     RememberState(path);
     return true;
@@ -107,6 +110,7 @@ void StateFrameWork() {
     Pending = StateAction::None;
     if (action == StateAction::Save) SaveStateFile(PendingPath);
     if (action == StateAction::Load) LoadStateFile(PendingPath);
+    RewindFrameWork();
 }
 
 } // namespace

@@ -61,7 +61,9 @@ void DetectJoysticks() {
     Joystick[1].Present = found >= 2;
 }
 
-void PollJoysticks() {
+namespace {
+
+void ReadControllers() {
     EmulatedJoystick &j0 = Joystick[0], &j1 = Joystick[1];
     JoystickReading r;
     bool read0 = false;
@@ -105,6 +107,14 @@ void PollJoysticks() {
     }
 }
 
+} // namespace
+
+void PollJoysticks() {
+    if (ControllerPollReplay && ControllerPollReplay()) return;
+    ReadControllers();
+    if (ControllerPolled) ControllerPolled();
+}
+
 uint8_t ReadSticks() {
     if (PaddleMode) return Down(VK_CONTROL) ? 0xFB : 0xFF;
     uint8_t stick0 = 0x0F, stick1 = 0x0F;
@@ -138,7 +148,7 @@ uint8_t ReadPot(int n) {
         if ((ConsolWritten & 0x04) == 0) return 228;
         if (Joystick[0].Present) {
             uint32_t axis = n == 0 ? Joystick[0].X : Joystick[0].Y;
-            return uint8_t(axis / 298 + (std::rand() & 7));
+            return uint8_t(axis / 298 + (static_cast<int>(KeyboardScan.Floating.Next()) & 7));
         }
         if (!PaddleMode) return EmulatedPot[n];
     } else if (!PaddleMode) {

@@ -34,6 +34,10 @@ void TakeScreenSize();
 void DetectJoysticks();
 // Refreshes positions and buttons; a joystick that fails to answer is absent from then on.
 void PollJoysticks();
+// The rewind's: before a poll, true when the controllers were set as a kept frame had them (the host is
+// not read then); after a poll of the host, to keep what it found.
+inline bool (*ControllerPollReplay)() = nullptr;
+inline void (*ControllerPolled)() = nullptr;
 uint8_t ReadTrigger(int n); // 0 pressed, 1 released
 // TRIG0 as ReadTrigger(0): joystick 0's fire button or the keypad 0 or CTRL key. Inline, as the CPU
 // stretch answers it itself in busy loops, where a call would cost it more than the test.

@@ -120,11 +120,16 @@ uint8_t ScanComputer() {
     return code;
 }
 
+// The machine's own noise (rand()'s sequence), so that a state goes on as it would have.
+int Floating() {
+    return static_cast<int>(KeyboardScan.Floating.Next());
+}
+
 uint8_t Scan5200() {
-    if (Down(DirectionKeys[DirLeft])) EmulatedPot[0] = std::rand() & 7;
-    if (Down(DirectionKeys[DirRight])) EmulatedPot[0] = 220 + (std::rand() & 7);
-    if (Down(DirectionKeys[DirUp])) EmulatedPot[1] = std::rand() & 7;
-    if (Down(DirectionKeys[DirDown])) EmulatedPot[1] = 220 + (std::rand() & 7);
+    if (Down(DirectionKeys[DirLeft])) EmulatedPot[0] = Floating() & 7;
+    if (Down(DirectionKeys[DirRight])) EmulatedPot[0] = 220 + (Floating() & 7);
+    if (Down(DirectionKeys[DirUp])) EmulatedPot[1] = Floating() & 7;
+    if (Down(DirectionKeys[DirDown])) EmulatedPot[1] = 220 + (Floating() & 7);
 
     const EmulatedJoystick &joy = Joystick[0];
     uint8_t code = 0xFF;
@@ -149,8 +154,8 @@ uint8_t Scan5200() {
     if (Down(VK_SHIFT) || joy.LowerFire) code = 0x40;
 
     // Bits 0 and 5 are not part of the key number; the keypad leaves them floating.
-    if (std::rand() & 1) code |= 0x01;
-    if (std::rand() & 2) code |= 0x20;
+    if (Floating() & 1) code |= 0x01;
+    if (Floating() & 2) code |= 0x20;
     if (code == 0xFF) return EndEmpty();
 
     if (((code ^ LastKeyCode) & 0xDE) == 0) {

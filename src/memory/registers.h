@@ -22,7 +22,8 @@ inline constexpr auto &DDRB = ChipRegisters.DDRB;
 
 // CONSOL as last written (kept apart from MainMemory) and the time before which no click may start.
 inline constexpr auto &ConsolWritten = ChipRegisters.ConsolWritten;
-inline constexpr auto &ConsoleClickDeadline = ChipRegisters.ConsoleClickDeadline;
+// The console speaker's clicks are kept 100 host ms apart: the host's, not the machine's.
+inline uint32_t ConsoleClickDeadline = 0;
 
 // The byte the last register read returned, and whether a register was read in this cycle step
 // (the loop clears the flag; the CPU trace shows the value instead of the memory byte).
@@ -41,6 +42,7 @@ inline constexpr auto &RandomRegister = Random.RandomRegister;
 
 inline void SeedRandomRegister(unsigned seed) {
     RandomRegister = SeededRandomGenerator(seed);
+    KeyboardScan.Floating = RandomRegister;
 }
 // The low byte of the generator's next value. (Inlined where it is read: the CPU stretch answers RANDOM
 // itself, and a call there costs more than the generator, as the stretch's registers are saved around it.)

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/rewind.h"
 #include "storage/disk_image.h"
 #include "storage/dos_files.h"
 #include "storage/host_folder.h"
@@ -302,6 +303,7 @@ uint8_t SpecialCommand(DeviceChannel &c, uint8_t device, uint8_t unit, uint8_t i
 } // namespace
 
 DeviceAnswer CallFileDevice(uint8_t functionByte, uint8_t x, uint8_t a) {
+    RewindBreak(); // a host file is read or written: no rebuilt frame may do it again
     const uint8_t function = static_cast<uint8_t>(functionByte - DeviceFunctionBase);
     const uint8_t iocb = x & 0x70;
     DeviceChannel &c = FileDevices.Channels[iocb >> 4];

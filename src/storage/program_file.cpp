@@ -5,6 +5,7 @@
 
 #include "core/host_events.h"
 #include "core/machine.h"
+#include "core/rewind.h"
 #include "memory/memory_map.h"
 #include "storage/disk_image.h"
 #include "storage/regular_file.h"
@@ -125,6 +126,7 @@ bool ProgramTrapAt(uint16_t address) {
 }
 
 void ProgramTrap() {
+    RewindBreak(); // the loader's place in the file is not part of the machine
     ProgramLoadState &p = ProgramLoad;
     if (p.InInit) {
         MainMemory[ProgramInitTrap] = p.Saved[0];

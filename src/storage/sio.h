@@ -34,8 +34,10 @@ inline constexpr auto &SerOutNeededTimer = Sio.SerOutNeededTimer;
 inline constexpr auto &SerOutDoneTimer = Sio.SerOutDoneTimer;
 inline constexpr auto &SerinValue = Sio.SerinValue;
 inline constexpr auto &SerialInputReady = Sio.SerialInputReady;
-inline constexpr auto &DriveBusy = Sio.DriveBusy;
-inline constexpr auto &DriveBusyDeadline = Sio.DriveBusyDeadline;
+// The drive's activity for the host (its noise, the wait cursor), timed by the host's clock: not part of
+// the machine, so a state loaded elsewhere or a rebuilt frame does not carry another clock's deadline.
+inline uint8_t DriveBusy = 0;
+inline uint32_t DriveBusyDeadline = 0; // host ms
 // DiskTurbo lives in core/machine.h: the drive of the last Read, Put, Write or Format.
 
 // Eight-bit sum with end-around carry.

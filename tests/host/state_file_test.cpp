@@ -102,6 +102,38 @@ TEST_F(StateFileTest, LoadedStateGoesOnAsTheUnbrokenRun) {
     }
 }
 
+// Back 320 frames one at a time, each frame's state checked against the one it had when it first ran:
+// through the computers' boot from disk, and text typed late in the span (the keyclick writes CONSOL,
+// the 5200 keypad scans its floating bits).
+TEST_F(StateFileTest, RewindGoesBackThroughEveryFrameAsItWas) {
+    std::ofstream(Dir / "boot.atr", std::ios::binary) << BootAtr();
+    const std::string disk = (Dir / "boot.atr").string();
+    const std::string cartridge = std::string(VANTREL_TEST_ASM_DIR) + "/rom_cart5200.bin";
+    struct Case {
+        const char *Device;
+        std::vector<std::string> Media;
+    };
+    for (const Case &c : {Case{"400/800", {"--disk1", disk}}, Case{"800XL", {"--disk1", disk}},
+                          Case{"130XE", {"--disk1", disk}}, Case{"5200", {"--cart", cartridge}}}) {
+        SCOPED_TRACE(c.Device);
+        std::vector<std::string> args = {"--device",      c.Device, "--frames", "330",
+                                         "--rewind-test", "320",    "--type",   "PRINT 12345\\n1*2#\\n",
+                                         "--type-from",   "200"};
+        args.insert(args.end(), c.Media.begin(), c.Media.end());
+        ProgramRun r = RunIn("rewind", args);
+        EXPECT_EQ(r.Status, 0) << r.Err;
+        EXPECT_NE(r.Err.find("Rewind test: 320 frames back the state equals the one taken then"),
+                  std::string::npos)
+            << r.Err;
+    }
+}
+
+TEST_F(StateFileTest, ARewindTestLongerThanTheRunIsRefused) {
+    ProgramRun r = RunIn("rewind", {"--frames", "100", "--rewind-test", "100"});
+    EXPECT_EQ(r.Status, 2);
+    EXPECT_NE(r.Err.find("--rewind-test N needs --frames larger than N"), std::string::npos) << r.Err;
+}
+
 TEST_F(StateFileTest, RefusedStatesSayWhy) {
     const std::string state = (Dir / "s.vts").string();
     ASSERT_EQ(RunIn("save", {"--frames", "5", "--save-state", state + "@3"}).Status, 0);
