@@ -186,3 +186,21 @@ TEST_F(GraphicsTest, FillPaintsRightwardsUpToTheBoundary) {
     }
     EXPECT_EQ(pixel(11, 12), 0); // below the filled rows
 }
+
+// BASIC's XIO 18,#6,0,0,"S:" writes its zeros into the channel's AUX bytes; the channel stays open for
+// writing, so the PLOT that follows still draws.
+TEST_F(GraphicsTest, ASpecialCommandLeavesTheChannelOpenAsItWas) {
+    ASSERT_EQ(OpenScreen(7, false), 1);
+    PutBytes(0x3200, "S:\x9b");
+    At(0, 0);
+    MainMemory[0x02FB] = 1;
+    for (uint8_t command : {Draw, static_cast<uint8_t>(0x12)}) {
+        At(5, 0);
+        ASSERT_EQ(CallCio(6, command, 0x3200, 0, 0, 0).Y, 1) << int(command);
+        EXPECT_EQ(Peek(0x034A + 0x60), 12) << "AUX1 as opened";
+        At(7, 3);
+        MainMemory[ScratchBuffer] = 2;
+        EXPECT_EQ(CallCio(6, PutBytes_, ScratchBuffer, 1).Y, 1) << int(command);
+        EXPECT_EQ(Peek(static_cast<uint16_t>(PeekWord(0x58) + 7 * 40)) & 3, 2) << int(command); // column 3
+    }
+}
