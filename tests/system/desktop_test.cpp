@@ -1,6 +1,6 @@
 // The program in its real window on an X server with a window manager (Xvfb and openbox), driven by
 // xdotool as a user drives it: keys typed at 12 ms a key, F11 to full screen and back, the window sized
-// by hand. What the window shows is read back from the picture of its client area written at exit.
+// by hand, a disk opened from the menu and again from its recent files. What the window shows is read back from the picture of its client area written at exit.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -170,6 +170,68 @@ TEST_F(DesktopTest, AWindowSizedByHandShowsTheWholePicture) {
             EXPECT_EQ(Rgb(image, x + w / 2, y / 2), 0x141414u) << "bars above a taller window";
         }
     }
+}
+
+// A one-sector boot disk: it writes "BOOTED" at $0600 and makes the border (COLOR4) $36, then stays.
+std::string BootMarkerAtr() {
+    const uint8_t boot[] = {0x00, 0x01, 0x00, 0x07, 0x1E, 0x07,       // flags, sectors, load, DOSINI
+                            0xA2, 0x05, 0xBD, 0x18, 0x07, 0x9D, 0x00, // LDX #5 / LDA text,X / STA $0600,X
+                            0x06, 0xCA, 0x10, 0xF7, 0xA9, 0x36, 0x8D, // DEX / BPL / LDA #$36 / STA COLOR4
+                            0xC8, 0x02, 0xD0, 0xFE, 'B',  'O',  'O',  // BNE * / "BOOTED"
+                            'T',  'E',  'D',  0x60};                  // DOSINI: RTS
+    std::string image(reinterpret_cast<const char *>(boot), sizeof boot);
+    image.resize(92160, '\0');
+    std::string header = {'\x96', '\x02', '\x80', '\x16', '\x80'};
+    header.resize(16, '\0');
+    return header + image;
+}
+
+// A disk opened from the menu is on Drive 1's Recent Disks in the next run, and choosing it there boots
+// it as the first time; once its file is gone, the entry says so and is taken off.
+TEST_F(DesktopTest, ARecentDiskOpensFromTheMenuAndAGoneOneIsRefused) {
+    std::string rt = VANTREL_RUNTIME_DIR;
+    std::ofstream(Dir / "vantrel.config") << "OS 400/800 " << rt << "/vantrel-os-800.rom\nDEVICE 1 x\n";
+    const fs::path disk = Dir / "disks" / "boot marker.atr";
+    fs::create_directories(disk.parent_path());
+    std::ofstream(disk, std::ios::binary) << BootMarkerAtr();
+    // The run ends once the disk has booted, whenever that is, with a picture of the machine a little
+    // later (frames are shown again once the drive is quiet).
+    std::ofstream(Dir / "booted.txt")
+        << "waitmem $0600 6 \"BOOTED\" 3600\nframes 30\nscreenshot booted.png\n";
+    // Drive 1 is the sixth menu: from System five to the right, then its second item and its first entry.
+    const std::string recentDisk =
+        "xdotool mousemove --window \"$win\" 30 10 click 1\n"
+        "xdotool key --delay 100 Right Right Right Right Right Down Right Return\n";
+
+    ASSERT_EQ(
+        RunInWindow("--script booted.txt", "xdotool key alt+c\n"
+                                           "dialog=$(xdotool search --sync --name '^Insert disk image$')\n"
+                                           "xdotool windowactivate --sync \"$dialog\"\n"
+                                           "xdotool type --delay 10 " +
+                                               ShellQuote(disk.string()) + "\nxdotool key Return\n"),
+        0)
+        << Err;
+    const char *config = std::getenv("XDG_CONFIG_HOME");
+    ASSERT_NE(config, nullptr);
+    const fs::path settings = fs::path(config) / "Vantrel" / "Vantrel.conf";
+    EXPECT_NE(ReadText(settings).find(disk.string()), std::string::npos) << "kept in the user's settings";
+
+    fs::remove(Dir / "booted.png");
+    ASSERT_EQ(RunInWindow("--script booted.txt", recentDisk), 0) << Err;
+    QImage picture((Dir / "booted.png").string().c_str());
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(Rgb(picture, 2, 2), ColourRgb(0x36)) << "the border the boot disk set";
+
+    fs::remove(disk);
+    ASSERT_EQ(RunInWindow("", recentDisk +
+                                  "box=$(xdotool search --sync --name '^Vantrel: Warning Message$')\n"
+                                  "echo refused >seen.txt\n"
+                                  "xdotool windowactivate --sync \"$box\" key Return\n"
+                                  "xdotool windowactivate --sync \"$win\" key alt+q\n"),
+              0)
+        << Err;
+    EXPECT_EQ(ReadText(Dir / "seen.txt"), "refused\n");
+    EXPECT_EQ(ReadText(settings).find(disk.string()), std::string::npos) << "taken off the list";
 }
 
 } // namespace
