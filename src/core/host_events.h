@@ -1,6 +1,7 @@
 // What the machine asks of the host: menu checks, enabling and captions, a window fit, messages. The
-// machine never calls the desktop: it posts these in order and goes on, and the host performs them in
-// the same order when it drains the queue (after its own calls into the machine and at each pump).
+// machine never calls the desktop: it posts these and goes on, and the host performs them in order when
+// it drains the queue (after its own calls into the machine and at each pump). A menu item's, caption's
+// or fit's newer state replaces the one still waiting.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -218,6 +218,7 @@ void RestoreMachine(const MachineState &state) {
 
 void ResetMachine() {
     static const MachineState *fresh = new MachineState{}; // too large for the stack
+    ResetHostEvents(); // what the modules post as they reset goes to the host
     RestoreMachine(*fresh);
     RewindClear();
     ResetMachineState();
@@ -239,5 +240,4 @@ void ResetMachine() {
     ResetDiskState();
     ResetFileDevices();
     ResetRomState();
-    ResetHostEvents();
 }

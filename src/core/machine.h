@@ -50,6 +50,7 @@ inline uint8_t SpeedCap = 1;
 inline uint8_t BulletTime = 0;
 inline uint8_t ScanlineRuler = 0;
 inline int32_t RulerLine = 0;
+inline uint8_t RulerColour = 0; // the ruler flickers: the host gives it a colour from its clock each frame
 inline uint8_t FramePaintPending = 0;
 inline uint8_t PowerUpRequest = 0;
 inline uint8_t RemoveMediaOnPowerUp = 0;

@@ -17,6 +17,8 @@
 #include "sound/sound.h"
 #include "storage/cartridge.h"
 #include "storage/disk_image.h"
+#include "storage/dos_files.h"
+#include "storage/file_save.h"
 #include "storage/program_file.h"
 #include "storage/roms.h"
 
@@ -218,4 +220,34 @@ bool RunProgramFile(const std::string &path) {
     UseProgramFolder(path); // where its data files are
     RememberRecentFile(RecentKind::Program, path);
     return true;
+}
+
+void ExportDosFiles() {
+    ShowHostCursor();
+    std::vector<DosFile> files;
+    if (!ShowLoadResult(DosFilesToExport(files))) return;
+    for (const DosFile &file : files) {
+        std::string path;
+        if (!PlatformWindow.SaveFileDialog ||
+            !PlatformWindow.SaveFileDialog("Exporting file...", "All files (*.*)", file.HostName.c_str(),
+                                           &path))
+            continue;
+        if (!SaveFileSafely(path, nullptr, 0, file.Data.data(), file.Data.size())) {
+            WarningMessage("File could not be saved/written.");
+            return;
+        }
+    }
+}
+
+void ImportDosFile() {
+    ShowHostCursor();
+    std::string path;
+    if (!PlatformWindow.OpenFileDialog ||
+        !PlatformWindow.OpenFileDialog("Import file", "All files (*.*)", &path))
+        return;
+    ImportDosFileFrom(path);
+}
+
+void ImportDosFileFrom(const std::string &path) {
+    ShowLoadResult(ImportDosFilePath(path));
 }

@@ -25,6 +25,11 @@ int InsertDiskFile(int d, const std::string &path);
 void RemoveDisk(int d);
 void SaveDisk(int d);
 void SaveDiskAs(int d);
+// Tools: DOS 2 files of the disk in D1 exported through a save dialog each, or one imported, from its
+// dialog or a path (with the same checks and messages).
+void ExportDosFiles();
+void ImportDosFile();
+void ImportDosFileFrom(const std::string &path);
 // At quit and at a media-removing power-up: Yes/No question for each modified drive.
 void OfferSaveOnExit();
 

@@ -201,6 +201,7 @@ LoopExit HostFrameWork() {
     Pace();
     SampleFps();
     ShowDriveCursor();
+    RulerColour = static_cast<uint8_t>(PlatformMilliseconds());
     if (FramePaintPending) {
         // Without a window the frame counts as painted; the commands are still looked at once.
         if (RunWithoutWindow) FramePaintPending = 0;

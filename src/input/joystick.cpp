@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/host_events.h"
 #include "core/machine.h"
 #include "input/keyboard.h"
 #include "memory/registers.h"
@@ -197,12 +198,10 @@ void SetEmulationMode(uint8_t mode) {
     default: return;
     }
     EmulationMode = mode;
-    if (PlatformWindow.CheckMenuItem) {
-        PlatformWindow.CheckMenuItem(1713, mode == 0);
-        PlatformWindow.CheckMenuItem(1714, mode == 1);
-        PlatformWindow.CheckMenuItem(1715, mode == 2);
-        PlatformWindow.CheckMenuItem(1717, mode == 4);
-    }
+    PostMenuCheck(IdJoystickKeypad, mode == 0);
+    PostMenuCheck(IdJoystickLgtq, mode == 1);
+    PostMenuCheck(IdJoystickCursor, mode == 2);
+    PostMenuCheck(IdPaddleMouse, mode == 4);
 }
 
 void JoystickInputText(int n, char *text, size_t size) {

@@ -5,8 +5,6 @@
 #include <cstring>
 #include <sys/stat.h>
 
-#include "host/messages.h"
-#include "host/window.h"
 #include "storage/disk_image.h"
 #include "storage/file_save.h"
 #include "storage/regular_file.h"
@@ -182,10 +180,10 @@ const DosLayout &CurrentLayout() {
 
 // DOS 2 knows single and enhanced density only; its sector links cannot describe a 256-byte disk.
 bool DensityRefused() {
-    if (!DriveIsDoubleDensity(1)) return false;
-    WarningMessage("DOS 2 files can be imported and exported only on single- and enhanced-density disks.");
-    return true;
+    return DriveIsDoubleDensity(1);
 }
+constexpr const char *DensityMessage =
+    "DOS 2 files can be imported and exported only on single- and enhanced-density disks.";
 
 } // namespace
 
@@ -294,65 +292,34 @@ int DosFreeSectors(const uint8_t *image, const DosLayout &layout) {
     return free;
 }
 
-void ExportDosFiles() {
-    ShowHostCursor();
-    if (DensityRefused()) return;
-    std::vector<DosFile> files = CollectDosFiles(DiskImage[1].data(), CurrentLayout());
-    if (files.empty()) {
-        WarningMessage("No suitable DOS files to export.");
-        return;
-    }
-    for (const DosFile &file : files) {
-        std::string path;
-        if (!PlatformWindow.SaveFileDialog ||
-            !PlatformWindow.SaveFileDialog("Exporting file...", "All files (*.*)", file.HostName.c_str(),
-                                           &path))
-            continue;
-        if (!SaveFileSafely(path, nullptr, 0, file.Data.data(), file.Data.size())) {
-            WarningMessage("File could not be saved/written.");
-            return;
-        }
-    }
+LoadResult DosFilesToExport(std::vector<DosFile> &files) {
+    if (DensityRefused()) return LoadError(DensityMessage);
+    files = CollectDosFiles(DiskImage[1].data(), CurrentLayout());
+    if (files.empty()) return LoadError("No suitable DOS files to export.");
+    return LoadOk();
 }
 
-void ImportDosFileFrom(const std::string &path) {
-    if (DensityRefused()) return;
+LoadResult ImportDosFilePath(const std::string &path) {
+    if (DensityRefused()) return LoadError(DensityMessage);
     const DosLayout &layout = CurrentLayout();
     long long fileSize = 0;
     FILE *file = OpenRegularFile(path, &fileSize);
-    if (!file) {
-        WarningMessage("File could not be opened/read.");
-        return;
-    }
+    if (!file) return LoadError("File could not be opened/read.");
     if (fileSize > layout.ImportByteLimit) {
         std::fclose(file);
-        WarningMessage("File not suitable or may be too large.");
-        return;
+        return LoadError("File not suitable or may be too large.");
     }
     size_t size = static_cast<size_t>(fileSize);
     std::vector<uint8_t> data(size);
     size_t got = size ? std::fread(data.data(), 1, size, file) : 0;
     std::fclose(file);
-    if (got != size) {
-        WarningMessage("File could not be opened/read.");
-        return;
-    }
+    if (got != size) return LoadError("File could not be opened/read.");
     if (ImportDosData(DiskImage[1].data(), layout, FileTitle(path), data.data(), size) !=
-        DosImportResult::Done) {
-        WarningMessage("File not suitable or may be too large.");
-        return;
-    }
+        DosImportResult::Done)
+        return LoadError("File not suitable or may be too large.");
     // The file may have gone to sectors past the image file's end: they are saved with it.
     size_t reach = static_cast<size_t>(layout.HighestSector) * SectorSize;
     if (DiskDataBytes[1] < reach) DiskDataBytes[1] = reach;
     SetDriveModified(1);
-}
-
-void ImportDosFile() {
-    ShowHostCursor();
-    std::string path;
-    if (!PlatformWindow.OpenFileDialog ||
-        !PlatformWindow.OpenFileDialog("Import file", "All files (*.*)", &path))
-        return;
-    ImportDosFileFrom(path);
+    return LoadOk();
 }

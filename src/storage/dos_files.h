@@ -1,6 +1,7 @@
 // Copying files between the host and the DOS 2 file system of the image in D1, without the emulated
 // machine running a DOS. Two layouts: 810 (720 sectors) and 1050 (1040 sectors, second VTOC at 1024).
 #pragma once
+#include "storage/load_result.h"
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -55,8 +56,8 @@ void LockDosFile(uint8_t *image, int entry, bool locked);
 // Free sectors as the volume tables count them.
 int DosFreeSectors(const uint8_t *image, const DosLayout &layout);
 
-// The menu commands: the variant follows DriveIs1050 of D1. Both open their dialogs themselves.
-void ExportDosFiles();
-void ImportDosFile();
-// Import without the dialog (same checks and messages).
-void ImportDosFileFrom(const std::string &path);
+// The menu commands' work on D1 (the variant follows DriveIs1050 of D1); the host asks for the paths.
+// The files an export saves, refused when the disk's density or its directory gives none.
+LoadResult DosFilesToExport(std::vector<DosFile> &files);
+// Imports the host file into D1's image under its own name; a refusal changes nothing.
+LoadResult ImportDosFilePath(const std::string &path);

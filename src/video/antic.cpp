@@ -3,7 +3,6 @@
 #include "core/trace_store.h"
 #include "memory/memory_map.h"
 #include "memory/registers.h"
-#include "platform/clock.h"
 #include "video/dma_maps.h"
 #include "video/palette.h"
 #include "video/players.h"
@@ -489,7 +488,7 @@ void RenderScanline() {
     FrameStatistics.LineModelDmaCycles += LineDmaCounts.LineDma;
     if (ScanlineRuler && Timing.Scanline == RulerLine) {
         for (int x = 0; x < FrameWidth; x++)
-            CurrentRow[x] = static_cast<uint8_t>(PlatformMilliseconds());
+            CurrentRow[x] = RulerColour;
     }
     if (TraceDisplay) BuildDisplayTrace();
     AdvanceCurrentRow();

@@ -96,27 +96,20 @@ TEST_F(PaletteTest, ScreenPictureShowsScanlines8To247Doubled) {
     EXPECT_EQ(at(703, 477), 0xDF251Cu);
 }
 
-namespace {
-uint32_t FakeNow = 0;
-uint32_t FakeClock() {
-    return FakeNow;
-}
-} // namespace
-
-TEST_F(PaletteTest, RulerPaintsItsLineWithTheClock) {
+// The ruler flickers: the host hands the machine a colour from its clock at each frame's work.
+TEST_F(PaletteTest, RulerPaintsItsLineInTheColourTheHostGives) {
     SetDisplayList({0x70});
     DmactlPending = 0x22;
     ColBk = 0x46;
     ScanlineRuler = 1;
     RulerLine = 8;
-    ClockOverride = FakeClock;
-    FakeNow = 0x1234;
+    RulerColour = 0x34;
     RunFrame();
     EXPECT_TRUE(Span(8, 0, 351, 0x34));
     EXPECT_TRUE(Span(9, 0, 351, 0x46));
-    FakeNow = 0x5678;
+    RulerColour = 0x78;
     RunFrame();
     EXPECT_TRUE(Span(8, 0, 351, 0x78));
-    ClockOverride = nullptr;
+    RulerColour = 0;
     ScanlineRuler = 0;
 }
