@@ -1458,12 +1458,18 @@ SWAP:   ldy #5
         dey
         bpl :-
         rts
+DEEPERR:
+        jmp ERR10
+
 ; A value with its unary operators: minus and plus apply to the operand itself (-2^2 is 4), NOT to
 ; what follows up to the next AND or OR.
 OPERAND:
         ldy STINDEX
         lda (STMCUR),y
         bmi PRIMTOK             ; a variable: the usual case
+        tsx                     ; unary operators recurse: a long run of them may fill the stack
+        cpx #$20
+        bcc DEEPERR
         cmp #$36
         beq @neg
         cmp #$35
@@ -1565,9 +1571,6 @@ PRIMTOK:
         jmp NUMRES
 @svar:  jsr STRVAR
         jmp STRREL
-
-DEEPERR:
-        jmp ERR10
 
 ; VARPTR = the value-table entry of the variable token A.
 VARADR: asl
@@ -3255,6 +3258,13 @@ CIOFN:  pha
         pla
         jmp CIOCHK
 
+; Opens #7 in mode A on the file name at STINDEX.
+OPENF7: pha
+        jsr FILESPEC
+        pla
+        sta TMP1
+        jmp OPEN7FN
+
 ; Opens #7 for writing (OPEN7W) or reading (OPEN7R) with the EOL-terminated name at A/Y.
 OPEN7FN:
         lda #0
@@ -3467,10 +3477,8 @@ PNAME:  .byte "P:", EOL
 
 ; ---------------------------------------------------------------- programs in files
 .if FULL
-XSAVE:  jsr FILESPEC
-        lda #8
-        sta TMP1
-        jsr OPEN7FN
+XSAVE:  lda #8
+        jsr OPENF7
 SAVE7:  ldx #0                  ; the pointers, less LOMEM
 :       lda LOMEM,x
         sec
@@ -3554,10 +3562,8 @@ XCLOAD: lda #<CNAME
 XCLOAD = XMISSING
 .endif
 LOADFILE:
-        jsr FILESPEC
         lda #4
-        sta TMP1
-        jsr OPEN7FN
+        jsr OPENF7
 LOAD7:  lda #7
         jsr HEAD7
         lda LBUFF               ; a program file starts with a zero word
@@ -3610,10 +3616,8 @@ LOAD7:  lda #7
         pla
         jmp ERROR
 
-XENTER: jsr FILESPEC
-        lda #4
-        sta TMP1
-        jsr OPEN7FN
+XENTER: lda #4
+        jsr OPENF7
         lda #$70
         sta INIOCB
         jmp GETLINE
@@ -3636,10 +3640,8 @@ XLIST:  lda #0
         jsr PEEKTOK
         cmp #$0F                ; to a device first
         bne @range
-        jsr FILESPEC
         lda #8
-        sta TMP1
-        jsr OPEN7FN
+        jsr OPENF7
         lda #$70
         sta IOCBX
         jsr SKIPSEP

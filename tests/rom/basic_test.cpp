@@ -106,6 +106,7 @@ TEST(Basic, NumbersPrintInTheMachinesFormat) {
          {"45 -90 26565051", "0.7853981634"}},
         {"negative powers", "?2^-1;\" \";10^-2\n", {"0.5 0.01"}},
         {"comma columns", "?1,2;\"X\"\n", {"1         2X"}},
+        {"a long run of unary operators", "?" + std::string(100, '-') + "1\n", {"1", "READY"}},
         {"negative zero step", "?-0;\" \";-(2-3)\n", {"0 1"}},
     });
 }
@@ -203,6 +204,9 @@ TEST(Basic, ErrorsReportTheirNumberAndLine) {
         {"bad input", "10 INPUT X\nRUN\nABC\n", {"ERROR-  8 AT LINE 10"}},
         {"bad VAL", "10 ?VAL(\"X\")\nRUN\n", {"ERROR-  18 AT LINE 10"}},
         {"direct command", "?1/0\n", {"?1/0", "ERROR-  11", "READY"}},
+        {"more unary operators than the stack holds",
+         "?" + std::string(110, '-') + "1\n",
+         {"ERROR-  10", "READY"}},
         {"syntax error", "10 ?(\nLIST\n", {"ERROR-  10 ?(", "READY", "LIST", "READY"}},
     });
 }
