@@ -249,3 +249,34 @@ TEST_F(CioTest, ALineTypedOverTwoRowsComesBackWhole) {
         EXPECT_EQ(Peek(0x3400 + 45), 0x9B);
     }
 }
+
+// RETURN on any row of a logical line hands back the whole line, wherever the rows went since it was
+// written: two rows printed at the top, the same scrolled up from the bottom, and a one-row line under
+// another, which stays alone.
+TEST_F(CioTest, ReturnOnAnyRowOfALogicalLineGivesItWhole) {
+    const std::string wide = "PRINT \"" + std::string(30, 'A') + std::string(23, 'B') + "\"";
+    struct Case {
+        std::string before;
+        int ups;
+        std::string line;
+    } const cases[] = {
+        {wide + "\x9b", 1, wide},
+        {wide + "\x9b", 2, wide},
+        {std::string(22, '\x9b') + wide + "\x9b", 1, wide},
+        {std::string(22, '\x9b') + wide + "\x9b", 2, wide},
+        {"FIRST\x9bSECOND\x9b", 1, "SECOND"},
+        {wide + "\x9b" + "NEXT\x9b", 1, "NEXT"},
+    };
+    for (const Case &c : cases) {
+        PrintToScreen("\x7d" + c.before);
+        StartCioCall(0, GetRecord, 0x3400, 120);
+        for (int i = 0; i < c.ups; i++)
+            TapKey(VK_UP);
+        TapKey(VK_RETURN);
+        OsResult r = FinishOsCall();
+        ASSERT_TRUE(r.Returned);
+        EXPECT_EQ(r.Y, 1);
+        std::string got(reinterpret_cast<const char *>(MainMemory + 0x3400), PeekWord(0x0348));
+        EXPECT_EQ(got, c.line + "\x9b") << c.ups << " up from " << c.before.size();
+    }
+}
