@@ -829,7 +829,7 @@ EMIT:   ldy OUTP
 :       jmp ERR14
 
 ; CIX past blanks; A = the character there, Y = CIX.
-; Carry clear for A-Z (and 0-9 and '_' for ISALNUM, which listings of others use in names).
+; Carry clear for A-Z (and 0-9 and '_' for ISALNUM: published listings use '_' in names).
 ISALNUM:
         cmp #'_'
         beq ISYES
@@ -4174,7 +4174,7 @@ FATN:   lda FR0
 :       lda FR0
         cmp #$3F
         bcc @near               ; below 0.01
-        bne @near               ; 1
+        bne @near               ; 1 itself (nothing above it is left)
         lda FR0+1
         cmp #$41                ; 0.41 and up
 @near:  php
