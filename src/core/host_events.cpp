@@ -49,6 +49,10 @@ void PostAbortMessage(std::string text) {
     PostMessage({HostEventKind::AbortMessage, 0, false, std::move(text)});
 }
 
+void PostQuit() {
+    PostState({HostEventKind::Quit, 0, false, {}});
+}
+
 std::vector<HostEvent> TakeHostEvents() {
     std::vector<HostEvent> events;
     events.swap(HostEvents);

@@ -16,6 +16,7 @@ enum class HostEventKind : uint8_t {
     FitWindow,      // the window keeps the picture's size
     WarningMessage, // Text
     AbortMessage,   // Text
+    Quit,           // the program ends, as when its window is closed
 };
 
 struct HostEvent {
@@ -37,6 +38,7 @@ void PostTopCaption(int position, const char *caption);
 void PostFitWindow();
 void PostWarningMessage(std::string text);
 void PostAbortMessage(std::string text);
+void PostQuit();
 
 // Hands the host the queue's events in order and empties it.
 std::vector<HostEvent> TakeHostEvents();

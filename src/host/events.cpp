@@ -19,6 +19,7 @@ void PerformHostEvents() {
             case HostEventKind::FitWindow: FitWindow(); break;
             case HostEventKind::WarningMessage: WarningMessage(event.Text.c_str()); break;
             case HostEventKind::AbortMessage: AbortMessage(event.Text.c_str()); break;
+            case HostEventKind::Quit: QuitPosted = 1; break;
             }
         }
     }

@@ -275,9 +275,9 @@ static void SelectDevice(DeviceModel model, const char *caption) {
 }
 
 static void SelectFrames(uint8_t code) {
-    CheckMenu(120 + FramesCode, false);
     FramesCode = code;
-    CheckMenu(120 + code, true);
+    CheckMenu(IdFrames50, code == 5);
+    CheckMenu(IdFrames100, code == 6);
 }
 
 // A greyed item cannot be chosen, and its accelerator does nothing either.

@@ -6,7 +6,6 @@
 #include "core/machine.h"
 #include "core/trace_store.h"
 #include "platform/clock.h"
-#include "platform/window.h"
 #include "storage/disk_image.h"
 
 constexpr uint8_t IrqSerialInput = 0x20, IrqSerialOutputNeeded = 0x10, IrqSerialOutputDone = 0x08;
@@ -125,7 +124,7 @@ void SioSerOutWrite(uint8_t value) {
         SioQueue[CommandByteCount++] = value;
         if (CommandByteCount > LongestCommandFrame) {
             PostAbortMessage("SIO/checksum error! (shouldn't ever happen.");
-            QuitPosted = 1;
+            PostQuit();
             return;
         }
         if (CommandByteCount == 5) ProcessCommandFrame();

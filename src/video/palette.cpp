@@ -1,6 +1,5 @@
 #include "video/palette.h"
 #include "core/machine.h"
-#include "platform/window.h"
 #include <algorithm>
 #include <cstring>
 #if defined(__x86_64__)
