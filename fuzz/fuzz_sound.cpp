@@ -2,13 +2,10 @@
 // byte picks how the rest is offered: as it stands (almost always refused), or scrambled and padded to a
 // whole file whose check byte is then set right, so that the samples themselves are arbitrary and the
 // full playback path runs; its upper bits pick the distortion the voices start from, and two of them are
-// played through each time (all eight over the runs). The file lives in memory-backed /dev/shm where
-// there is one: the kernel's file work was most of each run.
+// played through each time (all eight over the runs).
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "core/machine.h"
 #include "fuzz_common.h"
@@ -22,9 +19,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FuzzHeadlessDesktop();
     static const std::string home = [] {
         std::string dir = FuzzScratchFile("start");
-        struct stat shm;
-        if (stat("/dev/shm", &shm) == 0 && S_ISDIR(shm.st_mode) && access("/dev/shm", W_OK) == 0)
-            dir = "/dev/shm/vantrel_fuzz_sound_" + std::to_string(getpid());
         std::filesystem::create_directories(dir + "/Sound");
         UseHeadlessAudio();
         return dir;

@@ -1,6 +1,6 @@
 // The state loader fed with states a fuzzer changed: byte patches laid over a valid state (whose header
 // is made again to match, so the changes reach past the checksum), and now and then the raw input. A
-// state that loads runs eight lines.
+// state that loads runs eight lines, and the fresh state is loaded again after it.
 #include "core/save_state.h"
 #include "core/cycle_loop.h"
 #include "core/machine.h"
@@ -37,8 +37,10 @@ void Reseal(std::vector<uint8_t> &state) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FuzzHeadlessDesktop();
     const std::vector<uint8_t> &fresh = FreshState();
+    static const TimingState freshTiming = Timing;
+    bool loaded;
     if (size > 0 && data[0] == 0xFF) {
-        LoadState(data + 1, size - 1);
+        loaded = LoadState(data + 1, size - 1).Ok;
     } else {
         // Patches of four bytes: a 24-bit offset into the state and a byte for it.
         // One buffer for every input: a fresh allocation of this size is pages mapped and faulted each time.
@@ -49,8 +51,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             state[at] = data[i + 3];
         }
         if (size % 4 != 1) Reseal(state);
-        if (LoadState(state.data(), state.size()).Ok) RunCycles(8 * CyclesPerLine);
+        loaded = LoadState(state.data(), state.size()).Ok;
     }
-    LoadState(fresh.data(), fresh.size());
+    if (loaded) {
+        RunCycles(8 * CyclesPerLine);
+        LoadState(fresh.data(), fresh.size());
+    } else if (!(Timing == freshTiming)) {
+        __builtin_trap(); // a refused state changes nothing, so the fresh machine needs no restoring
+    }
     return 0;
 }

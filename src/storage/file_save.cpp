@@ -77,6 +77,12 @@ std::string ResolvedPath(const std::string &path) {
     return resolved;
 }
 
+void RemoveTemporaryFile(const std::string &path) {
+    std::string temp = SaveTemporaryName(path);
+    struct stat info {};
+    if (lstat(temp.c_str(), &info) == 0 && S_ISREG(info.st_mode)) unlink(temp.c_str());
+}
+
 enum class Outcome { Saved, Failed, WriteInPlace };
 
 Outcome ReplaceByRename(const std::string &path, const struct stat *old, mode_t mode, const uint8_t *header,
@@ -171,7 +177,8 @@ bool SaveFileSafely(const std::string &requested, const uint8_t *header, size_t 
                Outcome::Saved;
     }
     if (!S_ISREG(info.st_mode) || access(path.c_str(), W_OK) != 0 || (info.st_mode & 0222) == 0) return false;
-    // The copy of an in-place save cut short: the file is written whole again now.
+    // What a save cut short left: the file is written whole again now, in whichever way.
+    RemoveTemporaryFile(path);
     std::string copy = CacheCopyName(info);
     if (!copy.empty()) unlink(copy.c_str());
     if (info.st_nlink > 1) return SaveInPlace(path, info, header, headerSize, data, dataSize);
@@ -184,7 +191,5 @@ bool SaveFileSafely(const std::string &requested, const uint8_t *header, size_t 
 }
 
 void RemoveSaveLeftovers(const std::string &requested) {
-    std::string temp = SaveTemporaryName(ResolvedPath(requested));
-    struct stat info {};
-    if (lstat(temp.c_str(), &info) == 0 && S_ISREG(info.st_mode)) unlink(temp.c_str());
+    RemoveTemporaryFile(ResolvedPath(requested));
 }

@@ -243,10 +243,15 @@ TEST_F(FileSaveTest, KilledSavesLeaveOneWholeVersionAndNoLitterAfterTheNext) {
             }
             if (fs::exists(SaveTemporaryName(image.string()))) leftovers++;
         }
-        // An insert takes the temporary file away, the next save the cache copy too.
+        // An insert takes the temporary file away, the next save (in either way) the cache copy too. The
+        // last kill may have come between saves: one that came during a save leaves the file as this.
+        const fs::path temp = SaveTemporaryName(image.string());
+        if (!fs::exists(temp)) WriteBytes(temp, Bytes(100, 7));
         RemoveSaveLeftovers(image.string());
-        EXPECT_FALSE(fs::exists(SaveTemporaryName(image.string())));
+        EXPECT_FALSE(fs::exists(temp));
+        WriteBytes(temp, Bytes(100, 7));
         ASSERT_TRUE(Save(image, {}, Bytes(size, 9)));
+        EXPECT_FALSE(fs::exists(temp));
         EXPECT_TRUE(wholeVersion(ReadBytes(image)));
         EXPECT_TRUE(CacheCopies().empty());
     }
