@@ -1,4 +1,5 @@
 #include "core/cycle_loop.h"
+#include "core/host_events.h"
 #include "core/machine.h"
 #include "host/menus.h"
 #include "host/paths.h"
@@ -11,10 +12,12 @@
 #include "support/machine_fixture.h"
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -94,6 +97,37 @@ TEST(PowerUpEntries, XlResetKeyAfterAModelChangeKeepsRam) {
     WarmReset();
     EXPECT_EQ(MainMemory[0x4000], 0x99);
     EXPECT_EQ(RemoveMediaOnPowerUp, 0);
+}
+
+// The machine's own part of the entries calls no menu and no window: what the host must show comes
+// out of the event queue, and nothing of it reaches the desktop before the host performs it.
+TEST(PowerUpEntries, ModelChangeAndPowerUpPostWhatTheHostMustShow) {
+    PowerUpTestMachine(DeviceModel::Atari130XE);
+    ProvideOs(DeviceModel::Atari130XE);
+    ResetHostEvents();
+    SelectModel();
+    ASSERT_TRUE(PowerUp().Ok);
+    WarmReset();
+    std::vector<HostEvent> events = TakeHostEvents();
+    auto posted = [&](const HostEvent &e) {
+        return std::find(events.begin(), events.end(), e) != events.end();
+    };
+    EXPECT_TRUE(posted({HostEventKind::MenuCheck, Id130XE, true, {}}));
+    EXPECT_TRUE(posted({HostEventKind::MenuCheck, Id800XL, false, {}}));
+    EXPECT_TRUE(posted({HostEventKind::MenuEnable, IdInsertSuperRom, true, {}}));
+    EXPECT_TRUE(posted({HostEventKind::TopCaption, MenuRom, false, "ROM [-]"}));
+    EXPECT_TRUE(posted({HostEventKind::TopCaption, MenuDrive1, false, "Drive 1 [-]"}));
+    EXPECT_TRUE(posted({HostEventKind::FitWindow, 0, false, {}}));
+
+    // A missing OS is a refusal with its text, not a message box.
+    Os800Available = 0;
+    Model = DeviceModel::Atari800;
+    HeadlessClearMessages();
+    LoadResult missing = PowerUp();
+    EXPECT_FALSE(missing.Ok);
+    EXPECT_EQ(missing.Error, "Cannot open OS file for 400/800.");
+    EXPECT_TRUE(missing.Abort);
+    EXPECT_TRUE(HeadlessMessages().empty());
 }
 
 TEST(PowerUpEntries, PowerUpUsesUpItsRequest) {
