@@ -23,8 +23,9 @@
 #include "video/players.h"
 
 // 24 mode 2 lines with LMS and a DLI each, player/missile DMA, a POKEY timer IRQ and a main loop on
-// hardware registers. false (with a message) when the program has not been assembled.
-inline bool SetUpBusyMachine() {
+// hardware registers, on a 400/800 or another model. false (with a message) when the program has not been
+// assembled.
+inline bool SetUpBusyMachine(DeviceModel model = DeviceModel::Atari800) {
     std::string path = std::string(VANTREL_TEST_ASM_DIR) + "/busy_frame.bin";
     std::ifstream file(path, std::ios::binary);
     std::vector<uint8_t> program{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
@@ -35,6 +36,7 @@ inline bool SetUpBusyMachine() {
     BuildTables();
     UseHeadlessWindow();
     ResetMachine();
+    Model = model;
     PowerUpBanking();
     SpeedCap = 0;
     RunWithoutWindow = 1;
