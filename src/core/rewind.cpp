@@ -35,9 +35,8 @@ struct Keyframe {
     std::vector<uint8_t> Delta;
 };
 
-// The frame work's own counters a rebuilt frame needs, after the state's bytes.
+// After a state's bytes and their padding to whole words: their length.
 struct Trailer {
-    int32_t FrameTick, LongTick;
     uint64_t StateSize;
 };
 
@@ -89,10 +88,10 @@ inline uint64_t WordAt(const std::vector<uint8_t> &v, size_t i) {
     return w;
 }
 
-// `to` as its difference to `from`: its length in words, then runs of equal words (a count) and of
-// differing ones (a count and the words XOR `from`).
-void EncodeDelta(const std::vector<uint8_t> &from, const std::vector<uint8_t> &to,
-                 std::vector<uint8_t> &out) {
+} // namespace
+
+void EncodeStateDelta(const std::vector<uint8_t> &from, const std::vector<uint8_t> &to,
+                      std::vector<uint8_t> &out) {
     out.clear();
     const size_t fromWords = from.size() / 8, toWords = to.size() / 8, words = std::max(fromWords, toWords);
     const size_t common = std::min(fromWords, toWords);
@@ -122,9 +121,8 @@ void EncodeDelta(const std::vector<uint8_t> &from, const std::vector<uint8_t> &t
     }
 }
 
-// The state a difference was made against `from` for.
-void DecodeDelta(const std::vector<uint8_t> &from, const std::vector<uint8_t> &delta,
-                 std::vector<uint8_t> &to) {
+void DecodeStateDelta(const std::vector<uint8_t> &from, const std::vector<uint8_t> &delta,
+                      std::vector<uint8_t> &to) {
     const uint8_t *p = delta.data();
     const size_t toWords = GetVarint(p);
     to.assign(8 * toWords, 0);
@@ -143,12 +141,12 @@ void DecodeDelta(const std::vector<uint8_t> &from, const std::vector<uint8_t> &d
     }
 }
 
+namespace {
+
 void Restore(const std::vector<uint8_t> &bytes) {
     Trailer t;
     std::memcpy(&t, bytes.data() + bytes.size() - sizeof t, sizeof t);
     LoadState(bytes.data(), static_cast<size_t>(t.StateSize), false);
-    FrameTick = t.FrameTick;
-    LongTick = t.LongTick;
 }
 
 FrameRecord &RecordOf(uint64_t frame) {
@@ -191,7 +189,7 @@ const std::vector<uint8_t> &KeyframeBytes(size_t index) {
     std::vector<uint8_t> next;
     while (H.CursorFrame > frame) {
         k--;
-        DecodeDelta(H.Cursor, H.Older[k].Delta, next);
+        DecodeStateDelta(H.Cursor, H.Older[k].Delta, next);
         H.Cursor.swap(next);
         H.CursorFrame = H.Older[k].Frame;
     }
@@ -237,7 +235,7 @@ void KeepPoll() {
 
 void RewindCapture(std::vector<uint8_t> &bytes) {
     SaveStateTo(bytes, false);
-    Trailer t{FrameTick, LongTick, bytes.size()};
+    Trailer t{bytes.size()};
     bytes.resize((bytes.size() + 7) / 8 * 8, 0);
     const size_t at = bytes.size();
     bytes.resize(at + sizeof t);
@@ -283,7 +281,7 @@ void RewindRecordFrame() {
                 k.Delta = std::move(H.Spare.back());
                 H.Spare.pop_back();
             }
-            EncodeDelta(H.Taken, H.Newest, k.Delta);
+            EncodeStateDelta(H.Taken, H.Newest, k.Delta);
         }
         H.Newest.swap(H.Taken);
         H.NewestFrame = H.Frame;
@@ -322,7 +320,7 @@ int RewindBack(int frames) {
     std::memcpy(liveKeys, HostKeyDown, sizeof liveKeys);
     EmulatedJoystick liveSticks[2] = {Joystick[0], Joystick[1]};
     const uint8_t available = SoundAvailable, open = SoundDeviceOpen, breaks = ExecuteBreaksOn;
-    const uint32_t framesRun = FramesRun, emulated = EmulatedFrames, shown = ShownFrames;
+    const uint32_t framesRun = FramesRun, shown = ShownFrames;
     SoundAvailable = SoundDeviceOpen = ExecuteBreaksOn = 0;
     FrameReplayHook = StopAtFrameWork;
     Restore(bytes);
@@ -334,7 +332,6 @@ int RewindBack(int frames) {
     SoundDeviceOpen = open;
     ExecuteBreaksOn = breaks;
     FramesRun = framesRun;
-    EmulatedFrames = emulated;
     ShownFrames = shown;
     LoopExitReason = LoopExit::None;
     std::memcpy(HostKeyDown, liveKeys, sizeof liveKeys);

@@ -32,7 +32,13 @@ size_t RewindMemoryBytes();
 // Forgets everything kept.
 void RewindClear();
 
-// The state bytes a rewind compares and restores: the saved state and the frame work's own counters.
+// The state bytes a rewind compares and restores: the saved state, padded to whole words.
 void RewindCapture(std::vector<uint8_t> &bytes);
+// `to` as its difference to `from`: its length in words, then runs of equal words (a count) and of differing
+// ones (a count and the words XOR `from`); and back, `to` from `from` and the difference.
+void EncodeStateDelta(const std::vector<uint8_t> &from, const std::vector<uint8_t> &to,
+                      std::vector<uint8_t> &out);
+void DecodeStateDelta(const std::vector<uint8_t> &from, const std::vector<uint8_t> &delta,
+                      std::vector<uint8_t> &to);
 // Where two of them differ: the machine's section by name, or the rest; "" when they are equal.
 std::string RewindDifference(const std::vector<uint8_t> &a, const std::vector<uint8_t> &b);

@@ -5,7 +5,9 @@
 #include <zlib.h>
 
 #include "core/machine.h"
+#include "core/run_control.h"
 #include "memory/memory_map.h"
+#include "platform/audio.h"
 #include "sound/pokey_synth.h"
 #include "storage/cartridge.h"
 #include "storage/disk_image.h"
@@ -16,7 +18,7 @@ namespace {
 constexpr char Magic[8] = {'V', 'A', 'N', 'T', 'S', 'T', 'A', 0x1A};
 // Raised whenever what a state holds changes; the machine's size is checked as well, so a build whose
 // sections differ refuses the state instead of misreading it.
-constexpr uint32_t FormatVersion = 2;
+constexpr uint32_t FormatVersion = 3;
 constexpr size_t HeaderSize = StateHeaderSize;
 constexpr const char *OtherVersion =
     "This state was saved by another version of Vantrel and cannot be loaded.";
@@ -67,6 +69,13 @@ struct DriveRecord {
     uint64_t DataBytes;
     DiskGeometry Layout, Configured;
     uint8_t Header[AtrHeaderSize];
+};
+
+// The frame work's counters that decide which frames are shown while a disk turbo skips them, and when
+// the turbo ends.
+struct FrameCounters {
+    uint32_t Emulated;
+    int32_t Tick, LongTick, Skip;
 };
 
 struct SavedMedia {
@@ -142,7 +151,7 @@ std::vector<uint8_t> SaveState() {
     return bytes;
 }
 
-void SaveStateTo(std::vector<uint8_t> &bytes, bool checksum) {
+void SaveStateTo(std::vector<uint8_t> &bytes, bool file) {
     static MachineState *const machine = new MachineState; // too large for the stack
     CaptureMachine(*machine);
     Writer w{std::move(bytes)};
@@ -150,20 +159,21 @@ void SaveStateTo(std::vector<uint8_t> &bytes, bool checksum) {
     w.Raw(machine, sizeof *machine);
     w.Value(FramesEnded);
     w.Value(DiskTurbo);
+    w.Value(FrameCounters{EmulatedFrames, FrameTick, LongTick, FrameSkip});
     w.Value(PokeySynth);
     w.Value(AutoBoot);
     for (int d = 1; d <= 2; d++) {
-        DriveRecord r{DriveOn[d],
-                      DriveIs1050[d],
-                      DriveWriteProtect[d],
-                      DriveModified[d],
-                      DiskHasHeader[d],
-                      DiskReshaped[d],
-                      DriveConfigPending[d],
-                      DiskDataBytes[d],
-                      DiskLayout[d],
-                      DriveConfigured[d],
-                      {}};
+        DriveRecord r{}; // (its gaps zero)
+        r.On = DriveOn[d];
+        r.Is1050 = DriveIs1050[d];
+        r.WriteProtect = DriveWriteProtect[d];
+        r.Modified = DriveModified[d];
+        r.HasHeader = DiskHasHeader[d];
+        r.Reshaped = DiskReshaped[d];
+        r.ConfigPending = DriveConfigPending[d];
+        r.DataBytes = DiskDataBytes[d];
+        r.Layout = DiskLayout[d];
+        r.Configured = DriveConfigured[d];
         std::memcpy(r.Header, DiskHeader[d], AtrHeaderSize);
         w.Value(r);
         w.Blob(DiskImage[d].data(), DiskImage[d].size());
@@ -172,6 +182,13 @@ void SaveStateTo(std::vector<uint8_t> &bytes, bool checksum) {
     w.Text(CartridgeName);
     w.Value(CartridgeBanks);
     w.Blob(CartridgeData.data(), CartridgeData.size());
+    w.Value(static_cast<uint8_t>(file));
+    if (file) {
+        static AudioStreamState *const stream = new AudioStreamState;
+        AudioStreamTake(*stream);
+        w.Value(PokeySynthOutput);
+        w.Value(*stream);
+    }
 
     uint8_t *h = w.Bytes.data();
     std::memcpy(h, Magic, sizeof Magic);
@@ -180,11 +197,11 @@ void SaveStateTo(std::vector<uint8_t> &bytes, bool checksum) {
     uint64_t payload = w.Bytes.size() - HeaderSize;
     for (int i = 0; i < 8; i++)
         h[16 + i] = static_cast<uint8_t>(payload >> (8 * i));
-    PutU32(h + 24, checksum ? Crc32(h + HeaderSize, payload) : 0);
+    PutU32(h + 24, file ? Crc32(h + HeaderSize, payload) : 0);
     bytes = std::move(w.Bytes);
 }
 
-LoadResult LoadState(const uint8_t *bytes, size_t size, bool checksum) {
+LoadResult LoadState(const uint8_t *bytes, size_t size, bool file) {
     if (size < sizeof Magic || std::memcmp(bytes, Magic, sizeof Magic) != 0) return LoadError(NotAState);
     if (size < HeaderSize) return LoadError(Damaged);
     if (GetU32(bytes + 8) != FormatVersion || GetU32(bytes + 12) != sizeof(MachineState))
@@ -192,8 +209,7 @@ LoadResult LoadState(const uint8_t *bytes, size_t size, bool checksum) {
     uint64_t payload = 0;
     for (int i = 0; i < 8; i++)
         payload |= static_cast<uint64_t>(bytes[16 + i]) << (8 * i);
-    if (payload != size - HeaderSize ||
-        (checksum && Crc32(bytes + HeaderSize, payload) != GetU32(bytes + 24)))
+    if (payload != size - HeaderSize || (file && Crc32(bytes + HeaderSize, payload) != GetU32(bytes + 24)))
         return LoadError(Damaged);
 
     Reader r{bytes + HeaderSize, bytes + size};
@@ -205,6 +221,8 @@ LoadResult LoadState(const uint8_t *bytes, size_t size, bool checksum) {
     r.Raw(machine.get(), sizeof *machine);
     r.Value(framesEnded);
     r.Value(diskTurbo);
+    FrameCounters counters{};
+    r.Value(counters);
     r.Value(synth);
     r.Value(media.AutoBoot);
     for (int d = 1; d <= 2; d++) {
@@ -215,11 +233,36 @@ LoadResult LoadState(const uint8_t *bytes, size_t size, bool checksum) {
     r.Text(media.Cartridge);
     r.Value(media.Banks);
     r.Blob(media.CartridgeBytes, MaxDiskFileSize);
-    if (r.Failed || r.At != r.End || !Consistent(*machine, media)) return LoadError(Damaged);
+    uint8_t withOutput = 0;
+    r.Value(withOutput);
+    PokeySynthOutputState output;
+    auto stream = std::make_unique<AudioStreamState>();
+    if (withOutput) {
+        r.Value(output);
+        r.Value(*stream);
+    }
+    const bool outputSound =
+        output.PendingCount >= 0 && output.PendingCount <= static_cast<int>(std::size(output.Pending)) &&
+        output.Level >= 0 && output.Level <= 60 && output.CyclesPerSample > 1 &&
+        output.CyclesPerSample < 1e4 && output.SampleLeft >= 0 && output.SampleLeft <= output.CyclesPerSample;
+    // The ticks count down to 0 from 20 and to 1 from 10 (DiskTurboTick).
+    if (r.Failed || r.At != r.End || !Consistent(*machine, media) || counters.Tick < 0 ||
+        counters.Tick > 20 || counters.LongTick < 1 || counters.LongTick > 10 || counters.Skip < 0 ||
+        counters.Skip > 1000 || withOutput > 1 || (withOutput && !outputSound))
+        return LoadError(Damaged);
 
     RestoreMachine(*machine);
     FramesEnded = framesEnded;
     DiskTurbo = diskTurbo;
+    EmulatedFrames = counters.Emulated;
+    FrameTick = counters.Tick;
+    LongTick = counters.LongTick;
+    FrameSkip = counters.Skip;
+    if (withOutput) {
+        output.Alone = PokeySynthOutput.Alone; // the tests' mode, not the state's
+        PokeySynthOutput = output;
+        AudioStreamPut(*stream);
+    }
     PokeySynth = synth;
     AutoBoot = media.AutoBoot;
     for (int d = 1; d <= 2; d++) {

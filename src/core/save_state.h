@@ -15,12 +15,13 @@ constexpr size_t StateHeaderSize = 8 + 4 + 4 + 8 + 4;
 
 // Taken at a frame's end.
 std::vector<uint8_t> SaveState();
-// The same into `bytes`, reusing its room; without the checksum for a state that never leaves the
-// process (the rewind history), which a load then does not check either.
-void SaveStateTo(std::vector<uint8_t> &bytes, bool checksum);
+// The same into `bytes`, reusing its room. `file` false: for a state that never leaves the process (the
+// rewind history), without the checksum, which a load then does not check either, and without the sound
+// on its way out, which plays on.
+void SaveStateTo(std::vector<uint8_t> &bytes, bool file);
 // Replaces the running machine with the saved one. A state of another version, or a damaged one, is
 // refused with its message and changes nothing.
-LoadResult LoadState(const uint8_t *bytes, size_t size, bool checksum = true);
+LoadResult LoadState(const uint8_t *bytes, size_t size, bool file = true);
 
 // The name of the cartridge in the slot, kept with a state for the ROM menu's caption ("" none).
 inline std::string CartridgeName;

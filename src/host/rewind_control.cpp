@@ -5,7 +5,6 @@
 
 #include "core/rewind.h"
 #include "core/run_control.h"
-#include "core/save_state.h"
 #include "host/trace.h"
 #include "input/key_queue.h"
 #include "platform/clock.h"
@@ -17,8 +16,10 @@
 namespace {
 
 int RequestedFrames = 0;
-std::vector<uint8_t> TestExpected; // the state of the frame the test goes back to
-std::vector<uint32_t> TestSums;    // checksums of that frame's state and of those after it
+// The states of the frames the test goes back through: the newest whole, each older one as its difference
+// to the one after it.
+std::vector<uint8_t> TestExpected;
+std::vector<std::vector<uint8_t>> TestDeltas;
 
 // Back `frames` frames with the trace held: the frames rebuilt were traced when they first ran.
 int Back(int frames) {
@@ -53,29 +54,30 @@ void HoldRewind() {
 }
 
 // Back one frame at a time, each frame's state checked against the checksum it had, the last one whole.
+// Back one frame at a time, each frame's state compared with the one it had.
 void RunRewindTest() {
     const int n = static_cast<int>(RewindTestFrames);
-    std::vector<uint8_t> now;
+    std::vector<uint8_t> now, older;
     for (int k = 1; k <= n; k++) {
         if (Back(1) != 1) {
             fprintf(stderr, "Rewind test: only %d of %d frames could be taken back\n", k - 1, n);
             RewindTestFailed = 1;
             return;
         }
+        if (k > 1) {
+            DecodeStateDelta(TestExpected, TestDeltas.back(), older);
+            TestExpected.swap(older);
+            TestDeltas.pop_back();
+        }
         RewindCapture(now);
-        if (Crc32(now.data(), now.size()) != TestSums[static_cast<size_t>(n - k)]) {
-            fprintf(stderr, "Rewind test: %d frames back the state differs from the one taken then\n", k);
+        if (const std::string where = RewindDifference(now, TestExpected); !where.empty()) {
+            fprintf(stderr, "Rewind test: %d frames back the state differs from the one taken then (%s)\n", k,
+                    where.c_str());
             RewindTestFailed = 1;
             return;
         }
     }
-    if (const std::string where = RewindDifference(now, TestExpected); !where.empty()) {
-        fprintf(stderr, "Rewind test: %d frames back the state differs from the one taken then (%s)\n", n,
-                where.c_str());
-        RewindTestFailed = 1;
-    } else {
-        fprintf(stderr, "Rewind test: %d frames back the state equals the one taken then\n", n);
-    }
+    fprintf(stderr, "Rewind test: %d frames back the state equals the one taken then\n", n);
 }
 
 } // namespace
@@ -87,12 +89,11 @@ void RequestRewind(int frames) {
 void RewindFrameWork() {
     RewindRecordFrame();
     if (RewindTestFrames && QuitAfterFrames > RewindTestFrames) {
-        const uint32_t first = QuitAfterFrames - RewindTestFrames;
-        if (FramesRun == first) RewindCapture(TestExpected);
-        if (FramesRun >= first && FramesRun < QuitAfterFrames) {
+        if (FramesRun >= QuitAfterFrames - RewindTestFrames && FramesRun < QuitAfterFrames) {
             std::vector<uint8_t> bytes;
             RewindCapture(bytes);
-            TestSums.push_back(Crc32(bytes.data(), bytes.size()));
+            if (!TestExpected.empty()) EncodeStateDelta(bytes, TestExpected, TestDeltas.emplace_back());
+            TestExpected.swap(bytes);
         }
         if (FramesRun == QuitAfterFrames) RunRewindTest();
     }

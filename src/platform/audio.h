@@ -22,6 +22,10 @@ struct AudioDeviceOps {
     // From now on the sound goes into this WAV file; the file written so far is finished. Only where the
     // output is a file (headless); false when the file cannot be made.
     bool (*RecordTo)(const char *path);
+    // The fraction of an output sample carried from one stretch of emulated time to the next (where the
+    // device mixes on emulated time).
+    double (*TimeCarry)();
+    void (*SetTimeCarry)(double carry);
 };
 inline AudioDeviceOps AudioDevice{};
 // Samples the device takes at each pull (0 when it is not a real-time device): with the output rate this
@@ -65,6 +69,17 @@ int AudioBuffersInUse();
 // faster or slower as its fill strays from a short target, so that it neither runs dry nor lags.
 constexpr int AudioStreamCapacity = 16384;
 void AudioStreamWrite(const float *samples, int count);
+// The stream as it stands, for a saved state: the samples queued, where the output is between two of
+// them, and the carry of a device that mixes on emulated time.
+struct AudioStreamState {
+    float Ring[AudioStreamCapacity];
+    int32_t Read, Queued;
+    double Fraction;
+    float Last;
+    double DeviceCarry;
+};
+void AudioStreamTake(AudioStreamState &state);
+void AudioStreamPut(const AudioStreamState &state);
 void AudioStreamClear();
 int AudioStreamQueued();
 

@@ -192,6 +192,30 @@ void AudioStreamWrite(const float *samples, int count) {
     }
 }
 
+void AudioStreamTake(AudioStreamState &state) {
+    {
+        std::lock_guard<std::mutex> hold(MixerLock);
+        std::copy(std::begin(Stream.Ring), std::end(Stream.Ring), state.Ring);
+        state.Read = Stream.Read;
+        state.Queued = Stream.Queued;
+        state.Fraction = Stream.Fraction;
+        state.Last = Stream.Last;
+    }
+    state.DeviceCarry = AudioDevice.TimeCarry ? AudioDevice.TimeCarry() : 0;
+}
+
+void AudioStreamPut(const AudioStreamState &state) {
+    {
+        std::lock_guard<std::mutex> hold(MixerLock);
+        std::copy(std::begin(state.Ring), std::end(state.Ring), Stream.Ring);
+        Stream.Read = std::clamp(state.Read, 0, AudioStreamCapacity - 1);
+        Stream.Queued = std::clamp(state.Queued, 0, AudioStreamCapacity);
+        Stream.Fraction = state.Fraction;
+        Stream.Last = state.Last;
+    }
+    if (AudioDevice.SetTimeCarry) AudioDevice.SetTimeCarry(state.DeviceCarry);
+}
+
 void AudioStreamClear() {
     std::lock_guard<std::mutex> hold(MixerLock);
     Stream = MixerStream{};

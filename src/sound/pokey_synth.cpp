@@ -21,19 +21,7 @@ uint8_t Poly4Bits[Poly4Length], Poly5Bits[Poly5Length], Poly9Bits[Poly9Length], 
 // the chip's mixing curve take its place; one channel at volume 15 is a buffer's full swing.
 float MixLevel[61];
 
-// The output side: the sample being made, the samples made and not yet streamed, the DC filter (the
-// machine's output is AC-coupled, and volume-only output would otherwise sit far off centre).
-struct SynthOutput {
-    double CyclesPerSample = NtscCpuHz / 44100;
-    double SampleLeft = NtscCpuHz / 44100; // cycles of the sample being made still to come
-    double Sum = 0;                        // level x cycles of it so far
-    int Level = 0;                         // the summed volumes now heard
-    bool Alone = false;                    // run by the tests or the benchmark: nothing is streamed
-    int PendingCount = 0;
-    float Pending[4096];
-    float DcIn = 0, DcOut = 0;
-};
-SynthOutput Out;
+PokeySynthOutputState &Out = PokeySynthOutput;
 constexpr float DcPole = 0.999f; // about 7 Hz at 44.1 kHz
 
 void FillPolyBits(PolyCounter poly, uint8_t *bits, int length) {
@@ -238,7 +226,7 @@ int64_t MachineCycleNow() {
 
 void StartOutput(int outputRate, bool alone) {
     const float dcIn = Out.DcIn, dcOut = Out.DcOut;
-    Out = SynthOutput{};
+    Out = PokeySynthOutputState{};
     Out.CyclesPerSample = Out.SampleLeft = MachineClockHz() / outputRate;
     Out.Alone = alone;
     Out.DcIn = dcIn;
@@ -346,13 +334,13 @@ void ResetPokeySynthState() {
     PokeyEngine = SoundEngine::Samples;
     PokeySynthActive = 0;
     PokeySynth = PokeySynthState{};
-    Out = SynthOutput{};
+    Out = PokeySynthOutputState{};
 }
 
 void PokeySynthStartAlone(int outputRate) {
     static constexpr uint8_t Zero[4] = {};
     StartChip(Zero, Zero, 0, 0);
-    Out = SynthOutput{};
+    Out = PokeySynthOutputState{};
     StartOutput(outputRate, true);
 }
 

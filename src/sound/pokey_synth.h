@@ -31,6 +31,21 @@ struct PokeySynthState {
 };
 inline PokeySynthState PokeySynth;
 
+// The output side: the sample being made, the samples made and not yet streamed, the DC filter (the
+// machine's output is AC-coupled, and volume-only output would otherwise sit far off centre). A saved
+// state carries it, so that a loaded one streams on without a seam.
+struct PokeySynthOutputState {
+    double CyclesPerSample = 1789773.0 / 44100;
+    double SampleLeft = 1789773.0 / 44100; // cycles of the sample being made still to come
+    double Sum = 0;                        // level x cycles of it so far
+    int Level = 0;                         // the summed volumes now heard
+    bool Alone = false;                    // run by the tests or the benchmark: nothing is streamed
+    int PendingCount = 0;
+    float Pending[4096];
+    float DcIn = 0, DcOut = 0;
+};
+inline PokeySynthOutputState PokeySynthOutput;
+
 // The synth runs: chosen, and the sound available and on. Only then do the POKEY writes reach it.
 inline uint8_t PokeySynthActive = 0;
 

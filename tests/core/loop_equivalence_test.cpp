@@ -13,27 +13,49 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <random>
+#include <tuple>
 #include <vector>
 
 namespace {
 
 struct Snapshot {
-    std::vector<uint8_t> Memory, Frame;
+    std::vector<uint8_t> Memory;
     CpuRegisters Registers;
     TimingState Timing;
     InterruptState Interrupts;
     uint8_t Collisions[16];
     uint32_t Opcodes, Stolen, DlisServiced, Wsync;
     uint16_t DisplayListCounter;
-    bool operator==(const Snapshot &) const = default;
+    // The whole machine, at the last checkpoint: every section but the loop's own place in the line,
+    // which the fast loop may leave elsewhere with the same effect, and what only the trace shows.
+    std::shared_ptr<MachineState> Whole;
+    bool operator==(const Snapshot &o) const {
+        auto same = [](const Snapshot &s) {
+            return std::tie(s.Memory, s.Registers, s.Timing, s.Interrupts, s.Opcodes, s.Stolen,
+                            s.DlisServiced, s.Wsync, s.DisplayListCounter);
+        };
+        if (same(*this) != same(o) || std::memcmp(Collisions, o.Collisions, sizeof Collisions) != 0)
+            return false;
+        if (!Whole || !o.Whole) return !Whole && !o.Whole;
+#define SECTION_EQUAL(Type, Name) (Whole->Name == o.Whole->Name) &&
+        return MACHINE_SECTIONS(SECTION_EQUAL) Whole->Links == o.Whole->Links;
+#undef SECTION_EQUAL
+    }
 };
 
-// Checkpoints keep the registers, timing and the first pages; the last one keeps all memory and the picture.
+// Checkpoints keep the registers, timing and the first pages; the last one keeps the whole machine.
 Snapshot Take(bool full) {
     Snapshot s{};
-    s.Memory.assign(MainMemory, MainMemory + (full ? sizeof MainMemory : 0x200));
-    if (full) s.Frame.assign(FrameBuffer, FrameBuffer + sizeof FrameBuffer);
+    s.Memory.assign(MainMemory, MainMemory + 0x200);
+    if (full) {
+        s.Whole = std::make_shared<MachineState>();
+        CaptureMachine(*s.Whole);
+        // What only the trace shows: the fast loop's stretches do not keep it.
+        s.Whole->CpuRecord = {};
+        s.Whole->ChipRegisters.LastRegisterRead = s.Whole->ChipRegisters.RegisterReadFlag = 0;
+    }
     s.Registers = Cpu;
     s.Timing = Timing;
     s.Interrupts = Interrupts;

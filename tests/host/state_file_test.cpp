@@ -53,52 +53,82 @@ std::string BootAtr() {
     return header + image;
 }
 
-// 600 frames equal 300 frames, a save, a fresh process that loads the state and 300 more frames: the
-// memory, the picture, the sound of the second half and its CPU trace, with a disk being read (a
-// cartridge on the 5200).
-TEST_F(StateFileTest, LoadedStateGoesOnAsTheUnbrokenRun) {
-    std::ofstream(Dir / "boot.atr", std::ios::binary) << BootAtr();
-    const std::string disk = (Dir / "boot.atr").string(), state = (Dir / "s.vts").string();
-    const std::string cartridge = std::string(VANTREL_TEST_ASM_DIR) + "/rom_cart5200.bin";
-    struct Case {
-        const char *Device;
-        std::vector<std::string> Media;
-    };
-    for (const Case &c : {Case{"400/800", {"--disk1", disk}}, Case{"800XL", {"--disk1", disk}},
-                          Case{"130XE", {"--disk1", disk}}, Case{"5200", {"--cart", cartridge}}}) {
-        const char *device = c.Device;
-        SCOPED_TRACE(device);
-        // Frame 30 falls inside the boot: the drive is being read when the state is taken.
-        const std::vector<std::string> common = {"--device", device, "--trace", "cpu", "--frames"};
-        auto args = [&](std::vector<std::string> more) {
-            std::vector<std::string> all = common;
-            all.insert(all.end(), more.begin(), more.end());
-            return all;
-        };
-        auto withMedia = [&](std::vector<std::string> more) {
-            more.insert(more.begin() + 1, c.Media.begin(), c.Media.end());
-            return args(more);
-        };
-        ProgramRun whole = RunIn(
-            "whole", withMedia({"60", "--wav", "out.wav", "--screenshot", "out.png", "--dump-memory", "."}));
-        ProgramRun first = RunIn("first", withMedia({"30", "--save-state", state + "@30"}));
-        ProgramRun second = RunIn("second", args({"30", "--load-state", state, "--wav", "out.wav",
-                                                  "--screenshot", "out.png", "--dump-memory", "."}));
-        ASSERT_EQ(whole.Status, 0) << whole.Err;
-        ASSERT_EQ(first.Status, 0) << first.Err;
-        ASSERT_EQ(second.Status, 0) << second.Err;
+// A disk of 720 sectors, each filled with its number's low byte.
+std::string NumberedAtr() {
+    std::string image;
+    for (int sector = 1; sector <= 720; sector++)
+        image.append(128, static_cast<char>(sector));
+    const unsigned paragraphs = static_cast<unsigned>(image.size() / 16);
+    std::string header = {'\x96', '\x02', static_cast<char>(paragraphs & 0xFF),
+                          static_cast<char>(paragraphs >> 8), '\x80'};
+    header.resize(16, '\0');
+    return header + image;
+}
 
-        for (const char *file : {"out.png", "Vantrel Memory Dump Full 0000_ffff.bin"})
-            EXPECT_EQ(ReadText(Dir / "whole" / file), ReadText(Dir / "second" / file)) << file;
-        const std::string all = Trace("whole"), half = Trace("first"), rest = Trace("second");
-        ASSERT_FALSE(half.empty());
-        ASSERT_EQ(all.compare(0, half.size(), half), 0) << "the first half runs as in the whole run";
-        EXPECT_TRUE(all.substr(half.size()) == rest)
-            << "the loaded run's trace is the whole run's second half";
-        // The loaded run's sound holds the frame before the load as well: their ends compare.
-        const std::string a = Samples(Dir / "whole" / "out.wav"), b = Samples(Dir / "second" / "out.wav");
-        ASSERT_GT(b.size(), 8000u);
-        EXPECT_TRUE(a.substr(a.size() - (b.size() - 4000)) == b.substr(4000));
+// 600 frames equal 300 frames, a save, a fresh process that loads the state and 300 more frames: the
+// memory, the picture, the sound of the second half (the accurate POKEY's) and the CPU trace of its last
+// frames. Throughout,
+// the computers read the disk sector after sector while their XEGS cartridge changes banks every frame,
+// and the 5200 changes both banks of its two-window cartridge; both play two changing tones.
+TEST_F(StateFileTest, LoadedStateGoesOnAsTheUnbrokenRun) {
+    std::ofstream(Dir / "disk.atr", std::ios::binary) << NumberedAtr();
+    const std::string disk = (Dir / "disk.atr").string(), state = (Dir / "s.vts").string();
+    const std::string asmDir = VANTREL_TEST_ASM_DIR;
+    const std::vector<std::string> computer = {
+        "--cart", asmDir + "/state_span_cart.bin", "--cart-type", "12", "--disk1", disk};
+    const std::vector<std::string> console = {"--cart", asmDir + "/state_span_5200.bin", "--cart-type", "7"};
+    // The CPU trace of the last frames only (IdIncludeCpu, IdStartTracing): a whole half would be
+    // gigabytes. While the disk turbo skips frames the commands come with the frames shown, every 30th.
+    auto traceFrom = [](int frame) {
+        const std::string at = "@" + std::to_string(frame);
+        return std::vector<std::string>{"--command", "2005" + at, "--command", "2000" + at};
+    };
+    for (const char *pokey : {"samples", "synth"}) {
+        for (const char *device : {"400/800", "800XL", "130XE", "5200"}) {
+            SCOPED_TRACE(std::string(device) + " " + pokey);
+            const bool is5200 = std::string(device) == "5200";
+            auto run = [&](const char *name, std::vector<std::string> more, bool media) {
+                std::vector<std::string> args = {"--device", device, "--pokey", pokey};
+                if (media)
+                    args.insert(args.end(), is5200 ? console.begin() : computer.begin(),
+                                is5200 ? console.end() : computer.end());
+                args.insert(args.end(), more.begin(), more.end());
+                return RunIn(name, args);
+            };
+            std::vector<std::string> outputs = {"--wav",   "out.wav",       "--screenshot",
+                                                "out.png", "--dump-memory", "."};
+            std::vector<std::string> wholeArgs = {"--frames", "600"},
+                                     secondArgs = {"--frames", "300", "--load-state", state};
+            for (auto *args : {&wholeArgs, &secondArgs})
+                args->insert(args->end(), outputs.begin(), outputs.end());
+            for (const std::string &a : traceFrom(500))
+                wholeArgs.push_back(a);
+            for (const std::string &a : traceFrom(200))
+                secondArgs.push_back(a);
+            ProgramRun whole = run("whole", wholeArgs, true);
+            // The saving run sounds as the others do: the state holds the sound on its way to the file.
+            ProgramRun first =
+                run("first", {"--frames", "300", "--save-state", state + "@300", "--wav", "out.wav"}, true);
+            ProgramRun second = run("second", secondArgs, false);
+            ASSERT_EQ(whole.Status, 0) << whole.Err;
+            ASSERT_EQ(first.Status, 0) << first.Err;
+            ASSERT_EQ(second.Status, 0) << second.Err;
+
+            for (const char *file : {"out.png", "Vantrel Memory Dump Full 0000_ffff.bin"})
+                EXPECT_EQ(ReadText(Dir / "whole" / file), ReadText(Dir / "second" / file)) << file;
+            const std::string all = Trace("whole"), rest = Trace("second");
+            ASSERT_GT(rest.size(), 100000u);
+            EXPECT_TRUE(all == rest) << "the loaded run's trace is the whole run's";
+            // The loaded run's sound holds the frame before the load as well: their ends compare. The
+            // sample player's buffers play on in the host's mixer, which no state holds: its sound is
+            // only checked to be playing.
+            const std::string a = Samples(Dir / "whole" / "out.wav"), b = Samples(Dir / "second" / "out.wav");
+            ASSERT_GT(b.size(), 8000u);
+            EXPECT_NE(b.find_first_not_of(b[4000], 4000), std::string::npos) << "sound is playing";
+            if (std::string(pokey) == "synth") {
+                EXPECT_TRUE(a.substr(a.size() - (b.size() - 4000)) == b.substr(4000));
+            }
+        }
     }
 }
 

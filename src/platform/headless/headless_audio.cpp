@@ -96,5 +96,10 @@ bool HeadlessRecordTo(const char *path) {
 } // namespace
 
 void UseHeadlessAudio() {
-    AudioDevice = {HeadlessStart, HeadlessStop, HeadlessTime, HeadlessRecordTo};
+    AudioDevice = {HeadlessStart,
+                   HeadlessStop,
+                   HeadlessTime,
+                   HeadlessRecordTo,
+                   [] { return PendingSamples; },
+                   [](double carry) { PendingSamples = carry >= 0 && carry < 1 ? carry : 0; }};
 }

@@ -54,5 +54,5 @@ void SdlStop() {
 } // namespace
 
 void UseSdlAudio() {
-    AudioDevice = {SdlStart, SdlStop, nullptr, nullptr};
+    AudioDevice = {SdlStart, SdlStop, nullptr, nullptr, nullptr, nullptr};
 }
