@@ -158,6 +158,38 @@ TEST_F(StateFileTest, RewindGoesBackThroughEveryFrameAsItWas) {
     }
 }
 
+// System > Rewind One Second at frame 200 of 300 leaves the machine where a run of 240 frames ends: the
+// machine rebuilt and put back inside its frame work goes on exactly as it did (disk, banks and sound
+// busy as in the test above).
+TEST_F(StateFileTest, ARewoundMachineGoesOnAsItDidFromThere) {
+    std::ofstream(Dir / "disk.atr", std::ios::binary) << NumberedAtr();
+    const std::string asmDir = VANTREL_TEST_ASM_DIR;
+    const std::vector<std::string> computer = {"--cart",      asmDir + "/state_span_cart.bin",
+                                               "--cart-type", "12",
+                                               "--disk1",     (Dir / "disk.atr").string()};
+    const std::vector<std::string> console = {"--cart", asmDir + "/state_span_5200.bin", "--cart-type", "7"};
+    for (const char *device : {"400/800", "800XL", "130XE", "5200"}) {
+        SCOPED_TRACE(device);
+        auto run = [&](const char *name, std::vector<std::string> more) {
+            std::vector<std::string> args = {"--device", device,          "--screenshot",
+                                             "out.png",  "--dump-memory", "."};
+            const auto &media = std::string(device) == "5200" ? console : computer;
+            args.insert(args.end(), media.begin(), media.end());
+            args.insert(args.end(), more.begin(), more.end());
+            ProgramRun r = RunIn(name, args);
+            EXPECT_EQ(r.Status, 0) << r.Err;
+            return ReadText(Dir / name / "Vantrel Memory Dump Full 0000_ffff.bin") +
+                   ReadText(Dir / name / "out.png");
+        };
+        const std::string shorter = run("240", {"--frames", "240"});
+        const std::string rewound = run("rewound", {"--frames", "300", "--command", "3114@200"});
+        const std::string longer = run("300", {"--frames", "300"});
+        ASSERT_GT(shorter.size(), 65536u);
+        EXPECT_TRUE(rewound == shorter);
+        EXPECT_FALSE(rewound == longer) << "the second went back";
+    }
+}
+
 TEST_F(StateFileTest, ARewindTestLongerThanTheRunIsRefused) {
     ProgramRun r = RunIn("rewind", {"--frames", "100", "--rewind-test", "100"});
     EXPECT_EQ(r.Status, 2);
