@@ -239,6 +239,8 @@ void PumpMessages() {
             return;
         }
         JoystickPauseCheck();
+        // Full screen and back need no frame: a paused machine goes with the window.
+        FullScreenSwitch();
         if (!HoldEmulation && !Paused) return;
         StopAllSound();
         PlatformSleep(5);

@@ -216,6 +216,10 @@ TEST_F(QtWindowTest, FullScreenShowsThePictureAloneAndTheMenuAtTheTop) {
     QApplication::processEvents();
     EXPECT_EQ(QtMenuBar()->parentWidget(), QtWindowWidget(1));
     EXPECT_TRUE(QtMenuBar()->isVisible());
+    EXPECT_EQ(QtMenuBar()->geometry().topLeft(), QPoint(0, 0));
+    EXPECT_EQ(QtMenuBar()->width(), sw);
+    PlatformWindow.GetClientSize(WindowId::FullScreen, &w, &h);
+    EXPECT_EQ(h, sh) << "the menu bar lies over the picture, which does not move";
     QTest::mouseMove(QtCanvasWidget(1), QPoint(sw / 2, sh / 2));
     QApplication::processEvents();
     EXPECT_FALSE(PlatformWindow.HasMenu(WindowId::FullScreen));
@@ -230,6 +234,25 @@ TEST_F(QtWindowTest, FullScreenShowsThePictureAloneAndTheMenuAtTheTop) {
     PlatformWindow.GetClientSize(WindowId::Normal, &w, &h);
     EXPECT_EQ(w, 704);
     EXPECT_EQ(h, 480);
+}
+
+// A paused machine still goes to full screen and back at F11: no frame has to end first.
+TEST_F(QtWindowTest, FullScreenComesWhilePaused) {
+    Paused = 1;
+    static bool full, back;
+    full = back = false;
+    QTimer::singleShot(20, [] { QTest::keyClick(QtWindowWidget(0), Qt::Key_F11); });
+    QTimer::singleShot(120, [] {
+        full = MainWindow == WindowId::FullScreen && QtWindowWidget(1)->isVisible();
+        QTest::keyClick(QtWindowWidget(1), Qt::Key_F11);
+    });
+    QTimer::singleShot(220, [] {
+        back = MainWindow == WindowId::Normal && QtWindowWidget(0)->isVisible();
+        Paused = 0;
+    });
+    PumpMessages();
+    EXPECT_TRUE(full);
+    EXPECT_TRUE(back);
 }
 
 TEST_F(QtWindowTest, PasteTypesTheClipboardThroughTheKeyQueue) {

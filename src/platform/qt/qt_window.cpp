@@ -438,7 +438,12 @@ void AttachMenu(WindowId window, bool attach) {
             if (MenuBar->parentWidget())
                 static_cast<HostWindow *>(MenuBar->parentWidget())->layout->removeWidget(MenuBar);
             MenuBar->setParent(w);
-            w->layout->insertWidget(0, MenuBar);
+            // In full screen the menu bar lies over the picture, which stays where it is.
+            if (window == WindowId::Normal) w->layout->insertWidget(0, MenuBar);
+        }
+        if (window == WindowId::FullScreen) {
+            MenuBar->setGeometry(0, 0, w->width(), MenuBar->sizeHint().height());
+            MenuBar->raise();
         }
         MenuBar->show();
     } else if (MenuBar->parentWidget() == w) {
