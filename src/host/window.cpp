@@ -81,7 +81,12 @@ void RestoreWindowPlace() {
     if (sscanf(text.c_str(), "%d %d %d %d %d", &x, &y, &w, &h, &userSized) != 5) return;
     int screenW, screenH;
     PlatformWindow.GetScreenSize(&screenW, &screenH);
-    // A place off this screen (another monitor, another resolution) is not kept.
+    // A frame a little above or left of the screen (some desktops report the frame of a window placed
+    // before it was shown off by its own size) goes to the edge, keeping the user's size; a place off
+    // this screen (another monitor, another resolution) is not kept.
+    constexpr int Slack = 100;
+    if (x < 0 && x > -Slack) x = 0;
+    if (y < 0 && y > -Slack) y = 0;
     if (w < 100 || h < 100 || x < 0 || y < 0 || x + 50 > screenW || y + 50 > screenH) return;
     WindowState.PlaceX = x, WindowState.PlaceY = y;
     if (MainWindow != WindowId::Normal) return;

@@ -265,13 +265,24 @@ TEST_F(WindowTest, WindowPlaceIsKeptInTheUsersSettings) {
         EXPECT_EQ(h, resized ? 332 : 512);
         EXPECT_EQ(WindowState.UserSized, resized);
     }
+    // A frame reported just above the screen's top comes back at the edge, with the user's size.
+    PlatformWindow.WriteSetting("window/place", "-1 -20 506 332 1");
+    ResetWindowState();
+    ApplyWindowSize(2);
+    RestoreWindowPlace();
+    int x, y, w, h;
+    PlatformWindow.GetWindowRect(WindowId::Normal, &x, &y, &w, &h);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 0);
+    EXPECT_EQ(w, 506);
+    EXPECT_EQ(h, 332);
+    EXPECT_TRUE(WindowState.UserSized);
     // A place off the screen is not taken up.
     PlatformWindow.WriteSetting("window/place", "5000 5000 710 512 0");
     ResetWindowState();
     PlatformWindow.ShowWindow(WindowId::Normal, false);
     ApplyWindowSize(2);
     RestoreWindowPlace();
-    int x, y, w, h;
     PlatformWindow.GetWindowRect(WindowId::Normal, &x, &y, &w, &h);
     EXPECT_EQ(x, 20);
     ClockOverride = nullptr;

@@ -371,9 +371,18 @@ bool SaveClientPicture(const char *path) {
     return SavePng(w->canvas->grab().toImage(), path);
 }
 
+// The overlay texts stand in the bottom 16 rows of the client area: the font's box must fit them, or
+// its last row is cut by the window's edge.
+constexpr int OverlayBand = 16;
 QFont OverlayFont() {
-    QFont font("DejaVu Sans");
-    font.setPixelSize(14);
+    static const QFont font = [] {
+        QFont f("DejaVu Sans");
+        int size = 14;
+        f.setPixelSize(size);
+        while (size > 8 && QFontMetrics(f).height() > OverlayBand)
+            f.setPixelSize(--size);
+        return f;
+    }();
     return font;
 }
 int TextWidth(const char *text) {
