@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 
 #include "core/machine.h"
 #include "memory/registers.h"
@@ -226,4 +227,37 @@ TEST_F(TraceTest, SioLinesOfASectorRead) {
     EXPECT_EQ(linesApart(deliveries[0], deliveries[1]), 200);
     for (size_t i = 2; i < deliveries.size(); i++)
         ASSERT_EQ(linesApart(deliveries[i - 1], deliveries[i]), 6) << i;
+}
+
+// Two machines from one start, one traced with every switch and one not, swapped in and out as whole
+// states: the trace must change nothing the machine keeps but what only the trace shows (and the loop's
+// own place in the line's counts, which the traced passes take at once and the fast loop later).
+TEST_F(TraceTest, ATracedMachineRunsAsAnUntracedOne) {
+    PowerUpTestMachine(DeviceModel::Atari800, VideoRegion::NTSC, 0x2000, 0x2003, 0x2006);
+    ASSERT_TRUE(LoadTestProgram("busy_frame"));
+    RunTestCycles(Timing.CyclesPerFrame / 3); // into the frame, with the program set up
+    auto start = std::make_unique<MachineState>();
+    CaptureMachine(*start);
+    auto run = [&](bool traced) {
+        RestoreMachine(*start);
+        if (traced) {
+            std::string error;
+            ASSERT_TRUE(SetTraceSwitches("all", &error)) << error;
+            Command(IdStartTracing);
+        }
+        EXPECT_EQ(RunTestCycles(2LL * Timing.CyclesPerFrame), LoopExit::None);
+        if (traced) Command(IdStopTracing);
+    };
+    auto untraced = std::make_unique<MachineState>(), traced = std::make_unique<MachineState>();
+    for (MachineState *end : {untraced.get(), traced.get()}) {
+        run(end == traced.get());
+        CaptureMachine(*end);
+        end->CpuRecord = {};
+        end->ChipRegisters.LastRegisterRead = end->ChipRegisters.RegisterReadFlag = 0;
+    }
+    EXPECT_GT(FileLines().size(), 10000u) << "the traced run was traced";
+#define SECTION_EQUAL(Type, Name) EXPECT_TRUE(untraced->Name == traced->Name) << #Name;
+    MACHINE_SECTIONS(SECTION_EQUAL)
+#undef SECTION_EQUAL
+    EXPECT_TRUE(untraced->Links == traced->Links);
 }
