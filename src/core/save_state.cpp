@@ -119,6 +119,11 @@ bool Consistent(const MachineState &m, const SavedMedia &media) {
     for (int r : m.AnticChip.RowFilledTo)
         if (r < 0 || r >= CyclesPerLine) return false;
     if ((m.AnticChip.CarriedRows | m.AnticChip.WrittenRows) >> RegisterLogCount) return false;
+    // What DMACTL, HSCROL and the display list instruction set, kept decoded: each picks a table's row.
+    const DmaChoiceData &dma = m.AnticChip.DmaChoice;
+    if (dma.PlayfieldWidth > 3 || dma.PlayerDma > 1 || dma.MissileDma > 1 || dma.HscrollMapColumn > 7 ||
+        m.AnticChip.AnticState.InternalMode > 18 || m.AnticChip.AnticState.FetchShift > 2)
+        return false;
     if (m.Links.CurrentRow < -1 || m.Links.CurrentRow > (FrameHeight - 1) * FrameWidth ||
         (m.Links.CurrentRow >= 0 && m.Links.CurrentRow % FrameWidth != 0))
         return false;

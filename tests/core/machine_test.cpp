@@ -66,11 +66,12 @@ TEST(MachineState, RestoredMachineRunsOnAsTheOriginal) {
 }
 
 // Found by fuzzing: a state whose checksum holds but whose own indexes are out of range (a frame shape
-// not its region's, which the loop divides by; register log rows beyond the log) is refused, and the
-// running machine stays as it was.
+// not its region's, which the loop divides by; register log rows beyond the log; a playfield width or
+// scroll column beyond ANTIC's map tables) is refused, and the running machine stays as it was.
 TEST(MachineState, StateWithIndexesOutOfRangeIsRefused) {
     const double wrongShape = -7e305;
     const unsigned rowBeyondTheLog = 1u << 24;
+    const uint8_t wideAsNone = 49, columnBeyondTheMaps = 30;
     struct Case {
         const char *Name;
         size_t Offset;
@@ -83,6 +84,14 @@ TEST(MachineState, StateWithIndexesOutOfRangeIsRefused) {
          &rowBeyondTheLog, sizeof rowBeyondTheLog},
         {"written log row", offsetof(MachineState, AnticChip) + offsetof(AnticSection, WrittenRows),
          &rowBeyondTheLog, sizeof rowBeyondTheLog},
+        {"playfield width",
+         offsetof(MachineState, AnticChip) + offsetof(AnticSection, DmaChoice) +
+             offsetof(DmaChoiceData, PlayfieldWidth),
+         &wideAsNone, 1},
+        {"scroll column",
+         offsetof(MachineState, AnticChip) + offsetof(AnticSection, DmaChoice) +
+             offsetof(DmaChoiceData, HscrollMapColumn),
+         &columnBeyondTheMaps, 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);
