@@ -202,6 +202,7 @@ LoopExit HostFrameWork() {
     SampleFps();
     ShowDriveCursor();
     RulerColour = static_cast<uint8_t>(PlatformMilliseconds());
+    TakePointerPosition();
     if (FramePaintPending) {
         // Without a window the frame counts as painted; the commands are still looked at once.
         if (RunWithoutWindow) FramePaintPending = 0;
@@ -252,6 +253,21 @@ void PumpMessages() {
 
 void InstallRunLoop() {
     HostFrameHook = HostFrameWork;
+}
+
+void TakeScreenSize() {
+    int w = 0, h = 0;
+    if (PlatformWindow.GetScreenSize) PlatformWindow.GetScreenSize(&w, &h);
+    if (w > 0 && h > 0) {
+        ScreenWidth = w;
+        ScreenHeight = h;
+    }
+}
+
+void TakePointerPosition() {
+    int x = 0, y = 0;
+    if (PlatformWindow.GetMousePosition) PlatformWindow.GetMousePosition(&x, &y);
+    PointerX = x, PointerY = y;
 }
 
 void FormatFpsText(char *out, int size) {

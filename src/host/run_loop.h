@@ -23,6 +23,9 @@ LoopExit HostFrameWork();
 void PumpMessages();
 // Sets HostFrameHook: the program and the tests call it before the machine runs.
 void InstallRunLoop();
+// The mouse paddle's inputs: the screen size (at start-up) and the mouse position (each frame's work).
+void TakeScreenSize();
+void TakePointerPosition();
 
 // "%d fps %d%%" from the last FPS sample.
 void FormatFpsText(char *out, int size);

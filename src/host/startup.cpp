@@ -48,6 +48,8 @@ void SetupHostAfterConfiguration() {
     SetupMenusAfterConfiguration();
     ShowRecentFiles();
     SetupFileDevicesAfterConfiguration();
+    TakeScreenSize(); // once, with the joysticks, at the start of the emulation
+    TakePointerPosition();
     DetectJoysticks();
     if (StartOptions.Headless) SpeedCap = 0; // headless runs unthrottled
     CheckMenu(IdSpeedCap, SpeedCap);

@@ -9,7 +9,6 @@
 #include "memory/registers.h"
 #include "platform/joystick.h"
 #include "platform/keys.h"
-#include "platform/window.h"
 
 namespace {
 
@@ -53,7 +52,6 @@ uint8_t StickFromKeys() {
 } // namespace
 
 void DetectJoysticks() {
-    TakeScreenSize(); // once, with the joysticks, at the start of the emulation
     int found = 0;
     JoystickReading r;
     for (int id = 0; id < 16 && found < 2; id++)
@@ -155,10 +153,8 @@ uint8_t ReadPot(int n) {
     } else if (!PaddleMode) {
         return 228;
     }
-    int x = 0, y = 0;
-    if (PlatformWindow.GetMousePosition) PlatformWindow.GetMousePosition(&x, &y);
     double size = n == 0 ? ScreenWidth : ScreenHeight;
-    int v = size > 0 ? int(double(n == 0 ? x : y) / size * 228) : 0;
+    int v = size > 0 ? int(double(n == 0 ? PointerX : PointerY) / size * 228) : 0;
     if (!Is5200()) v = 228 - v;
     if (v < 1) return 1;
     return v > 228 ? 228 : uint8_t(v);
@@ -214,15 +210,6 @@ void JoystickInputText(int n, char *text, size_t size) {
         std::snprintf(text, size, "%sJoystick %d: Error reading.", lead, n);
     else
         std::snprintf(text, size, "%sJoystick %d: X: %5u Y: %5u Buttons: %4u", lead, n, r.X, r.Y, r.Buttons);
-}
-
-void TakeScreenSize() {
-    int w = 0, h = 0;
-    if (PlatformWindow.GetScreenSize) PlatformWindow.GetScreenSize(&w, &h);
-    if (w > 0 && h > 0) {
-        ScreenWidth = w;
-        ScreenHeight = h;
-    }
 }
 
 void ResetJoystickState() {

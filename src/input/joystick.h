@@ -25,10 +25,11 @@ inline uint8_t PaddleMode = 0;
 inline uint8_t ShareJoystick = 0;      // "Share Joystick 0 with Player 2"
 inline uint8_t ShowJoystickInputs = 0; // "Show Joystick Inputs"
 
-// Host screen size in pixels, taken at start-up (TakeScreenSize), for the mouse paddle.
+// The mouse paddle: the host screen's size in pixels, given by the host at start-up, and the mouse
+// position on it, given at each frame's work (host/run_loop.h).
 inline double ScreenWidth = 1024;
 inline double ScreenHeight = 768;
-void TakeScreenSize();
+inline int PointerX = 0, PointerY = 0;
 
 // Records the first two host joystick ids that answer (of 0-15).
 void DetectJoysticks();

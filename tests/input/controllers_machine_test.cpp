@@ -1,6 +1,7 @@
 // A 6502 program reads PORTA, TRIG0/TRIG1, POT0/POT1 and CONSOL while host controllers are scripted.
 #include "input_fixture.h"
 
+#include "host/run_loop.h"
 #include "platform/window.h"
 #include "support/machine_fixture.h"
 
@@ -26,7 +27,10 @@ class ControllersProgram : public ::testing::Test {
         ResetHeadlessJoysticks();
         ReleaseAllHostKeys();
     }
+    // As the program starts: the screen size and the mouse, then the joysticks.
     Reads Run() {
+        TakeScreenSize();
+        TakePointerPosition();
         DetectJoysticks();
         RunTestFrames(2); // joysticks are polled every 118 scanlines
         return {Peek(0x90), Peek(0x91), Peek(0x92), Peek(0x93), Peek(0x94), Peek(0x95)};

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "host/run_loop.h"
 #include "platform/window.h"
 
 namespace {
@@ -192,6 +193,7 @@ TEST_F(Paddle, MouseTurnsThePaddle) {
         Model = c.model;
         HeadlessMouseX = c.x;
         HeadlessMouseY = c.y;
+        TakePointerPosition(); // as the host's frame work does
         EXPECT_EQ(ReadPot(0), c.pot0) << c.x;
         EXPECT_EQ(ReadPot(1), c.pot1) << c.y;
     }
@@ -209,6 +211,7 @@ TEST_F(Paddle, PaddleTriggerIsCtrl) {
 
 TEST_F(Paddle, PotsWithoutThePaddle) {
     HeadlessMouseX = 0;
+    TakePointerPosition();
     EXPECT_EQ(ReadPot(0), 228) << "computers";
     Model = DeviceModel::Atari5200;
     ConsolWritten = 0x00;
