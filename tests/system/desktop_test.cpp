@@ -1,6 +1,7 @@
 // The program in its real window on an X server with a window manager (Xvfb and openbox), driven by
 // xdotool as a user drives it: keys typed at 12 ms a key, F11 to full screen and back, the window sized
-// by hand, a disk opened from the menu and again from its recent files. What the window shows is read back from the picture of its client area written at exit.
+// by hand, a disk opened from the menu and again from its recent files. What the window shows is read back
+// from the picture of its client area written at exit.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -97,7 +98,17 @@ TEST_F(DesktopTest, LettersTypedAt12MillisecondsAKeyAllArrive) {
     std::string rt = VANTREL_RUNTIME_DIR;
     std::ofstream(Dir / "vantrel.config") << "OS 400/800 " << rt << "/vantrel-os-800.rom\nDEVICE 1 x\n";
     const std::string letters = "abcdefghijklmnopqrstuvwxyz";
-    ASSERT_EQ(RunInWindow("--frames 480 --dump-memory .", "sleep 4\nxdotool type --delay 12 " + letters), 0)
+    // The machine says when its editor is ready (a dump into ready/), and the run ends once the letters
+    // are on the screen: no fixed wait on either side.
+    fs::create_directories(Dir / "ready");
+    std::ofstream(Dir / "typing.txt")
+        << "waittext \"You can type on this screen.\" 1200\ndump ready\nwaittext \"ABCDEFGHIJKLMNOPQRSTUVWXYZ\" 1200\n";
+    EXPECT_EQ(
+        RunInWindow("--script typing.txt --dump-memory .",
+                    "for i in $(seq 600); do [ -e 'ready/Vantrel Memory Dump Full 0000_ffff.bin' ] && break; "
+                    "sleep 0.05; done\nxdotool type --delay 12 " +
+                        letters),
+        0)
         << Err;
     std::string memory = ReadText(Dir / "Vantrel Memory Dump Full 0000_ffff.bin");
     ASSERT_EQ(memory.size(), 65536u) << Err;
@@ -106,7 +117,13 @@ TEST_F(DesktopTest, LettersTypedAt12MillisecondsAKeyAllArrive) {
     std::string shown = memory.substr(screen, 960), expected;
     for (char c : letters)
         expected += char(Internal(char(c - 32))); // the editor shows capitals
-    EXPECT_NE(shown.find(expected), std::string::npos) << "not all 26 letters arrived, in order";
+    std::string seen;
+    for (size_t i = 0; i < shown.size(); i++) {
+        uint8_t c = uint8_t(shown[i]) & 0x7F;
+        seen += c < 0x40 ? char(c + 0x20) : c < 0x60 ? char(c - 0x40) : char(c);
+        if (i % 40 == 39) seen += '\n';
+    }
+    EXPECT_NE(shown.find(expected), std::string::npos) << "not all 26 letters arrived, in order:\n" << seen;
 }
 
 TEST_F(DesktopTest, F11GoesToFullScreenAndBack) {
@@ -203,7 +220,7 @@ TEST_F(DesktopTest, ARecentDiskOpensFromTheMenuAndAGoneOneIsRefused) {
         "xdotool mousemove --window \"$win\" 30 10 click 1\n"
         "xdotool key --delay 100 Right Right Right Right Right Down Right Return\n";
 
-    ASSERT_EQ(
+    EXPECT_EQ(
         RunInWindow("--script booted.txt", "xdotool key alt+c\n"
                                            "dialog=$(xdotool search --sync --name '^Insert disk image$')\n"
                                            "xdotool windowactivate --sync \"$dialog\"\n"
