@@ -9,6 +9,7 @@
 #include "memory/memory_map.h"
 #include "platform/audio.h"
 #include "sound/pokey_synth.h"
+#include "sound/sound_tables.h"
 #include "storage/cartridge.h"
 #include "storage/disk_image.h"
 #include "storage/roms.h"
@@ -290,5 +291,6 @@ LoadResult LoadState(const uint8_t *bytes, size_t size, bool file) {
     CartridgeBanks = media.Banks;
     CartridgeData = std::move(media.CartridgeBytes);
     WatchCartridgePages(CartridgeWatchedPages()); // a 5200 board's select pages decode as its own
+    SetVoiceTargetsFromRegisters(); // the sample player's voices sound as the loaded registers say
     return LoadOk();
 }

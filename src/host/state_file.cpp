@@ -88,7 +88,6 @@ bool LoadStateFile(const std::string &path) {
         return false;
     }
     if (!ShowLoadResult(LoadState(bytes.data(), bytes.size()))) return false;
-    ResetVoiceTargets(); // the sample player sets its voices again from the loaded registers
     RewindBreak();
     ShowLoadedMachine();
     RememberState(path);

@@ -55,6 +55,14 @@ void UpdateVoiceRate(int voice) {
     VoiceTargetRate[voice] = ChannelPulseHz(voice) * SamplesPerPulse(Audc[voice] >> 5);
 }
 
+void SetVoiceTargetsFromRegisters() {
+    for (int v = 0; v < 4; v++) {
+        VoiceTargetVolume[v] = VolumeTable[Audc[v] & 15];
+        VoiceTargetDistortion[v] = Audc[v] >> 5;
+        UpdateVoiceRate(v);
+    }
+}
+
 void ResetVoiceTargets() {
     std::memset(VoiceTargetRate, 0, sizeof VoiceTargetRate);
     std::memset(VoiceTargetVolume, 0, sizeof VoiceTargetVolume);

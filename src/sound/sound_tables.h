@@ -38,3 +38,5 @@ inline int32_t VoiceTargetDistortion[4]; // AUDC bits 7-5
 void UpdateVoiceRate(int voice);
 // Program-start state of the voice targets (the tables are left as built).
 void ResetVoiceTargets();
+// The targets as the AUDF, AUDC and AUDCTL bytes now held make them (after a state was put back).
+void SetVoiceTargetsFromRegisters();

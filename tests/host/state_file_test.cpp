@@ -196,6 +196,26 @@ TEST_F(StateFileTest, ARewindTestLongerThanTheRunIsRefused) {
     EXPECT_NE(r.Err.find("--rewind-test N needs --frames larger than N"), std::string::npos) << r.Err;
 }
 
+// A tone set once (BASIC's SOUND) and held: the loaded state sounds it on, though no register is written
+// after the load.
+TEST_F(StateFileTest, AHeldToneSoundsOnInTheLoadedState) {
+    const std::string state = (Dir / "s.vts").string();
+    for (const char *pokey : {"samples", "synth"}) {
+        SCOPED_TRACE(pokey);
+        ProgramRun first =
+            RunIn("first", {"--device", "800XL", "--pokey", pokey, "--frames", "400", "--type",
+                            "SOUND 0,100,10,8\\n", "--type-from", "150", "--save-state", state + "@400"});
+        ASSERT_EQ(first.Status, 0) << first.Err;
+        ProgramRun second = RunIn("second", {"--device", "800XL", "--pokey", pokey, "--frames", "100",
+                                             "--load-state", state, "--wav", "out.wav"});
+        ASSERT_EQ(second.Status, 0) << second.Err;
+        const std::string samples = Samples(Dir / "second" / "out.wav");
+        ASSERT_GT(samples.size(), 40000u);
+        const std::string late = samples.substr(samples.size() / 2);
+        EXPECT_NE(late.find_first_not_of(late[0]), std::string::npos) << "the tone goes on";
+    }
+}
+
 TEST_F(StateFileTest, RefusedStatesSayWhy) {
     const std::string state = (Dir / "s.vts").string();
     ASSERT_EQ(RunIn("save", {"--frames", "5", "--save-state", state + "@3"}).Status, 0);
