@@ -120,6 +120,11 @@ bool Consistent(const MachineState &m, const SavedMedia &media) {
     for (int r : m.AnticChip.RowFilledTo)
         if (r < 0 || r >= CyclesPerLine) return false;
     if ((m.AnticChip.CarriedRows | m.AnticChip.WrittenRows) >> RegisterLogCount) return false;
+    // The timers' plain ticks may not outrun a count: one would wrap below INT32_MIN.
+    for (int32_t count : m.Interrupts.PokeyTimerCount) {
+        const int64_t plain = count > 0 ? int64_t(count) - 1 : int64_t(count) - INT32_MIN;
+        if (m.Interrupts.PokeyTimerPlainTicks > plain) return false;
+    }
     // What DMACTL, HSCROL and the display list instruction set, kept decoded: each picks a table's row.
     const DmaChoiceData &dma = m.AnticChip.DmaChoice;
     if (dma.PlayfieldWidth > 3 || dma.PlayerDma > 1 || dma.MissileDma > 1 || dma.HscrollMapColumn > 7 ||

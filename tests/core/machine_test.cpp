@@ -66,12 +66,14 @@ TEST(MachineState, RestoredMachineRunsOnAsTheOriginal) {
 }
 
 // Found by fuzzing: a state whose checksum holds but whose own indexes are out of range (a frame shape
-// not its region's, which the loop divides by; register log rows beyond the log; a playfield width or
-// scroll column beyond ANTIC's map tables) is refused, and the running machine stays as it was.
+// not its region's, which the loop divides by; register log rows beyond the log; timer ticks planned past
+// a count; a playfield width or scroll column beyond ANTIC's map tables) is refused, and the running machine
+// stays as it was.
 TEST(MachineState, StateWithIndexesOutOfRangeIsRefused) {
     const double wrongShape = -7e305;
     const unsigned rowBeyondTheLog = 1u << 24;
     const uint8_t wideAsNone = 49, columnBeyondTheMaps = 30;
+    const int32_t countBelowTheTicks = 5; // the plain ticks planned for counts of 0 run far past it
     struct Case {
         const char *Name;
         size_t Offset;
@@ -88,6 +90,8 @@ TEST(MachineState, StateWithIndexesOutOfRangeIsRefused) {
          offsetof(MachineState, AnticChip) + offsetof(AnticSection, DmaChoice) +
              offsetof(DmaChoiceData, PlayfieldWidth),
          &wideAsNone, 1},
+        {"timer ticks", offsetof(MachineState, Interrupts) + offsetof(InterruptState, PokeyTimerCount),
+         &countBelowTheTicks, sizeof countBelowTheTicks},
         {"scroll column",
          offsetof(MachineState, AnticChip) + offsetof(AnticSection, DmaChoice) +
              offsetof(DmaChoiceData, HscrollMapColumn),
