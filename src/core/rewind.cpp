@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr int HistoryFrames = RewindSeconds * 60;
 constexpr int MaxPolls = 4; // the keyboard tick polls the controllers at most three times a frame
 
 // The host input of one frame: the keys held at its frame work (and through the cycles before it), and
@@ -286,7 +285,9 @@ void RewindRecordFrame() {
         H.Newest.swap(H.Taken);
         H.NewestFrame = H.Frame;
     }
-    while (!H.Older.empty() && H.Frame - H.Older.front().Frame > HistoryFrames)
+    // A minute of frames of the region's rate.
+    const uint64_t historyFrames = RewindSeconds * (Timing.Region == VideoRegion::PAL ? 50 : 60);
+    while (!H.Older.empty() && H.Frame - H.Older.front().Frame > historyFrames)
         DropOldest();
 }
 

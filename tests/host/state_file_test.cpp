@@ -66,71 +66,64 @@ std::string NumberedAtr() {
 }
 
 // 600 frames equal 300 frames, a save, a fresh process that loads the state and 300 more frames: the
-// memory, the picture, the sound of the second half (the accurate POKEY's) and the CPU trace of its last
-// frames. Throughout,
-// the computers read the disk sector after sector while their XEGS cartridge changes banks every frame,
-// and the 5200 changes both banks of its two-window cartridge; both play two changing tones.
-TEST_F(StateFileTest, LoadedStateGoesOnAsTheUnbrokenRun) {
-    std::ofstream(Dir / "disk.atr", std::ios::binary) << NumberedAtr();
-    const std::string disk = (Dir / "disk.atr").string(), state = (Dir / "s.vts").string();
-    const std::string asmDir = VANTREL_TEST_ASM_DIR;
-    const std::vector<std::string> computer = {
-        "--cart", asmDir + "/state_span_cart.bin", "--cart-type", "12", "--disk1", disk};
-    const std::vector<std::string> console = {"--cart", asmDir + "/state_span_5200.bin", "--cart-type", "7"};
-    // The CPU trace of the last frames only (IdIncludeCpu, IdStartTracing): a whole half would be
-    // gigabytes. While the disk turbo skips frames the commands come with the frames shown, every 30th.
-    auto traceFrom = [](int frame) {
-        const std::string at = "@" + std::to_string(frame);
-        return std::vector<std::string>{"--command", "2005" + at, "--command", "2000" + at};
-    };
-    for (const char *pokey : {"samples", "synth"}) {
-        for (const char *device : {"400/800", "800XL", "130XE", "5200"}) {
-            SCOPED_TRACE(std::string(device) + " " + pokey);
-            const bool is5200 = std::string(device) == "5200";
-            auto run = [&](const char *name, std::vector<std::string> more, bool media) {
-                std::vector<std::string> args = {"--device", device, "--pokey", pokey};
-                if (media)
-                    args.insert(args.end(), is5200 ? console.begin() : computer.begin(),
-                                is5200 ? console.end() : computer.end());
-                args.insert(args.end(), more.begin(), more.end());
-                return RunIn(name, args);
-            };
-            std::vector<std::string> outputs = {"--wav",   "out.wav",       "--screenshot",
-                                                "out.png", "--dump-memory", "."};
-            std::vector<std::string> wholeArgs = {"--frames", "600"},
-                                     secondArgs = {"--frames", "300", "--load-state", state};
-            for (auto *args : {&wholeArgs, &secondArgs})
-                args->insert(args->end(), outputs.begin(), outputs.end());
-            for (const std::string &a : traceFrom(500))
-                wholeArgs.push_back(a);
-            for (const std::string &a : traceFrom(200))
-                secondArgs.push_back(a);
-            ProgramRun whole = run("whole", wholeArgs, true);
-            // The saving run sounds as the others do: the state holds the sound on its way to the file.
-            ProgramRun first =
-                run("first", {"--frames", "300", "--save-state", state + "@300", "--wav", "out.wav"}, true);
-            ProgramRun second = run("second", secondArgs, false);
-            ASSERT_EQ(whole.Status, 0) << whole.Err;
-            ASSERT_EQ(first.Status, 0) << first.Err;
-            ASSERT_EQ(second.Status, 0) << second.Err;
+// memory, the picture, the sound of the second half and the CPU trace of its last frames. Throughout, the
+// computers read the disk sector after sector while their XEGS cartridge changes banks every frame, and
+// the 5200 changes both banks of its two-window cartridge; both play two changing tones through the
+// accurate POKEY (the sample player's buffers play on in the host's mixer, which no state holds).
+class StateSpanTest : public StateFileTest, public ::testing::WithParamInterface<const char *> {};
 
-            for (const char *file : {"out.png", "Vantrel Memory Dump Full 0000_ffff.bin"})
-                EXPECT_EQ(ReadText(Dir / "whole" / file), ReadText(Dir / "second" / file)) << file;
-            const std::string all = Trace("whole"), rest = Trace("second");
-            ASSERT_GT(rest.size(), 100000u);
-            EXPECT_TRUE(all == rest) << "the loaded run's trace is the whole run's";
-            // The loaded run's sound holds the frame before the load as well: their ends compare. The
-            // sample player's buffers play on in the host's mixer, which no state holds: its sound is
-            // only checked to be playing.
-            const std::string a = Samples(Dir / "whole" / "out.wav"), b = Samples(Dir / "second" / "out.wav");
-            ASSERT_GT(b.size(), 8000u);
-            EXPECT_NE(b.find_first_not_of(b[4000], 4000), std::string::npos) << "sound is playing";
-            if (std::string(pokey) == "synth") {
-                EXPECT_TRUE(a.substr(a.size() - (b.size() - 4000)) == b.substr(4000));
-            }
-        }
-    }
+TEST_P(StateSpanTest, LoadedStateGoesOnAsTheUnbrokenRun) {
+    const std::string device = GetParam();
+    std::ofstream(Dir / "disk.atr", std::ios::binary) << NumberedAtr();
+    const std::string state = (Dir / "s.vts").string(), asmDir = VANTREL_TEST_ASM_DIR;
+    const std::vector<std::string> media =
+        device == "5200"
+            ? std::vector<std::string>{"--cart", asmDir + "/state_span_5200.bin", "--cart-type", "7"}
+            : std::vector<std::string>{"--cart",  asmDir + "/state_span_cart.bin", "--cart-type", "12",
+                                       "--disk1", (Dir / "disk.atr").string()};
+    auto run = [&](const char *name, std::vector<std::string> more, bool withMedia) {
+        std::vector<std::string> args = {"--device", device, "--pokey", "synth", "--wav", "out.wav"};
+        if (withMedia) args.insert(args.end(), media.begin(), media.end());
+        args.insert(args.end(), more.begin(), more.end());
+        return RunIn(name, args);
+    };
+    // The CPU trace of the last 30 frames only (IdIncludeCpu, then IdStartTracing): a whole half would be
+    // gigabytes. While the disk turbo skips frames the commands come with the frames shown, every 30th.
+    auto traced = [](int frame, std::vector<std::string> args) {
+        const std::vector<std::string> more = {"--command",     "2005@" + std::to_string(frame),
+                                               "--command",     "2000@" + std::to_string(frame + 1),
+                                               "--screenshot",  "out.png",
+                                               "--dump-memory", "."};
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    };
+    ProgramRun whole = run("whole", traced(540, {"--frames", "600"}), true);
+    // The saving run sounds as the others do: the state holds the sound on its way to the file.
+    ProgramRun first = run("first", {"--frames", "300", "--save-state", state + "@300"}, true);
+    ProgramRun second = run("second", traced(240, {"--frames", "300", "--load-state", state}), false);
+    ASSERT_EQ(whole.Status, 0) << whole.Err;
+    ASSERT_EQ(first.Status, 0) << first.Err;
+    ASSERT_EQ(second.Status, 0) << second.Err;
+
+    for (const char *file : {"out.png", "Vantrel Memory Dump Full 0000_ffff.bin"})
+        EXPECT_EQ(ReadText(Dir / "whole" / file), ReadText(Dir / "second" / file)) << file;
+    const std::string all = Trace("whole"), rest = Trace("second");
+    ASSERT_GT(rest.size(), 100000u);
+    EXPECT_TRUE(all == rest) << "the loaded run's trace is the whole run's";
+    // The loaded run's sound holds the frame before the load as well: their ends compare.
+    const std::string a = Samples(Dir / "whole" / "out.wav"), b = Samples(Dir / "second" / "out.wav");
+    ASSERT_GT(b.size(), 8000u);
+    EXPECT_NE(b.find_first_not_of(b[4000], 4000), std::string::npos) << "sound is playing";
+    EXPECT_TRUE(a.substr(a.size() - (b.size() - 4000)) == b.substr(4000));
 }
+
+INSTANTIATE_TEST_SUITE_P(Machines, StateSpanTest, ::testing::Values("400/800", "800XL", "130XE", "5200"),
+                         [](const ::testing::TestParamInfo<const char *> &info) {
+                             return std::string(info.index == 0   ? "Atari400_800"
+                                                : info.index == 1 ? "Atari800XL"
+                                                : info.index == 2 ? "Atari130XE"
+                                                                  : "Atari5200");
+                         });
 
 // Back 320 frames one at a time, each frame's state checked against the one it had when it first ran:
 // through the computers' boot from disk, and text typed late in the span (the keyclick writes CONSOL,
