@@ -32,11 +32,12 @@ struct PlatformWindowOps {
     bool (*CreateWindows)(const char *title);
     void (*DestroyWindows)();
     void (*ShowWindow)(WindowId window, bool show);
-    // Outer frame: place at (x, y) with the outer size w x h.
+    // The inner area's corner at (x, y) (the frame's is known only once the desktop has framed the
+    // window), with the outer size w x h.
     void (*PlaceWindow)(WindowId window, int x, int y, int w, int h);
     void (*GetClientSize)(WindowId window, int *w, int *h);
     void (*GetOuterSize)(WindowId window, int *w, int *h);
-    // Outer rectangle in screen coordinates.
+    // The inner area's corner in screen coordinates and the outer size.
     void (*GetWindowRect)(WindowId window, int *x, int *y, int *w, int *h);
     bool (*IsMaximized)(WindowId window);
     bool (*IsMinimized)(WindowId window);

@@ -189,6 +189,28 @@ TEST_F(DesktopTest, AWindowSizedByHandShowsTheWholePicture) {
     }
 }
 
+// The window comes back where the user left it, run after run (a place taken for the frame's once and
+// for the inner area's next time moves it by a title bar at every start).
+TEST_F(DesktopTest, TheWindowComesBackWhereItWasLeft) {
+    WriteStandInConfig();
+    const char *config = std::getenv("XDG_CONFIG_HOME");
+    ASSERT_NE(config, nullptr);
+    const fs::path settings = fs::path(config) / "Vantrel" / "Vantrel.conf";
+    // The place as the window manager has it: the frame's corner, title bar included.
+    const std::string report = "xdotool getwindowgeometry \"$win\" | grep Position >place.txt\n";
+    ASSERT_EQ(RunInWindow("", "xdotool windowmove \"$win\" 200 150\nsleep 1\n" + report +
+                                  "xdotool key alt+q\n"),
+              0)
+        << Err;
+    const std::string moved = ReadText(Dir / "place.txt");
+    ASSERT_NE(moved, "");
+    for (int run = 2; run <= 3; run++) {
+        SCOPED_TRACE(run);
+        ASSERT_EQ(RunInWindow("", "sleep 1\n" + report + "xdotool key alt+q\n"), 0) << Err;
+        EXPECT_EQ(ReadText(Dir / "place.txt"), moved) << ReadText(settings);
+    }
+}
+
 // A one-sector boot disk: it writes "BOOTED" at $0600 and makes the border (COLOR4) $36, then stays.
 std::string BootMarkerAtr() {
     const uint8_t boot[] = {0x00, 0x01, 0x00, 0x07, 0x1E, 0x07,       // flags, sectors, load, DOSINI

@@ -236,12 +236,15 @@ void ShowWindow(WindowId window, bool show) {
         w->show();
     }
 }
+// Places are the inner area's corner: Qt knows it at once, where the frame's is known only once the desktop
+// has framed the window, and a move before that would put the inner area where the frame was meant to
+// go (the window would creep up a title bar at every start).
 void PlaceWindow(WindowId window, int x, int y, int w, int h) {
     HostWindow *win = Win(window);
     if (!win || win->isMaximized() || win->isFullScreen()) return;
     QSize frame = win->frameGeometry().size() - win->geometry().size();
-    win->move(x, y);
-    win->resize(std::max(1, w - frame.width()), std::max(1, h - frame.height()));
+    QRect inner(x, y, std::max(1, w - frame.width()), std::max(1, h - frame.height()));
+    if (win->geometry() != inner) win->setGeometry(inner);
     // Let the layout give the canvas its new size before anyone asks.
     win->layout->activate();
 }
@@ -257,8 +260,8 @@ void GetOuterSize(WindowId window, int *w, int *h) {
 }
 void GetWindowRect(WindowId window, int *x, int *y, int *w, int *h) {
     HostWindow *win = Win(window);
-    QRect r = win ? win->frameGeometry() : QRect();
-    *x = r.x(), *y = r.y(), *w = r.width(), *h = r.height();
+    QRect r = win ? win->frameGeometry() : QRect(), inner = win ? win->geometry() : QRect();
+    *x = inner.x(), *y = inner.y(), *w = r.width(), *h = r.height();
 }
 bool IsMaximized(WindowId window) {
     return Win(window) && Win(window)->isMaximized();
