@@ -111,6 +111,20 @@ TEST_F(GraphicsTest, PlotAndLocateInAFourColourMode) {
     EXPECT_EQ(CallCio(6, PutBytes_, ScratchBuffer, 1).Y, 141);
 }
 
+// A row's place is kept from one pixel to the next; a new mode with other bytes per row must not
+// reuse it.
+TEST_F(GraphicsTest, TheSameRowInTheNextModeLandsAtThatModesRow) {
+    for (uint8_t mode : {8, 3, 7}) {
+        ASSERT_EQ(OpenScreen(mode, false), 1) << int(mode);
+        At(5, 1);
+        MainMemory[ScratchBuffer] = 1;
+        ASSERT_EQ(CallCio(6, PutBytes_, ScratchBuffer, 1).Y, 1) << int(mode);
+        int bytesPerRow = mode == 3 ? 10 : 40;
+        uint8_t expected = mode == 8 ? 0x40 : 0x10; // column 1 of 8 or of 4 pixels per byte
+        EXPECT_EQ(Peek(static_cast<uint16_t>(PeekWord(0x58) + 5 * bytesPerRow)), expected) << int(mode);
+    }
+}
+
 TEST_F(GraphicsTest, DrawtoSetsTheLineOfPixels) {
     ASSERT_EQ(OpenScreen(8, false), 1);
     At(0, 300);
