@@ -201,6 +201,25 @@ TEST_F(GraphicsTest, FillPaintsRightwardsUpToTheBoundary) {
     EXPECT_EQ(pixel(11, 12), 0); // below the filled rows
 }
 
+// FILL's count of a GRAPHICS 8 row (320 pixels) must not spill into $03F8, where the XL keeps
+// whether BASIC is switched off after RESET.
+TEST_F(GraphicsTest, FillLeavesTheBasicFlagAlone) {
+    ASSERT_EQ(OpenScreen(8, false), 1);
+    PutBytes(0x3200, "S:\x9b");
+    MainMemory[ScratchBuffer] = 1;
+    At(1, 50); // the boundary, 39 pixels right of the line
+    CallCio(6, PutBytes_, ScratchBuffer, 1);
+    At(0, 10);
+    CallCio(6, PutBytes_, ScratchBuffer, 1);
+    MainMemory[0x03F8] = 0;
+    At(1, 10);
+    MainMemory[0x02FB] = 1;
+    MainMemory[0x02FD] = 1;
+    ASSERT_EQ(CallCio(6, 0x12, 0x3200, 0, 12, 0).Y, 1);
+    EXPECT_EQ(Peek(static_cast<uint16_t>(PeekWord(0x58) + 40 + 5)), 0xFF); // columns 40-47, filled
+    EXPECT_EQ(Peek(0x03F8), 0);
+}
+
 // BASIC's XIO 18,#6,0,0,"S:" writes its zeros into the channel's AUX bytes; the channel stays open for
 // writing, so the PLOT that follows still draws.
 TEST_F(GraphicsTest, ASpecialCommandLeavesTheChannelOpenAsItWas) {
