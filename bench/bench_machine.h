@@ -36,13 +36,13 @@ inline bool SetUpBusyMachine(DeviceModel model = DeviceModel::Atari800) {
     BuildTables();
     UseHeadlessWindow();
     ResetMachine();
-    Model = model;
+    AddressMap.Model = model;
     PowerUpBanking();
     SpeedCap = 0;
     RunWithoutWindow = 1;
-    std::memcpy(MainMemory + 0x2000, program.data(), program.size());
+    std::memcpy(Ram.MainMemory + 0x2000, program.data(), program.size());
     const uint8_t vectors[6] = {0x03, 0x20, 0x00, 0x20, 0x06, 0x20}; // NMI $2003, reset $2000, IRQ $2006
-    std::memcpy(MainMemory + 0xFFFA, vectors, sizeof vectors);
+    std::memcpy(Ram.MainMemory + 0xFFFA, vectors, sizeof vectors);
     ResetMachineCore();
     RunCycles(10LL * Timing.CyclesPerFrame); // past the program's set-up
     return true;

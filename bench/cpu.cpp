@@ -26,7 +26,7 @@ double ThreadSeconds() {
 
 // One pass from the entry point to the loop the image ends in; returns the cycles it took.
 long long RunImage(uint16_t &endLoop) {
-    memcpy(MainMemory, Image, sizeof MainMemory);
+    memcpy(Ram.MainMemory, Image, sizeof Ram.MainMemory);
     ResetCpuState();
     Cpu.SP = 0xFF;
     Cpu.OtherFlags = FlagI;
@@ -51,7 +51,7 @@ double TracedRate(long long instructions) {
     std::string traceFolder = std::string(folder) + "/Trace";
     if (mkdir(traceFolder.c_str(), 0700) != 0) return 0;
     StartupDirectory = folder;
-    memcpy(MainMemory, Image, sizeof MainMemory);
+    memcpy(Ram.MainMemory, Image, sizeof Ram.MainMemory);
     ResetCpuState();
     Cpu.SP = 0xFF;
     Cpu.OtherFlags = FlagI;
@@ -85,7 +85,7 @@ int main() {
     }
     fclose(file);
     BuildNzTable();
-    RomBase = 0x10000;
+    AddressMap.RomBase = 0x10000;
     HardwareReadLow = 0xFFFF, HardwareReadHigh = 0x0000;
     Tracing = TraceCpu = 0;
 

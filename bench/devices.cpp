@@ -27,15 +27,15 @@ double Seconds(std::chrono::steady_clock::time_point since) {
 
 // CIO's zero-page IOCB as it stands when the handler of H1: on IOCB 1 is called.
 void PrepareCall(uint8_t mode) {
-    MainMemory[0x031A] = 'H'; // the first handler-table entry
-    MainMemory[0x20] = 0;     // ICHIDZ
-    MainMemory[0x21] = 1;     // ICDNOZ
-    MainMemory[0x22] = 3;     // ICCOMZ
-    MainMemory[0x24] = 0x00;  // ICBALZ: the name at $0600
-    MainMemory[0x25] = 0x06;
-    MainMemory[0x2A] = mode;
+    Ram.MainMemory[0x031A] = 'H'; // the first handler-table entry
+    Ram.MainMemory[0x20] = 0;     // ICHIDZ
+    Ram.MainMemory[0x21] = 1;     // ICDNOZ
+    Ram.MainMemory[0x22] = 3;     // ICCOMZ
+    Ram.MainMemory[0x24] = 0x00;  // ICBALZ: the name at $0600
+    Ram.MainMemory[0x25] = 0x06;
+    Ram.MainMemory[0x2A] = mode;
     const char name[] = "H1:BENCH.DAT\x9b";
-    std::memcpy(MainMemory + 0x0600, name, sizeof name - 1);
+    std::memcpy(Ram.MainMemory + 0x0600, name, sizeof name - 1);
 }
 
 void DeviceCalls(long bytes) {
@@ -79,23 +79,23 @@ bool ProgramRead() {
     }
     BuildMenus();
     Os800Available = 1;
-    Model = DeviceModel::Atari800;
+    AddressMap.Model = DeviceModel::Atari800;
     RemoveMediaOnPowerUp = 0;
     PowerUp();
     WarmReset();
     RunCycles(60LL * Timing.CyclesPerFrame); // the OS's start
-    std::memcpy(MainMemory + 0x2000, code.data(), code.size());
+    std::memcpy(Ram.MainMemory + 0x2000, code.data(), code.size());
     Cpu.PC = 0x2000;
     const auto start = std::chrono::steady_clock::now();
     int64_t cycles = 0;
-    while (MainMemory[0x38FF] != 1 && cycles < 3000LL * Timing.CyclesPerFrame) {
+    while (Ram.MainMemory[0x38FF] != 1 && cycles < 3000LL * Timing.CyclesPerFrame) {
         RunCycles(CyclesPerLine);
         cycles += CyclesPerLine;
     }
     const double host = Seconds(start);
-    if (MainMemory[0x38FF] != 1 || MainMemory[0x3800] != 1 || MainMemory[0x3801] != 1) {
-        fprintf(stderr, "the program did not read the file (statuses %d %d)\n", MainMemory[0x3800],
-                MainMemory[0x3801]);
+    if (Ram.MainMemory[0x38FF] != 1 || Ram.MainMemory[0x3800] != 1 || Ram.MainMemory[0x3801] != 1) {
+        fprintf(stderr, "the program did not read the file (statuses %d %d)\n", Ram.MainMemory[0x3800],
+                Ram.MainMemory[0x3801]);
         return false;
     }
     const double emulated = double(cycles) / (Timing.CyclesPerFrame * 59.92);

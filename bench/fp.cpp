@@ -49,7 +49,7 @@ Call Run(uint16_t entry, uint8_t a = 0, uint8_t x = 0, uint8_t y = 0) {
     ResetCpuState();
     Cpu.A = a, Cpu.X = x, Cpu.Y = y;
     Cpu.SP = 0xFD;
-    MainMemory[0x1FE] = 0xFF, MainMemory[0x1FF] = 0x2F; // returns to $3000
+    Ram.MainMemory[0x1FE] = 0xFF, Ram.MainMemory[0x1FF] = 0x2F; // returns to $3000
     Cpu.OtherFlags = FlagI;
     Cpu.PC = entry;
     long long cycles = 6; // the JSR
@@ -63,13 +63,13 @@ Call Run(uint16_t entry, uint8_t a = 0, uint8_t x = 0, uint8_t y = 0) {
 }
 
 void Put(uint16_t at, const Number &n) {
-    std::memcpy(MainMemory + at, n.data(), 6);
+    std::memcpy(Ram.MainMemory + at, n.data(), 6);
 }
 
 FILE *Results = nullptr;
 void Record(const Call &call) {
     if (!Results) return;
-    fwrite(MainMemory + FR0, 1, 6, Results);
+    fwrite(Ram.MainMemory + FR0, 1, 6, Results);
     fputc(call.Carry, Results);
 }
 
@@ -126,7 +126,8 @@ void TimeIfp() {
     Figure longs, shorts;
     for (int i = 0; i < Rounds * 2; i++) {
         int value = i < Rounds ? Random() % 65536 : Random() % 100;
-        MainMemory[FR0] = static_cast<uint8_t>(value), MainMemory[FR0 + 1] = static_cast<uint8_t>(value >> 8);
+        Ram.MainMemory[FR0] = static_cast<uint8_t>(value),
+        Ram.MainMemory[FR0 + 1] = static_cast<uint8_t>(value >> 8);
         (i < Rounds ? longs : shorts).Add(Run(0xD9AA));
     }
     Report("IFP", longs, shorts);
@@ -142,8 +143,9 @@ void TimeAfp() {
         if (Random() & 1) text.insert(text.size() / 2, ".");
         if (i < Rounds && (Random() & 1)) text += "E" + std::to_string(Random() % 40);
         text += '\x9b';
-        std::memcpy(MainMemory + LBUFF, text.data(), text.size());
-        MainMemory[INBUFF] = LBUFF & 0xFF, MainMemory[INBUFF + 1] = LBUFF >> 8, MainMemory[CIX] = 0;
+        std::memcpy(Ram.MainMemory + LBUFF, text.data(), text.size());
+        Ram.MainMemory[INBUFF] = LBUFF & 0xFF, Ram.MainMemory[INBUFF + 1] = LBUFF >> 8,
+        Ram.MainMemory[CIX] = 0;
         (i < Rounds ? longs : shorts).Add(Run(0xD800));
     }
     Report("AFP", longs, shorts);
@@ -178,13 +180,13 @@ int main(int argc, char **argv) {
         }
     }
     FILE *file = fopen(rom.c_str(), "rb");
-    if (!file || fread(MainMemory + 0xD800, 1, 0x2800, file) != 0x2800) {
+    if (!file || fread(Ram.MainMemory + 0xD800, 1, 0x2800, file) != 0x2800) {
         fprintf(stderr, "fp: cannot read the OS image %s\n", rom.c_str());
         return 1;
     }
     fclose(file);
     BuildNzTable();
-    RomBase = 0x10000;
+    AddressMap.RomBase = 0x10000;
     HardwareReadLow = 0xFFFF, HardwareReadHigh = 0x0000;
 
     printf("cycles per call, %d calls each (long: ten-digit operands)\n", Rounds);

@@ -33,7 +33,7 @@ int main(int argc, char **argv) {
     BuildDisplayBitmapInfo();
     FitWindow();
     for (int i = 0; i < FrameWidth * FrameHeight; i++)
-        FrameBuffer[i] = static_cast<uint8_t>(i / FrameWidth * 2 + i % FrameWidth / 16 * 32);
+        Video.FrameBuffer[i] = static_cast<uint8_t>(i / FrameWidth * 2 + i % FrameWidth / 16 * 32);
     PresentFrame();
     for (int i = 0; i < 50 && FramePaintPending; i++)
         QApplication::processEvents();

@@ -41,9 +41,9 @@ void Objects(uint8_t size, uint8_t prior, bool singleLine = true) {
     PlayerDma = MissileDma = 1;
     SingleLineResolution = singleLine;
     for (int i = 0; i < 0x500; i++)
-        MainMemory[0x3300 + i] = uint8_t(i * 29 + 1);
+        Ram.MainMemory[0x3300 + i] = uint8_t(i * 29 + 1);
     for (int i = 0x180; i < 0x300; i++) // where double-line graphics start
-        MainMemory[0x3000 + i] = uint8_t(i * 29 + 1);
+        Ram.MainMemory[0x3000 + i] = uint8_t(i * 29 + 1);
 }
 
 } // namespace
@@ -65,7 +65,7 @@ int main(int argc, char **argv) {
         BuildPriorityTables(0);
         std::printf("  no objects:                      %6.1f ns per scanline\n", NanosecondsPerLine(lines));
         Objects(0, 0x01);
-        std::memset(MainMemory + 0x3000, 0, 0x800);
+        std::memset(Ram.MainMemory + 0x3000, 0, 0x800);
         std::printf("  DMA on, empty graphics:          %6.1f ns per scanline\n", NanosecondsPerLine(lines));
         Objects(0, 0x01);
         std::printf("  4 players + 4 missiles:          %6.1f ns per scanline\n", NanosecondsPerLine(lines));

@@ -19,20 +19,20 @@ namespace {
 void BuildScreen(uint8_t firstInstruction) {
     uint16_t dl = 0x0600;
     for (int i = 0; i < 3; i++)
-        MainMemory[dl++] = 0x70;
+        Ram.MainMemory[dl++] = 0x70;
     for (int row = 0; row < 24; row++) {
-        MainMemory[dl++] = uint8_t(firstInstruction | 0x40 | 0x80);
+        Ram.MainMemory[dl++] = uint8_t(firstInstruction | 0x40 | 0x80);
         uint16_t screen = uint16_t(0x2000 + row * 40);
-        MainMemory[dl++] = uint8_t(screen);
-        MainMemory[dl++] = uint8_t(screen >> 8);
+        Ram.MainMemory[dl++] = uint8_t(screen);
+        Ram.MainMemory[dl++] = uint8_t(screen >> 8);
     }
-    MainMemory[dl++] = 0x41;
-    MainMemory[dl++] = 0x00;
-    MainMemory[dl++] = 0x06;
+    Ram.MainMemory[dl++] = 0x41;
+    Ram.MainMemory[dl++] = 0x00;
+    Ram.MainMemory[dl++] = 0x06;
     for (int i = 0; i < 960; i++)
-        MainMemory[0x2000 + i] = uint8_t(i * 37);
+        Ram.MainMemory[0x2000 + i] = uint8_t(i * 37);
     for (int i = 0; i < 1024; i++)
-        MainMemory[0xE000 + i] = uint8_t(i * 13 + 5);
+        Ram.MainMemory[0xE000 + i] = uint8_t(i * 13 + 5);
 }
 
 struct Options {
@@ -43,20 +43,22 @@ struct Options {
     uint8_t Changing = 0; // colours, CHBASE and CHACTL change mid-line on every scanline
 };
 
-// Sets the row's bit in CarriedRows as the line's writes would: clear while the row holds one value.
+// Sets the row's bit in AnticChip.CarriedRows as the line's writes would: clear while the row holds one
+// value.
 void SetLog(RegisterLogIndex reg, uint8_t value, int from) {
     for (int c = from; c < 114; c++)
         LineRegisterLog[reg][c] = value;
     const uint8_t *log = LineRegisterLog[reg];
     const bool oneValue = std::all_of(log, log + 114, [&](uint8_t v) { return v == log[0]; });
-    CarriedRows = oneValue ? CarriedRows & ~(1u << reg) : CarriedRows | 1u << reg;
+    AnticChip.CarriedRows =
+        oneValue ? AnticChip.CarriedRows & ~(1u << reg) : AnticChip.CarriedRows | 1u << reg;
 }
 
 double Measure(const Options &o, int frames) {
-    std::memset(MainMemory, 0, sizeof MainMemory);
+    std::memset(Ram.MainMemory, 0, sizeof Ram.MainMemory);
     ResetAnticState();
     ResetRegisterLogCarry();
-    CarriedRows = 0; // the log's rows are zero: every row one value
+    AnticChip.CarriedRows = 0; // the log's rows are zero: every row one value
     ResetPlayerState();
     uint8_t mode = o.Mode >= 0x10 ? 0x0F : o.Mode;
     BuildScreen(uint8_t(mode | (o.Scrolled ? 0x10 : 0)));
@@ -104,8 +106,8 @@ double MeasureTextRows(int rows) {
     AnticState.InternalMode = 2;
     AnticState.HscrollEnabled = 0;
     AnticState.FirstLine = 0;
-    std::memcpy(CharacterNames, MainMemory + 0x2000, sizeof CharacterNames);
-    CurrentRow = FrameBuffer + 8 * FrameWidth;
+    std::memcpy(CharacterNames, Ram.MainMemory + 0x2000, sizeof CharacterNames);
+    CurrentRow = Video.FrameBuffer + 8 * FrameWidth;
     double best = 1e9;
     for (int run = 0; run < 5; run++) {
         auto start = std::chrono::steady_clock::now();

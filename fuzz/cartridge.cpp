@@ -14,18 +14,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     static const int Types[8] = {0, 3, 15, 41, 43, 7, 74, 12};
     const uint8_t pick = data[0];
     data++, size--;
-    Model = pick & 0x80 ? DeviceModel::Atari5200 : DeviceModel::Atari800;
+    AddressMap.Model = pick & 0x80 ? DeviceModel::Atari5200 : DeviceModel::Atari800;
     ResetRomState();
-    LoadResult result =
-        LoadCartridgeImage(Model == DeviceModel::Atari5200 ? CartridgeKind::Console : CartridgeKind::Computer,
-                           data, size, Types[pick & 7]);
+    LoadResult result = LoadCartridgeImage(
+        AddressMap.Model == DeviceModel::Atari5200 ? CartridgeKind::Console : CartridgeKind::Computer, data,
+        size, Types[pick & 7]);
     if (!result.Ok) return 0;
     const CartridgeType *type = FindCartridgeType(CartridgeBanks.Type);
     if (!type || CartridgeData.size() != size_t(type->Kilobytes) * 1024) __builtin_trap();
     auto check = [&] {
         for (int32_t offset : CartridgeBanks.View)
             if (offset >= 0 && size_t(offset) + 4096 > CartridgeData.size()) __builtin_trap();
-        if (RomBase < 0x4000 || RomBase > 0xC000) __builtin_trap();
+        if (AddressMap.RomBase < 0x4000 || AddressMap.RomBase > 0xC000) __builtin_trap();
     };
     for (int address = 0; address < 0x100; address++) {
         const uint8_t value = data[address % size];

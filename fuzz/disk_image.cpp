@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         if (saved.size() != size || (size && std::memcmp(saved.data(), data, size) != 0))
             __builtin_trap(); // an unchanged image saves as the file it came from
     }
-    Model = which == 3 ? DeviceModel::Atari5200 : DeviceModel::Atari800;
+    AddressMap.Model = which == 3 ? DeviceModel::Atari5200 : DeviceModel::Atari800;
     InsertCartridgeFile(path);
     InsertSuperRomFile(path);
     HeadlessClearMessages();

@@ -44,20 +44,20 @@ void DeviceCalls(const std::vector<uint8_t> &image, bool enhanced, const uint8_t
     DriveIs1050[1] = enhanced;
     DriveWriteProtect[1] = 0;
     DiskLayout[1] = DiskGeometry{128, enhanced ? 1040 : 720, false};
-    std::memset(MainMemory, 0, sizeof MainMemory);
-    std::memcpy(MainMemory + 0x0600, name, nameLength);
-    MainMemory[0x0600 + nameLength] = 0x9B;
+    std::memset(Ram.MainMemory, 0, sizeof Ram.MainMemory);
+    std::memcpy(Ram.MainMemory + 0x0600, name, nameLength);
+    Ram.MainMemory[0x0600 + nameLength] = 0x9B;
     const uint8_t letters[4] = {'H', 'D', 'P', 'X'};
     for (size_t at = 0; at + 3 <= std::min<size_t>(stepBytes, 3 * 64); at += 3) {
         const uint8_t function = DeviceFunctionBase + steps[at] % DeviceFunctionCount;
         const uint8_t iocb = static_cast<uint8_t>((steps[at] >> 4) & 0x70);
-        MainMemory[0x031A] = letters[steps[at + 1] & 3];
-        MainMemory[0x20] = 0;                                              // ICHIDZ
-        MainMemory[0x21] = static_cast<uint8_t>((steps[at + 1] >> 2) & 3); // ICDNOZ
-        MainMemory[0x22] = steps[at + 2];                                  // ICCOMZ
-        MainMemory[0x24] = 0x00, MainMemory[0x25] = 0x06;                  // ICBALZ
-        MainMemory[0x2A] = steps[at + 2];                                  // ICAX1Z
-        MainMemory[0x0340 + iocb + 12] = steps[at + 2];                    // ICAX3 for POINT
+        Ram.MainMemory[0x031A] = letters[steps[at + 1] & 3];
+        Ram.MainMemory[0x20] = 0;                                              // ICHIDZ
+        Ram.MainMemory[0x21] = static_cast<uint8_t>((steps[at + 1] >> 2) & 3); // ICDNOZ
+        Ram.MainMemory[0x22] = steps[at + 2];                                  // ICCOMZ
+        Ram.MainMemory[0x24] = 0x00, Ram.MainMemory[0x25] = 0x06;              // ICBALZ
+        Ram.MainMemory[0x2A] = steps[at + 2];                                  // ICAX1Z
+        Ram.MainMemory[0x0340 + iocb + 12] = steps[at + 2];                    // ICAX3 for POINT
         CallFileDevice(function, iocb, steps[at + 1]);
     }
     CloseFileDevices();

@@ -102,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     RunWithoutWindow = 1;
     static const DeviceModel models[4] = {DeviceModel::Atari800, DeviceModel::Atari800XL,
                                           DeviceModel::Atari130XE, DeviceModel::Atari5200};
-    Model = models[mode >> 2 & 3];
+    AddressMap.Model = models[mode >> 2 & 3];
     SetVideoRegion(mode & 0x10 ? VideoRegion::PAL : VideoRegion::NTSC);
     int way = mode & 3;
     int frames = 3;
@@ -120,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         if (bytes.size() >= 2) bytes[0] = bytes[1] = 0xFF;
         std::vector<ProgramSegment> segments;
         if (!CheckProgramFile(bytes, &segments).empty()) return 0;
-        if (Is5200()) Model = DeviceModel::Atari800;
+        if (Is5200()) AddressMap.Model = DeviceModel::Atari800;
         InsertProgramDisk(bytes, FuzzScratchFile("fuzz.xex"));
         frames = 60; // the loader and the program come over SIO
     }
@@ -128,10 +128,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     WarmReset();
     if (way == 1) {
         // RAM below the OS holds the input; the CPU starts at its first byte's address given by the next two.
-        size_t ram = static_cast<size_t>(RomBase);
+        size_t ram = static_cast<size_t>(AddressMap.RomBase);
         for (size_t i = 0; i < ram && size > 2; i++)
-            MainMemory[i] = data[2 + i % (size - 2)];
-        if (size >= 2) Cpu.PC = static_cast<uint16_t>(data[0] | data[1] << 8) % RomBase;
+            Ram.MainMemory[i] = data[2 + i % (size - 2)];
+        if (size >= 2) Cpu.PC = static_cast<uint16_t>(data[0] | data[1] << 8) % AddressMap.RomBase;
     }
     RunFrames(frames);
     QuitRequested = 0;

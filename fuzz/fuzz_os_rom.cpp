@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             if (!FuzzWriteFile(*files[f].Name, contents[f].data(), contents[f].size())) return 0;
         }
     }
-    Model = DeviceModel::Atari800;
+    AddressMap.Model = DeviceModel::Atari800;
     bool loaded = LoadOsRomFiles().Ok;
     bool xl = (present & 3 << 1) == 3 << 1;
     if (Os800Available != (present & 1) || OsXlAvailable != xl || Os5200Available != (present >> 3 & 1))
@@ -61,15 +61,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         if ((present & 1 << f) && !ImageIsFile(files[f].Image, files[f].Size, contents[f])) __builtin_trap();
     if (!loaded) return 0;
     if (!InstallOsRom().Ok) __builtin_trap(); // the model chosen is one whose OS was read
-    const uint8_t *os = Model == DeviceModel::Atari800    ? MainMemory + 0xD800
-                        : Model == DeviceModel::Atari5200 ? MainMemory + 0xF800
-                                                          : MainMemory + 0xC000;
-    size_t osSize = Model == DeviceModel::Atari800    ? sizeof Os800Image
-                    : Model == DeviceModel::Atari5200 ? sizeof Os5200Image
-                                                      : sizeof OsXlImage;
-    const uint8_t *image = Model == DeviceModel::Atari800    ? Os800Image
-                           : Model == DeviceModel::Atari5200 ? Os5200Image
-                                                             : OsXlImage;
+    const uint8_t *os = AddressMap.Model == DeviceModel::Atari800    ? Ram.MainMemory + 0xD800
+                        : AddressMap.Model == DeviceModel::Atari5200 ? Ram.MainMemory + 0xF800
+                                                                     : Ram.MainMemory + 0xC000;
+    size_t osSize = AddressMap.Model == DeviceModel::Atari800    ? sizeof Os800Image
+                    : AddressMap.Model == DeviceModel::Atari5200 ? sizeof Os5200Image
+                                                                 : sizeof OsXlImage;
+    const uint8_t *image = AddressMap.Model == DeviceModel::Atari800    ? Os800Image
+                           : AddressMap.Model == DeviceModel::Atari5200 ? Os5200Image
+                                                                        : OsXlImage;
     if (std::memcmp(os, image, osSize) != 0) __builtin_trap();
     QuitRequested = 0;
     return 0;

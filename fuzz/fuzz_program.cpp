@@ -33,7 +33,7 @@ bool SegmentsCoverFile(const std::vector<uint8_t> &bytes, const std::vector<Prog
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size > 1 << 20) return 0;
-    Model = DeviceModel::Atari800;
+    AddressMap.Model = DeviceModel::Atari800;
     // Most inputs would fail on the header alone; the first byte may ask for it to be put right.
     bool fixHeader = size && (data[0] & 1);
     if (size) data++, size--;

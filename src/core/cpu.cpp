@@ -22,7 +22,7 @@
 namespace {
 using M = AddressMode;
 
-constexpr InstructionRecordState &Rec = InstructionRecord;
+constexpr InstructionRecordState &Rec = CpuRecord.InstructionRecord;
 
 // What an instruction works on, in locals the compiler holds in host registers: the uncommon opcodes and
 // interrupt entry load it from the globals and store it back.
@@ -79,7 +79,7 @@ struct GlobalCore {
     uint8_t &A = Cpu.A, &X = Cpu.X, &Y = Cpu.Y, &SP = Cpu.SP, &Nz = Cpu.NzFlags, &Other = Cpu.OtherFlags;
     uint16_t &PC = Cpu.PC;
     int32_t &Cycles = Timing.CyclesLeft;
-    uint16_t &Effective = InstructionRecord.EffectiveAddress;
+    uint16_t &Effective = CpuRecord.InstructionRecord.EffectiveAddress;
     uint8_t Flags = 0;
 };
 
@@ -139,13 +139,13 @@ inline void FillRecord(uint16_t address, uint8_t op, uint16_t operand, uint16_t 
 // busy loop polls are answered here: the call would cost more than their handlers, as the stretch's
 // registers are saved around it. Only VCOUNT's catch-up reads Timing.LineCycle among them.
 template <class S> [[gnu::always_inline]] inline uint8_t ReadData(const S &s, uint16_t address) {
-    uint8_t value = MainMemory[address];
+    uint8_t value = Ram.MainMemory[address];
     if (address >= HardwareReadLow && address <= HardwareReadHigh) [[unlikely]] {
         uint8_t quick;
         if constexpr (std::is_same_v<S, StretchCore>)
             quick = s.QuickReads[address];
         else
-            quick = QuickReadKinds[static_cast<int>(Model)][address];
+            quick = QuickReadKinds[static_cast<int>(AddressMap.Model)][address];
         if (quick == QuickRandom) return AnswerRegisterRead(NextRandomByte());
         if (quick == QuickTrigger0) return AnswerRegisterRead(ReadTrigger0());
         SyncLineCycle(s);
@@ -181,10 +181,10 @@ constexpr void (*ColpfStores[QuickColpf0 + 4])(uint8_t) = {nullptr,       nullpt
     return false;
 }
 
-// Stores at or above RomBase reach the write handler in the instruction's last cycle.
+// Stores at or above AddressMap.RomBase reach the write handler in the instruction's last cycle.
 template <class S> [[gnu::always_inline]] inline void WriteData(S &s, uint16_t address, uint8_t value) {
-    if (address < RomBase) [[likely]] {
-        MainMemory[address] = value;
+    if (address < AddressMap.RomBase) [[likely]] {
+        Ram.MainMemory[address] = value;
     } else {
         if constexpr (std::is_same_v<S, StretchCore>) {
             // Due in the stretch, the store is made here, at the free cycle of the instruction's last cycle:
@@ -209,12 +209,12 @@ template <class S> [[gnu::always_inline]] inline void WriteData(S &s, uint16_t a
 }
 
 template <class S> [[gnu::always_inline]] inline void Push(S &s, uint8_t value) {
-    MainMemory[0x100 + s.SP] = value;
+    Ram.MainMemory[0x100 + s.SP] = value;
     s.SP--;
 }
 template <class S> [[gnu::always_inline]] inline uint8_t Pull(S &s) {
     s.SP++;
-    return MainMemory[0x100 + s.SP];
+    return Ram.MainMemory[0x100 + s.SP];
 }
 template <class S> [[gnu::always_inline]] inline void SetNz(S &s, uint8_t value) {
     s.Nz = Dispatch.Nz[value];
@@ -262,11 +262,11 @@ template <M Mode, bool Penalty, class S>
         if (Penalty && ((address ^ base) & 0xFF00)) s.Cycles++;
     } else if constexpr (Mode == M::IndirectX) {
         uint8_t pointer = uint8_t(uint8_t(operand) + s.X);
-        address = uint16_t(MainMemory[pointer] | MainMemory[uint8_t(pointer + 1)] << 8);
+        address = uint16_t(Ram.MainMemory[pointer] | Ram.MainMemory[uint8_t(pointer + 1)] << 8);
     } else {
         static_assert(Mode == M::IndirectY);
         uint16_t base =
-            uint16_t(MainMemory[uint8_t(operand)] | MainMemory[uint8_t(uint8_t(operand) + 1)] << 8);
+            uint16_t(Ram.MainMemory[uint8_t(operand)] | Ram.MainMemory[uint8_t(uint8_t(operand) + 1)] << 8);
         address = uint16_t(base + s.Y);
         if (Penalty && ((address ^ base) & 0xFF00)) s.Cycles++;
     }
@@ -280,7 +280,7 @@ template <M Mode, bool Penalty, class S> [[gnu::always_inline]] inline uint8_t L
     } else {
         uint16_t address = Address<Mode, Penalty>(s, operand);
         if constexpr (IsZeroPageMode(Mode))
-            return MainMemory[address];
+            return Ram.MainMemory[address];
         else
             return ReadData(s, address);
     }
@@ -288,7 +288,7 @@ template <M Mode, bool Penalty, class S> [[gnu::always_inline]] inline uint8_t L
 
 template <M Mode, class S> [[gnu::always_inline]] inline void Store(S &s, uint16_t address, uint8_t value) {
     if constexpr (IsZeroPageMode(Mode))
-        MainMemory[address] = value;
+        Ram.MainMemory[address] = value;
     else
         WriteData(s, address, value);
 }
@@ -462,7 +462,7 @@ template <M Mode, class S> [[gnu::always_inline]] inline void BitTest(S &s, uint
 
 template <M Mode, Rmw F, class S> [[gnu::always_inline]] inline void Modify(S &s, uint16_t operand) {
     uint16_t address = Address<Mode, false>(s, operand);
-    uint8_t v = IsZeroPageMode(Mode) ? MainMemory[address] : ReadData(s, address);
+    uint8_t v = IsZeroPageMode(Mode) ? Ram.MainMemory[address] : ReadData(s, address);
     Store<Mode>(s, address, Apply<F>(s, v));
 }
 
@@ -524,7 +524,7 @@ template <class S> [[gnu::always_inline]] inline void JmpIndirect(S &s, uint16_t
     // The pointer's high byte comes from the same page as its low byte.
     uint16_t pointer = operand;
     uint16_t high = uint16_t((pointer & 0xFF00) | ((pointer + 1) & 0xFF));
-    s.PC = s.Effective = uint16_t(MainMemory[pointer] | MainMemory[high] << 8);
+    s.PC = s.Effective = uint16_t(Ram.MainMemory[pointer] | Ram.MainMemory[high] << 8);
 }
 template <class S> [[gnu::always_inline]] inline void Brk(S &s) {
     uint16_t ret = uint16_t(s.PC + 2);
@@ -532,7 +532,7 @@ template <class S> [[gnu::always_inline]] inline void Brk(S &s) {
     Push(s, uint8_t(ret));
     Push(s, StatusByte(s) | 0x30);
     s.Other |= FlagI;
-    s.PC = s.Effective = uint16_t(MainMemory[0xFFFE] | MainMemory[0xFFFF] << 8);
+    s.PC = s.Effective = uint16_t(Ram.MainMemory[0xFFFE] | Ram.MainMemory[0xFFFF] << 8);
 }
 
 // ---- undocumented ----
@@ -547,21 +547,21 @@ template <class S> [[gnu::always_inline]] inline void SaxIndirectX(S &s, uint16_
     uint16_t address = Address<M::IndirectX, false>(s, operand);
     uint8_t v = s.A & s.X;
     SetNz(s, v);
-    // Stored at once, not in the last cycle. RAM below RomBase takes it directly: the write handler
-    // only serves addresses from RomBase up and would drop it.
-    if (address >= RomBase) {
+    // Stored at once, not in the last cycle. RAM below AddressMap.RomBase takes it directly: the write
+    // handler only serves addresses from AddressMap.RomBase up and would drop it.
+    if (address >= AddressMap.RomBase) {
         SyncLineCycle(s);
         HardwareWrite(address, v);
         s.Flags |= Check;
     } else {
-        MainMemory[address] = v;
+        Ram.MainMemory[address] = v;
     }
 }
 
 template <class S> [[gnu::always_inline]] inline void SaxZeroPageY(S &s, uint16_t operand) {
     uint16_t address = Address<M::ZeroPageY, false>(s, operand);
     uint8_t v = s.A & s.X;
-    MainMemory[address] = v;
+    Ram.MainMemory[address] = v;
     SetNz(s, v);
 }
 
@@ -898,7 +898,7 @@ template <class S>
             uint8_t step = Timing.MicroOpQueue[0];
             memmove(Timing.MicroOpQueue, Timing.MicroOpQueue + 1, sizeof Timing.MicroOpQueue - 1);
             Timing.MicroOpQueue[sizeof Timing.MicroOpQueue - 1] = 0;
-            OpcodesExecuted++;
+            OpcodeCount.OpcodesExecuted++;
             s = ExecuteStep(s, step, operand, address);
         }
         break;
@@ -1086,10 +1086,10 @@ namespace {
 [[gnu::always_inline]] inline uint32_t InstructionBytes(uint16_t pc) {
     uint32_t bytes;
     if (pc <= 0xFFFC) [[likely]] {
-        memcpy(&bytes, MainMemory + pc, sizeof bytes);
+        memcpy(&bytes, Ram.MainMemory + pc, sizeof bytes);
     } else {
-        bytes =
-            uint32_t(MainMemory[pc] | MainMemory[uint16_t(pc + 1)] << 8 | MainMemory[uint16_t(pc + 2)] << 16);
+        bytes = uint32_t(Ram.MainMemory[pc] | Ram.MainMemory[uint16_t(pc + 1)] << 8 |
+                         Ram.MainMemory[uint16_t(pc + 2)] << 16);
     }
     return bytes;
 }
@@ -1114,7 +1114,7 @@ uint8_t StepOnGlobals(uint16_t &operandOut) {
     if (Timing.DeferredWrite.Pending) Timing.DeferredWrite.Pending = 0;
     FillRecord(address, op, operand, 0); // the effective address is the instruction's to set
     StartInstruction(s, op);
-    OpcodesExecuted++;
+    OpcodeCount.OpcodesExecuted++;
     Execute(s, op, operand, address);
     operandOut = operand;
     return op;
@@ -1143,7 +1143,7 @@ uint8_t StepOnGlobals(uint16_t &operandOut) {
     char *line = TraceStore.Lines[count];
     // A register read shows what the read handler returned, not the byte stored at the address.
     const uint16_t effective = Rec.EffectiveAddress;
-    const uint8_t shown = RegisterReadFlag ? LastRegisterRead : MainMemory[effective];
+    const uint8_t shown = RegisterReadFlag ? LastRegisterRead : Ram.MainMemory[effective];
     const unsigned scanline = unsigned(Timing.Scanline), cycle = unsigned(Timing.LineCycle),
                    cycles = unsigned(Timing.CyclesLeft + 1);
     // (Both beam columns are below 1000 when their bits together are.)
@@ -1239,8 +1239,8 @@ enum class After : uint8_t { Next, Stop, StopAtEnd };
     LoadLocals(s);
     s.FreeAt = stretch.FreeAt;
     s.Index = stretch.Index;
-    s.QuickReads = QuickReadKinds[static_cast<int>(Model)];
-    s.QuickWrites = QuickWriteKinds[static_cast<int>(Model)];
+    s.QuickReads = QuickReadKinds[static_cast<int>(AddressMap.Model)];
+    s.QuickWrites = QuickWriteKinds[static_cast<int>(AddressMap.Model)];
     s.Run = &stretch;
     s.StoresInPlace = storesInPlace;
 }
@@ -1276,7 +1276,7 @@ template <bool Traced> void RunTracedStretch(CpuStretch &stretch) {
         s.Index += s.Cycles + 1;
         if (Finish(s, stretch) != After::Next) break;
     }
-    OpcodesExecuted += executed;
+    OpcodeCount.OpcodesExecuted += executed;
     StoreLocals(s);
     stretch.Index = s.Index;
 }
@@ -1308,8 +1308,8 @@ void RunStretch(CpuStretch &stretch) {
 #define FETCH_AND_JUMP                                                                                       \
     if (s.PC > 0xFFFC) [[unlikely]]                                                                          \
         goto fetch_wrapping;                                                                                 \
-    op = MainMemory[s.PC];                                                                                   \
-    memcpy(&operand, &MainMemory[s.PC] + 1, sizeof operand);                                                 \
+    op = Ram.MainMemory[s.PC];                                                                               \
+    memcpy(&operand, &Ram.MainMemory[s.PC] + 1, sizeof operand);                                             \
     goto *handlers[op];
 // An instruction's end: its store or a stop go the long way, from the index of the free cycle where the
 // count-down ends.
@@ -1330,7 +1330,7 @@ fetch_wrapping : {
 }
 #define AS_LABEL(code, ...)                                                                                  \
     op_##code : s.PC += OpcodeTable[code].Length;                                                            \
-    OpcodesExecuted++;                                                                                       \
+    OpcodeCount.OpcodesExecuted++;                                                                           \
     s.Cycles = OpcodeTable[code].Cycles - 1;                                                                 \
     __VA_ARGS__;                                                                                             \
     FINISH_AND_JUMP
@@ -1339,10 +1339,10 @@ fetch_wrapping : {
 uncommon : {
     // (The opcode is read again: kept for this rare label, it would tie up a register at every jump.)
     const uint16_t at = uint16_t(s.PC);
-    const uint8_t code = MainMemory[at];
+    const uint8_t code = Ram.MainMemory[at];
     // (No cycles are left to count here, so a halt opcode leaving the count alone leaves 0.)
     s.PC = at + Timings[code].Length;
-    OpcodesExecuted++;
+    OpcodeCount.OpcodesExecuted++;
     s.Cycles = Timings[code].Rest;
     UncommonOpcode(s, code, operand, at);
     FINISH_AND_JUMP
@@ -1391,7 +1391,7 @@ void EnterInterrupt(uint16_t vector) {
     Push(s, uint8_t((StatusByte(s) & ~FlagB) | 0x20));
     s.Other |= FlagI;
     s.Cycles += 7;
-    s.PC = uint16_t(MainMemory[vector] | MainMemory[uint16_t(vector + 1)] << 8);
+    s.PC = uint16_t(Ram.MainMemory[vector] | Ram.MainMemory[uint16_t(vector + 1)] << 8);
     StoreCore(s);
 }
 
@@ -1410,7 +1410,7 @@ void ResetCpuState() {
     Timing.CyclesLeft = 0;
     Timing.DeferredWrite = PendingStore{};
     memset(Timing.MicroOpQueue, 0, sizeof Timing.MicroOpQueue);
-    InstructionRecord = InstructionRecordState{};
-    OpcodesExecuted = 0;
+    CpuRecord.InstructionRecord = InstructionRecordState{};
+    OpcodeCount.OpcodesExecuted = 0;
     memset(DisassemblyText, 0, sizeof DisassemblyText);
 }

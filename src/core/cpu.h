@@ -5,12 +5,6 @@
 
 #include "core/machine.h"
 
-inline constexpr auto &InstructionRecord = CpuRecord.InstructionRecord;
-
-// Executed opcodes, every step of an undocumented sequence included. Only ever counts up; the loop
-// takes the difference per frame for its statistics.
-inline constexpr auto &OpcodesExecuted = OpcodeCount.OpcodesExecuted;
-
 // The disassembly of the instruction in progress, padded to 16 characters; built only while
 // TraceCpu is set.
 constexpr int DisassemblyTextSize = 24;

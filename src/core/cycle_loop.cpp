@@ -71,7 +71,7 @@ inline bool TracingDisplay() {
 
 // Map cycles below AnticDoneTo have had their letters counted (the captures run separately).
 int AnticDoneTo = 0;
-// OpcodesExecuted when the frame began.
+// OpcodeCount.OpcodesExecuted when the frame began.
 uint32_t FrameOpcodeBase = 0;
 // Set when a pass ran work that may have rewritten Timing.LineDmaMap (line start, render).
 bool MapMayHaveChanged = true;
@@ -180,7 +180,8 @@ inline void RefreshMap() {
 }
 
 inline void CaptureScreenByte() {
-    LineScreenCapture[ScreenCaptureIndex] = MainMemory[(ScreenCaptureAddress + ScreenCaptureIndex) & 0xFFFF];
+    LineScreenCapture[ScreenCaptureIndex] =
+        Ram.MainMemory[(ScreenCaptureAddress + ScreenCaptureIndex) & 0xFFFF];
     ScreenCaptureIndex++;
 }
 
@@ -189,12 +190,12 @@ inline void CaptureScreenByte() {
 inline void CopyScreenBytes(unsigned i, unsigned due) {
     const unsigned from = ScreenCaptureAddress + i, n = due - i;
     uint8_t *const to = LineScreenCapture + i;
-    if (from + n > sizeof MainMemory) {
+    if (from + n > sizeof Ram.MainMemory) {
         for (unsigned k = 0; k < n; k++) // (the screen wraps past the top of memory)
-            to[k] = MainMemory[(from + k) & 0xFFFF];
+            to[k] = Ram.MainMemory[(from + k) & 0xFFFF];
         return;
     }
-    const uint8_t *const source = MainMemory + from;
+    const uint8_t *const source = Ram.MainMemory + from;
     if (n >= 8) {
         for (unsigned k = 0; k + 8 < n; k += 8)
             std::memcpy(to + k, source + k, 8);
@@ -246,7 +247,7 @@ inline void CaptureTo(int to) {
     }
     FormatText(text, sizeof text, "         DMA Summary: I:%d A:%d P:%d M:%d R:%d C:%d G:%d  TOTAL: %d (%d)",
                counts[DmaI], counts[DmaA], counts[DmaP], counts[DmaM], counts[DmaR], counts[DmaC],
-               counts[DmaG], sum, LineDmaCounts.LineDma);
+               counts[DmaG], sum, AnticChip.LineDmaCounts.LineDma);
     TraceLine(text);
 }
 
@@ -306,8 +307,8 @@ inline void PassLinePoints(int k) {
     if (!Timing.LineEvents.VcountAdvanced && k >= VcountCycle) AdvanceVcount();
     if (!Timing.LineEvents.DliRaised && k >= DliCycle && Interrupts.DliRequest && !DisableDlis) {
         Timing.LineEvents.DliRaised = 1;
-        MainMemory[NMIST] = NmiDli;
-        if (MainMemory[NMIEN] & 0x80) Interrupts.NmiPending = 1;
+        Ram.MainMemory[NMIST] = NmiDli;
+        if (Ram.MainMemory[NMIEN] & 0x80) Interrupts.NmiPending = 1;
     }
     if (!Timing.LineEvents.Rendered && k >= RenderCycle) {
         Timing.LineEvents.Rendered = 1;
@@ -326,10 +327,10 @@ inline void FrameEnd() {
     ResetAnticFrame();
     Timing.VcountLine = 0;
     Timing.VcountValue = 0;
-    FrameStatistics.OpcodesExecuted = OpcodesExecuted - FrameOpcodeBase;
+    FrameStatistics.OpcodesExecuted = OpcodeCount.OpcodesExecuted - FrameOpcodeBase;
     if (TracingDisplay()) TraceFrameSummary();
     FrameStatistics = {};
-    FrameOpcodeBase = OpcodesExecuted;
+    FrameOpcodeBase = OpcodeCount.OpcodesExecuted;
 }
 
 // VBLANK point: the frame work may leave the loop (true then).
@@ -897,7 +898,7 @@ void ResetCycleLoopState() {
     Timing.KeyboardTickCounter = 75;
     ResetRegisterLogCarry();
     AnticDoneTo = 0;
-    FrameOpcodeBase = OpcodesExecuted;
+    FrameOpcodeBase = OpcodeCount.OpcodesExecuted;
     MapMayHaveChanged = true;
     CurrentMap = nullptr;
     CurrentMapId = NoMapId;

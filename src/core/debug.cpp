@@ -142,7 +142,7 @@ void StartStep(StepKind kind, int64_t count) {
     Debugger.StepTarget = 0;
     if (kind == StepKind::Over) {
         // Over anything but a JSR is one instruction.
-        if (MainMemory[Cpu.PC] == OpJsr) {
+        if (Ram.MainMemory[Cpu.PC] == OpJsr) {
             Debugger.StepTarget = static_cast<uint16_t>(Cpu.PC + 3);
         } else {
             Debugger.Step = StepKind::Instructions;
@@ -237,7 +237,7 @@ LoopExit RunCheckedCycles(int64_t cycles) {
     Debugger.Checking = true;
     DebugWantsCheckedLoop = 0;
     LoopExitReason = LoopExit::None;
-    uint32_t executed = OpcodesExecuted;
+    uint32_t executed = OpcodeCount.OpcodesExecuted;
     uint16_t boundaryPc = Cpu.PC;
     bool finishing = false; // an instruction has begun and its cycles are being counted
     InstructionRecordState record{};
@@ -262,7 +262,7 @@ LoopExit RunCheckedCycles(int64_t cycles) {
         Debugger.LastStop = reason;
         if (DebugStopHook) DebugStopHook(Debugger.LastStop.c_str());
         // The hook may have changed the machine (memory, registers, a loaded state).
-        executed = OpcodesExecuted;
+        executed = OpcodeCount.OpcodesExecuted;
         boundaryPc = Cpu.PC;
         line = Timing.Scanline;
         frames = FramesRun;
@@ -280,9 +280,9 @@ LoopExit RunCheckedCycles(int64_t cycles) {
     for (; Debugger.Active && cycles > 0; cycles--) {
         StepCycle();
         if (LoopExitReason != LoopExit::None) return leave(LoopExitReason);
-        if (OpcodesExecuted != executed) {
-            executed = OpcodesExecuted;
-            record = InstructionRecord;
+        if (OpcodeCount.OpcodesExecuted != executed) {
+            executed = OpcodeCount.OpcodesExecuted;
+            record = CpuRecord.InstructionRecord;
             finishing = true;
         }
         const char *stop = nullptr;

@@ -19,7 +19,7 @@ constexpr uint8_t BreakKeyCode = 0x5C; // SHIFT+Escape
 
 // A source signals by clearing its IRQST bit, and only while IRQEN enables it.
 inline void SignalIrq(uint8_t bit) {
-    if (Interrupts.IrqEnableMask & bit) MainMemory[IRQST] &= static_cast<uint8_t>(~bit);
+    if (Interrupts.IrqEnableMask & bit) Ram.MainMemory[IRQST] &= static_cast<uint8_t>(~bit);
 }
 
 } // namespace
@@ -28,10 +28,10 @@ void InterruptCheck() {
     if (Interrupts.NmiLatched) {
         if (Tracing && TraceInterrupts) {
             char text[48];
-            FormatText(text, sizeof text, "NMI event - NMIST: $%2x +%d", MainMemory[NMIST], 7);
+            FormatText(text, sizeof text, "NMI event - NMIST: $%2x +%d", Ram.MainMemory[NMIST], 7);
             TraceEvent(text);
         }
-        if (MainMemory[NMIST] & NmiDli) FrameStatistics.DlisServiced++;
+        if (Ram.MainMemory[NMIST] & NmiDli) FrameStatistics.DlisServiced++;
         Interrupts.NmiLatched = 0;
         EnterInterrupt(0xFFFA);
         return;
@@ -41,7 +41,7 @@ void InterruptCheck() {
     if (IrqDue()) {
         if (Tracing && TraceInterrupts) {
             char text[48];
-            FormatText(text, sizeof text, "IRQ event IRQST: %2x IRQEN: %2x +%d", MainMemory[IRQST],
+            FormatText(text, sizeof text, "IRQ event IRQST: %2x IRQEN: %2x +%d", Ram.MainMemory[IRQST],
                        Interrupts.IrqEnableMask, 7);
             TraceEvent(text);
         }
@@ -51,7 +51,7 @@ void InterruptCheck() {
 
 void KeyboardInterruptTick() {
     uint8_t code = ScanKeyboard();
-    if (!KeyHeld && code != 0xFF) {
+    if (!KeyboardScan.KeyHeld && code != 0xFF) {
         uint8_t bit = code == BreakKeyCode ? IrqBreakKey : IrqKeyboard;
         if (Is5200() && (code & 0x40)) bit = IrqBreakKey;
         SignalIrq(bit);
@@ -85,7 +85,7 @@ void PlanPokeyTimerTicks() {
         Interrupts.PokeyTimerCount[i] = Interrupts.PokeyTimerReload[i];
         uint8_t bit = static_cast<uint8_t>(1 << i);
         if (!(Interrupts.IrqEnableMask & bit)) continue;
-        MainMemory[IRQST] &= static_cast<uint8_t>(~bit);
+        Ram.MainMemory[IRQST] &= static_cast<uint8_t>(~bit);
         if (Tracing && TraceInterrupts) {
             char text[64];
             FormatText(text, sizeof text, "POKEY interrupt event: Timer: %d Reload Value: %d", i + 1,
@@ -109,15 +109,15 @@ void ReloadPokeyTimers() {
 }
 
 void RaiseVbi() {
-    MainMemory[NMIST] = NmiVbi;
-    if (MainMemory[NMIEN] & 0x40) Interrupts.NmiPending = 1;
+    Ram.MainMemory[NMIST] = NmiVbi;
+    if (Ram.MainMemory[NMIEN] & 0x40) Interrupts.NmiPending = 1;
 }
 
 bool RaiseResetKey() {
     if (!HostKeyDown[VK_F12]) return false;
     if (IsXlFamily()) return true;
-    MainMemory[NMIST] = NmiReset;
-    if (MainMemory[NMIEN] & 0x20) Interrupts.NmiPending = 1;
+    Ram.MainMemory[NMIST] = NmiReset;
+    if (Ram.MainMemory[NMIEN] & 0x20) Interrupts.NmiPending = 1;
     return false;
 }
 

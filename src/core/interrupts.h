@@ -35,7 +35,8 @@ void RaiseVbi();
 bool RaiseResetKey();
 // True while an IRQ is due and I is clear (the loop's cheap test before calling InterruptCheck).
 inline bool IrqDue() {
-    return !(Cpu.OtherFlags & FlagI) && (Interrupts.IrqEnableMask & static_cast<uint8_t>(~MainMemory[IRQST]));
+    return !(Cpu.OtherFlags & FlagI) &&
+           (Interrupts.IrqEnableMask & static_cast<uint8_t>(~Ram.MainMemory[IRQST]));
 }
 
 // Program-start state: timers zero, no interrupt pending.

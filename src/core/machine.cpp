@@ -57,10 +57,10 @@ void SetIdleLineMap() {
 }
 
 void CheckDeviceMenu() {
-    PostMenuCheck(Id400800, Model == DeviceModel::Atari800);
-    PostMenuCheck(Id800XL, Model == DeviceModel::Atari800XL);
-    PostMenuCheck(Id130XE, Model == DeviceModel::Atari130XE);
-    PostMenuCheck(Id5200, Model == DeviceModel::Atari5200);
+    PostMenuCheck(Id400800, AddressMap.Model == DeviceModel::Atari800);
+    PostMenuCheck(Id800XL, AddressMap.Model == DeviceModel::Atari800XL);
+    PostMenuCheck(Id130XE, AddressMap.Model == DeviceModel::Atari130XE);
+    PostMenuCheck(Id5200, AddressMap.Model == DeviceModel::Atari5200);
 }
 
 } // namespace
@@ -68,7 +68,7 @@ void CheckDeviceMenu() {
 void SelectModel() {
     RemoveCartridgeOnModelChange();
     PostFitWindow();
-    std::memset(MainMemory, 0, sizeof MainMemory);
+    std::memset(Ram.MainMemory, 0, sizeof Ram.MainMemory);
     RemoveMediaOnPowerUp = 1;
     PostMenuEnable(IdInsertSuperRom, true);
     CheckDeviceMenu();
@@ -79,17 +79,17 @@ LoadResult PowerUp() {
     CloseFileDevices(); // what the program wrote through our devices is kept
     LoadResult os = InstallOsRom();
     if (!os.Ok) return os;
-    if (Is5200()) RomBase = 0x4000;
+    if (Is5200()) AddressMap.RomBase = 0x4000;
     if (RemoveMediaOnPowerUp) {
         SetMenuCaption(RomMenuPosition, EmptyRomCaption);
-        CartridgePresent = 0;
+        Slot.CartridgePresent = 0;
         PostFitWindow();
     }
-    if (Is5200() && !CartridgePresent) Write5200EmptySlotHeader();
-    std::memset(MainMemory, 0, static_cast<size_t>(RomBase));
+    if (Is5200() && !Slot.CartridgePresent) Write5200EmptySlotHeader();
+    std::memset(Ram.MainMemory, 0, static_cast<size_t>(AddressMap.RomBase));
     PowerUpBanking();
     // The board's latches come up in their power-up state with the power.
-    if (CartridgePresent)
+    if (Slot.CartridgePresent)
         CartridgePowerUp();
     else
         EjectCartridgeData();
@@ -99,7 +99,7 @@ LoadResult PowerUp() {
 void WarmReset() {
     RewindBreak();
     DriveBusy = 0;
-    SuperRomBank = 0;
+    Slot.SuperRomBank = 0;
     PowerUpRequest = 0;
     ResetXlBanking();
     if (RemoveMediaOnPowerUp) {
@@ -108,8 +108,8 @@ void WarmReset() {
         // The drive items follow the model in ResetDrives; sound stays selectable.
         PostMenuEnable(IdSound, true);
         PostMenuEnable(IdDiskNoise, true);
-        RomBase = Is5200() ? 0x4000 : 0xC000;
-        std::memset(MainMemory, 0, static_cast<size_t>(RomBase));
+        AddressMap.RomBase = Is5200() ? 0x4000 : 0xC000;
+        std::memset(Ram.MainMemory, 0, static_cast<size_t>(AddressMap.RomBase));
         // Used up: a later RESET key on the XL/XE is a warm reset that keeps RAM and media.
         RemoveMediaOnPowerUp = 0;
     }
@@ -123,10 +123,10 @@ void WarmReset() {
 
 void ResetMachineCore() {
     // The register area, and the 5200's whole register and ROM window below the OS.
-    std::memset(MainMemory + 0xD000, 0, 0x800);
-    if (Is5200()) std::memset(MainMemory + 0xC000, 0, 0x3800);
+    std::memset(Ram.MainMemory + 0xD000, 0, 0x800);
+    if (Is5200()) std::memset(Ram.MainMemory + 0xC000, 0, 0x3800);
     Timing.KeyboardTickCounter = 75;
-    LastKeyCode = 0xFF;
+    KeyboardScan.LastKeyCode = 0xFF;
     ResetAnticFrame();
     DisplayListDma = PlayerDma = MissileDma = 0;
     Timing.Scanline = 0;
@@ -134,9 +134,9 @@ void ResetMachineCore() {
     PowerUpRegisters();
     // A key already held at power-up must not raise a keyboard interrupt later.
     ScanKeyboard();
-    MainMemory[NMIST] = 0x00;
-    MainMemory[IRQST] = 0xF7; // nothing to send: serial output complete
-    Cpu.PC = static_cast<uint16_t>(MainMemory[0xFFFC] | MainMemory[0xFFFD] << 8);
+    Ram.MainMemory[NMIST] = 0x00;
+    Ram.MainMemory[IRQST] = 0xF7; // nothing to send: serial output complete
+    Cpu.PC = static_cast<uint16_t>(Ram.MainMemory[0xFFFC] | Ram.MainMemory[0xFFFD] << 8);
     Cpu.OtherFlags = FlagI;
     Interrupts.NmiLatched = 0;
     Interrupts.NmiPending = 0;
@@ -153,16 +153,16 @@ void ResetMachineCore() {
     Timing.WsyncHaltCycle = 0xFF;
     PacingDeadline = PlatformMilliseconds();
     Timing.MicroOpQueue[0] = 0;
-    MainMemory[PORTA] = 0;
+    Ram.MainMemory[PORTA] = 0;
     SetIdleLineMap();
 }
 
 void ResetMachineState() {
-    Model = DeviceModel::Atari800;
+    AddressMap.Model = DeviceModel::Atari800;
     SetVideoRegion(VideoRegion::NTSC);
     Cpu = {};
-    std::memset(MainMemory, 0, sizeof MainMemory);
-    RomBase = 0xC000;
+    std::memset(Ram.MainMemory, 0, sizeof Ram.MainMemory);
+    AddressMap.RomBase = 0xC000;
     Timing.FrameCycle = Timing.LineCycle = Timing.Scanline = 0;
     Timing.CyclesLeft = 0;
     Timing.DeferredWrite = {};

@@ -7,8 +7,6 @@
 #include "core/machine_state.h"
 #include "storage/load_result.h"
 
-inline constexpr auto &Model = AddressMap.Model;
-
 void SetVideoRegion(VideoRegion region);
 
 // Why the cycle loop was left, and where the host's EmulationLoop goes on.
@@ -17,10 +15,10 @@ enum class LoopExit : uint8_t { None, Crash, ModelChange, PowerUp, WarmReset, Qu
 inline LoopExit LoopExitReason = LoopExit::None;
 
 inline bool IsXlFamily() {
-    return Model == DeviceModel::Atari800XL || Model == DeviceModel::Atari130XE;
+    return AddressMap.Model == DeviceModel::Atari800XL || AddressMap.Model == DeviceModel::Atari130XE;
 }
 inline bool Is5200() {
-    return Model == DeviceModel::Atari5200;
+    return AddressMap.Model == DeviceModel::Atari5200;
 }
 
 constexpr uint8_t FlagC = 0x01, FlagZ = 0x02, FlagI = 0x04, FlagD = 0x08, FlagB = 0x10, FlagV = 0x40,
@@ -34,10 +32,7 @@ constexpr uint8_t NzFlagsOf(int value) {
 extern uint8_t (&NzTable)[256];
 void BuildNzTable();
 
-inline constexpr auto &MainMemory = Ram.MainMemory;
-inline constexpr auto &RomBase = AddressMap.RomBase;
-
-// Register bytes the core reads and writes in MainMemory directly.
+// Register bytes the core reads and writes in Ram.MainMemory directly.
 constexpr uint16_t NMIST = 0xD40F, NMIEN = 0xD40E, IRQST = 0xD20E, DMACTL = 0xD400, PORTA = 0xD300;
 
 inline uint64_t FramesEnded = 0; // frames whose last cycle has passed, never reset: a clock for the sound

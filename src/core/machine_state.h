@@ -308,8 +308,10 @@ struct AnticSection {
     uint16_t ScreenCaptureAddress = 0;
     FrameStatisticsData FrameStatistics{};
     int RowFilledTo[RegisterLogCount]{};
+    // Bit r set: row r holds more than one value in this line (written in this line or the last) and is
+    // carried. A clear row holds one value across the whole line and needs no carrying.
     unsigned CarriedRows = 0;
-    unsigned WrittenRows = 0;
+    unsigned WrittenRows = 0; // bit r set: row r was written in this line
     LineDmaCountsData LineDmaCounts{};
     bool operator==(const AnticSection &) const = default;
 };
@@ -336,6 +338,8 @@ struct VideoSection {
 };
 // What the CPU keeps about the instructions it ran.
 struct OpcodeCountSection {
+    // Executed opcodes, every step of an undocumented sequence included. Only ever counts up; the loop
+    // takes the difference per frame for its statistics.
     uint32_t OpcodesExecuted = 0;
     bool operator==(const OpcodeCountSection &) const = default;
 };
@@ -355,8 +359,12 @@ struct SioSection {
     uint8_t CommandByteCount = 0;
     uint8_t CommandLineBit = 0; // PBCTL bit 3 at the last write
     int32_t DataFrameIndex = 0;
+    // Bytes of the data frame the drive waits for, checksum included: a sector's length plus one, or the
+    // 13 of a drive-configuration block.
     int32_t DataFrameLength = 129;
+    // Sector of the last accepted Put or Write; 0 when there is none, so a stray data frame is refused.
     int32_t WriteSector = 0;
+    // The drive (1 or 2) addressed by the last command frame that reached a drive that is on; 0 before.
     int CurrentDrive = 0;
     uint8_t SerOutNeededTimer = 0;
     uint8_t SerOutDoneTimer = 0;
@@ -377,6 +385,7 @@ struct CartridgeSection {
 struct KeyboardSection {
     uint8_t LastKeyCode = 0xFF; // the previous scan's code; $FF after an empty scan
     uint8_t KeyHeld = 0;        // 1 when the latest scan returned the same code as the one before
+    // The two emulated 5200 analogue values (POT0, POT1) steered by the direction keys; 112 is centre.
     uint8_t EmulatedPot[2] = {112, 112};
     // The keypad's floating bits and the pots' jitter: rand()'s sequence, seeded with RANDOM.
     RandomGenerator Floating = SeededRandomGenerator(1);

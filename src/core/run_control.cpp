@@ -25,7 +25,8 @@ inline bool Before(uint32_t a, uint32_t b) {
 
 // No byte moving either way on the serial port.
 bool SerialIdle() {
-    return SerOutNeededTimer == 0 && SerOutDoneTimer == 0 && SioDelay == 0 && SioQueueIndex >= SioQueueLength;
+    return Sio.SerOutNeededTimer == 0 && Sio.SerOutDoneTimer == 0 && Sio.SioDelay == 0 &&
+           Sio.SioQueueIndex >= Sio.SioQueueLength;
 }
 
 void MoveRuler() {

@@ -6,7 +6,7 @@
 #include <fcntl.h>
 
 static bool WriteDump(const std::string &path, size_t bytes) {
-    bool written = WriteRegularFile(path, O_TRUNC, MainMemory, bytes);
+    bool written = WriteRegularFile(path, O_TRUNC, Ram.MainMemory, bytes);
     if (!written) CannotOpenMessage(path.c_str());
     return written;
 }

@@ -130,14 +130,14 @@ bool LoadSoundDataFile() {
 }
 
 void InsertRomCommand() {
-    CartridgeLoadResult = 0;
+    Slot.CartridgeLoadResult = 0;
     StopAllSound();
     InsertCartridgeByDialog(Is5200() ? CartridgeKind::Console : CartridgeKind::Computer, true);
     ResumeSound();
 }
 
 void InsertSuperRomCommand() {
-    CartridgeLoadResult = 0;
+    Slot.CartridgeLoadResult = 0;
     InsertCartridgeByDialog(CartridgeKind::SuperRom, false);
 }
 
@@ -148,12 +148,12 @@ void RemoveRomCommand() {
 }
 
 bool InsertCartridgeFile(const std::string &path) {
-    CartridgeLoadResult = 0;
+    Slot.CartridgeLoadResult = 0;
     return InsertCartridgeFrom(Is5200() ? CartridgeKind::Console : CartridgeKind::Computer, path);
 }
 
 bool InsertSuperRomFile(const std::string &path) {
-    CartridgeLoadResult = 0;
+    Slot.CartridgeLoadResult = 0;
     if (Is5200()) {
         WarningMessage("The 5200 has no slot for a SuperROM cartridge.");
         return false;

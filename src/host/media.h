@@ -10,7 +10,7 @@ bool ShowLoadResult(const LoadResult &result);
 // Start-up: the sound data file of the start-up directory; false after its message when it is missing.
 bool LoadSoundDataFile();
 
-// The ROM menu: the computer or 5200 loader by Model, behind a dialog; a power-up follows a load.
+// The ROM menu: the computer or 5200 loader by AddressMap.Model, behind a dialog; a power-up follows a load.
 void InsertRomCommand();
 void InsertSuperRomCommand();
 void RemoveRomCommand();

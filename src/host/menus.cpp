@@ -269,7 +269,7 @@ static void Toggle(uint8_t &flag, int id) {
 }
 
 static void SelectDevice(DeviceModel model, const char *caption) {
-    Model = model;
+    AddressMap.Model = model;
     ModelChangeRequest = 1;
     SetTopCaption(MenuDevice, caption);
 }
@@ -508,7 +508,7 @@ static void DispatchPendingCommands() {
 
     if (PendingCommand.Rom == 9) {
         InsertRomCommand();
-        if (CartridgeLoadResult) return;
+        if (Slot.CartridgeLoadResult) return;
     }
     if (PendingCommand.Rom == 10) {
         RemoveRomCommand();
@@ -516,7 +516,7 @@ static void DispatchPendingCommands() {
     }
     if (PendingCommand.Rom == 12) {
         InsertSuperRomCommand();
-        if (CartridgeLoadResult) return;
+        if (Slot.CartridgeLoadResult) return;
     }
 
     if (WindowSizeSetting != AppliedWindowSize) {

@@ -239,7 +239,7 @@ bool ScreenContains(const std::string &text, int32_t regionAddress, int32_t regi
     if (regionAddress < 0) return OsScreenText().find(text) != std::string::npos;
     std::string region;
     for (int32_t i = 0; i < regionLength; i++) {
-        const uint8_t b = MainMemory[static_cast<uint16_t>(regionAddress + i)];
+        const uint8_t b = Ram.MainMemory[static_cast<uint16_t>(regionAddress + i)];
         region += b == 0x9B ? '\n' : static_cast<char>(b);
     }
     return region.find(text) != std::string::npos;
@@ -456,7 +456,7 @@ void PokeByte(uint16_t address, uint8_t value) {
         HardwareWrite(address, value);
         return;
     }
-    MainMemory[address] = value;
+    Ram.MainMemory[address] = value;
 }
 
 bool DoSet(Call &c) {
@@ -497,7 +497,7 @@ bool DoFind(Call &c) {
     if (!c.Run) return true;
     int found = 0;
     for (uint32_t a = low; a + bytes.size() - 1 <= high; a++) {
-        if (std::memcmp(MainMemory + a, bytes.data(), bytes.size()) != 0) continue;
+        if (std::memcmp(Ram.MainMemory + a, bytes.data(), bytes.size()) != 0) continue;
         if (++found <= 64) c.Say("$" + Hex4(static_cast<int>(a)) + "\n");
     }
     if (found > 64) c.Say("... " + std::to_string(found) + " in all\n");
@@ -506,13 +506,13 @@ bool DoFind(Call &c) {
 }
 
 bool DoDisplayList(Call &c) {
-    uint16_t a = static_cast<uint16_t>(MainMemory[0xD402] | MainMemory[0xD403] << 8);
+    uint16_t a = static_cast<uint16_t>(Ram.MainMemory[0xD402] | Ram.MainMemory[0xD403] << 8);
     if (!Args(c, 0, 1, "dlist [ADDRESS]") || (c.Count() == 1 && !Address(c, 0, a))) return false;
     if (!c.Run) return true;
     static const char *const blanks[] = {"blank 1", "blank 2", "blank 3", "blank 4",
                                          "blank 5", "blank 6", "blank 7", "blank 8"};
     for (int n = 0; n < 200; n++) {
-        const uint8_t ins = MainMemory[a];
+        const uint8_t ins = Ram.MainMemory[a];
         std::string line = "$" + Hex4(a) + "  " + Hex2(ins);
         const int mode = ins & 0x0F;
         uint16_t next = static_cast<uint16_t>(a + 1);
@@ -521,8 +521,8 @@ bool DoDisplayList(Call &c) {
             if (ins & 0x80) line += " DLI";
         } else if (mode == 1) {
             const uint16_t target =
-                static_cast<uint16_t>(MainMemory[next] | MainMemory[(next + 1) & 0xFFFF] << 8);
-            line += " " + Hex2(MainMemory[next]) + " " + Hex2(MainMemory[(next + 1) & 0xFFFF]) +
+                static_cast<uint16_t>(Ram.MainMemory[next] | Ram.MainMemory[(next + 1) & 0xFFFF] << 8);
+            line += " " + Hex2(Ram.MainMemory[next]) + " " + Hex2(Ram.MainMemory[(next + 1) & 0xFFFF]) +
                     ((ins & 0x40) ? " JVB " : " JMP ") + AddressText(target, true);
             if (ins & 0x80) line += " DLI";
             c.Say(line + "\n");
@@ -532,8 +532,8 @@ bool DoDisplayList(Call &c) {
         } else {
             if (ins & 0x40) {
                 const uint16_t scan =
-                    static_cast<uint16_t>(MainMemory[next] | MainMemory[(next + 1) & 0xFFFF] << 8);
-                line += " " + Hex2(MainMemory[next]) + " " + Hex2(MainMemory[(next + 1) & 0xFFFF]) +
+                    static_cast<uint16_t>(Ram.MainMemory[next] | Ram.MainMemory[(next + 1) & 0xFFFF] << 8);
+                line += " " + Hex2(Ram.MainMemory[next]) + " " + Hex2(Ram.MainMemory[(next + 1) & 0xFFFF]) +
                         " mode " + std::to_string(mode) + " LMS " + AddressText(scan, true);
                 next = static_cast<uint16_t>(next + 2);
             } else {
@@ -595,7 +595,7 @@ bool DoIo(Call &c) {
             // RANDOM would move on when read; it is shown as written only.
             const bool sideEffect = (a & 0xFF0F) == 0xD20A || (is5200 && (a & 0xFF0F) == 0xE80A);
             char line[64];
-            snprintf(line, sizeof line, "  $%04X %-14s %02X / %s\n", a, chip.Names[i], MainMemory[a],
+            snprintf(line, sizeof line, "  $%04X %-14s %02X / %s\n", a, chip.Names[i], Ram.MainMemory[a],
                      sideEffect ? "--" : Hex2(HardwareRead(a)).c_str());
             c.Say(line);
         }
@@ -747,9 +747,9 @@ bool DoExpect(Call &c) {
     if (!c.Run) return true;
     for (size_t i = 0; i < bytes.size(); i++) {
         const uint16_t at = static_cast<uint16_t>(a + i);
-        if (MainMemory[at] == bytes[i]) continue;
+        if (Ram.MainMemory[at] == bytes[i]) continue;
         char text[96];
-        snprintf(text, sizeof text, "expected $%02X at $%04X, found $%02X", bytes[i], at, MainMemory[at]);
+        snprintf(text, sizeof text, "expected $%02X at $%04X, found $%02X", bytes[i], at, Ram.MainMemory[at]);
         c.Reply.Outcome = CommandOutcome::Failed;
         c.Reply.Text = text;
         return false;
@@ -1113,10 +1113,10 @@ int LoadLabels(const std::string &path, std::string *error) {
 }
 
 std::string DisassembleOne(uint16_t address, int *length) {
-    const uint8_t op = MainMemory[address];
+    const uint8_t op = Ram.MainMemory[address];
     const OpcodeInfo &info = opcode_table::Table[op];
-    const uint8_t b1 = MainMemory[static_cast<uint16_t>(address + 1)];
-    const uint8_t b2 = MainMemory[static_cast<uint16_t>(address + 2)];
+    const uint8_t b1 = Ram.MainMemory[static_cast<uint16_t>(address + 1)];
+    const uint8_t b2 = Ram.MainMemory[static_cast<uint16_t>(address + 2)];
     int n = 1;
     switch (info.Mode) {
     case AddressMode::Implied:
@@ -1164,7 +1164,7 @@ std::string DisassemblyAt(uint16_t address, int count, uint16_t mark) {
         std::string ins = DisassembleOne(address, &length);
         std::string bytes;
         for (int k = 0; k < 3; k++)
-            bytes += k < length ? Hex2(MainMemory[static_cast<uint16_t>(address + k)]) + " " : "   ";
+            bytes += k < length ? Hex2(Ram.MainMemory[static_cast<uint16_t>(address + k)]) + " " : "   ";
         std::string label = LabelFor(address);
         char line[160];
         snprintf(line, sizeof line, "%s$%04X  %s %-16s %s\n", address == mark ? ">" : " ", address,
@@ -1180,7 +1180,7 @@ std::string MemoryRows(uint16_t address, int rows) {
     for (int r = 0; r < rows; r++) {
         std::string hex, text;
         for (int i = 0; i < 16; i++) {
-            const uint8_t b = MainMemory[static_cast<uint16_t>(address + i)];
+            const uint8_t b = Ram.MainMemory[static_cast<uint16_t>(address + i)];
             hex += Hex2(b) + (i == 7 ? "  " : " ");
             text += Printable(b);
         }
@@ -1205,12 +1205,12 @@ std::string RegistersText() {
 }
 
 std::string OsScreenText() {
-    const uint16_t screen = static_cast<uint16_t>(MainMemory[0x58] | MainMemory[0x59] << 8);
+    const uint16_t screen = static_cast<uint16_t>(Ram.MainMemory[0x58] | Ram.MainMemory[0x59] << 8);
     std::string out;
     for (int row = 0; row < 24; row++) {
         std::string line;
         for (int col = 0; col < 40; col++)
-            line += FromInternal(MainMemory[static_cast<uint16_t>(screen + row * 40 + col)]);
+            line += FromInternal(Ram.MainMemory[static_cast<uint16_t>(screen + row * 40 + col)]);
         while (!line.empty() && line.back() == ' ')
             line.pop_back();
         out += line + "\n";

@@ -49,20 +49,20 @@ bool SaveStateFile(const std::string &path) {
 
 // The menus and captions as the loaded machine has them.
 void ShowLoadedMachine() {
-    CheckMenu(Id400800, Model == DeviceModel::Atari800);
-    CheckMenu(Id800XL, Model == DeviceModel::Atari800XL);
-    CheckMenu(Id130XE, Model == DeviceModel::Atari130XE);
-    CheckMenu(Id5200, Model == DeviceModel::Atari5200);
+    CheckMenu(Id400800, AddressMap.Model == DeviceModel::Atari800);
+    CheckMenu(Id800XL, AddressMap.Model == DeviceModel::Atari800XL);
+    CheckMenu(Id130XE, AddressMap.Model == DeviceModel::Atari130XE);
+    CheckMenu(Id5200, AddressMap.Model == DeviceModel::Atari5200);
     static const char *const Captions[4] = {"Device [400/800]", "Device [800XL]", "Device [130XE]",
                                             "Device [5200]"};
-    SetMenuCaption(MenuDevice, Captions[static_cast<int>(Model)]);
+    SetMenuCaption(MenuDevice, Captions[static_cast<int>(AddressMap.Model)]);
     EnableMenu(IdInsertSuperRom, !Is5200());
     EnableMenu(IdRunProgram, !Is5200());
-    EnableMenu(IdRemoveRom, CartridgePresent);
-    if (CartridgePresent && !CartridgeName.empty())
+    EnableMenu(IdRemoveRom, Slot.CartridgePresent);
+    if (Slot.CartridgePresent && !CartridgeName.empty())
         SetMenuCaptionFromFile(MenuRom, "ROM [%s]", CartridgeName.c_str());
     else
-        SetMenuCaption(MenuRom, CartridgePresent ? "ROM [state]" : "ROM [-]");
+        SetMenuCaption(MenuRom, Slot.CartridgePresent ? "ROM [state]" : "ROM [-]");
     for (int d = 1; d <= 2; d++)
         ShowDriveMenus(d);
     CheckMenu(IdAutoBoot, AutoBoot);

@@ -149,7 +149,7 @@ uint8_t ReadPot(int n) {
             uint32_t axis = n == 0 ? Joystick[0].X : Joystick[0].Y;
             return uint8_t(axis / 298 + (static_cast<int>(KeyboardScan.Floating.Next()) & 7));
         }
-        if (!PaddleMode) return EmulatedPot[n];
+        if (!PaddleMode) return KeyboardScan.EmulatedPot[n];
     } else if (!PaddleMode) {
         return 228;
     }

@@ -76,8 +76,8 @@ inline bool Down(uint8_t key) {
 }
 
 uint8_t EndEmpty() {
-    LastKeyCode = 0xFF;
-    KeyHeld = 0;
+    KeyboardScan.LastKeyCode = 0xFF;
+    KeyboardScan.KeyHeld = 0;
     return 0xFF;
 }
 
@@ -100,7 +100,7 @@ bool AnyDirectionKeyDown() {
 
 uint8_t ScanComputer() {
     uint8_t modifiers = (Down(VK_CONTROL) ? 0x80 : 0) | (Down(VK_SHIFT) ? 0x40 : 0);
-    bool helpKey = Model != DeviceModel::Atari800; // the 400/800 has no HELP key
+    bool helpKey = AddressMap.Model != DeviceModel::Atari800; // the 400/800 has no HELP key
     int found = -1;
     for (int vk = 0; vk < 256; vk++) {
         if (!HostKeyDown[vk] || KeyMap[vk] == 0xFF) continue;
@@ -111,11 +111,11 @@ uint8_t ScanComputer() {
     if (found < 0) return EndEmpty();
     uint8_t code = KeyMap[found] | modifiers;
     if (KeyOverride[code]) code = KeyOverride[code];
-    if (code == LastKeyCode) {
-        KeyHeld = 1;
+    if (code == KeyboardScan.LastKeyCode) {
+        KeyboardScan.KeyHeld = 1;
     } else {
-        LastKeyCode = code;
-        KeyHeld = 0;
+        KeyboardScan.LastKeyCode = code;
+        KeyboardScan.KeyHeld = 0;
     }
     return code;
 }
@@ -126,10 +126,10 @@ int Floating() {
 }
 
 uint8_t Scan5200() {
-    if (Down(DirectionKeys[DirLeft])) EmulatedPot[0] = Floating() & 7;
-    if (Down(DirectionKeys[DirRight])) EmulatedPot[0] = 220 + (Floating() & 7);
-    if (Down(DirectionKeys[DirUp])) EmulatedPot[1] = Floating() & 7;
-    if (Down(DirectionKeys[DirDown])) EmulatedPot[1] = 220 + (Floating() & 7);
+    if (Down(DirectionKeys[DirLeft])) KeyboardScan.EmulatedPot[0] = Floating() & 7;
+    if (Down(DirectionKeys[DirRight])) KeyboardScan.EmulatedPot[0] = 220 + (Floating() & 7);
+    if (Down(DirectionKeys[DirUp])) KeyboardScan.EmulatedPot[1] = Floating() & 7;
+    if (Down(DirectionKeys[DirDown])) KeyboardScan.EmulatedPot[1] = 220 + (Floating() & 7);
 
     const EmulatedJoystick &joy = Joystick[0];
     uint8_t code = 0xFF;
@@ -158,11 +158,11 @@ uint8_t Scan5200() {
     if (Floating() & 2) code |= 0x20;
     if (code == 0xFF) return EndEmpty();
 
-    if (((code ^ LastKeyCode) & 0xDE) == 0) {
-        KeyHeld = 1;
+    if (((code ^ KeyboardScan.LastKeyCode) & 0xDE) == 0) {
+        KeyboardScan.KeyHeld = 1;
     } else {
-        LastKeyCode = code;
-        KeyHeld = 0;
+        KeyboardScan.LastKeyCode = code;
+        KeyboardScan.KeyHeld = 0;
     }
     return code;
 }
@@ -184,7 +184,7 @@ void BuildKeyTables() {
 
 uint8_t ScanKeyboard() {
     if (!HostWindowActive) return EndEmpty();
-    EmulatedPot[0] = EmulatedPot[1] = 112;
+    KeyboardScan.EmulatedPot[0] = KeyboardScan.EmulatedPot[1] = 112;
     if (!Is5200() && !AnyKeyDown()) return EndEmpty();
     if (!Is5200() && EmulationMode != 0 && AnyDirectionKeyDown()) return EndEmpty();
     if (Down(VK_MENU)) return EndEmpty();
@@ -192,7 +192,7 @@ uint8_t ScanKeyboard() {
 }
 
 void ResetKeyboardState() {
-    LastKeyCode = 0xFF;
-    KeyHeld = 0;
-    EmulatedPot[0] = EmulatedPot[1] = 112;
+    KeyboardScan.LastKeyCode = 0xFF;
+    KeyboardScan.KeyHeld = 0;
+    KeyboardScan.EmulatedPot[0] = KeyboardScan.EmulatedPot[1] = 112;
 }

@@ -11,12 +11,6 @@ inline uint8_t KeyMap[256];
 // between the host and the Atari keyboards.
 inline uint8_t KeyOverride[256];
 
-inline constexpr auto &LastKeyCode = KeyboardScan.LastKeyCode;
-inline constexpr auto &KeyHeld = KeyboardScan.KeyHeld;
-
-// The two emulated 5200 analogue values (POT0, POT1) steered by the direction keys; 112 is centre.
-inline constexpr auto &EmulatedPot = KeyboardScan.EmulatedPot;
-
 // Builds KeyMap and KeyOverride; once, before the emulation starts.
 void BuildKeyTables();
 

@@ -47,7 +47,7 @@ bool Is5200WritePage(uint16_t address) {
     return page == 0xC0 || page == 0xE8 || page == 0xD4;
 }
 
-// With the OS ROM switched out, stores above RomBase reach the RAM under it.
+// With the OS ROM switched out, stores above AddressMap.RomBase reach the RAM under it.
 bool IsRamUnderOsRom(uint16_t address) {
     return (address >= 0xC000 && address <= 0xCFFF) || address >= 0xD800;
 }
@@ -104,8 +104,8 @@ inline uint8_t Answer(uint8_t value) {
 
 constexpr ReadHandler ReadHandlers[] = {
     [](uint16_t, uint16_t target) { return Answer(RegisterRead(target)); },
-    [](uint16_t address, uint16_t) { return Answer(MainMemory[address]); },
-    [](uint16_t, uint16_t target) { return Answer(MainMemory[target]); },
+    [](uint16_t address, uint16_t) { return Answer(Ram.MainMemory[address]); },
+    [](uint16_t, uint16_t target) { return Answer(Ram.MainMemory[target]); },
     [](uint16_t, uint16_t) { return Answer(0); },
     [](uint16_t, uint16_t target) { return Answer(ReadCollisionRegister(target & 15)); },
     [](uint16_t, uint16_t) { return Answer(ReadTrigger0()); },
@@ -115,7 +115,7 @@ constexpr ReadHandler ReadHandlers[] = {
         return Answer(Timing.VcountValue);
     },
     [](uint16_t address, uint16_t) {
-        uint8_t value = MainMemory[address];
+        uint8_t value = Ram.MainMemory[address];
         CartridgeAccess(address, 0, false);
         return Answer(value);
     },
@@ -127,16 +127,16 @@ constexpr WriteHandler WriteHandlers[] = {
         return true;
     },
     [](uint16_t address, uint16_t, uint8_t value) {
-        MainMemory[address] = value;
+        Ram.MainMemory[address] = value;
         return false;
     },
     [](uint16_t, uint16_t target, uint8_t value) {
-        MainMemory[target] = value;
+        Ram.MainMemory[target] = value;
         return false;
     },
     [](uint16_t, uint16_t, uint8_t) { return false; },
     [](uint16_t address, uint16_t, uint8_t value) {
-        if (OsRomSwitchedOut) MainMemory[address] = value;
+        if (OsRomSwitchedOut) Ram.MainMemory[address] = value;
         return false;
     },
     [](uint16_t, uint16_t, uint8_t value) {
@@ -167,7 +167,7 @@ constexpr WriteHandler WriteHandlers[] = {
         if ((address & 0xFF) < 0x20)
             RegisterWrite(target, value);
         else
-            MainMemory[address] = value;
+            Ram.MainMemory[address] = value;
         CartridgeAccess(address, value, true);
         return true;
     },
@@ -242,7 +242,7 @@ static_assert(+reads::ByHandler == +writes::ByHandler && +reads::StoredHere == +
 using DecodedPage = Decoded[256];
 
 struct DecodeTables {
-    // By Model and page; the computers share one set.
+    // By AddressMap.Model and page; the computers share one set.
     struct {
         const Decoded *Read[256];
         const Decoded *Write[256];
@@ -321,25 +321,25 @@ bool CartridgeWatched[256];
 // Switches the OS ROM in, saving the RAM that lay visible under it; $D000-$D7FF is never touched.
 void SwitchOsRomIn() {
     if (OsRomSwitchedOut) {
-        std::memcpy(OsRamSave, MainMemory + 0xC000, 0x1000);
-        std::memcpy(MainMemory + 0xC000, XlOsRom, 0x1000);
-        std::memcpy(OsRamSave + 0x1800, MainMemory + 0xD800, 0x2800);
-        std::memcpy(MainMemory + 0xD800, XlOsRom + 0x1800, 0x2800);
+        std::memcpy(OsRamSave, Ram.MainMemory + 0xC000, 0x1000);
+        std::memcpy(Ram.MainMemory + 0xC000, XlOsRom, 0x1000);
+        std::memcpy(OsRamSave + 0x1800, Ram.MainMemory + 0xD800, 0x2800);
+        std::memcpy(Ram.MainMemory + 0xD800, XlOsRom + 0x1800, 0x2800);
     }
     OsRomSwitchedOut = 0;
 }
 
 void SwitchOsRomOut() {
     if (!OsRomSwitchedOut) {
-        std::memcpy(MainMemory + 0xC000, OsRamSave, 0x1000);
-        std::memcpy(MainMemory + 0xD800, OsRamSave + 0x1800, 0x2800);
+        std::memcpy(Ram.MainMemory + 0xC000, OsRamSave, 0x1000);
+        std::memcpy(Ram.MainMemory + 0xD800, OsRamSave + 0x1800, 0x2800);
     }
     OsRomSwitchedOut = 1;
 }
 
 void SaveWindowAndRestoreMainRam() {
-    std::memcpy(SelectedBankBuffer, MainMemory + 0x4000, 0x4000);
-    std::memcpy(MainMemory + 0x4000, MainBankSave, 0x4000);
+    std::memcpy(SelectedBankBuffer, Ram.MainMemory + 0x4000, 0x4000);
+    std::memcpy(Ram.MainMemory + 0x4000, MainBankSave, 0x4000);
 }
 
 // The 130XE's window at $4000-$7FFF. The self-test ROM lies above the window: it is lifted off before the
@@ -352,12 +352,12 @@ void SwitchBankWindow(uint8_t value) {
     uint8_t *bankBuffer = ExtendedRam + bank * 0x4000;
     bool moves = BankWindowState == 0 ? cpuOff || bank != SelectedBank : !cpuOff;
     if (moves && SelfTestMapped) {
-        std::memcpy(MainMemory + 0x5000, SelfTestRamSave, 0x800);
+        std::memcpy(Ram.MainMemory + 0x5000, SelfTestRamSave, 0x800);
         SelfTestMapped = 0;
     }
-    if (moves && BankWindowState == 0) std::memcpy(SelectedBankBuffer, MainMemory + 0x4000, 0x4000);
-    if (moves && BankWindowState == 1) std::memcpy(MainBankSave, MainMemory + 0x4000, 0x4000);
-    if (moves) std::memcpy(MainMemory + 0x4000, cpuOff ? MainBankSave : bankBuffer, 0x4000);
+    if (moves && BankWindowState == 0) std::memcpy(SelectedBankBuffer, Ram.MainMemory + 0x4000, 0x4000);
+    if (moves && BankWindowState == 1) std::memcpy(MainBankSave, Ram.MainMemory + 0x4000, 0x4000);
+    if (moves) std::memcpy(Ram.MainMemory + 0x4000, cpuOff ? MainBankSave : bankBuffer, 0x4000);
     AnticBankBit = anticOff;
     BankWindowState = cpuOff;
     SelectedBankBuffer = bankBuffer;
@@ -388,25 +388,25 @@ void PlainHardwareWrite(uint16_t address, uint8_t value) {
         if (Is5200RegisterAddress(address))
             RegisterWrite(address, value);
         else
-            MainMemory[address] = value;
+            Ram.MainMemory[address] = value;
         return;
     }
-    if (OsRomSwitchedOut && IsRamUnderOsRom(address)) MainMemory[address] = value;
+    if (OsRomSwitchedOut && IsRamUnderOsRom(address)) Ram.MainMemory[address] = value;
     if (address < 0xD000 || address > 0xD7FF) return;
     if (address >> 8 == 0xD5 && (address & 0xFF) >= 0x20)
-        MainMemory[address] = value;
+        Ram.MainMemory[address] = value;
     else
         RegisterWrite(FoldRegisterAddress(address), value);
     if (address >> 8 == 0xD5) CartridgeAccess(address, value, true);
 }
 
 uint8_t HardwareRead(uint16_t address) {
-    const Decoded &d = Tables.ByModel[static_cast<int>(Model)].Read[address >> 8][address & 0xFF];
+    const Decoded &d = Tables.ByModel[static_cast<int>(AddressMap.Model)].Read[address >> 8][address & 0xFF];
     return ReadHandlers[d.Handler](address, d.Target);
 }
 
 bool HardwareWrite(uint16_t address, uint8_t value) {
-    const Decoded &d = Tables.ByModel[static_cast<int>(Model)].Write[address >> 8][address & 0xFF];
+    const Decoded &d = Tables.ByModel[static_cast<int>(AddressMap.Model)].Write[address >> 8][address & 0xFF];
     return WriteHandlers[d.Handler](address, d.Target, value);
 }
 
@@ -451,14 +451,14 @@ void PowerUpBanking() {
 
 void ResetXlBanking() {
     if (!IsXlFamily()) return;
-    if (!CartridgePresent) {
+    if (!Slot.CartridgePresent) {
         BasicMapped = 0;
-        RomBase = 0xC000;
+        AddressMap.RomBase = 0xC000;
     }
     SwitchOsRomIn();
-    if (Model == DeviceModel::Atari130XE && BankWindowState == 0) {
+    if (AddressMap.Model == DeviceModel::Atari130XE && BankWindowState == 0) {
         // The bank gets its own bytes back, not the self-test ROM's.
-        if (SelfTestMapped) std::memcpy(MainMemory + 0x5000, SelfTestRamSave, 0x800);
+        if (SelfTestMapped) std::memcpy(Ram.MainMemory + 0x5000, SelfTestRamSave, 0x800);
         SaveWindowAndRestoreMainRam();
     }
     SelfTestMapped = 0;
@@ -469,30 +469,30 @@ void ResetXlBanking() {
 
 void PortBBanking(uint8_t value) {
     PortBLatch = value;
-    if (Model == DeviceModel::Atari130XE) SwitchBankWindow(value);
+    if (AddressMap.Model == DeviceModel::Atari130XE) SwitchBankWindow(value);
 
     if (!(value & 0x80)) {
         if (!SelfTestMapped) {
-            std::memcpy(SelfTestRamSave, MainMemory + 0x5000, 0x800);
-            std::memcpy(MainMemory + 0x5000, SelfTestRom, 0x800);
+            std::memcpy(SelfTestRamSave, Ram.MainMemory + 0x5000, 0x800);
+            std::memcpy(Ram.MainMemory + 0x5000, SelfTestRom, 0x800);
             SelfTestMapped = 1;
         }
     } else if (SelfTestMapped) {
         SelfTestMapped = 0;
-        std::memcpy(MainMemory + 0x5000, SelfTestRamSave, 0x800);
+        std::memcpy(Ram.MainMemory + 0x5000, SelfTestRamSave, 0x800);
     }
 
-    if (!CartridgePresent) {
+    if (!Slot.CartridgePresent) {
         if (!(value & 0x02)) {
             if (!BasicMapped) {
-                std::memcpy(BasicRamSave, MainMemory + 0xA000, 0x2000);
-                std::memcpy(MainMemory + 0xA000, BasicRom, 0x2000);
-                RomBase = 0xA000;
+                std::memcpy(BasicRamSave, Ram.MainMemory + 0xA000, 0x2000);
+                std::memcpy(Ram.MainMemory + 0xA000, BasicRom, 0x2000);
+                AddressMap.RomBase = 0xA000;
                 BasicMapped = 1;
             }
         } else if (BasicMapped) {
-            std::memcpy(MainMemory + 0xA000, BasicRamSave, 0x2000);
-            RomBase = 0xC000;
+            std::memcpy(Ram.MainMemory + 0xA000, BasicRamSave, 0x2000);
+            AddressMap.RomBase = 0xC000;
             BasicMapped = 0;
         }
     }

@@ -1,6 +1,6 @@
 // The CPU's view of the address space: the register window, ROM protection and PORTB banking.
-// Banking works by copying blocks between MainMemory and the side buffers below, so the CPU and
-// ANTIC read MainMemory directly; only the 130XE's separate ANTIC view needs AnticRead.
+// Banking works by copying blocks between Ram.MainMemory and the side buffers below, so the CPU and
+// ANTIC read Ram.MainMemory directly; only the 130XE's separate ANTIC view needs AnticRead.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -14,8 +14,8 @@ inline constexpr auto &HardwareReadHigh = AddressMap.HardwareReadHigh;
 uint8_t HardwareRead(uint16_t address);
 
 // The reads the CPU answers itself, without HardwareRead's decode and call: the registers a busy loop
-// polls, whose handlers are a few instructions. By Model and address (a copy for each model is indexed
-// with fewer instructions than a test for the 5200 takes), from the same decoding as HardwareRead's
+// polls, whose handlers are a few instructions. By AddressMap.Model and address (a copy for each model is
+// indexed with fewer instructions than a test for the 5200 takes), from the same decoding as HardwareRead's
 // tables, so either way a read does the same.
 enum QuickReadKind : uint8_t { NotQuick, QuickRandom, QuickVcount, QuickTrigger0 };
 inline uint8_t QuickReadKinds[4][0x10000];
@@ -52,10 +52,10 @@ inline uint8_t AnticRead(uint16_t address) {
     if (AnticViewDiffers && (address & 0xC000) == 0x4000) {
         return AnticBankBit ? MainBankSave[address - 0x4000] : SelectedBankBuffer[address - 0x4000];
     }
-    return MainMemory[address];
+    return Ram.MainMemory[address];
 }
 
-// The register window the CPU routes through HardwareRead, chosen by Model.
+// The register window the CPU routes through HardwareRead, chosen by AddressMap.Model.
 void SetHardwareReadWindow();
 // The 5200 pages of cartridge ROM whose reads and writes the board decodes (its bank selects): they go
 // to CartridgeAccess, and data reads from the lowest of them on take the read handler's path.

@@ -12,15 +12,9 @@
 
 constexpr int LastLogCycle = CyclesPerLine - 1;
 
-// The register log is carried lazily: entries 0..RowFilledTo[r] of a carried row r hold their values for
-// the current line, later ones are stale. The write handler catches a row up before it stores a value at
-// the current cycle; the render pass and the line's end catch all rows up before they are read.
-inline constexpr auto &RowFilledTo = AnticChip.RowFilledTo;
-// Bit r set: row r holds more than one value in this line (written in this line or the last) and is
-// carried. A clear row holds one value across the whole line and needs no carrying.
-inline constexpr auto &CarriedRows = AnticChip.CarriedRows;
-// Bit r set: row r was written in this line.
-inline constexpr auto &WrittenRows = AnticChip.WrittenRows;
+// The register log is carried lazily: entries 0..AnticChip.RowFilledTo[r] of a carried row r hold their
+// values for the current line, later ones are stale. The write handler catches a row up before it stores a
+// value at the current cycle; the render pass and the line's end catch all rows up before they are read.
 
 // Sets the n bytes at p to value: the gaps are short and a library call would cost more than the stores,
 // which overlap instead of running past the gap. A gap as long as a row takes no loop: its stores are at
@@ -69,9 +63,9 @@ inline void FillGap(uint8_t *p, uint8_t value, int n) {
 // Brings carried row r of the register log forward to entry `to` of the current line. The GRAFM values
 // passed are OR-ed into Timing.GrafmInLine, unless the row is known to be another one.
 template <bool MaybeGrafm = true> inline void FillLogRow(int r, int to) {
-    int filled = RowFilledTo[r];
+    int filled = AnticChip.RowFilledTo[r];
     if (filled >= to) return;
-    RowFilledTo[r] = to;
+    AnticChip.RowFilledTo[r] = to;
     uint8_t *log = LineRegisterLog[r];
     uint8_t value = log[filled];
     if (MaybeGrafm && r == LogGrafm) Timing.GrafmInLine |= value;
@@ -81,7 +75,7 @@ template <bool MaybeGrafm = true> inline void FillLogRow(int r, int to) {
 // The GRAFM row first, so that the others are filled without its test.
 inline void FillRegisterLog(int to) {
     constexpr unsigned grafm = 1u << LogGrafm;
-    const unsigned carried = CarriedRows;
+    const unsigned carried = AnticChip.CarriedRows;
     if (carried & grafm)
         FillLogRow(LogGrafm, to);
     else if (to > 0) // a row of one value passes that value at every cycle
@@ -94,21 +88,21 @@ inline void FillRegisterLog(int to) {
 // Timing.GrafmInLine started over for the next line (the GRAFM values passed after the render are looked at
 // by no one). Run once a line from one place in the loop, so kept inline there.
 [[gnu::always_inline]] inline void FinishRegisterLogLine() {
-    for (unsigned rows = CarriedRows; rows; rows &= rows - 1) {
+    for (unsigned rows = AnticChip.CarriedRows; rows; rows &= rows - 1) {
         const int r = __builtin_ctz(rows);
         uint8_t *const log = LineRegisterLog[r];
-        const int filled = RowFilledTo[r];
+        const int filled = AnticChip.RowFilledTo[r];
         // The last value is read before the fill: read back from the fill's wide stores, it waits for them.
         const uint8_t last = log[filled];
         if (filled < LastLogCycle) FillGap(log + filled + 1, last, LastLogCycle - filled);
         log[0] = last;
-        RowFilledTo[r] = 0;
+        AnticChip.RowFilledTo[r] = 0;
     }
     Timing.GrafmInLine = 0;
     // A row written in this line still holds this line's values after entry 0; the others are now
     // one value.
-    CarriedRows = WrittenRows;
-    WrittenRows = 0;
+    AnticChip.CarriedRows = AnticChip.WrittenRows;
+    AnticChip.WrittenRows = 0;
 }
 
 // Before the write handler stores a new value into row `row` (a RegisterLogIndex) of the register log
@@ -116,15 +110,15 @@ inline void FillRegisterLog(int to) {
 // value set. The loop itself carries the log only before the render pass and at the line's end.
 inline void CatchUpRegisterLog(int row) {
     unsigned bit = 1u << row;
-    if (CarriedRows & bit) {
+    if (AnticChip.CarriedRows & bit) {
         FillLogRow(row, Timing.LineCycle);
     } else {
         // Every entry holds the row's one value; from here on it is carried.
         if (row == LogGrafm && Timing.LineCycle > 0) Timing.GrafmInLine |= LineRegisterLog[row][0];
-        RowFilledTo[row] = Timing.LineCycle;
-        CarriedRows |= bit;
+        AnticChip.RowFilledTo[row] = Timing.LineCycle;
+        AnticChip.CarriedRows |= bit;
     }
-    WrittenRows |= bit;
+    AnticChip.WrittenRows |= bit;
 }
 
 // The write handler's part: row `row` takes `value` at Timing.LineCycle, the entries before carried up to it.
@@ -136,7 +130,7 @@ inline void LogRegister(RegisterLogIndex row, uint8_t value) {
 // Power-up: every row carried from entry 0.
 inline void ResetRegisterLogCarry() {
     for (int r = 0; r < RegisterLogCount; r++)
-        RowFilledTo[r] = 0;
-    CarriedRows = (1u << RegisterLogCount) - 1;
-    WrittenRows = 0;
+        AnticChip.RowFilledTo[r] = 0;
+    AnticChip.CarriedRows = (1u << RegisterLogCount) - 1;
+    AnticChip.WrittenRows = 0;
 }

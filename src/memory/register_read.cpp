@@ -20,7 +20,7 @@ namespace {
 constexpr uint16_t PACTL = 0xD302, PBCTL = 0xD303;
 
 uint8_t ReadPorta() {
-    uint8_t pactl = MainMemory[PACTL];
+    uint8_t pactl = Ram.MainMemory[PACTL];
     if (!(pactl & 0x04)) {
         if (Tracing && TracePia) {
             char text[60];
@@ -30,7 +30,7 @@ uint8_t ReadPorta() {
         return DDRA;
     }
     // Output bits read back what was written, input bits show the controllers.
-    uint8_t out = MainMemory[PORTA] & DDRA;
+    uint8_t out = Ram.MainMemory[PORTA] & DDRA;
     return static_cast<uint8_t>((~DDRA & ReadSticks()) | out);
 }
 
@@ -38,8 +38,8 @@ uint8_t ReadPorta() {
 uint8_t ReadSkstat() {
     uint8_t value = 0xFF;
     if (HostKeyDown[VK_SHIFT]) value &= ~0x08;
-    if (KeyHeld) value &= ~0x04;
-    if (SerialInputReady) value &= ~0x10;
+    if (KeyboardScan.KeyHeld) value &= ~0x04;
+    if (Sio.SerialInputReady) value &= ~0x10;
     return value;
 }
 
@@ -93,15 +93,15 @@ uint8_t RegisterRead(uint16_t address) {
     case 0xD208: return Is5200() ? 0 : 0xFF;
     case 0xD209: return ScanKeyboard();
     case 0xD20A: return NextRandomByte();
-    case 0xD20D: return SerinValue;
+    case 0xD20D: return Sio.SerinValue;
     case 0xD20F: return ReadSkstat();
 
     case 0xD300: return ReadPorta();
     case 0xD301:
         if (IsXlFamily()) return PortBLatch;
-        return (MainMemory[PBCTL] & 0x04) ? 0x77 : MainMemory[address];
+        return (Ram.MainMemory[PBCTL] & 0x04) ? 0x77 : Ram.MainMemory[address];
     case 0xD302:
-    case 0xD303: return IsXlFamily() ? (MainMemory[address] & ~0x40) : MainMemory[address];
+    case 0xD303: return IsXlFamily() ? (Ram.MainMemory[address] & ~0x40) : Ram.MainMemory[address];
 
     case 0xD400:
     case 0xD401:
@@ -117,6 +117,6 @@ uint8_t RegisterRead(uint16_t address) {
     case 0xD40E: return 0xFF; // write-only: nothing drives the bus
     case 0xD40B: CatchUpVcount(); return Timing.VcountValue;
 
-    default: return MainMemory[address];
+    default: return Ram.MainMemory[address];
     }
 }

@@ -34,36 +34,36 @@ constexpr uint16_t PACTL = 0xD302, PBCTL = 0xD303, SKSTAT = 0xD20F;
 }
 
 [[gnu::noinline]] void WritePorta(uint8_t value) {
-    if (MainMemory[PACTL] & 0x04)
-        MainMemory[PORTA] = value;
+    if (Ram.MainMemory[PACTL] & 0x04)
+        Ram.MainMemory[PORTA] = value;
     else
         DDRA = value;
     if (Tracing && TracePia) {
         char text[80];
         std::snprintf(text, sizeof text, "PIA: PORTA poked with: $%x PACTL: $%x DCR: $%x", value,
-                      MainMemory[PACTL], DDRA);
+                      Ram.MainMemory[PACTL], DDRA);
         TraceEvent(text);
     }
 }
 
 [[gnu::noinline]] void WritePortb(uint8_t value) {
-    MainMemory[0xD301] = value;
+    Ram.MainMemory[0xD301] = value;
     PortBLatch = value;
     if (IsXlFamily()) {
         PortBBanking(value);
         return;
     }
-    if (!(MainMemory[PBCTL] & 0x04)) DDRB = value;
+    if (!(Ram.MainMemory[PBCTL] & 0x04)) DDRB = value;
     if (Tracing && TracePia) {
         char text[80];
         std::snprintf(text, sizeof text, "PIA: PORTB poked with: $%x PBCTL: $%x DCR: $%x", value,
-                      MainMemory[PBCTL], DDRB);
+                      Ram.MainMemory[PBCTL], DDRB);
         TraceEvent(text);
     }
 }
 
 [[gnu::noinline]] void WritePactl(uint8_t value) {
-    MainMemory[PACTL] = value;
+    Ram.MainMemory[PACTL] = value;
     if (Tracing && TracePia) {
         char text[40];
         std::snprintf(text, sizeof text, "PIA: PACTL poked with: $%x", value);
@@ -72,7 +72,7 @@ constexpr uint16_t PACTL = 0xD302, PBCTL = 0xD303, SKSTAT = 0xD20F;
 }
 
 [[gnu::noinline]] void WritePbctl(uint8_t value) {
-    MainMemory[PBCTL] = value;
+    Ram.MainMemory[PBCTL] = value;
     SioCommandLine(value);
 }
 
@@ -89,7 +89,7 @@ constexpr uint16_t PACTL = 0xD302, PBCTL = 0xD303, SKSTAT = 0xD20F;
 
 // The synth keeps its own copy of SKCTL (the byte at $D20F is SKSTAT's), whichever engine plays.
 [[gnu::noinline]] void WriteSkctl(uint8_t value) {
-    MainMemory[SKSTAT] = value;
+    Ram.MainMemory[SKSTAT] = value;
     if (PokeySynthActive)
         PokeySynthWrite(SKSTAT, value);
     else
@@ -139,15 +139,15 @@ void RegisterWrite(uint16_t address, uint8_t value) {
     case 0xD019: WriteColpf(address - 0xD016, value); return;
     case 0xD01A: WriteColbk(value); return;
     case 0xD01B:
-        MainMemory[address] = value;
+        Ram.MainMemory[address] = value;
         BuildPriorityTables(value);
         return;
     case 0xD01C:
-        MainMemory[address] = value;
+        Ram.MainMemory[address] = value;
         Vdelay = value;
         return;
     case 0xD01D:
-        MainMemory[address] = value;
+        Ram.MainMemory[address] = value;
         Gractl = value;
         return;
     case 0xD01E: ClearCollisions(); return;
@@ -187,14 +187,14 @@ void RegisterWrite(uint16_t address, uint8_t value) {
         ReloadPokeyTimers();
         return;
     case 0xD20A:
-        MainMemory[SKSTAT] |= 0xE0;
-        SerialInputReady = 0;
+        Ram.MainMemory[SKSTAT] |= 0xE0;
+        Sio.SerialInputReady = 0;
         return;
     case 0xD20D: WriteSerout(value); return;
     case 0xD20F: WriteSkctl(value); return;
     case 0xD20E:
         Interrupts.IrqEnableMask = value;
-        MainMemory[IRQST] |= static_cast<uint8_t>(~value & 0xF7);
+        Ram.MainMemory[IRQST] |= static_cast<uint8_t>(~value & 0xF7);
         return;
 
     // PIA
@@ -206,29 +206,29 @@ void RegisterWrite(uint16_t address, uint8_t value) {
     // ANTIC
     case 0xD400: DmactlPending = value; return;
     case 0xD401:
-        MainMemory[address] = value;
+        Ram.MainMemory[address] = value;
         LogRegister(LogChactl, value);
         return;
     case 0xD402:
-        MainMemory[address] = value;
+        Ram.MainMemory[address] = value;
         AnticState.DisplayListCounter =
             static_cast<uint16_t>((AnticState.DisplayListCounter & 0xFF00) | value);
         return;
     case 0xD403:
-        MainMemory[address] = value;
+        Ram.MainMemory[address] = value;
         AnticState.DisplayListCounter =
             static_cast<uint16_t>((AnticState.DisplayListCounter & 0x00FF) | (value << 8));
         return;
     case 0xD404:
-        MainMemory[address] = value;
+        Ram.MainMemory[address] = value;
         SetHscrol(value);
         return;
     case 0xD405:
-        MainMemory[address] = value;
+        Ram.MainMemory[address] = value;
         Vscrol = value;
         return;
     case 0xD407:
-        MainMemory[address] = value;
+        Ram.MainMemory[address] = value;
         Pmbase = value;
         return;
     case 0xD409:
@@ -236,7 +236,7 @@ void RegisterWrite(uint16_t address, uint8_t value) {
         LogRegister(LogChbase, value);
         return;
     case 0xD40A: WriteWsync(); return;
-    case 0xD40F: MainMemory[NMIST] = 0; return;
+    case 0xD40F: Ram.MainMemory[NMIST] = 0; return;
 
     // Cartridge control: the SuperROM bank select; only three of these addresses keep the byte.
     case 0xD500:
@@ -249,10 +249,10 @@ void RegisterWrite(uint16_t address, uint8_t value) {
     case 0xD502:
     case 0xD505:
     case 0xD506:
-        MainMemory[address] = value;
+        Ram.MainMemory[address] = value;
         SelectSuperRomBank(address);
         return;
 
-    default: MainMemory[address] = value; return;
+    default: Ram.MainMemory[address] = value; return;
     }
 }

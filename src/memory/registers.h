@@ -16,11 +16,11 @@ inline constexpr auto &Audf = ChipRegisters.Audf;
 inline constexpr auto &Audc = ChipRegisters.Audc;
 inline constexpr auto &Audctl = ChipRegisters.Audctl;
 
-// PIA data direction registers; the port and control bytes live at $D300-$D303 of MainMemory.
+// PIA data direction registers; the port and control bytes live at $D300-$D303 of Ram.MainMemory.
 inline constexpr auto &DDRA = ChipRegisters.DDRA;
 inline constexpr auto &DDRB = ChipRegisters.DDRB;
 
-// CONSOL as last written (kept apart from MainMemory) and the time before which no click may start.
+// CONSOL as last written (kept apart from Ram.MainMemory) and the time before which no click may start.
 inline constexpr auto &ConsolWritten = ChipRegisters.ConsolWritten;
 // The console speaker's clicks are kept 100 host ms apart: the host's, not the machine's.
 inline uint32_t ConsoleClickDeadline = 0;

@@ -134,8 +134,8 @@ void ViewOf(const CartridgeType &t, const CartridgeBankState &s, int32_t *view) 
     }
 }
 
-// Copies what changed into MainMemory: RAM the computers' ROM comes over is kept and shown again when
-// the ROM goes; RomBase is the lowest address the board drives.
+// Copies what changed into Ram.MainMemory: RAM the computers' ROM comes over is kept and shown again when
+// the ROM goes; AddressMap.RomBase is the lowest address the board drives.
 void ShowView() {
     const CartridgeType *t = FindCartridgeType(CartridgeBanks.Type);
     if (!t) return;
@@ -143,7 +143,7 @@ void ShowView() {
     ViewOf(*t, CartridgeBanks, view);
     int lowest = 8;
     for (int k = 0; k < 8; k++) {
-        uint8_t *slot = MainMemory + 0x4000 + k * 0x1000;
+        uint8_t *slot = Ram.MainMemory + 0x4000 + k * 0x1000;
         int32_t &shown = CartridgeBanks.View[k];
         if (view[k] != shown) {
             if (!t->Console && k >= 4) {
@@ -157,9 +157,9 @@ void ShowView() {
         if (view[k] >= 0 && k < lowest) lowest = k;
     }
     if (t->Console)
-        RomBase = 0x4000;
+        AddressMap.RomBase = 0x4000;
     else
-        RomBase = lowest < 8 ? 0x4000 + lowest * 0x1000 : 0xC000;
+        AddressMap.RomBase = lowest < 8 ? 0x4000 + lowest * 0x1000 : 0xC000;
 }
 
 void Select(int bank) {
@@ -228,9 +228,9 @@ void InsertCartridgeData(int type, const uint8_t *bytes, size_t size) {
     const CartridgeType *t = FindCartridgeType(type);
     if (!t) return;
     CartridgeData.assign(bytes, bytes + size);
-    if (t->Console) std::memset(MainMemory + 0x4000, 0, 0x8000);
+    if (t->Console) std::memset(Ram.MainMemory + 0x4000, 0, 0x8000);
     uint8_t ram[0x4000];
-    std::memcpy(ram, MainMemory + 0x8000, sizeof ram);
+    std::memcpy(ram, Ram.MainMemory + 0x8000, sizeof ram);
     CartridgeBanks = CartridgeBankState{};
     std::memcpy(CartridgeBanks.RamUnder, ram, sizeof ram);
     CartridgeBanks.Type = static_cast<uint16_t>(type);
@@ -253,7 +253,7 @@ void CartridgePowerUp() {
     // Everything is shown afresh: the image again, and RAM cleared where the board drives nothing.
     std::fill(std::begin(CartridgeBanks.View), std::end(CartridgeBanks.View), -1);
     std::memset(CartridgeBanks.RamUnder, 0, sizeof CartridgeBanks.RamUnder);
-    if (!t->Console) std::memset(MainMemory + 0x8000, 0, 0x4000);
+    if (!t->Console) std::memset(Ram.MainMemory + 0x8000, 0, 0x4000);
     ShowView();
 }
 

@@ -1,6 +1,6 @@
 // Cartridge boards: the headered image format, the type numbers, and the bank-switched boards of the
 // computers and the 5200 with their registers and the view of the cartridge area they give the CPU.
-// The view is made by copying the visible banks into MainMemory, so the CPU, ANTIC and the memory dumps
+// The view is made by copying the visible banks into Ram.MainMemory, so the CPU, ANTIC and the memory dumps
 // all see memory as it is.
 #pragma once
 #include <cstdint>
@@ -65,7 +65,7 @@ struct CartridgeBankState {
 inline CartridgeBankState CartridgeBanks;
 inline std::vector<uint8_t> CartridgeData;
 
-// Puts a checked image of a known type into the slot and shows its power-up view; RomBase follows.
+// Puts a checked image of a known type into the slot and shows its power-up view; AddressMap.RomBase follows.
 void InsertCartridgeData(int type, const uint8_t *bytes, size_t size);
 // Empties the slot's board (the caller clears the memory it covered).
 void EjectCartridgeData();

@@ -23,14 +23,14 @@ constexpr uint8_t XioRename = 0x20, XioDelete = 0x21, XioLock = 0x23, XioUnlock 
 constexpr int NameTextLimit = 128;
 
 uint8_t Peek(uint16_t address) {
-    return MainMemory[address];
+    return Ram.MainMemory[address];
 }
 uint16_t PeekWord(uint16_t address) {
-    return static_cast<uint16_t>(MainMemory[address] | MainMemory[uint16_t(address + 1)] << 8);
+    return static_cast<uint16_t>(Ram.MainMemory[address] | Ram.MainMemory[uint16_t(address + 1)] << 8);
 }
 // Device answers go to RAM only: a handler cannot write the ROM.
 void Poke(uint16_t address, uint8_t value) {
-    if (address < RomBase) MainMemory[address] = value;
+    if (address < AddressMap.RomBase) Ram.MainMemory[address] = value;
 }
 
 // The file name the IOCB points at, copied out so that it never reads past $FFFF.
@@ -40,7 +40,7 @@ struct NameText {
 NameText NameAt(uint16_t address) {
     NameText text;
     for (int i = 0; i < NameTextLimit; i++)
-        text.Bytes[i] = MainMemory[uint16_t(address + i)];
+        text.Bytes[i] = Ram.MainMemory[uint16_t(address + i)];
     return text;
 }
 

@@ -43,9 +43,9 @@ inline FileDevicesState FileDevices{};
 // A stub of our OS at `address`: only in the OS ROM as mapped, never in RAM or a cartridge.
 inline bool DeviceStubAt(uint16_t address) {
     if (address < 0xE400 || address > 0xFFF0 || Is5200() || OsRomSwitchedOut) return false;
-    const uint8_t function = MainMemory[address + 1];
+    const uint8_t function = Ram.MainMemory[address + 1];
     return function >= DeviceFunctionBase && function < DeviceFunctionBase + DeviceFunctionCount &&
-           MainMemory[address + 2] == 0x60;
+           Ram.MainMemory[address + 2] == 0x60;
 }
 
 struct DeviceAnswer {

@@ -28,17 +28,17 @@ uint16_t Word(const std::vector<uint8_t> &bytes, size_t at) {
     return static_cast<uint16_t>(bytes[at] | bytes[at + 1] << 8);
 }
 
-// A byte stored as the CPU stores it: RAM below RomBase, the write handler above (registers, RAM under
-// a switched-out OS; ROM keeps its bytes).
+// A byte stored as the CPU stores it: RAM below AddressMap.RomBase, the write handler above (registers, RAM
+// under a switched-out OS; ROM keeps its bytes).
 void Store(uint16_t address, uint8_t value) {
-    if (address < RomBase)
-        MainMemory[address] = value;
+    if (address < AddressMap.RomBase)
+        Ram.MainMemory[address] = value;
     else
         HardwareWrite(address, value);
 }
 
 void Push(uint8_t value) {
-    MainMemory[0x0100 + Cpu.SP] = value;
+    Ram.MainMemory[0x0100 + Cpu.SP] = value;
     Cpu.SP = static_cast<uint8_t>(Cpu.SP - 1);
 }
 
@@ -65,7 +65,8 @@ std::string CheckProgramFile(const std::vector<uint8_t> &bytes, std::vector<Prog
             where = "past the top of RAM";
         else if (Overlaps(s, 0xD800, 0xFFFF) || (IsXlFamily() && Overlaps(s, 0xC000, 0xCFFF)))
             where = IsXlFamily() && initBefore ? nullptr : "into the OS ROM";
-        else if (CartridgePresent && RomBase < 0xC000 && Overlaps(s, static_cast<uint16_t>(RomBase), 0xBFFF))
+        else if (Slot.CartridgePresent && AddressMap.RomBase < 0xC000 &&
+                 Overlaps(s, static_cast<uint16_t>(AddressMap.RomBase), 0xBFFF))
             where = "into the cartridge's ROM";
         if (where) {
             std::snprintf(text, sizeof text, "Segment %zu of the program ($%04X-$%04X) loads %s.",
@@ -118,7 +119,7 @@ void InsertProgramDisk(const std::vector<uint8_t> &bytes, const std::string &pat
 }
 
 bool ProgramTrapAt(uint16_t address) {
-    if (MainMemory[address + 1] != ProgramTrapFunction) return false;
+    if (Ram.MainMemory[address + 1] != ProgramTrapFunction) return false;
     if (address == ProgramInitTrap) return ProgramLoad.InInit;
     return address == ProgramBootTrap && !ProgramLoad.Bytes.empty() && DriveOn[1] &&
            DiskImage[1].size() >= sizeof BootSector &&
@@ -129,16 +130,16 @@ void ProgramTrap() {
     RewindBreak(); // the loader's place in the file is not part of the machine
     ProgramLoadState &p = ProgramLoad;
     if (p.InInit) {
-        MainMemory[ProgramInitTrap] = p.Saved[0];
-        MainMemory[ProgramInitTrap + 1] = p.Saved[1];
+        Ram.MainMemory[ProgramInitTrap] = p.Saved[0];
+        Ram.MainMemory[ProgramInitTrap + 1] = p.Saved[1];
         p.InInit = 0;
     } else {
         // The boot: a program owns $A000-$BFFF, so BASIC goes out on the XL/XE.
         if (IsXlFamily()) {
             HardwareWrite(PORTB, static_cast<uint8_t>(PortBLatch | 0x02));
-            MainMemory[BASICF] = 1;
+            Ram.MainMemory[BASICF] = 1;
         }
-        MainMemory[RUNAD] = MainMemory[RUNAD + 1] = 0;
+        Ram.MainMemory[RUNAD] = Ram.MainMemory[RUNAD + 1] = 0;
         p.Position = 2;
         p.FirstStart = 0;
     }
@@ -151,17 +152,17 @@ void ProgramTrap() {
         at += 4;
         if (end < start || at + (end - start) + 1u > bytes.size()) break; // checked before: not reached
         if (p.Position == 2) p.FirstStart = start;
-        MainMemory[INITAD] = MainMemory[INITAD + 1] = 0;
+        Ram.MainMemory[INITAD] = Ram.MainMemory[INITAD + 1] = 0;
         for (uint32_t address = start; address <= end; address++)
             Store(static_cast<uint16_t>(address), bytes[at + (address - start)]);
         p.Position = static_cast<uint32_t>(at + (end - start) + 1u);
-        const uint16_t init = static_cast<uint16_t>(MainMemory[INITAD] | MainMemory[INITAD + 1] << 8);
+        const uint16_t init = static_cast<uint16_t>(Ram.MainMemory[INITAD] | Ram.MainMemory[INITAD + 1] << 8);
         if (init) {
             // JSR (INITAD), returning to the trap at the bottom of the stack page.
-            p.Saved[0] = MainMemory[ProgramInitTrap];
-            p.Saved[1] = MainMemory[ProgramInitTrap + 1];
-            MainMemory[ProgramInitTrap] = 0x02;
-            MainMemory[ProgramInitTrap + 1] = ProgramTrapFunction;
+            p.Saved[0] = Ram.MainMemory[ProgramInitTrap];
+            p.Saved[1] = Ram.MainMemory[ProgramInitTrap + 1];
+            Ram.MainMemory[ProgramInitTrap] = 0x02;
+            Ram.MainMemory[ProgramInitTrap + 1] = ProgramTrapFunction;
             const uint16_t back = ProgramInitTrap - 1;
             Push(static_cast<uint8_t>(back >> 8));
             Push(static_cast<uint8_t>(back & 0xFF));
@@ -172,26 +173,26 @@ void ProgramTrap() {
     }
     // Done: the machine is left as a finished DOS-less boot leaves it (BOOT?, DOSINI, DOSVEC at the
     // program, the cold start over), and the program starts at RUNAD or its first segment.
-    uint16_t run = static_cast<uint16_t>(MainMemory[RUNAD] | MainMemory[RUNAD + 1] << 8);
+    uint16_t run = static_cast<uint16_t>(Ram.MainMemory[RUNAD] | Ram.MainMemory[RUNAD + 1] << 8);
     if (!run) run = p.FirstStart;
-    MainMemory[RUNAD] = static_cast<uint8_t>(run & 0xFF);
-    MainMemory[RUNAD + 1] = static_cast<uint8_t>(run >> 8);
-    MainMemory[DOSVEC] = static_cast<uint8_t>(run & 0xFF);
-    MainMemory[DOSVEC + 1] = static_cast<uint8_t>(run >> 8);
+    Ram.MainMemory[RUNAD] = static_cast<uint8_t>(run & 0xFF);
+    Ram.MainMemory[RUNAD + 1] = static_cast<uint8_t>(run >> 8);
+    Ram.MainMemory[DOSVEC] = static_cast<uint8_t>(run & 0xFF);
+    Ram.MainMemory[DOSVEC + 1] = static_cast<uint8_t>(run >> 8);
     // DOSINI still at the boot sector's RTS, which the program may have loaded over: an RTS of the OS ROM
     // instead (any $60 byte there is one), so that RESET's call of DOSINI returns.
-    if ((MainMemory[DOSINI] | MainMemory[DOSINI + 1] << 8) == BootDosini) {
+    if ((Ram.MainMemory[DOSINI] | Ram.MainMemory[DOSINI + 1] << 8) == BootDosini) {
         for (uint32_t a = 0xFFF9; a >= 0xD800; a--) {
-            if (MainMemory[a] == 0x60) {
-                MainMemory[DOSINI] = static_cast<uint8_t>(a & 0xFF);
-                MainMemory[DOSINI + 1] = static_cast<uint8_t>(a >> 8);
+            if (Ram.MainMemory[a] == 0x60) {
+                Ram.MainMemory[DOSINI] = static_cast<uint8_t>(a & 0xFF);
+                Ram.MainMemory[DOSINI + 1] = static_cast<uint8_t>(a >> 8);
                 break;
             }
         }
     }
-    MainMemory[BOOTQ] |= 1;
-    MainMemory[COLDST] = 0;
+    Ram.MainMemory[BOOTQ] |= 1;
+    Ram.MainMemory[COLDST] = 0;
     const uint8_t powerUpMarks[3] = {0x5C, 0x93, 0x25}; // PUPBT1-3: RESET is a warm start from now on
-    std::memcpy(MainMemory + PUPBT1, powerUpMarks, sizeof powerUpMarks);
+    std::memcpy(Ram.MainMemory + PUPBT1, powerUpMarks, sizeof powerUpMarks);
     Cpu.PC = run;
 }

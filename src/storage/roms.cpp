@@ -59,50 +59,50 @@ LoadResult LoadOsRomFiles() {
     }
 
     if (ConfiguredDevice == 1 && Os800Available)
-        Model = DeviceModel::Atari800;
+        AddressMap.Model = DeviceModel::Atari800;
     else if (ConfiguredDevice == 2 && OsXlAvailable)
-        Model = DeviceModel::Atari800XL;
+        AddressMap.Model = DeviceModel::Atari800XL;
     else if (ConfiguredDevice == 3 && OsXlAvailable)
-        Model = DeviceModel::Atari130XE;
+        AddressMap.Model = DeviceModel::Atari130XE;
     else if (ConfiguredDevice == 4 && Os5200Available)
-        Model = DeviceModel::Atari5200;
+        AddressMap.Model = DeviceModel::Atari5200;
     else if (Os800Available)
-        Model = DeviceModel::Atari800;
+        AddressMap.Model = DeviceModel::Atari800;
     else if (OsXlAvailable)
-        Model = DeviceModel::Atari800XL;
+        AddressMap.Model = DeviceModel::Atari800XL;
     else if (Os5200Available)
-        Model = DeviceModel::Atari5200;
+        AddressMap.Model = DeviceModel::Atari5200;
     else
         return LoadError("Cannot find any operating system ROM files.", true);
     static const char *const Captions[4] = {"Device [400/800]", "Device [800XL]", "Device [130XE]",
                                             "Device [5200]"};
-    SetMenuCaption(MenuDevice, Captions[static_cast<int>(Model)]);
+    SetMenuCaption(MenuDevice, Captions[static_cast<int>(AddressMap.Model)]);
     return LoadOk();
 }
 
 LoadResult InstallOsRom() {
     const char *missing = nullptr;
-    switch (Model) {
+    switch (AddressMap.Model) {
     case DeviceModel::Atari800:
         if (!Os800Available)
             missing = "Cannot open OS file for 400/800.";
         else
-            std::memcpy(MainMemory + 0xD800, Os800Image, sizeof Os800Image);
+            std::memcpy(Ram.MainMemory + 0xD800, Os800Image, sizeof Os800Image);
         break;
     case DeviceModel::Atari5200:
         if (!Os5200Available)
             missing = "Cannot open OS file for 5200.";
         else
-            std::memcpy(MainMemory + 0xF800, Os5200Image, sizeof Os5200Image);
+            std::memcpy(Ram.MainMemory + 0xF800, Os5200Image, sizeof Os5200Image);
         break;
     case DeviceModel::Atari800XL:
     case DeviceModel::Atari130XE:
         if (!OsXlAvailable) {
             missing = "Cannot open OS file for XL/XE.";
         } else {
-            std::memcpy(MainMemory + 0xC000, OsXlImage, sizeof OsXlImage);
-            std::memcpy(XlOsRom, MainMemory + 0xC000, sizeof XlOsRom);
-            std::memcpy(SelfTestRom, MainMemory + 0xD000, sizeof SelfTestRom);
+            std::memcpy(Ram.MainMemory + 0xC000, OsXlImage, sizeof OsXlImage);
+            std::memcpy(XlOsRom, Ram.MainMemory + 0xC000, sizeof XlOsRom);
+            std::memcpy(SelfTestRom, Ram.MainMemory + 0xD000, sizeof SelfTestRom);
             std::memcpy(BasicRom, BasicImage, sizeof BasicRom);
         }
         break;
@@ -115,7 +115,7 @@ LoadResult InstallOsRom() {
     PostMenuEnable(IdRunProgram, true);
     for (int id : {Id400800, Id800XL, Id130XE, Id5200})
         PostMenuCheck(id, false);
-    switch (Model) {
+    switch (AddressMap.Model) {
     case DeviceModel::Atari5200:
         PostMenuCheck(Id5200, true);
         PostMenuEnable(IdInsertSuperRom, false);
@@ -145,11 +145,11 @@ LoadResult LoadCartridgeImage(CartridgeKind kind, const uint8_t *bytes, size_t s
         if (size != static_cast<size_t>(sizes.SizeA)) return LoadError(sizes.SizeMessage);
         EjectCartridgeData();
         for (int bank = 0; bank < 3; bank++)
-            std::memcpy(SuperRomBanks[bank], bytes + bank * 4096, 4096);
-        std::memcpy(MainMemory + 0xB000, bytes + 12288, 4096);
-        std::memset(MainMemory + 0x8000, 0, 0x2000);
-        CartridgeLoadResult = 1;
-        RomBase = 0xA000;
+            std::memcpy(Slot.SuperRomBanks[bank], bytes + bank * 4096, 4096);
+        std::memcpy(Ram.MainMemory + 0xB000, bytes + 12288, 4096);
+        std::memset(Ram.MainMemory + 0x8000, 0, 0x2000);
+        Slot.CartridgeLoadResult = 1;
+        AddressMap.RomBase = 0xA000;
     } else {
         const bool console = kind == CartridgeKind::Console;
         CartridgeHeader header = ParseCartridgeHeader(bytes, size, console);
@@ -181,16 +181,16 @@ LoadResult LoadCartridgeImage(CartridgeKind kind, const uint8_t *bytes, size_t s
                 return LoadError("The cartridge image's size fits several types; the type must be chosen.");
             type = types[0];
         }
-        if (type == 21 && Model != DeviceModel::Atari800)
+        if (type == 21 && AddressMap.Model != DeviceModel::Atari800)
             return LoadError("The right-slot cartridge fits only the 400/800's right slot.");
-        if (type == 1) std::memset(MainMemory + 0x8000, 0, 0x2000);
+        if (type == 1) std::memset(Ram.MainMemory + 0x8000, 0, 0x2000);
         InsertCartridgeData(type, bytes, size);
-        CartridgeLoadResult = type == 2 ? 2 : 1;
+        Slot.CartridgeLoadResult = type == 2 ? 2 : 1;
     }
     RemoveMediaOnPowerUp = 0;
-    CartridgePresent = 1;
+    Slot.CartridgePresent = 1;
     PowerUpRequest = 1;
-    SuperRomActive = kind == CartridgeKind::SuperRom;
+    Slot.SuperRomActive = kind == CartridgeKind::SuperRom;
     return LoadOk();
 }
 
@@ -225,18 +225,18 @@ std::string CartridgeTypeName() {
 
 void RemoveCartridge() {
     EjectCartridgeData();
-    std::memset(MainMemory + 0x8000, 0, 0x4000);
-    if (Is5200()) std::memset(MainMemory + 0x4000, 0, 0x4000);
-    RomBase = 0xC000;
+    std::memset(Ram.MainMemory + 0x8000, 0, 0x4000);
+    if (Is5200()) std::memset(Ram.MainMemory + 0x4000, 0, 0x4000);
+    AddressMap.RomBase = 0xC000;
     RemoveMediaOnPowerUp = 0;
-    CartridgePresent = 0;
+    Slot.CartridgePresent = 0;
     CartridgeName.clear();
     PowerUpRequest = 1;
-    SuperRomActive = 0;
+    Slot.SuperRomActive = 0;
 }
 
 void SelectSuperRomBank(uint16_t address) {
-    if (!SuperRomActive) return;
+    if (!Slot.SuperRomActive) return;
     uint8_t bank;
     switch (address) {
     case 0xD500: bank = 1; break;
@@ -248,37 +248,37 @@ void SelectSuperRomBank(uint16_t address) {
     case 0xD509: bank = 2; break;
     default: return;
     }
-    if (bank == SuperRomBank) return;
-    std::memcpy(MainMemory + 0xA000, SuperRomBanks[bank - 1], 4096);
-    SuperRomBank = bank;
+    if (bank == Slot.SuperRomBank) return;
+    std::memcpy(Ram.MainMemory + 0xA000, Slot.SuperRomBanks[bank - 1], 4096);
+    Slot.SuperRomBank = bank;
 }
 
 void Write5200EmptySlotHeader() {
-    if (!Is5200() || CartridgePresent) return;
+    if (!Is5200() || Slot.CartridgePresent) return;
     static const uint8_t Header[24] = {0x40, 0x40, 0x40, 0x40, 0x15, 0x12, 0x10, 0x10,
                                        0x40, 0x23, 0x2F, 0x2E, 0x33, 0x2F, 0x2C, 0x25,
                                        0x40, 0x40, 0x40, 0x40, 0x59, 0x56, 0x92, 0xFE};
-    std::memcpy(MainMemory + 0xBFE8, Header, sizeof Header);
-    RomBase = 0x4000;
+    std::memcpy(Ram.MainMemory + 0xBFE8, Header, sizeof Header);
+    AddressMap.RomBase = 0x4000;
 }
 
 void RemoveCartridgeOnPowerUp() {
     EjectCartridgeData();
     SetMenuCaption(MenuRom, "ROM [-]");
-    CartridgePresent = 0;
+    Slot.CartridgePresent = 0;
     CartridgeName.clear();
-    SuperRomActive = 0;
+    Slot.SuperRomActive = 0;
     PostMenuEnable(IdRemoveRom, false);
-    RomBase = Is5200() ? 0x4000 : 0xC000;
+    AddressMap.RomBase = Is5200() ? 0x4000 : 0xC000;
 }
 
 void RemoveCartridgeOnModelChange() {
     EjectCartridgeData();
-    std::memset(MainMemory, 0, sizeof MainMemory);
+    std::memset(Ram.MainMemory, 0, sizeof Ram.MainMemory);
     SetMenuCaption(MenuRom, "ROM [-]");
-    CartridgePresent = 0;
+    Slot.CartridgePresent = 0;
     CartridgeName.clear();
-    SuperRomActive = 0;
+    Slot.SuperRomActive = 0;
     RemoveMediaOnPowerUp = 1;
 }
 
@@ -309,10 +309,10 @@ void SetMenuCaptionFromFile(int position, const char *format, const char *fileNa
 void ResetRomState() {
     EjectCartridgeData();
     Os800Available = OsXlAvailable = Os5200Available = 0;
-    CartridgePresent = 0;
+    Slot.CartridgePresent = 0;
     CartridgeName.clear();
-    CartridgeLoadResult = 0;
-    SuperRomActive = 0;
-    SuperRomBank = 0;
-    std::memset(SuperRomBanks, 0, sizeof SuperRomBanks);
+    Slot.CartridgeLoadResult = 0;
+    Slot.SuperRomActive = 0;
+    Slot.SuperRomBank = 0;
+    std::memset(Slot.SuperRomBanks, 0, sizeof Slot.SuperRomBanks);
 }

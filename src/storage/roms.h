@@ -19,24 +19,19 @@ inline std::string Os800FileName, OsXlFileName, BasicFileName, Os5200FileName;
 inline int ConfiguredDevice = 0;
 inline uint8_t Os800Available = 0, OsXlAvailable = 0, Os5200Available = 0;
 
-inline constexpr auto &CartridgePresent = Slot.CartridgePresent;
-inline constexpr auto &CartridgeLoadResult = Slot.CartridgeLoadResult;
-inline constexpr auto &SuperRomActive = Slot.SuperRomActive;
-inline constexpr auto &SuperRomBank = Slot.SuperRomBank;
-inline constexpr auto &SuperRomBanks = Slot.SuperRomBanks;
 constexpr int CartridgeBufferSize = 32768;
 
-// Reads the four OS files named by the configuration and chooses the model (Model); refused when
+// Reads the four OS files named by the configuration and chooses the model (AddressMap.Model); refused when
 // none could be read.
 LoadResult LoadOsRomFiles();
-// Copies the current model's OS into MainMemory; when it is missing, sets QuitRequested and says so.
+// Copies the current model's OS into Ram.MainMemory; when it is missing, sets QuitRequested and says so.
 LoadResult InstallOsRom();
 
 enum class CartridgeKind : uint8_t { Computer, Console, SuperRom };
-// Checks an image's size and puts it into the slot (memory, RomBase, CartridgeLoadResult), then asks
-// for a power-up; a refusal changes nothing.
-// A headered image names its type; a raw one of a plain size (8K, 16K; on the 5200 16K, 32K) loads as
-// before, any other by `type` (the header's type numbers) or by its size when only one type has it.
+// Checks an image's size and puts it into the slot (memory, AddressMap.RomBase, Slot.CartridgeLoadResult),
+// then asks for a power-up; a refusal changes nothing. A headered image names its type; a raw one of a plain
+// size (8K, 16K; on the 5200 16K, 32K) loads as before, any other by `type` (the header's type numbers) or by
+// its size when only one type has it.
 LoadResult LoadCartridgeImage(CartridgeKind kind, const uint8_t *bytes, size_t size, int type = 0);
 // The same from a file; nothing changes unless the whole file was read.
 LoadResult LoadCartridgeFile(CartridgeKind kind, const std::string &path, int type = 0);

@@ -22,7 +22,7 @@ uint8_t SioChecksum(const uint8_t *bytes, int count) {
 
 // IRQST is active low; a source whose enable bit is clear never shows.
 static void RaiseInterrupt(uint8_t bit) {
-    if (Interrupts.IrqEnableMask & bit) MainMemory[IRQST] &= static_cast<uint8_t>(~bit);
+    if (Interrupts.IrqEnableMask & bit) Ram.MainMemory[IRQST] &= static_cast<uint8_t>(~bit);
 }
 
 static void TraceSioEvent(const char *text) {
@@ -31,12 +31,12 @@ static void TraceSioEvent(const char *text) {
 
 // A response replaces whatever the queue held and starts with the next scanline tick.
 static void BeginResponse() {
-    SioQueueIndex = 0;
-    SioDelay = 0;
-    SioQueueLength = 0;
+    Sio.SioQueueIndex = 0;
+    Sio.SioDelay = 0;
+    Sio.SioQueueLength = 0;
 }
 static void Respond(uint16_t entry) {
-    SioQueue[SioQueueLength++] = entry;
+    Sio.SioQueue[Sio.SioQueueLength++] = entry;
 }
 static void RespondData(const uint8_t *bytes, int count) {
     for (int i = 0; i < count; i++)
@@ -46,13 +46,13 @@ static void RespondData(const uint8_t *bytes, int count) {
 
 void SioCommandLine(uint8_t value) {
     uint8_t bit = (value >> 3) & 1;
-    if (CommandLineBit && !bit) {
-        CommandFrameMode = 1;
-        CommandByteCount = 0;
+    if (Sio.CommandLineBit && !bit) {
+        Sio.CommandFrameMode = 1;
+        Sio.CommandByteCount = 0;
     } else {
-        CommandFrameMode = 0;
+        Sio.CommandFrameMode = 0;
     }
-    CommandLineBit = bit;
+    Sio.CommandLineBit = bit;
 }
 
 static void TraceSectorWritten(int sector) {
@@ -64,14 +64,14 @@ static void TraceSectorWritten(int sector) {
 
 static void CompleteDataFrame() {
     uint8_t data[MaxDiskSectorSize];
-    int count = DataFrameLength - 1;
+    int count = Sio.DataFrameLength - 1;
     for (int i = 0; i < count; i++)
-        data[i] = static_cast<uint8_t>(SioQueue[i]);
-    bool checksumGood = SioChecksum(data, count) == SioQueue[count];
-    int d = CurrentDrive;
+        data[i] = static_cast<uint8_t>(Sio.SioQueue[i]);
+    bool checksumGood = SioChecksum(data, count) == Sio.SioQueue[count];
+    int d = Sio.CurrentDrive;
     // Each accepted command takes one frame; after it, or after a refused command, a frame has nowhere to go.
-    int target = WriteSector;
-    WriteSector = 0;
+    int target = Sio.WriteSector;
+    Sio.WriteSector = 0;
     BeginResponse();
     if (!checksumGood || d == 0) {
         Respond(SioNak);
@@ -106,8 +106,8 @@ static void CompleteDataFrame() {
 }
 
 void SioSerOutWrite(uint8_t value) {
-    SioQueueIndex = SioQueueLength;
-    SioDelay = 0;
+    Sio.SioQueueIndex = Sio.SioQueueLength;
+    Sio.SioDelay = 0;
     if (TraceSio) {
         char line[TraceSlotSize];
         FormatText(line, sizeof line, "SIO: SEROUT poked with: $%x", value);
@@ -115,26 +115,26 @@ void SioSerOutWrite(uint8_t value) {
     }
     // The shift register is busy from now on; its "complete" count starts once this byte has left the
     // holding register.
-    MainMemory[IRQST] |= IrqSerialOutputDone;
-    SerOutNeededTimer = 3;
-    SerOutDoneTimer = 0;
+    Ram.MainMemory[IRQST] |= IrqSerialOutputDone;
+    Sio.SerOutNeededTimer = 3;
+    Sio.SerOutDoneTimer = 0;
 
-    if (CommandFrameMode) {
-        if (CommandByteCount > LongestCommandFrame) return; // the program is already ending
-        SioQueue[CommandByteCount++] = value;
-        if (CommandByteCount > LongestCommandFrame) {
+    if (Sio.CommandFrameMode) {
+        if (Sio.CommandByteCount > LongestCommandFrame) return; // the program is already ending
+        Sio.SioQueue[Sio.CommandByteCount++] = value;
+        if (Sio.CommandByteCount > LongestCommandFrame) {
             PostAbortMessage("SIO/checksum error! (shouldn't ever happen.");
             PostQuit();
             return;
         }
-        if (CommandByteCount == 5) ProcessCommandFrame();
+        if (Sio.CommandByteCount == 5) ProcessCommandFrame();
         return;
     }
 
-    if (DataFrameIndex >= SioQueueSize) DataFrameIndex = 0;
-    SioQueue[DataFrameIndex++] = value;
-    if (DataFrameIndex >= DataFrameLength) {
-        DataFrameIndex = 0;
+    if (Sio.DataFrameIndex >= SioQueueSize) Sio.DataFrameIndex = 0;
+    Sio.SioQueue[Sio.DataFrameIndex++] = value;
+    if (Sio.DataFrameIndex >= Sio.DataFrameLength) {
+        Sio.DataFrameIndex = 0;
         CompleteDataFrame();
     }
 }
@@ -237,13 +237,13 @@ bool GeometryOfConfiguration(const uint8_t *block, DiskGeometry *geometry) {
 }
 
 void ProcessCommandFrame() {
-    uint8_t device = static_cast<uint8_t>(SioQueue[0]);
-    uint8_t command = static_cast<uint8_t>(SioQueue[1]);
-    int sector = (SioQueue[2] & 0xFF) | (SioQueue[3] & 0xFF) << 8;
+    uint8_t device = static_cast<uint8_t>(Sio.SioQueue[0]);
+    uint8_t command = static_cast<uint8_t>(Sio.SioQueue[1]);
+    int sector = (Sio.SioQueue[2] & 0xFF) | (Sio.SioQueue[3] & 0xFF) << 8;
     if (device != 0x31 && device != 0x32) return;
     int d = device - 0x30;
     if (!DriveOn[d]) return;
-    CurrentDrive = d;
+    Sio.CurrentDrive = d;
     uint8_t *data = DriveSector(d, sector);
     int length = SectorLength(DiskLayout[d], sector);
 
@@ -269,9 +269,9 @@ void ProcessCommandFrame() {
     }
     case 'O':
         BeginResponse();
-        WriteSector = ConfigurationSector;
-        DataFrameIndex = 0;
-        DataFrameLength = 13;
+        Sio.WriteSector = ConfigurationSector;
+        Sio.DataFrameIndex = 0;
+        Sio.DataFrameLength = 13;
         Respond(SioAck);
         return;
     case 'R':
@@ -292,14 +292,14 @@ void ProcessCommandFrame() {
         DiskTurbo = static_cast<uint8_t>(d);
         BeginResponse();
         // A refused command leaves no sector for a data frame to land in: the frame gets NAK.
-        WriteSector = 0;
+        Sio.WriteSector = 0;
         if (DriveWriteProtect[d] || !data) {
             Respond(SioError);
             return;
         }
-        WriteSector = sector;
-        DataFrameIndex = 0;
-        DataFrameLength = length + 1;
+        Sio.WriteSector = sector;
+        Sio.DataFrameIndex = 0;
+        Sio.DataFrameLength = length + 1;
         TraceSector("SIO: Writing Disk Sector: %d ($%x)", sector);
         Respond(SioAck);
         return;
@@ -330,15 +330,15 @@ static void DeliverEntry(uint16_t entry, bool first) {
                                                "SIO: Data: NAK"};
     static const uint8_t StatusBytes[4] = {'A', 'C', 'E', 'N'};
     bool status = entry >= SioAck;
-    SerinValue = status ? StatusBytes[entry - SioAck] : static_cast<uint8_t>(entry);
-    SerialInputReady = 1;
+    Sio.SerinValue = status ? StatusBytes[entry - SioAck] : static_cast<uint8_t>(entry);
+    Sio.SerialInputReady = 1;
     if (TraceSio) {
         if (first) TraceLine("---");
         if (status) {
             TraceLine(StatusTexts[entry - SioAck]);
         } else {
             char line[TraceSlotSize];
-            FormatText(line, sizeof line, "SIO: Data: SERIN loaded with: $%2x", SerinValue);
+            FormatText(line, sizeof line, "SIO: Data: SERIN loaded with: $%2x", Sio.SerinValue);
             TraceLine(line);
         }
     }
@@ -353,56 +353,58 @@ namespace {
 // The tick with a byte being sent or delivered; kept out of the line start, which calls the tick every
 // line, as its trace buffer would give it a stack frame.
 [[gnu::noinline]] void SioBusyScanlineTick() {
-    if (SerOutNeededTimer > 0) {
-        if (--SerOutNeededTimer == 0) {
-            SerOutDoneTimer = 100;
+    if (Sio.SerOutNeededTimer > 0) {
+        if (--Sio.SerOutNeededTimer == 0) {
+            Sio.SerOutDoneTimer = 100;
             RaiseInterrupt(IrqSerialOutputNeeded);
             TraceSioEvent("SIO: Interrupt raised - OUTPUT DATA NEEDED");
         }
     }
-    if (SerOutDoneTimer > 0 && --SerOutDoneTimer == 0) {
+    if (Sio.SerOutDoneTimer > 0 && --Sio.SerOutDoneTimer == 0) {
         // A status as well as a request: it shows whatever IRQEN holds, which only masks the interrupt.
-        MainMemory[IRQST] &= static_cast<uint8_t>(~IrqSerialOutputDone);
+        Ram.MainMemory[IRQST] &= static_cast<uint8_t>(~IrqSerialOutputDone);
         TraceSioEvent("SIO: Interrupt raised - OUTPUT TRANSMISSION DONE");
     }
 
-    if (SioQueueIndex < SioQueueLength && SioDelay == 0) {
-        SioInFlight = SioQueue[SioQueueIndex++];
-        SioDelay = SioInFlight >= SioAck ? SioStatusDelay : SioDataDelay;
+    if (Sio.SioQueueIndex < Sio.SioQueueLength && Sio.SioDelay == 0) {
+        Sio.SioInFlight = Sio.SioQueue[Sio.SioQueueIndex++];
+        Sio.SioDelay = Sio.SioInFlight >= SioAck ? SioStatusDelay : SioDataDelay;
     }
-    if (SioDelay > 0 && --SioDelay == 0) DeliverEntry(SioInFlight, SioQueueIndex == 1);
+    if (Sio.SioDelay > 0 && --Sio.SioDelay == 0) DeliverEntry(Sio.SioInFlight, Sio.SioQueueIndex == 1);
 }
 
 } // namespace
 
 void SioScanlineTick() {
     // Most lines: no byte being sent, none to deliver.
-    if ((SerOutNeededTimer | SerOutDoneTimer | SioDelay) == 0 && SioQueueIndex >= SioQueueLength) return;
+    if ((Sio.SerOutNeededTimer | Sio.SerOutDoneTimer | Sio.SioDelay) == 0 &&
+        Sio.SioQueueIndex >= Sio.SioQueueLength)
+        return;
     SioBusyScanlineTick();
 }
 
 void ResetSioPowerUp() {
-    SerOutNeededTimer = 0;
-    SerOutDoneTimer = 0;
-    SioDelay = 0;
-    SioQueueIndex = 0;
-    SioQueueLength = 0;
-    DataFrameIndex = 0;
+    Sio.SerOutNeededTimer = 0;
+    Sio.SerOutDoneTimer = 0;
+    Sio.SioDelay = 0;
+    Sio.SioQueueIndex = 0;
+    Sio.SioQueueLength = 0;
+    Sio.DataFrameIndex = 0;
     DriveBusy = 0;
     DiskTurbo = 0;
 }
 
 void ResetSioState() {
     ResetSioPowerUp();
-    std::memset(SioQueue, 0, sizeof SioQueue);
-    SioInFlight = 0;
-    CommandFrameMode = 0;
-    CommandByteCount = 0;
-    CommandLineBit = 0;
-    WriteSector = 0;
-    DataFrameLength = SectorSize + 1;
-    CurrentDrive = 0;
-    SerinValue = 0;
-    SerialInputReady = 0;
+    std::memset(Sio.SioQueue, 0, sizeof Sio.SioQueue);
+    Sio.SioInFlight = 0;
+    Sio.CommandFrameMode = 0;
+    Sio.CommandByteCount = 0;
+    Sio.CommandLineBit = 0;
+    Sio.WriteSector = 0;
+    Sio.DataFrameLength = SectorSize + 1;
+    Sio.CurrentDrive = 0;
+    Sio.SerinValue = 0;
+    Sio.SerialInputReady = 0;
     DriveBusyDeadline = 0;
 }

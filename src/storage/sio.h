@@ -12,28 +12,8 @@ constexpr uint16_t SioAck = 0x100, SioComplete = 0x101, SioError = 0x102, SioNak
 // Scanlines from fetching an entry to its arrival in SERIN.
 constexpr int SioStatusDelay = 200, SioDataDelay = 6;
 
-inline constexpr auto &SioQueue = Sio.SioQueue;
-inline constexpr auto &SioQueueLength = Sio.SioQueueLength;
-inline constexpr auto &SioQueueIndex = Sio.SioQueueIndex;
-inline constexpr auto &SioDelay = Sio.SioDelay;
-inline constexpr auto &SioInFlight = Sio.SioInFlight;
-inline constexpr auto &CommandFrameMode = Sio.CommandFrameMode;
-inline constexpr auto &CommandByteCount = Sio.CommandByteCount;
-inline constexpr auto &CommandLineBit = Sio.CommandLineBit;
-inline constexpr auto &DataFrameIndex = Sio.DataFrameIndex;
-// Bytes of the data frame the drive waits for, checksum included: a sector's length plus one, or the
-// 13 of a drive-configuration block.
-inline constexpr auto &DataFrameLength = Sio.DataFrameLength;
-// Sector of the last accepted Put or Write; 0 when there is none, so a stray data frame is refused.
-// ConfigurationSector marks a frame that carries a drive-configuration block ('O').
+// Sio.WriteSector's mark for a frame that carries a drive-configuration block ('O').
 constexpr int32_t ConfigurationSector = -1;
-inline constexpr auto &WriteSector = Sio.WriteSector;
-// The drive (1 or 2) addressed by the last command frame that reached a drive that is on; 0 before.
-inline constexpr auto &CurrentDrive = Sio.CurrentDrive;
-inline constexpr auto &SerOutNeededTimer = Sio.SerOutNeededTimer;
-inline constexpr auto &SerOutDoneTimer = Sio.SerOutDoneTimer;
-inline constexpr auto &SerinValue = Sio.SerinValue;
-inline constexpr auto &SerialInputReady = Sio.SerialInputReady;
 // The drive's activity for the host (its noise, the wait cursor), timed by the host's clock: not part of
 // the machine, so a state loaded elsewhere or a rebuilt frame does not carry another clock's deadline.
 inline uint8_t DriveBusy = 0;

@@ -23,18 +23,18 @@ constexpr uint8_t ModeFetchShift[19] = {0, 0, 0, 0, 0, 0, 1, 1, 2, 2, 1, 1, 1, 0
 constexpr int FirstProcessedLine = 8, LastProcessedLine = 247;
 constexpr int FrameBufferRow248 = 248 * FrameWidth;
 
-// Rows past the bottom of the FrameBuffer (vertical blank) point here, so nothing writes outside it.
+// Rows past the bottom of Video.FrameBuffer (vertical blank) point here, so nothing writes outside it.
 uint8_t OffscreenRow[FrameWidth];
 
 // CurrentRow may point at OffscreenRow, so pointers are ordered with std::less.
 bool RowBefore(const uint8_t *row, const uint8_t *limit) {
-    return !std::less<const uint8_t *>()(row, FrameBuffer) && std::less<const uint8_t *>()(row, limit);
+    return !std::less<const uint8_t *>()(row, Video.FrameBuffer) && std::less<const uint8_t *>()(row, limit);
 }
 
-// RowBefore the last row, as one unsigned compare of the row's distance from the FrameBuffer.
+// RowBefore the last row, as one unsigned compare of the row's distance from Video.FrameBuffer.
 void AdvanceCurrentRow() {
     const uintptr_t offset =
-        reinterpret_cast<uintptr_t>(CurrentRow) - reinterpret_cast<uintptr_t>(FrameBuffer);
+        reinterpret_cast<uintptr_t>(CurrentRow) - reinterpret_cast<uintptr_t>(Video.FrameBuffer);
     CurrentRow = offset < uintptr_t{(FrameHeight - 1) * FrameWidth} ? CurrentRow + FrameWidth : OffscreenRow;
 }
 
@@ -235,7 +235,7 @@ inline uint16_t TableSource(int width, int fetchClass, int column) {
     const uint64_t setup = DmaSetup();
     if (plan.Setup != setup) [[unlikely]]
         WorkOutPlan(plan, setup);
-    LineDmaCounts = plan.Counts;
+    AnticChip.LineDmaCounts = plan.Counts;
     if (plan.Key != Timing.LineDmaMapKey) ComposeMap(plan);
 }
 
@@ -352,7 +352,7 @@ template <bool Render> void ScanlineStep(AnticStateData &a) {
             if (a.Instruction & 0x40) {
                 // JVB: the rest of the picture is blank until the next frame.
                 if (Render) {
-                    uint8_t *end = FrameBuffer + FrameBufferRow248;
+                    uint8_t *end = Video.FrameBuffer + FrameBufferRow248;
                     if (RowBefore(CurrentRow, end))
                         Fill(CurrentRow, BlankColour(), static_cast<size_t>(end - CurrentRow));
                     ClearPlayfieldCodes();
@@ -414,8 +414,8 @@ void BuildDisplayTrace() {
     FormatText(DisplayTraceLines[1], DisplayTraceLineSize,
                "         Dmactl: $%x Gractl: $%x Prior: $%x Chactl: $%x Hscrol: $%x VScrol: $%x Pmbase: $%x "
                "Chbase: $%x",
-               MainMemory[0xD400], MainMemory[0xD01D], MainMemory[0xD01B], MainMemory[0xD401],
-               MainMemory[0xD404], MainMemory[0xD405], MainMemory[0xD407], Chbase);
+               Ram.MainMemory[0xD400], Ram.MainMemory[0xD01D], Ram.MainMemory[0xD01B], Ram.MainMemory[0xD401],
+               Ram.MainMemory[0xD404], Ram.MainMemory[0xD405], Ram.MainMemory[0xD407], Chbase);
     FormatText(DisplayTraceLines[2], DisplayTraceLineSize,
                "         HposP0: $%x HposP1: $%x HposP2: $%x HposP3: $%x", HposPlayer[0], HposPlayer[1],
                HposPlayer[2], HposPlayer[3]);
@@ -427,24 +427,24 @@ void BuildDisplayTrace() {
 } // namespace
 
 int32_t CurrentRowOffset() {
-    return RowBefore(CurrentRow, FrameBuffer + FrameHeight * FrameWidth)
-               ? static_cast<int32_t>(CurrentRow - FrameBuffer)
+    return RowBefore(CurrentRow, Video.FrameBuffer + FrameHeight * FrameWidth)
+               ? static_cast<int32_t>(CurrentRow - Video.FrameBuffer)
                : -1;
 }
 
 void SetCurrentRowOffset(int32_t offset) {
-    CurrentRow = offset < 0 ? OffscreenRow : FrameBuffer + offset;
+    CurrentRow = offset < 0 ? OffscreenRow : Video.FrameBuffer + offset;
 }
 
 void LatchDmactl() {
-    if (DmactlPending == MainMemory[DMACTL]) return;
+    if (DmactlPending == Ram.MainMemory[DMACTL]) return;
     uint8_t v = DmactlPending;
     DisplayListDma = (v >> 5) & 1;
     SingleLineResolution = (v >> 4) & 1;
     PlayerDma = (v >> 3) & 1;
     MissileDma = (v >> 2) & 1;
     PlayfieldWidth = v & 3;
-    MainMemory[DMACTL] = v;
+    Ram.MainMemory[DMACTL] = v;
     if (PlayfieldWidth == 0) {
         PlayfieldOff = 1; // the geometry keeps its last width
         return;
@@ -485,7 +485,7 @@ void PrepareScanlineInFull() {
 
 void RenderScanline() {
     if (ProcessedScanline()) ScanlineStep<true>(AnticState);
-    FrameStatistics.LineModelDmaCycles += LineDmaCounts.LineDma;
+    FrameStatistics.LineModelDmaCycles += AnticChip.LineDmaCounts.LineDma;
     if (ScanlineRuler && Timing.Scanline == RulerLine) {
         for (int x = 0; x < FrameWidth; x++)
             CurrentRow[x] = RulerColour;
@@ -499,7 +499,7 @@ void ResetAnticFrame() {
     AnticState.InternalMode = 0;
     AnticState.WaitForVblank = 0;
     AnticState.VscrollLine = 0;
-    CurrentRow = FrameBuffer;
+    CurrentRow = Video.FrameBuffer;
     ClearPlayfieldCodes();
 }
 
@@ -523,11 +523,11 @@ void ResetAnticState() {
     ScreenCaptureIndex = 0;
     ScreenCaptureAddress = 0;
     FrameStatistics = FrameStatisticsData{};
-    LineDmaCounts = LineDmaCountsData{};
+    AnticChip.LineDmaCounts = LineDmaCountsData{};
     std::memset(DisplayTraceLines, 0, sizeof DisplayTraceLines);
     std::memset(PlayfieldCodes, 0, sizeof PlayfieldCodes);
     std::memset(CharacterNames, 0, sizeof CharacterNames);
     std::memcpy(Timing.LineDmaMap, RefreshOnlyMap, DmaMapLength + 1);
     Timing.LineDmaMapKey = RefreshOnlySource << 3;
-    CurrentRow = FrameBuffer;
+    CurrentRow = Video.FrameBuffer;
 }

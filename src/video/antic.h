@@ -63,6 +63,6 @@ void ForgetLineDmaPlans();
 // Program-start state of ANTIC, its registers, the register log and the frame statistics.
 void ResetAnticState();
 
-// CurrentRow as a distance from the FrameBuffer, -1 past its bottom row; for a saved machine.
+// CurrentRow as a distance from Video.FrameBuffer, -1 past its bottom row; for a saved machine.
 int32_t CurrentRowOffset();
 void SetCurrentRowOffset(int32_t offset);

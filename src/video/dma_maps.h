@@ -16,7 +16,5 @@ inline char InstructionFetchMap[DmaMapLength + 1];
 // FetchClass by InternalMode (0-18); blank and jump lines have none.
 constexpr uint8_t FetchClassOf[19] = {0, 0, 0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 3, 4, 4, 4, 4, 4, 4};
 
-inline constexpr auto &LineDmaCounts = AnticChip.LineDmaCounts;
-
 // Fills DmaMapTable and the two base maps from their text; run once before the loop starts.
 void BuildDmaMaps();

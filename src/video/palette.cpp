@@ -28,7 +28,7 @@ constexpr const char *PaletteText[128] = {
     "401A02", "702408", "AB511F", "BF7730", "E19344", "F9AD58", "FFC160", "FFD697", // hue F
 };
 
-// The FrameBuffer as last presented. Comparing with it reads a quarter of what comparing with the
+// The Video.FrameBuffer as last presented. Comparing with it reads a quarter of what comparing with the
 // DisplayBuffer would.
 uint8_t PresentedFrame[FrameWidth * FrameHeight];
 
@@ -82,7 +82,7 @@ template <class Row> inline void ForUndoubledRows(Row row) {
 
 void PortableKeep(uint64_t *changed) {
     for (int r = 0; r < FrameHeight; r++) {
-        const uint8_t *src = FrameBuffer + r * FrameWidth;
+        const uint8_t *src = Video.FrameBuffer + r * FrameWidth;
         uint8_t *kept = PresentedFrame + r * FrameWidth;
         int x = 0;
         while (x < FrameWidth && src[x] == kept[x])
@@ -118,7 +118,7 @@ void Sse2Keep(uint64_t *changed) {
     for (int word = 0; word < FrameHeight / 64; word++) {
         uint64_t changedBits = 0, undoubledBits = UndoubledRows[word];
         for (int r = 64 * word; r < 64 * word + 64; r++) {
-            const uint8_t *src = FrameBuffer + r * FrameWidth;
+            const uint8_t *src = Video.FrameBuffer + r * FrameWidth;
             uint8_t *kept = PresentedFrame + r * FrameWidth;
             if (same(load(src), load(kept))) {
                 __m128i differs = _mm_setzero_si128();
@@ -171,7 +171,7 @@ __attribute__((target("avx2"))) void Avx2Keep(uint64_t *changed) {
     for (int word = 0; word < FrameHeight / 64; word++) {
         uint64_t changedBits = 0, undoubledBits = UndoubledRows[word];
         for (int r = 64 * word; r < 64 * word + 64; r++) {
-            const uint8_t *src = FrameBuffer + r * FrameWidth;
+            const uint8_t *src = Video.FrameBuffer + r * FrameWidth;
             uint8_t *kept = PresentedFrame + r * FrameWidth;
             if (Same32(Load32(src), Load32(kept))) {
                 __m256i differs = _mm256_setzero_si256();
@@ -364,10 +364,10 @@ void WriteScreenRgb(uint8_t *out) {
 }
 
 void ClearFrameBuffers() {
-    std::memset(FrameBuffer, 0, sizeof FrameBuffer);
+    std::memset(Video.FrameBuffer, 0, sizeof Video.FrameBuffer);
     std::memset(DisplayBuffer, 0, sizeof DisplayBuffer);
     std::memset(PresentedFrame, 0, sizeof PresentedFrame);
     std::memset(UndoubledRows, 0, sizeof UndoubledRows);
-    CurrentRow = FrameBuffer;
+    CurrentRow = Video.FrameBuffer;
     PictureCleared = 1; // the window may still show what was there: it is painted whole next time
 }

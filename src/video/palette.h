@@ -1,4 +1,4 @@
-// Picture memory: the FrameBuffer the video code draws Atari colour bytes into, its doubled copy the
+// Picture memory: Video.FrameBuffer the video code draws Atari colour bytes into, its doubled copy the
 // window paints, and the fixed palette of the machine's 256 colours.
 #pragma once
 #include <cstdint>
@@ -9,10 +9,9 @@ constexpr int DisplayWidth = 704, DisplayHeight = 512;
 constexpr int DisplayBufferSize = 811008;
 constexpr int FirstShownScanline = 8, ShownScanlines = 240;
 
-inline constexpr auto &FrameBuffer = Video.FrameBuffer;
 inline uint8_t DisplayBuffer[DisplayBufferSize];
 // Row of the current scanline; past row 255 during vertical blank, where nothing is written through it.
-inline uint8_t *CurrentRow = FrameBuffer;
+inline uint8_t *CurrentRow = Video.FrameBuffer;
 
 // Entry v for the colour byte v (hue in bits 4-7, luminance in bits 0-3), as 0xRRGGBB.
 inline uint32_t Palette[256];
@@ -42,7 +41,7 @@ inline DisplayBitmapInfoData DisplayBitmapInfo{};
 void BuildPalette();
 void BuildDisplayBitmapInfo();
 constexpr int MaxPresentRuns = 16;
-// Takes the FrameBuffer as the picture to show, records what changed in PresentedRows for the host's
+// Takes Video.FrameBuffer as the picture to show, records what changed in PresentedRows for the host's
 // repaint and sets FramePaintPending. The DisplayBuffer is its doubling once DoublePresentedFrame has run.
 void PresentFrame();
 // The DisplayBuffer row runs presented since the host last asked for their repaint (as

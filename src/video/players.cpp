@@ -445,7 +445,7 @@ __attribute__((noinline)) void ClearCollisionsOfDrawn(unsigned grafm) {
 inline const uint8_t *PlainGraphics(int scanline) {
     const unsigned single = (Pmbase & 0xF8) * 256u + 0x300 + unsigned(scanline);
     if (!SingleLineResolution || AnticViewDiffers || single + 0x400 > 0xFFFF) return nullptr;
-    return MainMemory + single;
+    return Ram.MainMemory + single;
 }
 
 // Fetches the row's graphics, from plain (as PlainGraphics gives it) or, when that is null, through

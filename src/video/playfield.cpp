@@ -162,7 +162,7 @@ struct Pen {
         Put(Splat(clear) ^ (mask & Splat(set ^ clear)),
             Splat(clearCode) ^ (mask & Splat(setCode ^ clearCode)));
     }
-    // One bit per pixel, `width` FrameBuffer pixels per bit.
+    // One bit per pixel, `width` Video.FrameBuffer pixels per bit.
     void PutBits(uint8_t byte, int width, uint8_t set, uint8_t clear, uint8_t setCode, uint8_t clearCode) {
         if (width == 1) {
             PutMasked(Masks.Wide1[byte], set, clear, setCode, clearCode);
@@ -176,7 +176,7 @@ struct Pen {
     }
 };
 
-// Two bits per pixel: the patterns of the four values, two FrameBuffer pixels each.
+// Two bits per pixel: the patterns of the four values, two Video.FrameBuffer pixels each.
 struct PairPatterns {
     uint64_t Colour[4], Code[4];
     void Set(int v, uint16_t colours, uint16_t codes) {
@@ -188,7 +188,7 @@ struct PairPatterns {
     }
 };
 
-// A byte of four two-bit pixels, `width` (2, 4 or 8) FrameBuffer pixels each.
+// A byte of four two-bit pixels, `width` (2, 4 or 8) Video.FrameBuffer pixels each.
 inline void PutPairs(Pen &pen, uint8_t byte, int width, const PairPatterns &p) {
     int v0 = byte >> 6, v1 = (byte >> 4) & 3, v2 = (byte >> 2) & 3, v3 = byte & 3;
     if (width == 2) {
@@ -249,10 +249,10 @@ PairPatterns StandardPairs() {
     }
     int before = wrap + 1 - (start & wrap); // names before the wrap
     if (before >= names) {
-        std::memcpy(CharacterNames, MainMemory + start, static_cast<size_t>(names));
+        std::memcpy(CharacterNames, Ram.MainMemory + start, static_cast<size_t>(names));
     } else {
-        std::memcpy(CharacterNames, MainMemory + start, static_cast<size_t>(before));
-        std::memcpy(CharacterNames + before, MainMemory + (start & ~wrap),
+        std::memcpy(CharacterNames, Ram.MainMemory + start, static_cast<size_t>(before));
+        std::memcpy(CharacterNames + before, Ram.MainMemory + (start & ~wrap),
                     static_cast<size_t>(names - before));
     }
 }
@@ -329,18 +329,18 @@ template <int Inverse, typename ShapeOf>
     pen = p;
 }
 
-// The shape bytes of a mode 2 scanline's row for one CHBASE and CHACTL straight from MainMemory (add name
+// The shape bytes of a mode 2 scanline's row for one CHBASE and CHACTL straight from Ram.MainMemory (add name
 // AND $7F times 8), or null when the row lies outside the shapes or ANTIC sees another bank there.
 inline const uint8_t *Mode2Shapes(uint8_t chbase, uint8_t chactl) {
     int ll = AnticState.LinesLeft, base = (chbase & 0xFC) * 256;
     int row = chactl & 4 ? ll - 1 : 8 - ll;
     if (row < 0 || row > 7 || (AnticViewDiffers && (base & 0xC000) == 0x4000)) return nullptr;
-    return MainMemory + base + row;
+    return Ram.MainMemory + base + row;
 }
 
-// Mode 2 characters `from` to `to` whose CHBASE and CHACTL hold for them, shapes straight from MainMemory:
-// the common text line. False, drawing nothing, when the row lies outside the shapes or ANTIC sees another
-// bank there.
+// Mode 2 characters `from` to `to` whose CHBASE and CHACTL hold for them, shapes straight from
+// Ram.MainMemory: the common text line. False, drawing nothing, when the row lies outside the shapes or ANTIC
+// sees another bank there.
 [[gnu::always_inline]] inline bool PutCommonMode2Run(int from, int to, uint8_t chbase, uint8_t chactl,
                                                      Pen &pen) {
     const uint8_t *shapes = Mode2Shapes(chbase, chactl);
@@ -356,7 +356,7 @@ inline const uint8_t *Mode2Shapes(uint8_t chbase, uint8_t chactl) {
     return true;
 }
 
-// A whole mode 2 row of `count` (a multiple of four) characters from shapes straight from MainMemory, 16
+// A whole mode 2 row of `count` (a multiple of four) characters from shapes straight from Ram.MainMemory, 16
 // bytes of pixels a store: what PutHiresCharacters draws, with no run edges to handle.
 template <int Inverse>
 [[gnu::always_inline]] inline void PutTextRowSse2(const uint8_t *shapes, const NameTableData &t, int count,
@@ -392,8 +392,8 @@ template <int Inverse>
 
 void DrawHiresCharacters(uint8_t mode, int count, Pen pen);
 
-// The rows of CHBASE and CHACTL in CarriedRows: with neither bit set, both hold one value across the line
-// and their entries need no look.
+// The rows of CHBASE and CHACTL in AnticChip.CarriedRows: with neither bit set, both hold one value across
+// the line and their entries need no look.
 constexpr unsigned TextLogRows = 1u << LogChbase | 1u << LogChactl;
 
 // Whether CHBASE and CHACTL hold their cycle 16 values up to cycle 111 (every cycle a row samples), as
@@ -414,13 +414,13 @@ constexpr unsigned TextLogRows = 1u << LogChbase | 1u << LogChactl;
 }
 
 // A mode 2 row. The common one (one CHBASE and one CHACTL at every cycle a row samples, shapes straight from
-// MainMemory: the checks of DrawHiresCharacters and PutCommonMode2Run) is drawn here, any other by
+// Ram.MainMemory: the checks of DrawHiresCharacters and PutCommonMode2Run) is drawn here, any other by
 // DrawHiresCharacters.
 [[gnu::noinline]] void DrawMode2RowSse2(int count, Pen pen) {
     uint8_t chactl = LineRegisterLog[LogChactl][16];
     const uint8_t *shapes = Mode2Shapes(LineRegisterLog[LogChbase][16], chactl);
-    if (((CarriedRows & TextLogRows) && !None(LogChanges(LogChbase) | LogChanges(LogChactl))) || count & 3 ||
-        !shapes) {
+    if (((AnticChip.CarriedRows & TextLogRows) && !None(LogChanges(LogChbase) | LogChanges(LogChactl))) ||
+        count & 3 || !shapes) {
         DrawHiresCharacters(2, count, pen);
         return;
     }
@@ -558,7 +558,7 @@ NameCodesData NameCodes;
 [[gnu::target("avx2")]] void DrawMode2RowAvx2(int count, Pen pen) {
     uint8_t chactl = LineRegisterLog[LogChactl][16];
     const uint8_t *shapes = Mode2Shapes(LineRegisterLog[LogChbase][16], chactl);
-    if (((CarriedRows & TextLogRows) && !TextRegistersStandAvx2()) || count & 3 || !shapes) {
+    if (((AnticChip.CarriedRows & TextLogRows) && !TextRegistersStandAvx2()) || count & 3 || !shapes) {
         DrawHiresCharacters(2, count, pen);
         return;
     }
@@ -624,10 +624,10 @@ void PutHiresRun(uint8_t mode, int from, int to, uint8_t chbase, uint8_t chactl,
     });
 }
 
-// What PutHiresCharacters draws for a mode 2 row, shapes straight from MainMemory, without the per-run
+// What PutHiresCharacters draws for a mode 2 row, shapes straight from Ram.MainMemory, without the per-run
 // set-up: the colours and tables are taken once for the row, the shapes pointer once per run.
 struct TextRow {
-    const uint8_t *Shapes; // MainMemory + base + row of the current run
+    const uint8_t *Shapes; // Ram.MainMemory + base + row of the current run
     const uint16_t *Offset;
     const uint8_t *Lanes;   // eight bytes a name
     uint64_t Clear, Differ; // splats of the unlit colour and of lit XOR unlit
@@ -681,7 +681,7 @@ template <int Width, int Inverse>
 }
 
 // Characters `from` to `to` with one CHBASE and one CHACTL, or false where their shapes do not come
-// straight from MainMemory.
+// straight from Ram.MainMemory.
 template <int Width>
 [[gnu::always_inline]] inline bool PutTextRun(TextRow &r, const NameTableData &t, Pen pen, int from, int to,
                                               uint8_t chbase, uint8_t chactl) {
@@ -732,7 +732,7 @@ inline TextRow TextRowOf(const NameTableData &t) {
 }
 
 // A mode 2 row whose CHBASE or CHACTL changes: each run of characters that sample one CHBASE and one CHACTL
-// drawn by PutTextRange, or by PutHiresRun where its shapes do not come straight from MainMemory. False,
+// drawn by PutTextRange, or by PutHiresRun where its shapes do not come straight from Ram.MainMemory. False,
 // drawing nothing, when a character would sample past the log's last cycle.
 template <int Width> [[gnu::always_inline]] inline bool DrawTextRuns(int count, Pen pen) {
     const uint8_t *chbases = LineRegisterLog[LogChbase], *chactls = LineRegisterLog[LogChactl];
@@ -761,7 +761,7 @@ template <int Width> [[gnu::always_inline]] inline bool DrawTextRuns(int count, 
 
 // Modes 2 and 3: the row split into runs of characters that sample one CHBASE and one CHACTL.
 [[gnu::noinline]] void DrawHiresCharacters(uint8_t mode, int count, Pen pen) {
-    if (!(CarriedRows & TextLogRows) || None(LogChanges(LogChbase) | LogChanges(LogChactl))) {
+    if (!(AnticChip.CarriedRows & TextLogRows) || None(LogChanges(LogChbase) | LogChanges(LogChactl))) {
         PutHiresRun(mode, 0, count, LineRegisterLog[LogChbase][16], LineRegisterLog[LogChactl][16], pen);
         return;
     }
@@ -791,7 +791,7 @@ struct PairBitMasks {
 };
 constexpr PairBitMasks PairMasks;
 
-// A four-colour character row with its shapes straight from MainMemory: the values 0-3 of a colour clock
+// A four-colour character row with its shapes straight from Ram.MainMemory: the values 0-3 of a colour clock
 // give background, PF0, PF1 and PF2 (codes 0, 1, 2, 4), or PF3 (code 8) for 3 in an inverse name. The
 // colours are kept as the background and what turns it into each of the others.
 struct FourColourRow {
@@ -869,12 +869,12 @@ void DrawColourCharacters(uint8_t mode, int count, Pen pen) {
     const AnticStateData &a = AnticState;
     int ll = a.LinesLeft;
     int cycle = PlayfieldGeometry.SampleStartCycle;
-    bool upsideDown = MainMemory[0xD401] & 4; // modes 4-7 use CHACTL as last written
+    bool upsideDown = Ram.MainMemory[0xD401] & 4; // modes 4-7 use CHACTL as last written
 
-    // The common line: one character set for the whole row, shapes straight from MainMemory.
+    // The common line: one character set for the whole row, shapes straight from Ram.MainMemory.
     const uint8_t *shapes = nullptr;
     int step = mode <= 5 ? 2 : 4;
-    if (!(CarriedRows & 1u << LogChbase) ||
+    if (!(AnticChip.CarriedRows & 1u << LogChbase) ||
         Uniform(LogChbase, cycle, std::min(cycle + step * (count - 1), 113))) {
         uint8_t chbase = LoggedAt(LogChbase, cycle);
         int row;
@@ -884,7 +884,7 @@ void DrawColourCharacters(uint8_t mode, int count, Pen pen) {
             row = upsideDown ? (ll - 1) / 2 : (16 - ll) / 2;
         int base = (chbase & (mode <= 5 ? 0xFC : 0xFE)) * 256;
         if (row >= 0 && row <= 7 && !(AnticViewDiffers && (base & 0xC000) == 0x4000))
-            shapes = MainMemory + base + row;
+            shapes = Ram.MainMemory + base + row;
     }
     if (mode <= 5) {
         if (shapes && !(count & 3)) {
@@ -930,7 +930,7 @@ void DrawColourCharacters(uint8_t mode, int count, Pen pen) {
         return Pixels16{} + Splat(static_cast<uint8_t>(LineRegisterLog[LogColpf0 + n][c] ^ ColBk));
     };
     constexpr unsigned ColourRows = 1u << LogColpf0 | 1u << LogColpf1 | 1u << LogColpf2 | 1u << LogColpf3;
-    if (!(CarriedRows & ColourRows) ||
+    if (!(AnticChip.CarriedRows & ColourRows) ||
         None(LogChanges(LogColpf0) | LogChanges(LogColpf1) | LogChanges(LogColpf2) | LogChanges(LogColpf3))) {
         Pixels16 differ[4];
         for (int n = 0; n < 4; n++)

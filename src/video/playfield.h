@@ -1,4 +1,4 @@
-// Playfield rendering: ANTIC modes 2-15 and GTIA modes 9-11 into the current FrameBuffer row.
+// Playfield rendering: ANTIC modes 2-15 and GTIA modes 9-11 into the current Video.FrameBuffer row.
 #pragma once
 #include <cstdint>
 

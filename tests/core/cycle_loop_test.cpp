@@ -19,7 +19,7 @@ constexpr uint16_t VCOUNT = 0xD40B;
 
 // A long run of NOPs: every instruction takes two free cycles, so the PC counts the CPU's cycles.
 void LoadNopSlide(uint16_t from, uint16_t to) {
-    std::memset(MainMemory + from, 0xEA, to - from);
+    std::memset(Ram.MainMemory + from, 0xEA, to - from);
 }
 
 } // namespace
@@ -192,7 +192,7 @@ TEST(PowerUp, KeepsRegistersAndTheInstructionInProgress) {
     EXPECT_EQ(Cpu.OtherFlags, FlagI);
     EXPECT_EQ(Cpu.PC, TestResetAddress);
     EXPECT_EQ(Timing.FrameCycle, 0);
-    EXPECT_EQ(MainMemory[IRQST], 0xF7); // only "output complete": nothing is being sent
+    EXPECT_EQ(Ram.MainMemory[IRQST], 0xF7); // only "output complete": nothing is being sent
     EXPECT_EQ(ColBk, 0);
     RunTestCycles(2);
     EXPECT_EQ(ColBk, 0x56) << "the pending store finishes after the power-up";
@@ -270,14 +270,14 @@ TEST(ScreenCapture, Mode12ShowsEachByteAsItWasAtItsFetch) {
         PowerUpTestMachine();
         // Display list: a mode 2 line (scanlines 8-15), a mode 12 line (16), then JVB.
         LoadBytes(0x3000, {0x42, 0x00, 0x41, 0x4C, 0x00, 0x40, 0x41, 0x00, 0x30});
-        std::memset(MainMemory + 0x4000, 0x00, 20);
+        std::memset(Ram.MainMemory + 0x4000, 0x00, 20);
         HardwareWrite(0xD016, 0x22); // COLPF0
         HardwareWrite(0xD402, 0x00);
         HardwareWrite(0xD403, 0x30);
         HardwareWrite(0xD400, 0x22); // normal playfield, display list DMA
         RunTestFrames(1);
         RunToBeam(16, 60);
-        std::memset(MainMemory + 0x4000, 0xFF, 20); // as a store in the middle of the fetches would
+        std::memset(Ram.MainMemory + 0x4000, 0xFF, 20); // as a store in the middle of the fetches would
         if (stepped)
             StepTestCycles(CyclesPerLine);
         else
@@ -313,8 +313,8 @@ TEST(ScreenCapture, Mode12ShowsEveryByteOfItsOwnLine) {
             LoadBytes(0x3000, {0x42, 0x00, 0x41, 0x4C, static_cast<uint8_t>(c.screen),
                                static_cast<uint8_t>(c.screen >> 8), 0x41, 0x00, 0x30});
             for (int b = 0; b < 40; b++) {
-                MainMemory[(c.screen + b) & 0xFFFF] = left(b) ? 0xF0 : 0x0F;
-                MainMemory[0x4100 + b] = left(b) ? 0x0F : 0xF0;
+                Ram.MainMemory[(c.screen + b) & 0xFFFF] = left(b) ? 0xF0 : 0x0F;
+                Ram.MainMemory[0x4100 + b] = left(b) ? 0x0F : 0xF0;
             }
             // STA WSYNC; LDX #delay; DEX; BNE back to DEX; JMP back to STA
             const uint8_t delay = static_cast<uint8_t>(c.wsyncDelay);

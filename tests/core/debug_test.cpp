@@ -27,12 +27,12 @@ struct MachineView {
 };
 
 MachineView View() {
-    return {std::vector<uint8_t>(MainMemory, MainMemory + sizeof MainMemory),
-            std::vector<uint8_t>(FrameBuffer, FrameBuffer + sizeof FrameBuffer),
+    return {std::vector<uint8_t>(Ram.MainMemory, Ram.MainMemory + sizeof Ram.MainMemory),
+            std::vector<uint8_t>(Video.FrameBuffer, Video.FrameBuffer + sizeof Video.FrameBuffer),
             Cpu,
             Timing.FrameCycle,
             Timing.CyclesLeft,
-            OpcodesExecuted};
+            OpcodeCount.OpcodesExecuted};
 }
 
 void StartBusyMachine() {
@@ -56,7 +56,7 @@ void Record(const char *why) {
     Log.Why.push_back(why);
     Log.Pc.push_back(Cpu.PC);
     Log.CyclesLeft.push_back(Timing.CyclesLeft);
-    Log.Byte81.push_back(MainMemory[0x81]);
+    Log.Byte81.push_back(Ram.MainMemory[0x81]);
     if (static_cast<int>(Log.Why.size()) >= Log.Limit) DeleteAllStops();
 }
 
@@ -117,7 +117,7 @@ TEST_F(DebugTest, ExecuteBreakStopsBeforeItsInstruction) {
 TEST_F(DebugTest, WriteWatchStopsAfterTheStoreHasLanded) {
     StartBusyMachine();
     Log.Limit = 1;
-    const uint8_t before = MainMemory[0x81];
+    const uint8_t before = Ram.MainMemory[0x81];
     AddStop({0, StopKind::Write, 0x81, 0x81, StopRegister::A, 0});
     EXPECT_EQ(RunMachineCycles(5 * 29868), LoopExit::None);
     ASSERT_EQ(Log.Why.size(), 1u);

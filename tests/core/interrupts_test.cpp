@@ -21,7 +21,7 @@ constexpr uint16_t AUDF1 = 0xD200, AUDF2 = 0xD202, AUDF4 = 0xD206, AUDCTL = 0xD2
 int LinesUntilIrqBit(uint8_t bit, int limit) {
     for (int n = 1; n <= limit; n++) {
         RunTestLines(1);
-        if (!(MainMemory[IRQST] & bit)) return n;
+        if (!(Ram.MainMemory[IRQST] & bit)) return n;
     }
     return -1;
 }
@@ -110,7 +110,7 @@ TEST(PokeyTimers, ThreeTimersTogetherKeepTheirOwnPeriods) {
         for (int line = 1; line <= p.lines; line++) {
             RunTestLines(1);
             for (int i = 0; i < 3; i++) {
-                const bool signalled = !(MainMemory[IRQST] & bits[i]);
+                const bool signalled = !(Ram.MainMemory[IRQST] & bits[i]);
                 ASSERT_EQ(signalled, line % periods[i] == 0)
                     << "AUDF1 " << int(p.audf1) << ", timer bit " << int(bits[i]) << ", line " << line;
             }
@@ -141,7 +141,7 @@ TEST(Irq, MaskedByIAndEnteredInThePassOfCli) {
     LoadBytes(0x3010, {0x58, 0x4C, 0x11, 0x30});
     Cpu.PC = 0x3000;
     Interrupts.IrqEnableMask = IrqTimer1;
-    MainMemory[IRQST] = 0xFF & ~IrqTimer1;
+    Ram.MainMemory[IRQST] = 0xFF & ~IrqTimer1;
     ASSERT_TRUE(Cpu.OtherFlags & FlagI);
     ASSERT_TRUE(RunUntilPc(0x3000, 5000));
     RunTestCycles(1000);
@@ -151,8 +151,8 @@ TEST(Irq, MaskedByIAndEnteredInThePassOfCli) {
         RunTestCycles(1);
     EXPECT_EQ(Cpu.PC, TestIdleIrq) << "entered in the pass in which CLI ran";
     EXPECT_TRUE(Cpu.OtherFlags & FlagI);
-    uint16_t pushed = static_cast<uint16_t>(MainMemory[0x100 + static_cast<uint8_t>(Cpu.SP + 2)] |
-                                            MainMemory[0x100 + static_cast<uint8_t>(Cpu.SP + 3)] << 8);
+    uint16_t pushed = static_cast<uint16_t>(Ram.MainMemory[0x100 + static_cast<uint8_t>(Cpu.SP + 2)] |
+                                            Ram.MainMemory[0x100 + static_cast<uint8_t>(Cpu.SP + 3)] << 8);
     EXPECT_EQ(pushed, 0x3011) << "return address after the CLI";
 }
 
@@ -171,11 +171,11 @@ TEST(Irq, KeyHeldDownRaisesOneKeyboardInterrupt) {
         for (uint8_t k : c.keys)
             HostKeyDown[k] = 1;
         RunTestLines(118 + 76);
-        EXPECT_EQ(MainMemory[IRQST] & (IrqKeyboard | IrqBreakKey), (IrqKeyboard | IrqBreakKey) & ~c.bit)
+        EXPECT_EQ(Ram.MainMemory[IRQST] & (IrqKeyboard | IrqBreakKey), (IrqKeyboard | IrqBreakKey) & ~c.bit)
             << "first tick after the key went down";
         AcknowledgeIrq(IrqKeyboard | IrqBreakKey);
         RunTestLines(3 * 118);
-        EXPECT_TRUE(MainMemory[IRQST] & c.bit) << "the same key still held";
+        EXPECT_TRUE(Ram.MainMemory[IRQST] & c.bit) << "the same key still held";
         ReleaseAllHostKeys();
     }
 }
@@ -194,11 +194,11 @@ TEST(Nmi, DliRaisesNmistAtCycle9AndIsEnteredOnePassLater) {
         DisableDlis = c.disableDlis;
         int line = FindDliLine();
         ASSERT_GE(line, 8);
-        MainMemory[NMIST] = 0;
+        Ram.MainMemory[NMIST] = 0;
         RunToBeam(line, 9);
-        EXPECT_EQ(MainMemory[NMIST], 0) << "before cycle 9";
+        EXPECT_EQ(Ram.MainMemory[NMIST], 0) << "before cycle 9";
         RunTestCycles(1);
-        EXPECT_EQ(MainMemory[NMIST], c.disableDlis ? 0 : 0x80);
+        EXPECT_EQ(Ram.MainMemory[NMIST], c.disableDlis ? 0 : 0x80);
         EXPECT_NE(Cpu.PC, TestIdleNmi);
         RunTestCycles(1);
         EXPECT_EQ(Cpu.PC == TestIdleNmi, c.entered);
@@ -223,9 +223,9 @@ TEST(Nmi, VbiAtScanline248AndTheResetKey) {
         HardwareWrite(NMIEN_, c.nmien);
         HostKeyDown[VK_F12] = c.f12;
         RunToBeam(247, 113);
-        EXPECT_EQ(MainMemory[NMIST], 0);
+        EXPECT_EQ(Ram.MainMemory[NMIST], 0);
         RunTestCycles(1); // the pass whose advance starts line 248 reaches the VBLANK point
-        EXPECT_EQ(MainMemory[NMIST], c.nmist);
+        EXPECT_EQ(Ram.MainMemory[NMIST], c.nmist);
         RunTestCycles(1);
         EXPECT_EQ(Cpu.PC == TestIdleNmi, c.entered);
         HostKeyDown[VK_F12] = 0;
@@ -267,13 +267,13 @@ TEST(Nmi, IncAndDecOfNmienTurnNmisOffAndOn) {
     ASSERT_EQ(Peek(0x83), 0xFF);
     EXPECT_EQ(Peek(0x81), 0);
     EXPECT_GE(Peek(0x82), 2);
-    EXPECT_EQ(MainMemory[NMIEN_], 0xFE);
+    EXPECT_EQ(Ram.MainMemory[NMIEN_], 0xFE);
 }
 
 // Output complete is a live status in IRQST bit 3: a program that enables only "output needed" sees it.
 TEST(Irq, SerialSendPollsOutputCompleteWithOnlyOutputNeededEnabled) {
     PowerUpTestMachine();
-    EXPECT_EQ(MainMemory[IRQST] & 0x08, 0) << "nothing to send at power-up";
+    EXPECT_EQ(Ram.MainMemory[IRQST] & 0x08, 0) << "nothing to send at power-up";
     ASSERT_TRUE(LoadTestProgram("serial_done_poll"));
     RunTestFrames(3);
     EXPECT_EQ(Peek(0x80) & 0x08, 0x08) << "sending";

@@ -48,7 +48,7 @@ struct Snapshot {
 // Checkpoints keep the registers, timing and the first pages; the last one keeps the whole machine.
 Snapshot Take(bool full) {
     Snapshot s{};
-    s.Memory.assign(MainMemory, MainMemory + 0x200);
+    s.Memory.assign(Ram.MainMemory, Ram.MainMemory + 0x200);
     if (full) {
         s.Whole = std::make_shared<MachineState>();
         CaptureMachine(*s.Whole);
@@ -60,7 +60,7 @@ Snapshot Take(bool full) {
     s.Timing = Timing;
     s.Interrupts = Interrupts;
     std::memcpy(s.Collisions, CollisionBytes, 16);
-    s.Opcodes = OpcodesExecuted;
+    s.Opcodes = OpcodeCount.OpcodesExecuted;
     s.Stolen = FrameStatistics.DmaCyclesStolen;
     s.DlisServiced = FrameStatistics.DlisServiced;
     s.Wsync = FrameStatistics.WsyncWrites;
@@ -157,11 +157,11 @@ TEST(LoopEquivalence, FunctionalTestImageReachesItsSuccessLoopInTheLoop) {
     PowerUpTestMachine();
     FILE *file = fopen(VANTREL_TESTDATA_DIR "/6502-functional-test/6502_functional_test.bin", "rb");
     ASSERT_NE(file, nullptr);
-    ASSERT_EQ(fread(MainMemory, 1, sizeof MainMemory, file), sizeof MainMemory);
+    ASSERT_EQ(fread(Ram.MainMemory, 1, sizeof Ram.MainMemory, file), sizeof Ram.MainMemory);
     fclose(file);
     // The image covers the register window too: no display DMA, no interrupts, plain RAM throughout.
-    MainMemory[0xD400] = MainMemory[0xD40E] = 0;
-    RomBase = 0x10000;
+    Ram.MainMemory[0xD400] = Ram.MainMemory[0xD40E] = 0;
+    AddressMap.RomBase = 0x10000;
     HardwareReadLow = 0xFFFF, HardwareReadHigh = 0x0000;
     Cpu.PC = 0x0400;
     // Success and failure alike end in an instruction that jumps or branches to itself, and stays there.
@@ -201,7 +201,7 @@ TEST(LoopEquivalence, MapChangedByTheRenderCountsEachPartOfTheLineUnderItsOwnMap
             if (a.LinesLeft == 0 && !a.WaitForVblank && Timing.Scanline >= 8 && Timing.Scanline < 248) {
                 // A mode 2 line with LMS becomes 8 blank lines, a blank line's instruction mode 2: maps
                 // that steal quite different cycles before the render.
-                uint8_t &instruction = MainMemory[a.DisplayListCounter];
+                uint8_t &instruction = Ram.MainMemory[a.DisplayListCounter];
                 if (instruction == 0xC2 || instruction == 0x70) {
                     instruction = instruction == 0xC2 ? 0x70 : 0x02;
                     rewritten++;

@@ -39,13 +39,13 @@ void ProvideOs(DeviceModel model) {
 
 bool AllBytes(uint32_t from, uint32_t to, uint8_t value) {
     for (uint32_t a = from; a < to; a++)
-        if (MainMemory[a] != value) return false;
+        if (Ram.MainMemory[a] != value) return false;
     return true;
 }
 
 bool NoByte(uint32_t from, uint32_t to, uint8_t value) {
     for (uint32_t a = from; a < to; a++)
-        if (MainMemory[a] == value) return false;
+        if (Ram.MainMemory[a] == value) return false;
     return true;
 }
 
@@ -61,27 +61,27 @@ bool PowerUpAndReset() {
 TEST(PowerUpEntries, PowerUpClearsRamBelowRomBaseAndTheRegisters) {
     PowerUpTestMachine();
     ProvideOs(DeviceModel::Atari800);
-    std::memset(MainMemory, 0xAA, sizeof MainMemory);
+    std::memset(Ram.MainMemory, 0xAA, sizeof Ram.MainMemory);
     ASSERT_TRUE(PowerUpAndReset());
     EXPECT_TRUE(AllBytes(0x0000, 0xC000, 0x00));
     EXPECT_TRUE(AllBytes(0xC000, 0xD000, 0xAA)) << "not RAM on the 400/800: left alone";
     EXPECT_TRUE(NoByte(0xD000, 0xD800, 0xAA)) << "the register area is cleared";
-    EXPECT_EQ(MainMemory[NMIST], 0x00);
-    EXPECT_EQ(MainMemory[IRQST], 0xF7); // only "output complete": nothing is being sent
-    EXPECT_EQ(MainMemory[0xD800], 0xC5) << "the OS image";
+    EXPECT_EQ(Ram.MainMemory[NMIST], 0x00);
+    EXPECT_EQ(Ram.MainMemory[IRQST], 0xF7); // only "output complete": nothing is being sent
+    EXPECT_EQ(Ram.MainMemory[0xD800], 0xC5) << "the OS image";
     EXPECT_EQ(Cpu.PC, OsEntry);
 }
 
 TEST(PowerUpEntries, ModelChangeClearsAllMemory) {
     PowerUpTestMachine();
     ProvideOs(DeviceModel::Atari800);
-    std::memset(MainMemory, 0xAA, sizeof MainMemory);
+    std::memset(Ram.MainMemory, 0xAA, sizeof Ram.MainMemory);
     SelectModel();
     EXPECT_EQ(RemoveMediaOnPowerUp, 1);
     ASSERT_TRUE(PowerUpAndReset());
     EXPECT_TRUE(AllBytes(0x0000, 0xD000, 0x00));
     EXPECT_TRUE(NoByte(0x0000, 0x10000, 0xAA));
-    EXPECT_EQ(MainMemory[0xD800], 0xC5);
+    EXPECT_EQ(Ram.MainMemory[0xD800], 0xC5);
 }
 
 TEST(PowerUpEntries, XlResetKeyAfterAModelChangeKeepsRam) {
@@ -90,12 +90,12 @@ TEST(PowerUpEntries, XlResetKeyAfterAModelChangeKeepsRam) {
     ProvideOs(DeviceModel::Atari800XL);
     SelectModel();
     ASSERT_TRUE(PowerUpAndReset());
-    MainMemory[0x4000] = 0x99;
+    Ram.MainMemory[0x4000] = 0x99;
     HostKeyDown[VK_F12] = 1;
     EXPECT_EQ(RunTestFrames(1), LoopExit::WarmReset);
     HostKeyDown[VK_F12] = 0;
     WarmReset();
-    EXPECT_EQ(MainMemory[0x4000], 0x99);
+    EXPECT_EQ(Ram.MainMemory[0x4000], 0x99);
     EXPECT_EQ(RemoveMediaOnPowerUp, 0);
 }
 
@@ -121,7 +121,7 @@ TEST(PowerUpEntries, ModelChangeAndPowerUpPostWhatTheHostMustShow) {
 
     // A missing OS is a refusal with its text, not a message box.
     Os800Available = 0;
-    Model = DeviceModel::Atari800;
+    AddressMap.Model = DeviceModel::Atari800;
     HeadlessClearMessages();
     LoadResult missing = PowerUp();
     EXPECT_FALSE(missing.Ok);
@@ -154,10 +154,10 @@ TEST(PowerUpEntries, Empty5200SlotGetsItsPlaceholderHeaderEveryTime) {
     PowerUpTestMachine(DeviceModel::Atari5200);
     ProvideOs(DeviceModel::Atari5200);
     for (int round = 0; round < 2; round++) {
-        std::memset(MainMemory, 0x55, 0xF800);
+        std::memset(Ram.MainMemory, 0x55, 0xF800);
         ASSERT_TRUE(PowerUpAndReset());
-        EXPECT_EQ(RomBase, 0x4000);
-        EXPECT_EQ(std::memcmp(MainMemory + 0xBFE8, header, sizeof header), 0) << "round " << round;
+        EXPECT_EQ(AddressMap.RomBase, 0x4000);
+        EXPECT_EQ(std::memcmp(Ram.MainMemory + 0xBFE8, header, sizeof header), 0) << "round " << round;
         EXPECT_TRUE(AllBytes(0x0000, 0x4000, 0x00));
         EXPECT_TRUE(NoByte(0xC000, 0xF800, 0x55)) << "the 5200 register and ROM window is cleared";
     }
@@ -169,15 +169,15 @@ TEST(PowerUpEntries, XlResetKeyBringsTheOsBackAndKeepsRam) {
     ASSERT_TRUE(PowerUpAndReset());
     HardwareWrite(0xD301, 0xFE); // PORTB bit 0 clear: RAM under the OS
     ASSERT_EQ(OsRomSwitchedOut, 1);
-    MainMemory[0xC000] = 0x77;
-    MainMemory[0x4000] = 0x99;
+    Ram.MainMemory[0xC000] = 0x77;
+    Ram.MainMemory[0x4000] = 0x99;
     HostKeyDown[VK_F12] = 1;
     EXPECT_EQ(RunTestFrames(2), LoopExit::WarmReset);
     HostKeyDown[VK_F12] = 0;
     WarmReset();
     EXPECT_EQ(OsRomSwitchedOut, 0);
-    EXPECT_EQ(MainMemory[0xC000], 0xC5);
-    EXPECT_EQ(MainMemory[0x4000], 0x99);
+    EXPECT_EQ(Ram.MainMemory[0xC000], 0xC5);
+    EXPECT_EQ(Ram.MainMemory[0x4000], 0x99);
     EXPECT_EQ(Cpu.PC, OsEntry);
 }
 

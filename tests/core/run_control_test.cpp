@@ -122,11 +122,11 @@ TEST_F(PacingTest, DiskTurboSkipsFramesAndPacingUntilA210FrameBoundaryAfterTheBu
     EXPECT_EQ(FakeNow, start) << "no pacing while the disk is busy";
     RunTestFrames(188);
     RunToBeam(247, 100);
-    SerOutNeededTimer = 3; // the bus is busy at the first long-tick boundary (frame 195)...
+    Sio.SerOutNeededTimer = 3; // the bus is busy at the first long-tick boundary (frame 195)...
     RunToBeam(0, 0);
     EXPECT_EQ(DiskTurbo, 1);
     EXPECT_EQ(FrameSkip, 30);
-    SerOutNeededTimer = 0; // ...and idle at the next one (frame 405)
+    Sio.SerOutNeededTimer = 0; // ...and idle at the next one (frame 405)
     RunTestFrames(209);
     EXPECT_EQ(DiskTurbo, 1);
     RunTestFrames(1);

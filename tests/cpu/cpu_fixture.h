@@ -15,8 +15,8 @@ class CpuTest : public ::testing::Test {
     void SetUp() override {
         BuildNzTable();
         ResetCpuState();
-        memset(MainMemory, 0, sizeof MainMemory);
-        RomBase = 0xC000;
+        memset(Ram.MainMemory, 0, sizeof Ram.MainMemory);
+        AddressMap.RomBase = 0xC000;
         HardwareReadLow = 0xD000;
         HardwareReadHigh = 0xD7FF;
         CpuCrashed = 0;
@@ -29,12 +29,12 @@ class CpuTest : public ::testing::Test {
     void TearDown() override {
         Tracing = TraceCpu = TraceCpuRamOnly = 0;
         TraceStore.Count = 0;
-        RomBase = 0xC000;
+        AddressMap.RomBase = 0xC000;
     }
 
     static void Poke(uint16_t address, std::initializer_list<uint8_t> bytes) {
         for (uint8_t b : bytes)
-            MainMemory[address++] = b;
+            Ram.MainMemory[address++] = b;
     }
     // Places the bytes at address, points PC there and runs one instruction; returns its cycles.
     static int Run(uint16_t address, std::initializer_list<uint8_t> bytes) {

@@ -90,12 +90,12 @@ TEST_F(CpuTest, ZeroPageAndPointerAddressesWrap) {
     for (const Case &c : cases) {
         Cpu.X = c.x;
         Cpu.Y = c.y;
-        MainMemory[c.effective] = 0x5A;
+        Ram.MainMemory[c.effective] = 0x5A;
         Run(0x0600, c.code);
-        EXPECT_EQ(InstructionRecord.EffectiveAddress, c.effective) << c.what;
+        EXPECT_EQ(CpuRecord.InstructionRecord.EffectiveAddress, c.effective) << c.what;
         EXPECT_EQ(c.code.begin()[0] == 0xB6 ? Cpu.X : Cpu.A, 0x5A) << c.what;
-        MainMemory[c.effective] = 0;
-        MainMemory[0x00FF] = 0x34, MainMemory[0x0000] = 0x12;
+        Ram.MainMemory[c.effective] = 0;
+        Ram.MainMemory[0x00FF] = 0x34, Ram.MainMemory[0x0000] = 0x12;
     }
 }
 
@@ -126,14 +126,14 @@ TEST_F(CpuTest, DataReadsInTheRegisterWindowGoThroughTheReadHandler) {
         {"5200: LDA abs below the window", DeviceModel::Atari5200, 0x0600, {0xAD, 0xFF, 0xBF}, false},
     };
     for (const Case &c : cases) {
-        Model = c.model;
+        AddressMap.Model = c.model;
         SetHardwareReadWindow();
-        RomBase = 0x10000; // keep the stores out of the write handler
+        AddressMap.RomBase = 0x10000; // keep the stores out of the write handler
         RegisterReadFlag = 0;
         Run(c.at, c.code);
         EXPECT_EQ(RegisterReadFlag != 0, c.handlerRead) << c.what;
     }
-    Model = DeviceModel::Atari800;
+    AddressMap.Model = DeviceModel::Atari800;
     SetHardwareReadWindow();
 }
 
@@ -178,11 +178,11 @@ TEST_F(CpuTest, ReadsInTheRegisterWindowAnswerAsTheReadHandlerOnEveryAddress) {
          {DeviceModel::Atari800, DeviceModel::Atari800XL, DeviceModel::Atari130XE, DeviceModel::Atari5200}) {
         for (int lineCycle : {40, VcountCycle + 2}) {
             SetUp();
-            Model = model;
+            AddressMap.Model = model;
             SetHardwareReadWindow();
-            RomBase = 0x10000;
+            AddressMap.RomBase = 0x10000;
             for (uint32_t a = 0xC000; a < 0x10000; a++) // bytes that tell the addresses apart
-                MainMemory[a] = uint8_t((a * 2654435761u) >> 24);
+                Ram.MainMemory[a] = uint8_t((a * 2654435761u) >> 24);
             for (uint32_t a = HardwareReadLow; a <= HardwareReadHigh; a++) {
                 auto address = uint16_t(a);
                 prepare(lineCycle);
@@ -210,17 +210,17 @@ TEST_F(CpuTest, ReadsInTheRegisterWindowAnswerAsTheReadHandlerOnEveryAddress) {
     Joystick[0] = {};
     Timing.VcountValue = 0;
     Timing.LineEvents = {};
-    Model = DeviceModel::Atari800;
+    AddressMap.Model = DeviceModel::Atari800;
     SetHardwareReadWindow();
 }
 
 TEST_F(CpuTest, InstructionsAtTheTopOfMemoryWrapToPageZero) {
     for (uint16_t at : {0xFFFC, 0xFFFD, 0xFFFE}) {
         SetUp();
-        MainMemory[0x1234] = 0x77;
+        Ram.MainMemory[0x1234] = 0x77;
         Run(at, {0xAD, 0x34, 0x12}); // LDA $1234, its operand bytes wrapping past $FFFF
         EXPECT_EQ(Cpu.A, 0x77) << std::hex << at;
-        EXPECT_EQ(InstructionRecord.Operand16, 0x1234) << std::hex << at;
+        EXPECT_EQ(CpuRecord.InstructionRecord.Operand16, 0x1234) << std::hex << at;
         EXPECT_EQ(Cpu.PC, uint16_t(at + 3)) << std::hex << at;
     }
     SetUp();
@@ -244,8 +244,8 @@ TEST_F(CpuTest, AStretchWrapsAtTheTopOfMemoryAsStepsDo) {
                 auto place = [&] {
                     SetUp();
                     for (uint32_t a = 0; a < 0x10000; a++)
-                        MainMemory[a] = kinds[(a * 2654435761u >> 24) % sizeof kinds];
-                    MainMemory[start] = first;
+                        Ram.MainMemory[a] = kinds[(a * 2654435761u >> 24) % sizeof kinds];
+                    Ram.MainMemory[start] = first;
                     Cpu.PC = uint16_t(start);
                     Cpu.OtherFlags = FlagI;
                 };
@@ -254,7 +254,7 @@ TEST_F(CpuTest, AStretchWrapsAtTheTopOfMemoryAsStepsDo) {
                 while (cycle < limit)
                     cycle += Step();
                 const CpuRegisters stepped = Cpu;
-                const uint32_t steps = OpcodesExecuted;
+                const uint32_t steps = OpcodeCount.OpcodesExecuted;
 
                 place();
                 CpuStretch run{freeAt, 0, limit, limit, -1};
@@ -263,7 +263,7 @@ TEST_F(CpuTest, AStretchWrapsAtTheTopOfMemoryAsStepsDo) {
                                                 << std::dec << " for " << limit << " cycles");
                 EXPECT_EQ(0, memcmp(&stepped, &Cpu, sizeof Cpu));
                 EXPECT_EQ(cycle, run.Index + Timing.CyclesLeft);
-                EXPECT_EQ(steps, OpcodesExecuted);
+                EXPECT_EQ(steps, OpcodeCount.OpcodesExecuted);
                 EXPECT_EQ(run.EventCycle, -1);
             }
         }
@@ -276,7 +276,7 @@ TEST_F(CpuTest, JmpIndirectTakesTheHighByteFromTheSamePage) {
     Poke(0x3100, {0x40});
     Run(0x0600, {0x6C, 0xFF, 0x30});
     EXPECT_EQ(Cpu.PC, 0x5080);
-    EXPECT_EQ(InstructionRecord.EffectiveAddress, 0x5080);
+    EXPECT_EQ(CpuRecord.InstructionRecord.EffectiveAddress, 0x5080);
 }
 
 TEST_F(CpuTest, StoresAtOrAboveRomBaseWaitForTheLastCycle) {
@@ -297,9 +297,9 @@ TEST_F(CpuTest, StoresAtOrAboveRomBaseWaitForTheLastCycle) {
         {"ROR abs at RomBase", {0x6E, 0x00, 0xC0}, 0xC000, 0x03, 0x01, 6},
     };
     for (const Case &c : cases) {
-        MainMemory[c.address] = c.before;
+        Ram.MainMemory[c.address] = c.before;
         EXPECT_EQ(Run(0x0600, c.code), c.cycles) << c.what;
-        EXPECT_EQ(MainMemory[c.address], c.before) << c.what << ": written in the first cycle";
+        EXPECT_EQ(Ram.MainMemory[c.address], c.before) << c.what << ": written in the first cycle";
         EXPECT_TRUE(Timing.DeferredWrite.Pending) << c.what;
         EXPECT_EQ(Timing.DeferredWrite.Address, c.address) << c.what;
         EXPECT_EQ(Timing.DeferredWrite.Value, c.stored) << c.what;
@@ -328,9 +328,9 @@ TEST_F(CpuTest, StoresBelowRomBaseAreVisibleAtOnce) {
         Poke(0x80, {0x00, 0xBF});
         Cpu.A = 0x42;
         Cpu.Y = 0x10;
-        RomBase = c.romBase;
+        AddressMap.RomBase = c.romBase;
         Run(0x0700, c.code);
-        EXPECT_EQ(MainMemory[c.address], 0x42) << c.what;
+        EXPECT_EQ(Ram.MainMemory[c.address], 0x42) << c.what;
         EXPECT_FALSE(Timing.DeferredWrite.Pending) << c.what;
     }
 }
@@ -413,11 +413,11 @@ TEST_F(CpuTest, CompareBitAndShiftFlags) {
     for (const Case &c : cases) {
         SetUp();
         Cpu.A = c.a;
-        MainMemory[0x10] = c.memory;
+        Ram.MainMemory[0x10] = c.memory;
         Cpu.OtherFlags = c.carryIn ? FlagC : 0;
         Run(0x0600, c.code);
         EXPECT_EQ(Status(), c.status) << c.what;
-        EXPECT_EQ(MainMemory[0x10], c.memoryAfter) << c.what;
+        EXPECT_EQ(Ram.MainMemory[0x10], c.memoryAfter) << c.what;
     }
 }
 
@@ -426,10 +426,10 @@ TEST_F(CpuTest, StackAndControlFlow) {
     Cpu.NzFlags = FlagN;
     Cpu.OtherFlags = FlagC | FlagD;
     Run(0x0600, {0x08}); // PHP sets bits 4 and 5 in the pushed byte only
-    EXPECT_EQ(MainMemory[0x01FF], FlagN | FlagC | FlagD | 0x30);
+    EXPECT_EQ(Ram.MainMemory[0x01FF], FlagN | FlagC | FlagD | 0x30);
     EXPECT_EQ(Cpu.OtherFlags, FlagC | FlagD);
 
-    MainMemory[0x01FF] = 0xFF;
+    Ram.MainMemory[0x01FF] = 0xFF;
     Cpu.SP = 0xFE;
     Run(0x0600, {0x28}); // PLP splits the byte
     EXPECT_EQ(Cpu.NzFlags, 0x82);
@@ -438,8 +438,8 @@ TEST_F(CpuTest, StackAndControlFlow) {
 
     SetUp();
     Run(0x1234, {0x20, 0x00, 0x50}); // JSR pushes the address of its last byte
-    EXPECT_EQ(MainMemory[0x01FF], 0x12);
-    EXPECT_EQ(MainMemory[0x01FE], 0x36);
+    EXPECT_EQ(Ram.MainMemory[0x01FF], 0x12);
+    EXPECT_EQ(Ram.MainMemory[0x01FE], 0x36);
     EXPECT_EQ(Cpu.SP, 0xFD);
     EXPECT_EQ(Run(0x5000, {0x60}), 6); // RTS adds one
     EXPECT_EQ(Cpu.PC, 0x1237);
@@ -451,9 +451,9 @@ TEST_F(CpuTest, StackAndControlFlow) {
     Cpu.OtherFlags = FlagD;
     Run(0x0600, {0x00, 0xEE}); // BRK pushes BRK + 2 and P with bits 4 and 5
     EXPECT_EQ(Cpu.PC, 0x9000);
-    EXPECT_EQ(MainMemory[0x01FF], 0x06);
-    EXPECT_EQ(MainMemory[0x01FE], 0x02);
-    EXPECT_EQ(MainMemory[0x01FD], FlagZ | FlagD | 0x30);
+    EXPECT_EQ(Ram.MainMemory[0x01FF], 0x06);
+    EXPECT_EQ(Ram.MainMemory[0x01FE], 0x02);
+    EXPECT_EQ(Ram.MainMemory[0x01FD], FlagZ | FlagD | 0x30);
     EXPECT_EQ(Cpu.OtherFlags, FlagD | FlagI); // D stays
     Cpu.OtherFlags = 0;
     Run(0x9000, {0x40}); // RTI restores P and returns to BRK + 2
@@ -485,9 +485,9 @@ TEST_F(CpuTest, InterruptEntryPushesPcAndStatusWithBClear) {
         Cpu.OtherFlags = FlagC | FlagB | 0x20; // after a PLP of a BRK's byte
         Timing.CyclesLeft = c.cyclesBefore;    // taken while an instruction's cycles run down
         EnterInterrupt(c.vector);
-        EXPECT_EQ(MainMemory[0x01FF], 0x23);
-        EXPECT_EQ(MainMemory[0x01FE], 0x45);
-        EXPECT_EQ(MainMemory[0x01FD], FlagN | FlagC | 0x20);
+        EXPECT_EQ(Ram.MainMemory[0x01FF], 0x23);
+        EXPECT_EQ(Ram.MainMemory[0x01FE], 0x45);
+        EXPECT_EQ(Ram.MainMemory[0x01FD], FlagN | FlagC | 0x20);
         EXPECT_EQ(Cpu.SP, 0xFC);
         EXPECT_EQ(Cpu.OtherFlags, FlagC | FlagB | 0x20 | FlagI);
         EXPECT_EQ(Timing.CyclesLeft, c.cyclesBefore + 7);
@@ -623,59 +623,59 @@ TEST_F(CpuTest, UndocumentedSequences) {
         Cpu.X = c.x;
         Cpu.Y = c.y;
         Cpu.OtherFlags = op == 0x27 || op == 0x67 || op == 0xE7 || op == 0xE3 ? FlagC : 0;
-        uint32_t before = OpcodesExecuted;
+        uint32_t before = OpcodeCount.OpcodesExecuted;
         EXPECT_EQ(Run(0x0600, c.code), c.cycles) << c.what;
         EXPECT_EQ(Cpu.A, c.aAfter) << c.what;
         EXPECT_EQ(Cpu.X, c.xAfter) << c.what;
         EXPECT_EQ(Cpu.Y, c.yAfter) << c.what;
-        EXPECT_EQ(MainMemory[target], c.memoryAfter) << c.what;
+        EXPECT_EQ(Ram.MainMemory[target], c.memoryAfter) << c.what;
         EXPECT_EQ(Status() & (FlagN | FlagZ | FlagC), c.status) << c.what;
         EXPECT_EQ(Cpu.SP, 0xFF) << c.what;
         EXPECT_EQ(Cpu.PC, 0x0600 + c.code.size()) << c.what;
-        EXPECT_EQ(OpcodesExecuted - before, uint32_t(1 + c.steps)) << c.what;
+        EXPECT_EQ(OpcodeCount.OpcodesExecuted - before, uint32_t(1 + c.steps)) << c.what;
         EXPECT_EQ(Timing.MicroOpQueue[0], 0) << c.what;
     }
 }
 
 TEST_F(CpuTest, UndocumentedStepOnARegisterReadsTheOldByte) {
-    // __SLO abs above RomBase: the shifted byte waits for the last cycle, so the final ORA still
+    // __SLO abs above AddressMap.RomBase: the shifted byte waits for the last cycle, so the final ORA still
     // sees the old one.
-    MainMemory[0xE000] = 0x41;
+    Ram.MainMemory[0xE000] = 0x41;
     Cpu.A = 0x04;
     EXPECT_EQ(Run(0x0600, {0x0F, 0x00, 0xE0}), 6);
-    EXPECT_EQ(MainMemory[0xE000], 0x41);
+    EXPECT_EQ(Ram.MainMemory[0xE000], 0x41);
     EXPECT_TRUE(Timing.DeferredWrite.Pending);
     EXPECT_EQ(Timing.DeferredWrite.Value, 0x82);
     EXPECT_EQ(Cpu.A, 0x45);
 }
 
 TEST_F(CpuTest, UndocumentedDirectStores) {
-    // __SAX (zp,X) stores at once: RAM below RomBase directly, anything above through the write
+    // __SAX (zp,X) stores at once: RAM below AddressMap.RomBase directly, anything above through the write
     // handler, with nothing left pending for the last cycle.
     Cpu.A = 0xF3;
     Cpu.X = 0x02;
     for (uint16_t ram : {0x0600, 0x9000, 0xBFFF}) {
         Poke(0x12, {uint8_t(ram), uint8_t(ram >> 8)});
         Run(0x0700, {0x83, 0x10});
-        EXPECT_EQ(MainMemory[ram], 0xF3 & 0x02) << std::hex << ram;
+        EXPECT_EQ(Ram.MainMemory[ram], 0xF3 & 0x02) << std::hex << ram;
         EXPECT_EQ(Cpu.NzFlags, 0);
         EXPECT_FALSE(Timing.DeferredWrite.Pending);
     }
-    MainMemory[0xE000] = 0x55;
+    Ram.MainMemory[0xE000] = 0x55;
     Poke(0x12, {0x00, 0xE0});
     Run(0x0700, {0x83, 0x10});
-    EXPECT_EQ(MainMemory[0xE000], 0x55); // ROM
+    EXPECT_EQ(Ram.MainMemory[0xE000], 0x55); // ROM
     EXPECT_FALSE(Timing.DeferredWrite.Pending);
 
     // __SHY abs,X stores zero at the unindexed address; ROM is left alone.
-    MainMemory[0x0600] = MainMemory[0x0610] = 0x55;
+    Ram.MainMemory[0x0600] = Ram.MainMemory[0x0610] = 0x55;
     Cpu.X = 0x10;
     EXPECT_EQ(Run(0x0700, {0x9C, 0x00, 0x06}), 5);
-    EXPECT_EQ(MainMemory[0x0600], 0x00);
-    EXPECT_EQ(MainMemory[0x0610], 0x55);
-    MainMemory[0xE000] = 0x55;
+    EXPECT_EQ(Ram.MainMemory[0x0600], 0x00);
+    EXPECT_EQ(Ram.MainMemory[0x0610], 0x55);
+    Ram.MainMemory[0xE000] = 0x55;
     Run(0x0700, {0x9C, 0x00, 0xE0});
-    EXPECT_EQ(MainMemory[0xE000], 0x55);
+    EXPECT_EQ(Ram.MainMemory[0xE000], 0x55);
     EXPECT_TRUE(Timing.DeferredWrite.Pending);
     EXPECT_EQ(Timing.DeferredWrite.Address, 0xE000);
 }
@@ -686,14 +686,14 @@ TEST_F(CpuTest, UndocumentedNopsConsumeLengthAndCyclesOnly) {
         SetUp();
         Cpu.A = 0x11, Cpu.X = 0x22, Cpu.Y = 0x33;
         uint8_t flags = Status();
-        MainMemory[0x10] = MainMemory[0x32] = 0x77;
+        Ram.MainMemory[0x10] = Ram.MainMemory[0x32] = 0x77;
         int cycles = Run(0x0600, {uint8_t(op), 0x10, 0x00});
         EXPECT_EQ(cycles, OpcodeTable[op].Cycles) << std::hex << op;
         EXPECT_EQ(Cpu.PC, 0x0600 + OpcodeTable[op].Length) << std::hex << op;
         EXPECT_EQ(Cpu.A + (Cpu.X << 8) + (Cpu.Y << 16), 0x332211) << std::hex << op;
         EXPECT_EQ(Status(), flags) << std::hex << op;
-        EXPECT_EQ(MainMemory[0x10], 0x77) << std::hex << op;
-        EXPECT_EQ(MainMemory[0x32], 0x77) << std::hex << op;
+        EXPECT_EQ(Ram.MainMemory[0x10], 0x77) << std::hex << op;
+        EXPECT_EQ(Ram.MainMemory[0x32], 0x77) << std::hex << op;
     }
 }
 
@@ -712,14 +712,14 @@ TEST_F(CpuTest, UnimplementedOpcodesCrash) {
     }
     for (uint8_t op : others) {
         SetUp();
-        MainMemory[0x10] = 0x66;
+        Ram.MainMemory[0x10] = 0x66;
         Cpu.A = 0x12;
         int cycles = Run(0x0600, {op, 0x10, 0x00});
         EXPECT_TRUE(CpuCrashed) << std::hex << int(op);
         EXPECT_EQ(Cpu.PC, 0x0600 + OpcodeTable[op].Length) << std::hex << int(op);
         EXPECT_EQ(cycles, OpcodeTable[op].Cycles) << std::hex << int(op);
         EXPECT_EQ(Cpu.A, 0x12) << std::hex << int(op);
-        EXPECT_EQ(MainMemory[0x10], 0x66) << std::hex << int(op);
+        EXPECT_EQ(Ram.MainMemory[0x10], 0x66) << std::hex << int(op);
     }
 }
 
@@ -769,7 +769,7 @@ TEST_F(CpuTest, EveryOpcodeLeavesInAStretchWhatItLeavesInAStep) {
     const Seed seeds[] = {
         {0x5A, 0x03, 0x07, 0, FlagI, 0x10, 0x20},             // RAM operands
         {0x80, 0xFF, 0x01, FlagZ, FlagC | FlagD, 0xF0, 0x20}, // page crossings, decimal mode
-        {0x01, 0x00, 0x00, FlagN, FlagV, 0x00, 0xE0},         // a store at RomBase and up
+        {0x01, 0x00, 0x00, FlagN, FlagV, 0x00, 0xE0},         // a store at AddressMap.RomBase and up
     };
     static uint8_t freeAt[CyclesPerLine];
     for (int c = 0; c < CyclesPerLine; c++)
@@ -781,13 +781,13 @@ TEST_F(CpuTest, EveryOpcodeLeavesInAStretchWhatItLeavesInAStep) {
         uint8_t storeValue;
         int cycles;
     };
-    static uint8_t stepMemory[sizeof MainMemory];
+    static uint8_t stepMemory[sizeof Ram.MainMemory];
     for (const Seed &seed : seeds) {
         for (int op = 0; op < 256; op++) {
             auto start = [&] {
                 SetUp();
                 for (int i = 0; i < 0x100; i++)
-                    MainMemory[i] = uint8_t(i * 7 + 3);
+                    Ram.MainMemory[i] = uint8_t(i * 7 + 3);
                 Cpu.A = seed.a, Cpu.X = seed.x, Cpu.Y = seed.y;
                 Cpu.NzFlags = seed.nz, Cpu.OtherFlags = seed.other;
                 Poke(0x0600, {uint8_t(op), seed.lo, seed.hi});
@@ -804,7 +804,7 @@ TEST_F(CpuTest, EveryOpcodeLeavesInAStretchWhatItLeavesInAStep) {
             start();
             const int stepCycles = Step();
             const Result step = result(stepCycles);
-            memcpy(stepMemory, MainMemory, sizeof MainMemory);
+            memcpy(stepMemory, Ram.MainMemory, sizeof Ram.MainMemory);
 
             start();
             CpuStretch run{freeAt, 0, CyclesPerLine, 1, -1};
@@ -822,7 +822,7 @@ TEST_F(CpuTest, EveryOpcodeLeavesInAStretchWhatItLeavesInAStep) {
             if (!step.crashed) {
                 EXPECT_EQ(step.cycles, stretch.cycles);
             }
-            EXPECT_EQ(0, memcmp(stepMemory, MainMemory, sizeof MainMemory));
+            EXPECT_EQ(0, memcmp(stepMemory, Ram.MainMemory, sizeof Ram.MainMemory));
         }
     }
 }

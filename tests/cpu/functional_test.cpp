@@ -10,15 +10,15 @@ constexpr uint16_t SuccessLoop = 0x3469;
 bool LoadImage() {
     FILE *file = fopen(VANTREL_TESTDATA_DIR "/6502-functional-test/6502_functional_test.bin", "rb");
     if (!file) return false;
-    size_t n = fread(MainMemory, 1, sizeof MainMemory, file);
+    size_t n = fread(Ram.MainMemory, 1, sizeof Ram.MainMemory, file);
     fclose(file);
-    return n == sizeof MainMemory;
+    return n == sizeof Ram.MainMemory;
 }
 } // namespace
 
 TEST_F(CpuTest, FunctionalTestImageReachesItsSuccessLoop) {
     ASSERT_TRUE(LoadImage());
-    RomBase = 0x10000;                                   // no store is deferred
+    AddressMap.RomBase = 0x10000;                        // no store is deferred
     HardwareReadLow = 0xFFFF, HardwareReadHigh = 0x0000; // and no read leaves RAM
     Cpu.PC = 0x0400;
     uint16_t trapped = 0;
@@ -30,6 +30,6 @@ TEST_F(CpuTest, FunctionalTestImageReachesItsSuccessLoop) {
     }
     ASSERT_NE(trapped, 0) << "no loop reached";
     EXPECT_EQ(trapped, SuccessLoop) << "failure trap at $" << std::hex << trapped << ", test number $"
-                                    << int(MainMemory[0x0200]);
-    EXPECT_EQ(MainMemory[0x0200], 0xF0);
+                                    << int(Ram.MainMemory[0x0200]);
+    EXPECT_EQ(Ram.MainMemory[0x0200], 0xF0);
 }

@@ -32,7 +32,7 @@ TEST_F(CpuTraceTest, TakenBranchAcrossAPageLine) {
     Cpu.A = 0xFF, Cpu.X = 0x0A, Cpu.Y = 0x00, Cpu.SP = 0xF0;
     Cpu.NzFlags = 0;
     Cpu.OtherFlags = 0x30 | FlagC;
-    MainMemory[0x1101] = 0xA9;
+    Ram.MainMemory[0x1101] = 0xA9;
     Run(0x10FD, {0xD0, 0x02});
     EXPECT_EQ(LastLine(), " 12. 34  10fd BNE $1101         [1101:a9] A:ff X: a Y: 0 SP:f0 P:00110001 +4");
 }
@@ -43,14 +43,14 @@ TEST_F(CpuTraceTest, LineShowsWhatTheInstructionSaw) {
         std::initializer_list<uint8_t> code;
         const char *expected;
     };
-    MainMemory[0xD01A] = 0x33;
-    MainMemory[0x0080] = 0x44;
-    MainMemory[0x10FF] = 0x11;
+    Ram.MainMemory[0xD01A] = 0x33;
+    Ram.MainMemory[0x0080] = 0x44;
+    Ram.MainMemory[0x10FF] = 0x11;
     Cpu.A = 0x5E;
     Cpu.NzFlags = 0;
     Cpu.OtherFlags = 0;
     const Case cases[] = {
-        // The store above RomBase is still pending: the old byte shows.
+        // The store above AddressMap.RomBase is still pending: the old byte shows.
         {"deferred store",
          {0x8D, 0x1A, 0xD0},
          "1000 STA $d01a         [d01a:33] A:5e X: 0 Y: 0 SP:ff P:00000000 +4"},
@@ -76,8 +76,8 @@ TEST_F(CpuTraceTest, LineShowsWhatTheInstructionSaw) {
 
 TEST_F(CpuTraceTest, RegisterReadsShowTheHandlersValue) {
     // RANDOM: whatever the read handler returned is what the instruction loaded and what the line
-    // shows, though MainMemory holds another byte.
-    MainMemory[0xD20A] = 0x00;
+    // shows, though Ram.MainMemory holds another byte.
+    Ram.MainMemory[0xD20A] = 0x00;
     RegisterReadFlag = 0;
     Run(0x0600, {0xAD, 0x0A, 0xD2});
     ASSERT_TRUE(RegisterReadFlag);
@@ -89,7 +89,7 @@ TEST_F(CpuTraceTest, RegisterReadsShowTheHandlersValue) {
     // A read outside the register window leaves the flag clear and shows the memory byte.
     TraceStore.Count = 0;
     RegisterReadFlag = 0;
-    MainMemory[0x3000] = 0x21;
+    Ram.MainMemory[0x3000] = 0x21;
     Run(0x0600, {0xAD, 0x00, 0x30});
     EXPECT_FALSE(RegisterReadFlag);
     EXPECT_NE(LastLine().find("[3000:21]"), std::string::npos) << LastLine();
@@ -116,7 +116,7 @@ TEST_F(CpuTraceTest, SwitchesDecideWhichInstructionsAreTraced) {
 }
 
 TEST_F(CpuTraceTest, UndocumentedSequenceGivesOneLineAfterItsLastStep) {
-    MainMemory[0x10] = 0x41;
+    Ram.MainMemory[0x10] = 0x41;
     Cpu.A = 0x40;
     Cpu.OtherFlags = 0;
     Run(0x0600, {0xC7, 0x10}); // __DCP zp
@@ -173,7 +173,7 @@ TEST_F(CpuTraceTest, TextsMatchTheirFormats) {
     // A whole line against the format, for a state with every field wide.
     Cpu.A = 0xAB, Cpu.X = 0x0C, Cpu.Y = 0xFF, Cpu.SP = 0x01;
     Cpu.NzFlags = FlagN, Cpu.OtherFlags = FlagV | FlagD | FlagC;
-    MainMemory[0x1234] = 0x07;
+    Ram.MainMemory[0x1234] = 0x07;
     Timing.Scanline = 261, Timing.LineCycle = 113;
     TraceStore.Count = 0;
     Run(0xBEEF, {0x2C, 0x34, 0x12}); // BIT $1234
@@ -207,10 +207,10 @@ TEST_F(CpuTraceTest, EveryOpcodeGivesTheFormatsLine) {
                     for (const Beam &beam : beams) {
                         // Zero-page pointers to $10F0, so that indexing crosses a page.
                         for (int zp = 0; zp < 256; zp += 2)
-                            MainMemory[zp] = 0xF0, MainMemory[zp + 1] = 0x10;
-                        MainMemory[at] = uint8_t(op);
-                        MainMemory[uint16_t(at + 1)] = operand[0];
-                        MainMemory[uint16_t(at + 2)] = operand[1];
+                            Ram.MainMemory[zp] = 0xF0, Ram.MainMemory[zp + 1] = 0x10;
+                        Ram.MainMemory[at] = uint8_t(op);
+                        Ram.MainMemory[uint16_t(at + 1)] = operand[0];
+                        Ram.MainMemory[uint16_t(at + 2)] = operand[1];
                         Cpu.PC = at;
                         Cpu.A = r.a, Cpu.X = r.x, Cpu.Y = r.y, Cpu.SP = r.sp;
                         Cpu.NzFlags = r.nz, Cpu.OtherFlags = r.other;
@@ -223,8 +223,8 @@ TEST_F(CpuTraceTest, EveryOpcodeGivesTheFormatsLine) {
                         char disassembly[DisassemblyTextSize];
                         DisassembleInstruction(at, uint8_t(op), operand[0], operand[1], disassembly,
                                                sizeof disassembly);
-                        uint16_t effective = InstructionRecord.EffectiveAddress;
-                        uint8_t shown = RegisterReadFlag ? LastRegisterRead : MainMemory[effective];
+                        uint16_t effective = CpuRecord.InstructionRecord.EffectiveAddress;
+                        uint8_t shown = RegisterReadFlag ? LastRegisterRead : Ram.MainMemory[effective];
                         char bits[9] = {};
                         for (int bit = 0; bit < 8; bit++)
                             bits[bit] = Status() & (0x80 >> bit) ? '1' : '0';

@@ -29,7 +29,7 @@ class ConfigRomFolderTest : public ::testing::Test {
         ResetHostState();
         ResetRomState();
         SoundAvailable = 0;
-        Model = DeviceModel::Atari800;
+        AddressMap.Model = DeviceModel::Atari800;
         BuildMenus();
     }
     void TearDown() override {

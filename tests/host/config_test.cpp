@@ -170,7 +170,7 @@ TEST_F(ConfigTest, NamedOsFilesAreLoaded) {
     Read("OS 400/800 " + (Scratch / "my os.rom").string() + "\n");
     EXPECT_EQ(Os800Available, 1);
     EXPECT_EQ(0, memcmp(Os800Image, os.data(), os.size()));
-    EXPECT_EQ(Model, DeviceModel::Atari800);
+    EXPECT_EQ(AddressMap.Model, DeviceModel::Atari800);
     EXPECT_EQ(PlatformWindow.TopMenuCaption(MenuDevice), "Device [400/800]");
 }
 
@@ -198,7 +198,7 @@ TEST_F(ConfigTest, WithoutAFileAnywhereTheBuiltInSettingsApplyAfterOneMessage) {
     EXPECT_EQ(Os800FileName, rom);
     EXPECT_EQ(Os800Available, 1);
     EXPECT_EQ(Os800Image[0], 0x5A);
-    EXPECT_EQ(Model, DeviceModel::Atari800);
+    EXPECT_EQ(AddressMap.Model, DeviceModel::Atari800);
 }
 
 TEST_F(ConfigTest, TheUsersFolderIsSearchedAfterTheStartUpDirectory) {

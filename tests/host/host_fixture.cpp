@@ -26,7 +26,7 @@ void HostTest::SetUp() {
     ResetJoystickState();
     ResetRunControlState();
     SoundAvailable = 0; // no sound device is started here
-    Model = DeviceModel::Atari800;
+    AddressMap.Model = DeviceModel::Atari800;
     SetVideoRegion(VideoRegion::NTSC);
     CheatMode = 0;
     BuildMenus();

@@ -169,7 +169,7 @@ TEST_F(MenuTest, DeviceItemsSelectTheModelAndCaption) {
     for (const auto &c : cases) {
         ModelChangeRequest = 0;
         Command(c.Id);
-        EXPECT_EQ(Model, c.Model);
+        EXPECT_EQ(AddressMap.Model, c.Model);
         EXPECT_EQ(ModelChangeRequest, 1);
         EXPECT_EQ(PlatformWindow.TopMenuCaption(MenuDevice), c.Caption);
     }
@@ -241,7 +241,7 @@ TEST_F(MenuTest, TracingCommandsWriteTheTraceFile) {
 
 TEST_F(MenuTest, DumpMemoryWritesBothFilesOrSaysWhich) {
     for (int i = 0; i < 65536; i++)
-        MainMemory[i] = static_cast<uint8_t>(i ^ (i >> 8));
+        Ram.MainMemory[i] = static_cast<uint8_t>(i ^ (i >> 8));
     Command(IdDumpMemory);
     EXPECT_TRUE(HeadlessMessages().empty());
     auto read = [](const std::filesystem::path &p) {
@@ -252,8 +252,8 @@ TEST_F(MenuTest, DumpMemoryWritesBothFilesOrSaysWhich) {
     auto partial = read(Scratch / "Trace" / PartialDumpName);
     ASSERT_EQ(full.size(), 65536u);
     ASSERT_EQ(partial.size(), 49152u);
-    EXPECT_EQ(0, memcmp(full.data(), MainMemory, 65536));
-    EXPECT_EQ(0, memcmp(partial.data(), MainMemory, 49152));
+    EXPECT_EQ(0, memcmp(full.data(), Ram.MainMemory, 65536));
+    EXPECT_EQ(0, memcmp(partial.data(), Ram.MainMemory, 49152));
 
     std::filesystem::remove_all(Scratch / "Trace");
     Command(IdDumpMemory);
@@ -261,7 +261,7 @@ TEST_F(MenuTest, DumpMemoryWritesBothFilesOrSaysWhich) {
     EXPECT_EQ(HeadlessMessages()[0].Text, "File: " + (Scratch / "Trace" / FullDumpName).string() +
                                               " cannot be opened. File may be in use or read only.");
     EXPECT_NE(HeadlessMessages()[1].Text.find(PartialDumpName), std::string::npos);
-    std::memset(MainMemory, 0, sizeof MainMemory);
+    std::memset(Ram.MainMemory, 0, sizeof Ram.MainMemory);
 }
 
 TEST_F(MenuTest, SetupAfterConfigurationChecksTheSettings) {

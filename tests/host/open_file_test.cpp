@@ -19,7 +19,7 @@ class OpenFileTest : public HostTest {
         HeadlessPrintMessages = false;
         HeadlessClearMessages();
         PowerUpRequest = RemoveMediaOnPowerUp = 0;
-        std::memset(MainMemory, 0, sizeof MainMemory);
+        std::memset(Ram.MainMemory, 0, sizeof Ram.MainMemory);
     }
     std::string Bytes(const std::string &name, size_t size, char fill) {
         return WriteFile(name, std::string(size, fill));
@@ -62,16 +62,16 @@ TEST_F(OpenFileTest, ADiskGoesIntoDriveOneAndBoots) {
 
 TEST_F(OpenFileTest, ACartridgeIsTakenByItsSizeOnEachMachine) {
     EXPECT_TRUE(OpenFileByKind(Bytes("eight.rom", 8192, '\x21')));
-    EXPECT_EQ(MainMemory[0xA000], 0x21);
-    EXPECT_EQ(RomBase, 0xA000);
-    EXPECT_EQ(CartridgePresent, 1);
+    EXPECT_EQ(Ram.MainMemory[0xA000], 0x21);
+    EXPECT_EQ(AddressMap.RomBase, 0xA000);
+    EXPECT_EQ(Slot.CartridgePresent, 1);
     EXPECT_EQ(PowerUpRequest, 1);
 
-    Model = DeviceModel::Atari5200;
+    AddressMap.Model = DeviceModel::Atari5200;
     EXPECT_TRUE(OpenFileByKind(Bytes("console.bin", 32768, '\x42')));
-    EXPECT_EQ(MainMemory[0x4000], 0x42);
-    EXPECT_EQ(MainMemory[0xBFFF], 0x42);
-    EXPECT_EQ(RomBase, 0x4000);
+    EXPECT_EQ(Ram.MainMemory[0x4000], 0x42);
+    EXPECT_EQ(Ram.MainMemory[0xBFFF], 0x42);
+    EXPECT_EQ(AddressMap.RomBase, 0x4000);
     EXPECT_TRUE(MessageTexts().empty());
 }
 
@@ -94,19 +94,19 @@ TEST_F(OpenFileTest, RefusedFilesSayWhyAndChangeNothing) {
         SCOPED_TRACE(c.Name);
         HeadlessClearMessages();
         PowerUpRequest = 0;
-        Model = c.Model;
+        AddressMap.Model = c.Model;
         EXPECT_FALSE(OpenFileByKind(Bytes(c.Name, c.Size, '\x33')));
         EXPECT_EQ(MessageTexts(), std::vector<std::string>{c.Message});
         EXPECT_EQ(PowerUpRequest, 0);
         EXPECT_EQ(DriveOn[1], 0);
-        EXPECT_EQ(CartridgePresent, 0);
+        EXPECT_EQ(Slot.CartridgePresent, 0);
     }
     // Neither a missing file nor one that is not a regular file is read; a FIFO must not block.
     std::string fifo = (Scratch / "pipe.xex").string();
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     std::string folder = (Scratch / "folder.xex").string();
     std::filesystem::create_directory(folder);
-    Model = DeviceModel::Atari800;
+    AddressMap.Model = DeviceModel::Atari800;
     for (const std::string &name : {(Scratch / "missing.xex").string(), fifo, folder}) {
         SCOPED_TRACE(name);
         HeadlessClearMessages();

@@ -394,9 +394,9 @@ TEST_F(QtWindowTest, DroppedDiskAndCartridgeAreOpenedByTheirKind) {
     EXPECT_EQ(DiskFileName[1], disk.toStdString());
     EXPECT_EQ(DriveOn[1], 1);
     EXPECT_EQ(DiskImage[1].data()[0], 0x5A);
-    EXPECT_EQ(CartridgePresent, 1);
-    EXPECT_EQ(MainMemory[0xA000], 0x6B);
-    EXPECT_EQ(RomBase, 0xA000);
+    EXPECT_EQ(Slot.CartridgePresent, 1);
+    EXPECT_EQ(Ram.MainMemory[0xA000], 0x6B);
+    EXPECT_EQ(AddressMap.RomBase, 0xA000);
     EXPECT_EQ(PowerUpRequest, 1);
     EXPECT_EQ(TopAction(MenuDrive1)->text(), "Drive 1 [Dropped]");
     EXPECT_EQ(TopAction(MenuRom)->text(), "ROM [Dropped]");
@@ -486,7 +486,7 @@ class QtPartialPaintTest : public QtWindowTest {
     static void FillRows(int first, int end, uint8_t seed) {
         for (int r = first; r < end; r++)
             for (int x = 0; x < FrameWidth; x++)
-                FrameBuffer[r * FrameWidth + x] = uint8_t(seed + r * 3 + x / 8 * 16);
+                Video.FrameBuffer[r * FrameWidth + x] = uint8_t(seed + r * 3 + x / 8 * 16);
     }
     // Pixels where the window shows something else than after a whole repaint of the same state.
     int Differences() {

@@ -165,10 +165,10 @@ TEST_F(RecentFilesTest, AnEntryOpensItsFileAsItWasOpened) {
     std::string super = WriteFile("super.rom", std::string(16384, '\x31'));
     ASSERT_TRUE(InsertSuperRomFile(super));
     RemoveRomCommand();
-    ASSERT_EQ(SuperRomActive, 0);
+    ASSERT_EQ(Slot.SuperRomActive, 0);
     Choose(IdRecentCartridge);
-    EXPECT_EQ(CartridgePresent, 1);
-    EXPECT_EQ(SuperRomActive, 1) << "a SuperROM goes in as a SuperROM again";
+    EXPECT_EQ(Slot.CartridgePresent, 1);
+    EXPECT_EQ(Slot.SuperRomActive, 1) << "a SuperROM goes in as a SuperROM again";
 
     // A state is loaded at the frame's work, as the Load State item loads it.
     InstallStateFiles();
@@ -179,7 +179,7 @@ TEST_F(RecentFilesTest, AnEntryOpensItsFileAsItWasOpened) {
     RemoveRomCommand();
     Choose(IdRecentState);
     StateFrameHook();
-    EXPECT_EQ(CartridgePresent, 1) << "the state, saved with its cartridge, was loaded";
+    EXPECT_EQ(Slot.CartridgePresent, 1) << "the state, saved with its cartridge, was loaded";
     EXPECT_TRUE(MessageTexts().empty());
 }
 

@@ -17,7 +17,7 @@
 class InputTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        Model = DeviceModel::Atari800XL;
+        AddressMap.Model = DeviceModel::Atari800XL;
         std::memset(HostKeyDown, 0, sizeof HostKeyDown);
         HostWindowActive = 1;
         BuildKeyTables();
@@ -28,7 +28,7 @@ class InputTest : public ::testing::Test {
         ResetJoystickState();
         ConsolWritten = 0x08;
     }
-    void TearDown() override { Model = DeviceModel::Atari800; }
+    void TearDown() override { AddressMap.Model = DeviceModel::Atari800; }
 
     static void Press(std::initializer_list<uint8_t> keys) {
         for (uint8_t k : keys)

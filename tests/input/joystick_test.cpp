@@ -123,7 +123,7 @@ TEST_F(Controllers, FireButtons) {
         {DeviceModel::Atari5200, 0x100, 0, 0},
     };
     for (const Case &c : cases) {
-        Model = c.model;
+        AddressMap.Model = c.model;
         ResetJoystickState();
         Attach(0, Centre, Centre, c.buttons);
         DetectAndPoll();
@@ -190,7 +190,7 @@ TEST_F(Paddle, MouseTurnsThePaddle) {
     ConsolWritten = 0x04;
     SetEmulationMode(4);
     for (const Case &c : cases) {
-        Model = c.model;
+        AddressMap.Model = c.model;
         HeadlessMouseX = c.x;
         HeadlessMouseY = c.y;
         TakePointerPosition(); // as the host's frame work does
@@ -213,7 +213,7 @@ TEST_F(Paddle, PotsWithoutThePaddle) {
     HeadlessMouseX = 0;
     TakePointerPosition();
     EXPECT_EQ(ReadPot(0), 228) << "computers";
-    Model = DeviceModel::Atari5200;
+    AddressMap.Model = DeviceModel::Atari5200;
     ConsolWritten = 0x00;
     EXPECT_EQ(ReadPot(0), 228) << "5200 with the pots switched off by CONSOL bit 2";
     ConsolWritten = 0x04;
@@ -227,7 +227,7 @@ TEST_F(Paddle, PotsWithoutThePaddle) {
 }
 
 TEST_F(Paddle, FiveTwoHundredAnalogueStick) {
-    Model = DeviceModel::Atari5200;
+    AddressMap.Model = DeviceModel::Atari5200;
     ConsolWritten = 0x04;
     SetEmulationMode(4); // a joystick takes precedence over the mouse
     struct Case {

@@ -89,7 +89,7 @@ TEST_F(Keyboard, HelpKeyOnlyOnTheXlAndXe) {
     for (const Case &c : cases) {
         ReleaseAll();
         ResetKeyboardState();
-        Model = c.model;
+        AddressMap.Model = c.model;
         for (uint8_t k : c.keys)
             HostKeyDown[k] = 1;
         EXPECT_EQ(ScanKeyboard(), c.code);
@@ -99,22 +99,22 @@ TEST_F(Keyboard, HelpKeyOnlyOnTheXlAndXe) {
 TEST_F(Keyboard, HeldKeyIsReportedWithKeyHeld) {
     Press({'A'});
     EXPECT_EQ(ScanKeyboard(), 0x3F);
-    EXPECT_EQ(KeyHeld, 0);
+    EXPECT_EQ(KeyboardScan.KeyHeld, 0);
     EXPECT_EQ(ScanKeyboard(), 0x3F);
-    EXPECT_EQ(KeyHeld, 1);
+    EXPECT_EQ(KeyboardScan.KeyHeld, 1);
     EXPECT_EQ(ScanKeyboard(), 0x3F);
-    EXPECT_EQ(KeyHeld, 1);
+    EXPECT_EQ(KeyboardScan.KeyHeld, 1);
     // Adding SHIFT makes a new code.
     Press({VK_SHIFT});
     EXPECT_EQ(ScanKeyboard(), 0x7F);
-    EXPECT_EQ(KeyHeld, 0);
+    EXPECT_EQ(KeyboardScan.KeyHeld, 0);
     ReleaseAll();
     EXPECT_EQ(ScanKeyboard(), 0xFF);
-    EXPECT_EQ(KeyHeld, 0);
-    EXPECT_EQ(LastKeyCode, 0xFF);
+    EXPECT_EQ(KeyboardScan.KeyHeld, 0);
+    EXPECT_EQ(KeyboardScan.LastKeyCode, 0xFF);
     Press({VK_SHIFT, 'A'});
     ScanKeyboard();
-    EXPECT_EQ(KeyHeld, 0) << "a release in between makes it a new press";
+    EXPECT_EQ(KeyboardScan.KeyHeld, 0) << "a release in between makes it a new press";
 }
 
 TEST_F(Keyboard, EmptyScansForgetTheLastKey) {
@@ -131,8 +131,8 @@ TEST_F(Keyboard, EmptyScansForgetTheLastKey) {
         ScanKeyboard();
         c.arrange();
         EXPECT_EQ(ScanKeyboard(), 0xFF) << c.what;
-        EXPECT_EQ(LastKeyCode, 0xFF) << c.what;
-        EXPECT_EQ(KeyHeld, 0) << c.what;
+        EXPECT_EQ(KeyboardScan.LastKeyCode, 0xFF) << c.what;
+        EXPECT_EQ(KeyboardScan.KeyHeld, 0) << c.what;
     }
 }
 
@@ -166,7 +166,7 @@ class Keypad : public InputTest {
   protected:
     void SetUp() override {
         InputTest::SetUp();
-        Model = DeviceModel::Atari5200;
+        AddressMap.Model = DeviceModel::Atari5200;
     }
 };
 
@@ -216,16 +216,16 @@ TEST_F(Keypad, KeysAndButtonsToKeypadCodes) {
 TEST_F(Keypad, HeldIgnoresTheRandomBits) {
     Press({'5'});
     uint8_t first = ScanKeyboard();
-    EXPECT_EQ(KeyHeld, 0);
+    EXPECT_EQ(KeyboardScan.KeyHeld, 0);
     for (int scan = 0; scan < 20; scan++) {
         uint8_t code = ScanKeyboard();
         EXPECT_EQ(code & 0xDE, 0x14);
-        EXPECT_EQ(KeyHeld, 1);
-        EXPECT_EQ(LastKeyCode, first) << "the first code stays the last key";
+        EXPECT_EQ(KeyboardScan.KeyHeld, 1);
+        EXPECT_EQ(KeyboardScan.LastKeyCode, first) << "the first code stays the last key";
     }
     ReleaseAll();
     EXPECT_EQ(ScanKeyboard(), 0xFF);
-    EXPECT_EQ(KeyHeld, 0);
+    EXPECT_EQ(KeyboardScan.KeyHeld, 0);
 }
 
 TEST_F(Keypad, DirectionKeysSteerTheEmulatedPots) {
@@ -247,10 +247,10 @@ TEST_F(Keypad, DirectionKeysSteerTheEmulatedPots) {
         for (uint8_t k : c.keys)
             HostKeyDown[k] = 1;
         ScanKeyboard();
-        EXPECT_GE(EmulatedPot[0], c.pot0Low);
-        EXPECT_LE(EmulatedPot[0], c.pot0High);
-        EXPECT_GE(EmulatedPot[1], c.pot1Low);
-        EXPECT_LE(EmulatedPot[1], c.pot1High);
+        EXPECT_GE(KeyboardScan.EmulatedPot[0], c.pot0Low);
+        EXPECT_LE(KeyboardScan.EmulatedPot[0], c.pot0High);
+        EXPECT_GE(KeyboardScan.EmulatedPot[1], c.pot1Low);
+        EXPECT_LE(KeyboardScan.EmulatedPot[1], c.pot1High);
     }
     // The direction keys type no keypad code on their own, and do not block the keypad.
     ReleaseAll();

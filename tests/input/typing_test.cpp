@@ -44,7 +44,7 @@ std::vector<uint8_t> TypedCodes(int frames) {
         KeyQueueFrameTick();
         for (int scan = 0; scan < 2; scan++) {
             uint8_t code = ScanKeyboard();
-            if (code != 0xFF && !KeyHeld) codes.push_back(code);
+            if (code != 0xFF && !KeyboardScan.KeyHeld) codes.push_back(code);
         }
     }
     return codes;

@@ -27,13 +27,13 @@ TEST_F(Banking, OsRomOutShowsRamAndInRestoresRom) {
 }
 
 TEST_F(Banking, OsSwitchLeavesRegisterWindowAlone) {
-    MainMemory[0xD100] = 0x11;
-    MainMemory[0xD7FF] = 0x22;
+    Ram.MainMemory[0xD100] = 0x11;
+    Ram.MainMemory[0xD7FF] = 0x22;
     PortB(0xFE);
     Store(0xD100, 0x33);
     PortB(0xFF);
-    EXPECT_EQ(MainMemory[0xD100], 0x33);
-    EXPECT_EQ(MainMemory[0xD7FF], 0x22);
+    EXPECT_EQ(Ram.MainMemory[0xD100], 0x33);
+    EXPECT_EQ(Ram.MainMemory[0xD7FF], 0x22);
 }
 
 TEST_F(Banking, RepeatedWritesOfTheSameStateCopyNothing) {
@@ -48,8 +48,8 @@ TEST_F(Banking, RepeatedWritesOfTheSameStateCopyNothing) {
 }
 
 TEST_F(Banking, SelfTestRomCoversRamAtPage50Independently) {
-    MainMemory[0x5000] = 0x11;
-    MainMemory[0x57FF] = 0x12;
+    Ram.MainMemory[0x5000] = 0x11;
+    Ram.MainMemory[0x57FF] = 0x12;
     PortB(0x7F);
     EXPECT_EQ(Load(0x5000), OsPattern(0xD000));
     EXPECT_EQ(Load(0x57FF), OsPattern(0xD7FF));
@@ -63,36 +63,36 @@ TEST_F(Banking, SelfTestRomCoversRamAtPage50Independently) {
 }
 
 TEST_F(Banking, BasicMapsAndProtectsItself) {
-    MainMemory[0xA000] = 0x22;
-    MainMemory[0xBFFF] = 0x23;
+    Ram.MainMemory[0xA000] = 0x22;
+    Ram.MainMemory[0xBFFF] = 0x23;
     PortB(0xFD);
-    EXPECT_EQ(RomBase, 0xA000);
+    EXPECT_EQ(AddressMap.RomBase, 0xA000);
     EXPECT_EQ(Load(0xA000), BasicRom[0]);
     EXPECT_EQ(Load(0xBFFF), BasicRom[0x1FFF]);
     Store(0xA000, 0x99);
     EXPECT_EQ(Load(0xA000), BasicRom[0]);
     PortB(0xFF);
-    EXPECT_EQ(RomBase, 0xC000);
+    EXPECT_EQ(AddressMap.RomBase, 0xC000);
     EXPECT_EQ(Load(0xA000), 0x22);
     EXPECT_EQ(Load(0xBFFF), 0x23);
 }
 
 TEST_F(Banking, CartridgeKeepsBasicOut) {
-    CartridgePresent = 1;
-    RomBase = 0xA000;
-    MainMemory[0xA000] = 0x44; // the cartridge
+    Slot.CartridgePresent = 1;
+    AddressMap.RomBase = 0xA000;
+    Ram.MainMemory[0xA000] = 0x44; // the cartridge
     PortB(0xFD);
-    EXPECT_EQ(MainMemory[0xA000], 0x44);
-    EXPECT_EQ(RomBase, 0xA000);
+    EXPECT_EQ(Ram.MainMemory[0xA000], 0x44);
+    EXPECT_EQ(AddressMap.RomBase, 0xA000);
     EXPECT_EQ(BasicMapped, 0);
     PortB(0xFF);
-    EXPECT_EQ(RomBase, 0xA000);
+    EXPECT_EQ(AddressMap.RomBase, 0xA000);
 }
 
 TEST_F(Banking, PortbReadsTheLatchOnXlModels) {
     for (DeviceModel model : {DeviceModel::Atari800XL, DeviceModel::Atari130XE}) {
         PowerUp(model);
-        MainMemory[0xD303] = 0x34; // PBCTL selecting the port
+        Ram.MainMemory[0xD303] = 0x34; // PBCTL selecting the port
         PortB(0xFD);
         EXPECT_EQ(Load(0xD301), 0xFD);
         EXPECT_EQ(Load(0xD3FD), 0); // not a mirror
@@ -101,18 +101,18 @@ TEST_F(Banking, PortbReadsTheLatchOnXlModels) {
 
 TEST_F(Banking, Atari800HasNoBanking) {
     PowerUp(DeviceModel::Atari800);
-    MainMemory[0x5000] = 0x11;
+    Ram.MainMemory[0x5000] = 0x11;
     PortB(0x7C);
     EXPECT_EQ(Load(0xE000), OsPattern(0xE000));
     EXPECT_EQ(Load(0x5000), 0x11);
-    EXPECT_EQ(RomBase, 0xC000);
+    EXPECT_EQ(AddressMap.RomBase, 0xC000);
     EXPECT_EQ(OsRomSwitchedOut, 0);
     Store(0xE000, 0x5A);
     EXPECT_EQ(Load(0xE000), OsPattern(0xE000));
 }
 
 TEST_F(Banking, Atari800XlHasNoExtendedBanks) {
-    MainMemory[0x4000] = 0x44;
+    Ram.MainMemory[0x4000] = 0x44;
     PortB(0xFF);
     PortB(0xE3);
     EXPECT_EQ(Load(0x4000), 0x44);
@@ -120,12 +120,12 @@ TEST_F(Banking, Atari800XlHasNoExtendedBanks) {
 }
 
 TEST_F(Banking, ResetBringsOsBackAndKeepsTheRamUnderIt) {
-    MainMemory[0x1000] = 0x07;
+    Ram.MainMemory[0x1000] = 0x07;
     PortB(0xFE);
     Store(0xE000, 0x5A);
     ResetXlBanking();
     EXPECT_EQ(Load(0xE000), OsPattern(0xE000));
-    EXPECT_EQ(MainMemory[0x1000], 0x07);
+    EXPECT_EQ(Ram.MainMemory[0x1000], 0x07);
     PortB(0xFE);
     EXPECT_EQ(Load(0xE000), 0x5A);
 }
@@ -133,20 +133,20 @@ TEST_F(Banking, ResetBringsOsBackAndKeepsTheRamUnderIt) {
 TEST_F(Banking, ResetDropsBasicAndSelfTestWithoutCopying) {
     PortB(0x7D);
     ResetXlBanking();
-    EXPECT_EQ(RomBase, 0xC000);
+    EXPECT_EQ(AddressMap.RomBase, 0xC000);
     EXPECT_EQ(BasicMapped, 0);
     EXPECT_EQ(SelfTestMapped, 0);
-    EXPECT_EQ(MainMemory[0xA000], BasicRom[0]); // left as it was
-    EXPECT_EQ(MainMemory[0x5000], OsPattern(0xD000));
+    EXPECT_EQ(Ram.MainMemory[0xA000], BasicRom[0]); // left as it was
+    EXPECT_EQ(Ram.MainMemory[0x5000], OsPattern(0xD000));
     Store(0xA000, 0x31); // RAM again
     EXPECT_EQ(Load(0xA000), 0x31);
 }
 
 TEST_F(Banking, ResetWithCartridgeKeepsRomBase) {
-    CartridgePresent = 1;
-    RomBase = 0x8000;
+    Slot.CartridgePresent = 1;
+    AddressMap.RomBase = 0x8000;
     ResetXlBanking();
-    EXPECT_EQ(RomBase, 0x8000);
+    EXPECT_EQ(AddressMap.RomBase, 0x8000);
 }
 
 TEST_F(Banking, PowerUpForgetsRamUnderOs) {
@@ -164,8 +164,8 @@ class ExtendedBanks : public Banking {
     void SetUp() override {
         PowerUp(DeviceModel::Atari130XE);
         PortB(0xFF); // main RAM stays in the window
-        MainMemory[0x4000] = 0x44;
-        MainMemory[0x7FFF] = 0x45;
+        Ram.MainMemory[0x4000] = 0x44;
+        Ram.MainMemory[0x7FFF] = 0x45;
     }
 };
 
@@ -213,8 +213,8 @@ TEST_F(ExtendedBanks, CpuAndAnticViews) {
         PortB(c.portb);
         EXPECT_EQ(Load(0x4000), c.cpu) << std::hex << int(c.portb);
         EXPECT_EQ(AnticRead(0x4000), c.antic) << std::hex << int(c.portb);
-        EXPECT_EQ(AnticRead(0x3FFF), MainMemory[0x3FFF]);
-        EXPECT_EQ(AnticRead(0x8000), MainMemory[0x8000]);
+        EXPECT_EQ(AnticRead(0x3FFF), Ram.MainMemory[0x3FFF]);
+        EXPECT_EQ(AnticRead(0x8000), Ram.MainMemory[0x8000]);
         PortB(0xFF);
     }
 }
@@ -222,7 +222,7 @@ TEST_F(ExtendedBanks, CpuAndAnticViews) {
 // Main RAM is in the window from power-up on: the first writes may be any pair.
 TEST_F(ExtendedBanks, FirstWritesAfterPowerUpKeepMainRamAndTheBank) {
     PowerUp(DeviceModel::Atari130XE);
-    MainMemory[0x4000] = 0x44;
+    Ram.MainMemory[0x4000] = 0x44;
     ExtendedRam[0] = 0x77;
     PortB(0xE3);
     EXPECT_EQ(Load(0x4000), 0x77);
@@ -230,7 +230,7 @@ TEST_F(ExtendedBanks, FirstWritesAfterPowerUpKeepMainRamAndTheBank) {
     EXPECT_EQ(Load(0x4000), 0x44);
     EXPECT_EQ(ExtendedRam[0], 0x77);
     PowerUp(DeviceModel::Atari130XE);
-    MainMemory[0x4000] = 0x44;
+    Ram.MainMemory[0x4000] = 0x44;
     PortB(0xFF);
     PortB(0xFF);
     EXPECT_EQ(Load(0x4000), 0x44);
@@ -238,7 +238,7 @@ TEST_F(ExtendedBanks, FirstWritesAfterPowerUpKeepMainRamAndTheBank) {
 
 // The self-test ROM over the window: switching banks under it leaves each bank and main RAM its own bytes.
 TEST_F(ExtendedBanks, SelfTestAboveTheWindowKeepsBanksApart) {
-    MainMemory[0x5000] = 0x55;
+    Ram.MainMemory[0x5000] = 0x55;
     ExtendedRam[0x1000] = 0x10;          // bank 0 at $5000
     ExtendedRam[0x4000 + 0x1000] = 0x11; // bank 1 at $5000
     const uint8_t sequence[] = {0x7F, 0x63, 0x67, 0xE7, 0x67, 0x7F, 0xFF, 0x63};

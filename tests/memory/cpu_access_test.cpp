@@ -10,7 +10,7 @@ namespace {
 TEST(CpuAccess, ProgramSwitchesTheXlOsAndUsesTheRamUnderIt) {
     PowerUpTestMachine(DeviceModel::Atari800XL);
     XlOsRom[0x2000] = 0xC3; // the OS byte at $E000
-    MainMemory[0xE000] = 0xC3;
+    Ram.MainMemory[0xE000] = 0xC3;
     LoadBytes(0x2000, {
                           0xA9, 0xFE, 0x8D, 0x01, 0xD3, // LDA #$FE  STA PORTB   (OS out)
                           0xA9, 0x5A, 0x8D, 0x00, 0xE0, // LDA #$5A  STA $E000
@@ -38,7 +38,7 @@ TEST(CpuAccess, Program5200ReachesGtiaAndPokeyAtTheirPages) {
                           0xAD, 0x0A, 0xD2, 0x85, 0x81, // LDA $D20A (0)    STA $81
                           0x4C, 0x14, 0x20,             // JMP *
                       });
-    MainMemory[0x81] = 0x99;
+    Ram.MainMemory[0x81] = 0x99;
     ASSERT_TRUE(RunUntilPc(0x2014, 100000));
     EXPECT_EQ(ColBk, 0x46);
     EXPECT_EQ(Audf[0], 0x28);

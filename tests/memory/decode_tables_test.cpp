@@ -51,8 +51,8 @@ template <typename T, size_t N> void Copy(T (&to)[N], const T (&from)[N]) {
 Marks Take(uint16_t address) {
     Marks m;
     std::memset(&m, 0, sizeof m);
-    std::memcpy(m.Window, MainMemory + 0xD000, sizeof m.Window);
-    m.AtAddress = MainMemory[address];
+    std::memcpy(m.Window, Ram.MainMemory + 0xD000, sizeof m.Window);
+    m.AtAddress = Ram.MainMemory[address];
     Copy(m.Colpf, ColPf);
     m.Colbk = ColBk;
     Copy(m.Audf, Audf);
@@ -85,8 +85,8 @@ Marks Take(uint16_t address) {
     m.WsyncHalt = Timing.WsyncHaltCycle;
     m.WsyncWrites = FrameStatistics.WsyncWrites;
     m.IrqMask = Interrupts.IrqEnableMask;
-    m.SerialReady = SerialInputReady;
-    m.CommandLine = CommandLineBit;
+    m.SerialReady = Sio.SerialInputReady;
+    m.CommandLine = Sio.CommandLineBit;
     m.PortB = PortBLatch;
     m.OsOut = OsRomSwitchedOut;
     m.SelfTest = SelfTestMapped;
@@ -96,13 +96,13 @@ Marks Take(uint16_t address) {
     m.AnticBank = AnticBankBit;
     m.AnticDiffers = AnticViewDiffers;
     m.BankBuffer = SelectedBankBuffer;
-    m.RomStart = RomBase;
+    m.RomStart = AddressMap.RomBase;
     return m;
 }
 
 void Put(const Marks &m, uint16_t address) {
-    MainMemory[address] = m.AtAddress;
-    std::memcpy(MainMemory + 0xD000, m.Window, sizeof m.Window);
+    Ram.MainMemory[address] = m.AtAddress;
+    std::memcpy(Ram.MainMemory + 0xD000, m.Window, sizeof m.Window);
     Copy(ColPf, m.Colpf);
     ColBk = m.Colbk;
     Copy(Audf, m.Audf);
@@ -135,8 +135,8 @@ void Put(const Marks &m, uint16_t address) {
     Timing.WsyncHaltCycle = m.WsyncHalt;
     FrameStatistics.WsyncWrites = m.WsyncWrites;
     Interrupts.IrqEnableMask = m.IrqMask;
-    SerialInputReady = m.SerialReady;
-    CommandLineBit = m.CommandLine;
+    Sio.SerialInputReady = m.SerialReady;
+    Sio.CommandLineBit = m.CommandLine;
     PortBLatch = m.PortB;
     OsRomSwitchedOut = m.OsOut;
     SelfTestMapped = m.SelfTest;
@@ -146,7 +146,7 @@ void Put(const Marks &m, uint16_t address) {
     AnticBankBit = m.AnticBank;
     AnticViewDiffers = m.AnticDiffers;
     SelectedBankBuffer = m.BankBuffer;
-    RomBase = m.RomStart;
+    AddressMap.RomBase = m.RomStart;
 }
 
 class DecodeTables : public MemoryTest {
@@ -157,11 +157,11 @@ class DecodeTables : public MemoryTest {
             CollisionBytes[n] = static_cast<uint8_t>(n | 0x10);
         for (int n = 0; n < 3; n++)
             Interrupts.PokeyTimerCount[n] = -7;
-        MainMemory[NMIST] = 0x5F;
-        MainMemory[0xD20F] = 0;
-        SerialInputReady = 1;
+        Ram.MainMemory[NMIST] = 0x5F;
+        Ram.MainMemory[0xD20F] = 0;
+        Sio.SerialInputReady = 1;
         Timing.VcountValue = 0x6B;
-        SerinValue = 0x3C;
+        Sio.SerinValue = 0x3C;
         Joystick[0].Present = 1; // fire held on joystick 0 only: TRIG0 and TRIG1 differ
         Joystick[0].Fire = 1;
     }
@@ -180,7 +180,7 @@ TEST_F(DecodeTables, ReadsAnswerAsThePlainDecodingOnEveryAddress) {
         for (uint8_t flip : {0x00, 0xFF}) {
             PowerUp(model);
             for (uint32_t a = 0; a < 0x10000; a++)
-                MainMemory[a] = Pattern(a, flip);
+                Ram.MainMemory[a] = Pattern(a, flip);
             MarkState();
             for (uint32_t a = 0; a < 0x10000; a++) {
                 auto address = static_cast<uint16_t>(a);
@@ -213,7 +213,7 @@ TEST_F(DecodeTables, StoresLeaveWhatThePlainDecodingLeavesOnEveryAddress) {
         for (const Pass &pass : passes) {
             PowerUp(model);
             for (uint32_t a = 0; a < 0x10000; a++)
-                MainMemory[a] = Pattern(a, 0);
+                Ram.MainMemory[a] = Pattern(a, 0);
             MarkState();
             OsRomSwitchedOut = pass.osRomOut;
             for (uint32_t a = 0; a < 0x10000; a++) {
@@ -242,13 +242,13 @@ TEST_F(DecodeTables, StoresInAStretchLeaveWhatTheWriteHandlerLeavesOnEveryAddres
     const auto carry = [] {
         Carry c;
         std::memset(&c, 0, sizeof c);
-        std::memcpy(c.FilledTo, RowFilledTo, sizeof c.FilledTo);
-        c.Carried = CarriedRows, c.Written = WrittenRows, c.Grafm = Timing.GrafmInLine;
+        std::memcpy(c.FilledTo, AnticChip.RowFilledTo, sizeof c.FilledTo);
+        c.Carried = AnticChip.CarriedRows, c.Written = AnticChip.WrittenRows, c.Grafm = Timing.GrafmInLine;
         return c;
     };
     const auto putCarry = [](const Carry &c) {
-        std::memcpy(RowFilledTo, c.FilledTo, sizeof RowFilledTo);
-        CarriedRows = c.Carried, WrittenRows = c.Written, Timing.GrafmInLine = c.Grafm;
+        std::memcpy(AnticChip.RowFilledTo, c.FilledTo, sizeof AnticChip.RowFilledTo);
+        AnticChip.CarriedRows = c.Carried, AnticChip.WrittenRows = c.Written, Timing.GrafmInLine = c.Grafm;
     };
     static uint8_t freeAt[CyclesPerLine];
     for (int c = 0; c < CyclesPerLine; c++)
@@ -257,16 +257,17 @@ TEST_F(DecodeTables, StoresInAStretchLeaveWhatTheWriteHandlerLeavesOnEveryAddres
     for (DeviceModel model : Models) {
         PowerUp(model);
         for (uint32_t a = 0; a < 0x10000; a++)
-            MainMemory[a] = Pattern(a, 0);
+            Ram.MainMemory[a] = Pattern(a, 0);
         MarkState();
         // The log as a line leaves it part-way: some rows carried up to a cycle, the others of one value.
         for (int r = 0; r < RegisterLogCount; r++)
             for (int c = 0; c < CyclesPerLine; c++)
                 LineRegisterLog[r][c] = static_cast<uint8_t>(r << 4 ^ c);
         ResetRegisterLogCarry();
-        CarriedRows = 1u << LogChbase | 1u << LogColpf0 | 1u << LogColpf2;
-        RowFilledTo[LogColpf0] = 2, RowFilledTo[LogColpf2] = 20; // gaps of either length the fill tells apart
-        for (uint32_t a = RomBase; a < 0x10000; a++) {
+        AnticChip.CarriedRows = 1u << LogChbase | 1u << LogColpf0 | 1u << LogColpf2;
+        AnticChip.RowFilledTo[LogColpf0] = 2,
+        AnticChip.RowFilledTo[LogColpf2] = 20; // gaps of either length the fill tells apart
+        for (uint32_t a = AddressMap.RomBase; a < 0x10000; a++) {
             auto address = static_cast<uint16_t>(a);
             const Marks before = Take(address);
             const Carry carried = carry();
@@ -279,7 +280,7 @@ TEST_F(DecodeTables, StoresInAStretchLeaveWhatTheWriteHandlerLeavesOnEveryAddres
 
             // STA abs
             const uint8_t code[] = {0x8D, static_cast<uint8_t>(address), static_cast<uint8_t>(a >> 8)};
-            std::memcpy(MainMemory + 0x0600, code, sizeof code);
+            std::memcpy(Ram.MainMemory + 0x0600, code, sizeof code);
             Cpu.A = 0x5A, Cpu.PC = 0x0600;
             Timing.CyclesLeft = 0;
             Timing.DeferredWrite = {};
@@ -291,7 +292,7 @@ TEST_F(DecodeTables, StoresInAStretchLeaveWhatTheWriteHandlerLeavesOnEveryAddres
             Put(before, address);
             putCarry(carried);
             for (uint16_t at = 0x0600; at < 0x0603; at++)
-                MainMemory[at] = Pattern(at, 0);
+                Ram.MainMemory[at] = Pattern(at, 0);
         }
     }
     EXPECT_TRUE(Mismatches.empty()) << ::testing::PrintToString(Mismatches);
@@ -305,13 +306,13 @@ TEST_F(DecodeTables, AStoreThatReportsNoLoopWorkChangesNothingTheLoopChecks) {
     };
     const auto take = [] {
         return LoopState{Timing.WsyncHaltCycle, Interrupts.NmiPending, Interrupts.NmiLatched,
-                         Interrupts.IrqEnableMask, MainMemory[IRQST]};
+                         Interrupts.IrqEnableMask, Ram.MainMemory[IRQST]};
     };
     const uint8_t values[] = {0x00, 0x01, 0x40, 0x80, 0xFF};
     for (DeviceModel model : Models) {
         PowerUp(model);
         for (uint32_t a = 0; a < 0x10000; a++)
-            MainMemory[a] = Pattern(a, 0);
+            Ram.MainMemory[a] = Pattern(a, 0);
         MarkState();
         Cpu.OtherFlags &= static_cast<uint8_t>(~FlagI); // an IRQ enabled by a store would be due
         for (uint8_t value : values)
@@ -326,7 +327,7 @@ TEST_F(DecodeTables, AStoreThatReportsNoLoopWorkChangesNothingTheLoopChecks) {
                 Put(before, address);
                 Timing.WsyncHaltCycle = loop.WsyncHalt, Interrupts.NmiPending = loop.NmiPending,
                 Interrupts.NmiLatched = loop.NmiLatched;
-                Interrupts.IrqEnableMask = loop.IrqMask, MainMemory[IRQST] = loop.Irqst;
+                Interrupts.IrqEnableMask = loop.IrqMask, Ram.MainMemory[IRQST] = loop.Irqst;
             }
     }
     EXPECT_TRUE(Mismatches.empty()) << ::testing::PrintToString(Mismatches);

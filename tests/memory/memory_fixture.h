@@ -29,9 +29,9 @@ class MemoryTest : public ::testing::Test {
     void SetUp() override { PowerUp(DeviceModel::Atari800); }
 
     void PowerUp(DeviceModel model) {
-        Model = model;
+        AddressMap.Model = model;
         SetVideoRegion(VideoRegion::NTSC);
-        std::memset(MainMemory, 0, sizeof MainMemory);
+        std::memset(Ram.MainMemory, 0, sizeof Ram.MainMemory);
         ResetMemoryMapState();
         ResetRegisterState();
         ResetVoiceTargets();
@@ -49,21 +49,21 @@ class MemoryTest : public ::testing::Test {
         TraceStore.Count = 0;
         Timing.LineCycle = 0;
         Interrupts.IrqEnableMask = 0;
-        MainMemory[IRQST] = 0xFF;
+        Ram.MainMemory[IRQST] = 0xFF;
         if (model == DeviceModel::Atari5200) {
-            RomBase = 0x4000;
+            AddressMap.RomBase = 0x4000;
             for (int a = 0xF800; a <= 0xFFFF; a++)
-                MainMemory[a] = OsPattern(static_cast<uint16_t>(a));
+                Ram.MainMemory[a] = OsPattern(static_cast<uint16_t>(a));
         } else if (model == DeviceModel::Atari800) {
-            RomBase = 0xC000;
+            AddressMap.RomBase = 0xC000;
             for (int a = 0xD800; a <= 0xFFFF; a++)
-                MainMemory[a] = OsPattern(static_cast<uint16_t>(a));
+                Ram.MainMemory[a] = OsPattern(static_cast<uint16_t>(a));
         } else {
-            RomBase = 0xC000;
+            AddressMap.RomBase = 0xC000;
             for (int i = 0; i < 0x4000; i++)
                 XlOsRom[i] = OsPattern(static_cast<uint16_t>(0xC000 + i));
-            std::memcpy(MainMemory + 0xC000, XlOsRom, 0x1000);
-            std::memcpy(MainMemory + 0xD800, XlOsRom + 0x1800, 0x2800);
+            std::memcpy(Ram.MainMemory + 0xC000, XlOsRom, 0x1000);
+            std::memcpy(Ram.MainMemory + 0xD800, XlOsRom + 0x1800, 0x2800);
             std::memcpy(SelfTestRom, XlOsRom + 0x1000, 0x800);
             for (int i = 0; i < 0x2000; i++)
                 BasicRom[i] = static_cast<uint8_t>(0xB0 ^ i);
@@ -72,16 +72,16 @@ class MemoryTest : public ::testing::Test {
         ResetXlBanking();
     }
 
-    // A CPU store: RAM below RomBase, the write handler above.
+    // A CPU store: RAM below AddressMap.RomBase, the write handler above.
     static void Store(uint16_t address, uint8_t value) {
-        if (address < RomBase)
-            MainMemory[address] = value;
+        if (address < AddressMap.RomBase)
+            Ram.MainMemory[address] = value;
         else
             HardwareWrite(address, value);
     }
     // A CPU data read: the register window through the read handler.
     static uint8_t Load(uint16_t address) {
         if (address >= HardwareReadLow && address <= HardwareReadHigh) return HardwareRead(address);
-        return MainMemory[address];
+        return Ram.MainMemory[address];
     }
 };

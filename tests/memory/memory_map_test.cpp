@@ -19,22 +19,22 @@ TEST_F(MemoryMap, StoresToRomAndUnmappedAreasAreDropped) {
     };
     for (const Case &c : cases) {
         PowerUp(c.model);
-        MainMemory[c.address] = 0x3C;
+        Ram.MainMemory[c.address] = 0x3C;
         Store(c.address, 0xA5);
-        EXPECT_EQ(MainMemory[c.address], 0x3C) << std::hex << c.address << " model " << int(c.model);
+        EXPECT_EQ(Ram.MainMemory[c.address], 0x3C) << std::hex << c.address << " model " << int(c.model);
     }
 }
 
 TEST_F(MemoryMap, CartridgeAreaIsReadOnlyAboveRomBase) {
-    RomBase = 0x8000; // a 16 KB cartridge
-    MainMemory[0x8000] = 0x12;
+    AddressMap.RomBase = 0x8000; // a 16 KB cartridge
+    Ram.MainMemory[0x8000] = 0x12;
     Store(0x8000, 0x34);
     Store(0x7FFF, 0x56);
-    EXPECT_EQ(MainMemory[0x8000], 0x12);
-    EXPECT_EQ(MainMemory[0x7FFF], 0x56);
+    EXPECT_EQ(Ram.MainMemory[0x8000], 0x12);
+    EXPECT_EQ(Ram.MainMemory[0x7FFF], 0x56);
 }
 
-// Where a store in the register window of the computers lands in MainMemory.
+// Where a store in the register window of the computers lands in Ram.MainMemory.
 TEST_F(MemoryMap, RegisterWindowFoldsEachPage) {
     struct Case {
         uint16_t written, storedAt;
@@ -53,9 +53,9 @@ TEST_F(MemoryMap, RegisterWindowFoldsEachPage) {
         for (const Case &c : cases) {
             PowerUp(model);
             Store(c.written, 0x25);
-            EXPECT_EQ(MainMemory[c.storedAt], 0x25) << std::hex << c.written;
+            EXPECT_EQ(Ram.MainMemory[c.storedAt], 0x25) << std::hex << c.written;
             if (c.storedAt != c.written) {
-                EXPECT_EQ(MainMemory[c.written], 0) << std::hex << c.written;
+                EXPECT_EQ(Ram.MainMemory[c.written], 0) << std::hex << c.written;
             }
             if (c.readsBack) {
                 EXPECT_EQ(Load(c.written), 0x25) << std::hex << c.written;
@@ -86,7 +86,7 @@ TEST_F(MemoryMap, MirroredAddressesReachTheirRegisters) {
     EXPECT_EQ(AnticState.DisplayListCounter, 0x1234);
     EXPECT_EQ(Load(0xD0F4), 0x0E); // PAL, NTSC computer
     Store(0xD4FE, 0xC0);
-    EXPECT_EQ(MainMemory[NMIEN], 0xC0);
+    EXPECT_EQ(Ram.MainMemory[NMIEN], 0xC0);
     EXPECT_EQ(Load(0xD4FE), 0xFF); // NMIEN is write-only
 }
 
@@ -103,23 +103,23 @@ TEST_F(MemoryMap, Atari5200TranslatesGtiaAndPokey) {
     PowerUp(DeviceModel::Atari5200);
     Store(0xC01A, 0x94);
     EXPECT_EQ(ColBk, 0x94);
-    EXPECT_EQ(MainMemory[0xD01A], 0);
+    EXPECT_EQ(Ram.MainMemory[0xD01A], 0);
     Store(0xD01A, 0x22); // the computers' GTIA page does nothing here
     EXPECT_EQ(ColBk, 0x94);
-    EXPECT_EQ(MainMemory[0xD01A], 0);
+    EXPECT_EQ(Ram.MainMemory[0xD01A], 0);
     Store(0xC03A, 0x33); // no mirror of COLBK: a plain byte at the translated address
     EXPECT_EQ(ColBk, 0x94);
-    EXPECT_EQ(MainMemory[0xD03A], 0x33);
+    EXPECT_EQ(Ram.MainMemory[0xD03A], 0x33);
     Store(0xE800, 0x40);
     EXPECT_EQ(Audf[0], 0x40);
     Store(0xD200, 0x41);
     EXPECT_EQ(Audf[0], 0x40);
     Store(0xE810, 0x55);
-    EXPECT_EQ(MainMemory[0xD210], 0x55);
+    EXPECT_EQ(Ram.MainMemory[0xD210], 0x55);
     Store(0xD401, 0x02); // ANTIC stays where it is
-    EXPECT_EQ(MainMemory[0xD401], 0x02);
+    EXPECT_EQ(Ram.MainMemory[0xD401], 0x02);
     Store(0xD300, 0x77); // PIA writes are ignored
-    EXPECT_EQ(MainMemory[0xD300], 0);
+    EXPECT_EQ(Ram.MainMemory[0xD300], 0);
     EXPECT_EQ(DDRA, 0);
 }
 
@@ -127,18 +127,18 @@ TEST_F(MemoryMap, Atari5200Reads) {
     PowerUp(DeviceModel::Atari5200);
     Store(0xC020, 0x6B);
     EXPECT_EQ(Load(0xC020), 0x6B);
-    EXPECT_EQ(MainMemory[0xD020], 0x6B);
-    MainMemory[0xD20A] = 0x99;
-    MainMemory[0xD014] = 0x99;
+    EXPECT_EQ(Ram.MainMemory[0xD020], 0x6B);
+    Ram.MainMemory[0xD20A] = 0x99;
+    Ram.MainMemory[0xD014] = 0x99;
     EXPECT_EQ(Load(0xD20A), 0);
     EXPECT_EQ(Load(0xD014), 0);
     EXPECT_EQ(Load(0xD0FF), 0);
     EXPECT_EQ(Load(0xC014), 0x0F); // PAL, NTSC 5200
     EXPECT_EQ(Load(0xE808), 0);    // ALLPOT
     EXPECT_EQ(Load(0xF800), OsPattern(0xF800));
-    MainMemory[0xD400] = 0x21;
+    Ram.MainMemory[0xD400] = 0x21;
     EXPECT_EQ(Load(0xD400), 0xFF);
-    MainMemory[0xD440] = 0x21; // no ANTIC mirror: the stored byte
+    Ram.MainMemory[0xD440] = 0x21; // no ANTIC mirror: the stored byte
     EXPECT_EQ(Load(0xD440), 0x21);
 }
 
@@ -153,7 +153,7 @@ TEST_F(MemoryMap, Atari5200RandomComesThroughPokeyPage) {
 
 TEST_F(MemoryMap, EveryReadIsRememberedForTheTrace) {
     RegisterReadFlag = 0;
-    MainMemory[0xD600] = 0x4D;
+    Ram.MainMemory[0xD600] = 0x4D;
     EXPECT_EQ(HardwareRead(0xD600), 0x4D);
     EXPECT_EQ(LastRegisterRead, 0x4D);
     EXPECT_EQ(RegisterReadFlag, 1);

@@ -57,7 +57,7 @@ TEST_F(RegisterReads, FixedValues) {
         {0xD012, 1},   {0xD013, 1},    {0xD015, 0x0F}, {0xD01B, 0x0F}, {0xD01E, 0x0F}, {0xD202, 228},
         {0xD207, 228}, {0xD208, 0xFF}, {0xD400, 0xFF}, {0xD402, 0xFF}, {0xD40A, 0xFF}, {0xD40E, 0xFF},
     };
-    for (uint8_t &b : MainMemory)
+    for (uint8_t &b : Ram.MainMemory)
         b = 0x5A; // none of these read the stored byte
     for (const Case &c : cases)
         EXPECT_EQ(Load(c.address), c.value) << std::hex << c.address;
@@ -65,7 +65,7 @@ TEST_F(RegisterReads, FixedValues) {
 
 TEST_F(RegisterReads, StoredBytesReadBack) {
     for (uint16_t address : {0xD20B, 0xD20C, 0xD20E, 0xD40C, 0xD40D, 0xD40F}) {
-        MainMemory[address] = 0xA7;
+        Ram.MainMemory[address] = 0xA7;
         EXPECT_EQ(Load(address), 0xA7) << std::hex << address;
     }
 }
@@ -73,7 +73,7 @@ TEST_F(RegisterReads, StoredBytesReadBack) {
 TEST_F(RegisterReads, VcountAndSerin) {
     Timing.VcountValue = 77;
     EXPECT_EQ(Load(0xD40B), 77);
-    SerinValue = 0x41;
+    Sio.SerinValue = 0x41;
     EXPECT_EQ(Load(0xD20D), 0x41);
     Timing.VcountValue = 0;
 }
@@ -97,20 +97,20 @@ TEST_F(RegisterReads, SkstatShowsShiftHeldKeyAndSerialInput) {
     struct Case {
         uint8_t shift, held, ready, value;
     } cases[] = {{0, 0, 0, 0xFF}, {1, 0, 0, 0xF7}, {0, 1, 0, 0xFB}, {0, 0, 1, 0xEF}, {1, 1, 1, 0xE3}};
-    MainMemory[0xD20F] = 0x00; // SKCTL and SKRES bytes do not show through
+    Ram.MainMemory[0xD20F] = 0x00; // SKCTL and SKRES bytes do not show through
     for (const Case &c : cases) {
         HostKeyDown[VK_SHIFT] = c.shift;
-        KeyHeld = c.held;
-        SerialInputReady = c.ready;
+        KeyboardScan.KeyHeld = c.held;
+        Sio.SerialInputReady = c.ready;
         EXPECT_EQ(Load(0xD20F), c.value) << int(c.shift) << int(c.held) << int(c.ready);
     }
     HostKeyDown[VK_SHIFT] = 0;
-    KeyHeld = 0;
-    SerialInputReady = 0;
+    KeyboardScan.KeyHeld = 0;
+    Sio.SerialInputReady = 0;
 }
 
 TEST_F(RegisterReads, SerialReadyLastsUntilSkres) {
-    SerialInputReady = 1;
+    Sio.SerialInputReady = 1;
     EXPECT_EQ(Load(0xD20F), 0xEF);
     Store(0xD20A, 0);
     EXPECT_EQ(Load(0xD20F), 0xFF);
@@ -118,13 +118,13 @@ TEST_F(RegisterReads, SerialReadyLastsUntilSkres) {
 
 TEST_F(RegisterReads, PortaReturnsDirectionOrMixesOutputsWithSticks) {
     DDRA = 0x3C;
-    MainMemory[0xD302] = 0x30;
+    Ram.MainMemory[0xD302] = 0x30;
     EXPECT_EQ(Load(0xD300), 0x3C);
-    MainMemory[0xD302] = 0x34;
+    Ram.MainMemory[0xD302] = 0x34;
     DDRA = 0;
     EXPECT_EQ(Load(0xD300), 0xFF); // nothing pressed
     DDRA = 0xF0;
-    MainMemory[0xD300] = 0xA5;
+    Ram.MainMemory[0xD300] = 0xA5;
     EXPECT_EQ(Load(0xD300), 0xAF); // outputs read back what was written
 }
 
@@ -132,9 +132,9 @@ TEST_F(RegisterReads, PortaDirectionReadIsTraced) {
     Tracing = 1;
     TracePia = 1;
     DDRA = 0x3C;
-    MainMemory[0xD302] = 0x30;
+    Ram.MainMemory[0xD302] = 0x30;
     Load(0xD300);
-    MainMemory[0xD302] = 0x34;
+    Ram.MainMemory[0xD302] = 0x34;
     Load(0xD300); // a port read is not traced
     ASSERT_EQ(TraceStore.Count, 1);
     EXPECT_EQ(std::string(TraceStore.Lines[0]), "  0.  0  PIA: PORTA DCR read: $3c PACTL: $30");
@@ -144,10 +144,10 @@ TEST_F(RegisterReads, PortaDirectionReadIsTraced) {
 TEST_F(RegisterReads, PortbOnTheComputerAndThe5200) {
     for (DeviceModel model : {DeviceModel::Atari800, DeviceModel::Atari5200}) {
         PowerUp(model);
-        MainMemory[0xD301] = 0x12;
-        MainMemory[0xD303] = 0x34;
+        Ram.MainMemory[0xD301] = 0x12;
+        Ram.MainMemory[0xD303] = 0x34;
         EXPECT_EQ(Load(0xD301), 0x77) << int(model);
-        MainMemory[0xD303] = 0x30;
+        Ram.MainMemory[0xD303] = 0x30;
         EXPECT_EQ(Load(0xD301), 0x12) << int(model);
     }
 }
@@ -160,8 +160,8 @@ TEST_F(RegisterReads, PiaControlBit6ReadsClearOnXlModels) {
         {DeviceModel::Atari800, 0x7C}, {DeviceModel::Atari800XL, 0x3C}, {DeviceModel::Atari130XE, 0x3C}};
     for (const Case &c : cases) {
         PowerUp(c.model);
-        MainMemory[0xD302] = 0x7C;
-        MainMemory[0xD303] = 0x7C;
+        Ram.MainMemory[0xD302] = 0x7C;
+        Ram.MainMemory[0xD303] = 0x7C;
         EXPECT_EQ(Load(0xD302), c.value) << int(c.model);
         EXPECT_EQ(Load(0xD303), c.value) << int(c.model);
     }

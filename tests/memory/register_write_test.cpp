@@ -1,4 +1,4 @@
-// What each register write does to the chip state, and what it leaves in MainMemory.
+// What each register write does to the chip state, and what it leaves in Ram.MainMemory.
 #include <string>
 
 #include "core/cycle_loop.h"
@@ -11,7 +11,7 @@ namespace {
 
 using RegisterWrites = MemoryTest;
 
-// Registers whose value goes to chip state only, not into MainMemory.
+// Registers whose value goes to chip state only, not into Ram.MainMemory.
 TEST_F(RegisterWrites, GtiaRegistersSetTheirState) {
     struct Case {
         uint16_t address;
@@ -28,7 +28,7 @@ TEST_F(RegisterWrites, GtiaRegistersSetTheirState) {
         value = static_cast<uint8_t>(value + 0x13);
         Store(c.address, value);
         EXPECT_EQ(*c.state, value & c.bits) << std::hex << c.address;
-        EXPECT_EQ(MainMemory[c.address], 0) << std::hex << c.address;
+        EXPECT_EQ(Ram.MainMemory[c.address], 0) << std::hex << c.address;
     }
 }
 
@@ -54,7 +54,7 @@ TEST_F(RegisterWrites, MissileWidthsKeepCodeTwo) {
 
 TEST_F(RegisterWrites, PriorVdelayGractlAreStoredAndTakeEffect) {
     Store(0xD01B, 0x31);
-    EXPECT_EQ(MainMemory[0xD01B], 0x31);
+    EXPECT_EQ(Ram.MainMemory[0xD01B], 0x31);
     EXPECT_EQ(FifthPlayer, 0x10);
     EXPECT_EQ(MultiColourPlayers, 0x20);
     EXPECT_EQ(GtiaMode, 0);
@@ -62,10 +62,10 @@ TEST_F(RegisterWrites, PriorVdelayGractlAreStoredAndTakeEffect) {
     EXPECT_EQ(PriorityValues[4], 3);
     Store(0xD01C, 0x21);
     EXPECT_EQ(Vdelay, 0x21);
-    EXPECT_EQ(MainMemory[0xD01C], 0x21);
+    EXPECT_EQ(Ram.MainMemory[0xD01C], 0x21);
     Store(0xD01D, 0x03);
     EXPECT_EQ(Gractl, 0x03);
-    EXPECT_EQ(MainMemory[0xD01D], 0x03);
+    EXPECT_EQ(Ram.MainMemory[0xD01D], 0x03);
 }
 
 TEST_F(RegisterWrites, HitclrClearsAllCollisions) {
@@ -91,7 +91,7 @@ TEST_F(RegisterWrites, MidLineRegistersGoIntoTheLineLog) {
     for (const Case &c : cases) {
         Store(c.address, 0x9C);
         EXPECT_EQ(LineRegisterLog[c.log][57], 0x9C) << std::hex << c.address;
-        EXPECT_EQ(MainMemory[c.address], c.stored ? 0x9C : 0) << std::hex << c.address;
+        EXPECT_EQ(Ram.MainMemory[c.address], c.stored ? 0x9C : 0) << std::hex << c.address;
     }
     EXPECT_EQ(Chbase, 0x9C);
 }
@@ -135,7 +135,7 @@ TEST_F(RegisterWrites, AudctlChoosesEachVoicesClockAndDivider) {
         }
     }
     EXPECT_EQ(Audctl, 0x86);
-    EXPECT_EQ(MainMemory[0xD208], 0);
+    EXPECT_EQ(Ram.MainMemory[0xD208], 0);
 }
 
 TEST_F(RegisterWrites, AudfWriteUsesTheAudctlInForce) {
@@ -143,7 +143,7 @@ TEST_F(RegisterWrites, AudfWriteUsesTheAudctlInForce) {
     Store(0xD202, 100);
     EXPECT_EQ(Audf[1], 100);
     EXPECT_DOUBLE_EQ(PulseHz(1), 1789773.0 / 114 / 101);
-    EXPECT_EQ(MainMemory[0xD202], 0);
+    EXPECT_EQ(Ram.MainMemory[0xD202], 0);
     // Joined, the low byte retunes the high voice.
     Store(0xD208, 0x50);
     Store(0xD200, 3);
@@ -173,7 +173,7 @@ TEST_F(RegisterWrites, AudcGivesVolumeAndDistortion) {
         EXPECT_EQ(Audc[c.voice], c.value);
         EXPECT_EQ(VoiceTargetVolume[c.voice], c.volume) << std::hex << int(c.value);
         EXPECT_EQ(VoiceTargetDistortion[c.voice], c.distortion) << std::hex << int(c.value);
-        EXPECT_EQ(MainMemory[c.address], 0);
+        EXPECT_EQ(Ram.MainMemory[c.address], 0);
     }
 }
 
@@ -183,19 +183,19 @@ TEST_F(RegisterWrites, IrqenSetsDisabledStatusBitsExceptBit3) {
     } cases[] = {
         {0x00, 0x00, 0xF7}, {0x00, 0xC0, 0x37}, {0x00, 0xFF, 0x00}, {0x08, 0x08, 0xFF}, {0x3F, 0x01, 0xFF}};
     for (const Case &c : cases) {
-        MainMemory[IRQST] = c.irqst;
+        Ram.MainMemory[IRQST] = c.irqst;
         Store(0xD20E, c.irqen);
         EXPECT_EQ(Interrupts.IrqEnableMask, c.irqen);
-        EXPECT_EQ(MainMemory[IRQST], c.after) << std::hex << int(c.irqst) << " " << int(c.irqen);
+        EXPECT_EQ(Ram.MainMemory[IRQST], c.after) << std::hex << int(c.irqst) << " " << int(c.irqen);
     }
 }
 
 TEST_F(RegisterWrites, SkresClearsSerialErrorsAndReady) {
-    MainMemory[0xD20F] = 0x0F;
-    SerialInputReady = 1;
+    Ram.MainMemory[0xD20F] = 0x0F;
+    Sio.SerialInputReady = 1;
     Store(0xD20A, 0x00);
-    EXPECT_EQ(MainMemory[0xD20F], 0xEF);
-    EXPECT_EQ(SerialInputReady, 0);
+    EXPECT_EQ(Ram.MainMemory[0xD20F], 0xEF);
+    EXPECT_EQ(Sio.SerialInputReady, 0);
 }
 
 TEST_F(RegisterWrites, PlainPokeyBytesAreKept) {
@@ -204,7 +204,7 @@ TEST_F(RegisterWrites, PlainPokeyBytesAreKept) {
     Store(0xD20F, 0x03); // SKCTL: kept, but not what SKSTAT shows
     EXPECT_EQ(Load(0xD20B), 0x12);
     EXPECT_EQ(Load(0xD20C), 0x34);
-    EXPECT_EQ(MainMemory[0xD20F], 0x03);
+    EXPECT_EQ(Ram.MainMemory[0xD20F], 0x03);
     EXPECT_EQ(Load(0xD20F), 0xFF);
 }
 
@@ -214,14 +214,14 @@ TEST_F(RegisterWrites, PlainPokeyBytesAreKept) {
 void ExpectDirectionThenOutput(void (*store)(uint16_t, uint8_t), uint16_t port, const uint8_t &direction,
                                uint8_t directionValue, uint8_t keptAfterDirection, uint8_t output) {
     const uint16_t control = static_cast<uint16_t>(port + 2);
-    MainMemory[control] = 0x30;
+    Ram.MainMemory[control] = 0x30;
     store(port, directionValue);
     EXPECT_EQ(direction, directionValue);
-    EXPECT_EQ(MainMemory[port], keptAfterDirection);
-    MainMemory[control] = 0x34;
+    EXPECT_EQ(Ram.MainMemory[port], keptAfterDirection);
+    Ram.MainMemory[control] = 0x34;
     store(port, output);
     EXPECT_EQ(direction, directionValue);
-    EXPECT_EQ(MainMemory[port], output);
+    EXPECT_EQ(Ram.MainMemory[port], output);
 }
 
 TEST_F(RegisterWrites, PortaGoesToDirectionOrOutputByPactl) {
@@ -235,7 +235,7 @@ TEST_F(RegisterWrites, PortbOnTheComputerWithoutBanking) {
 TEST_F(RegisterWrites, PiaTraceLines) {
     Tracing = 1;
     TracePia = 1;
-    MainMemory[0xD303] = 0x30;
+    Ram.MainMemory[0xD303] = 0x30;
     Store(0xD302, 0x30);
     Store(0xD300, 0xFF);
     Store(0xD301, 0x3C);
@@ -263,23 +263,23 @@ TEST_F(RegisterWrites, AnticRegisters) {
     EXPECT_EQ(AnticState.DisplayListCounter, 0x1234);
     Store(0xD400, 0x3E);
     EXPECT_EQ(DmactlPending, 0x3E);
-    EXPECT_EQ(MainMemory[0xD400], 0);
+    EXPECT_EQ(Ram.MainMemory[0xD400], 0);
     Store(0xD404, 0x1B);
     EXPECT_EQ(HscrollSkipClocks, 16 - 0x0B);
     EXPECT_EQ(HscrollMapColumn, 5);
-    EXPECT_EQ(MainMemory[0xD404], 0x1B);
+    EXPECT_EQ(Ram.MainMemory[0xD404], 0x1B);
     Store(0xD405, 0xF7);
     EXPECT_EQ(Vscrol, 0xF7);
     Store(0xD407, 0x38);
     EXPECT_EQ(Pmbase, 0x38);
-    EXPECT_EQ(MainMemory[0xD407], 0x38);
+    EXPECT_EQ(Ram.MainMemory[0xD407], 0x38);
     for (uint16_t address : {0xD406, 0xD408, 0xD40B, 0xD40C, 0xD40D, 0xD40E}) {
         Store(address, 0x66);
-        EXPECT_EQ(MainMemory[address], 0x66) << std::hex << address;
+        EXPECT_EQ(Ram.MainMemory[address], 0x66) << std::hex << address;
     }
-    MainMemory[NMIST] = 0x40;
+    Ram.MainMemory[NMIST] = 0x40;
     Store(0xD40F, 0xFF);
-    EXPECT_EQ(MainMemory[NMIST], 0);
+    EXPECT_EQ(Ram.MainMemory[NMIST], 0);
 }
 
 TEST_F(RegisterWrites, WsyncHaltsAtTheCurrentCycle) {
@@ -291,7 +291,7 @@ TEST_F(RegisterWrites, WsyncHaltsAtTheCurrentCycle) {
     Store(0xD40A, 0);
     EXPECT_EQ(Timing.WsyncHaltCycle, 0);
     EXPECT_EQ(FrameStatistics.WsyncWrites, 2u);
-    EXPECT_EQ(MainMemory[0xD40A], 0);
+    EXPECT_EQ(Ram.MainMemory[0xD40A], 0);
     Timing.WsyncHaltCycle = 0xFF;
     Timing.LineCycle = 0;
 }
@@ -300,7 +300,7 @@ TEST_F(RegisterWrites, OnlyThreeCartridgeControlAddressesKeepTheByte) {
     for (uint16_t address = 0xD500; address <= 0xD509; address++) {
         Store(address, 0x77);
         bool kept = address == 0xD502 || address == 0xD505 || address == 0xD506;
-        EXPECT_EQ(MainMemory[address], kept ? 0x77 : 0) << std::hex << address;
+        EXPECT_EQ(Ram.MainMemory[address], kept ? 0x77 : 0) << std::hex << address;
     }
 }
 
@@ -315,31 +315,31 @@ TEST_F(RegisterWrites, StimerReloadsTheTimersFromTheAudfBytes) {
     EXPECT_EQ(Interrupts.PokeyTimerCount[0], 49);
     EXPECT_EQ(Interrupts.PokeyTimerReload[1], 2);
     EXPECT_EQ(Interrupts.PokeyTimerReload[2], 125);
-    EXPECT_EQ(MainMemory[0xD209], 0);
+    EXPECT_EQ(Ram.MainMemory[0xD209], 0);
 }
 
 TEST_F(RegisterWrites, PbctlIsStoredBeforeTheCommandLineSeesIt) {
     Store(0xD303, 0x3C);
-    EXPECT_EQ(CommandFrameMode, 0);
+    EXPECT_EQ(Sio.CommandFrameMode, 0);
     Store(0xD303, 0x34); // bit 3 falls: a command frame begins
-    EXPECT_EQ(MainMemory[0xD303], 0x34);
-    EXPECT_EQ(CommandFrameMode, 1);
+    EXPECT_EQ(Ram.MainMemory[0xD303], 0x34);
+    EXPECT_EQ(Sio.CommandFrameMode, 1);
     Store(0xD20D, 0x31); // SEROUT goes to the bus, not into memory
-    EXPECT_EQ(SioQueue[0], 0x31);
-    EXPECT_EQ(MainMemory[0xD20D], 0);
+    EXPECT_EQ(Sio.SioQueue[0], 0x31);
+    EXPECT_EQ(Ram.MainMemory[0xD20D], 0);
 }
 
 TEST_F(RegisterWrites, SuperRomBankSelectIsNotMirrored) {
-    SuperRomActive = 1;
-    SuperRomBanks[0][0] = 0x61;
-    SuperRomBanks[2][0] = 0x63;
+    Slot.SuperRomActive = 1;
+    Slot.SuperRomBanks[0][0] = 0x61;
+    Slot.SuperRomBanks[2][0] = 0x63;
     Store(0xD500, 0);
-    EXPECT_EQ(MainMemory[0xA000], 0x61);
+    EXPECT_EQ(Ram.MainMemory[0xA000], 0x61);
     Store(0xD511, 0x5A); // a plain byte, not $D501
-    EXPECT_EQ(MainMemory[0xA000], 0x61);
-    EXPECT_EQ(MainMemory[0xD511], 0x5A);
+    EXPECT_EQ(Ram.MainMemory[0xA000], 0x61);
+    EXPECT_EQ(Ram.MainMemory[0xD511], 0x5A);
     Store(0xD501, 0);
-    EXPECT_EQ(MainMemory[0xA000], 0x63);
+    EXPECT_EQ(Ram.MainMemory[0xA000], 0x63);
 }
 
 class ConsoleSpeakerTest : public MemoryTest {
@@ -364,7 +364,7 @@ TEST_F(ConsoleSpeakerTest, ClicksAtMostEvery100Ms) {
     Store(0xD01F, 0x00);
     EXPECT_EQ(ConsoleClickDeadline, 5200u);
     EXPECT_EQ(ConsolWritten, 0x00);
-    EXPECT_EQ(MainMemory[0xD01F], 0);
+    EXPECT_EQ(Ram.MainMemory[0xD01F], 0);
 }
 
 TEST_F(ConsoleSpeakerTest, SpeakerBitSetOrThe5200NeverClicks) {

@@ -247,14 +247,14 @@ TEST_F(MenusTest, RemovingTheCartridgeEndsThePassACancelledInsertDoesNot) {
     std::ofstream(file, std::ios::binary).write(cart.data(), 8192);
     ASSERT_TRUE(InsertCartridgeFile(file.string()));
     EXPECT_TRUE(Enabled(IdRemoveRom));
-    EXPECT_EQ(CartridgePresent, 1);
+    EXPECT_EQ(Slot.CartridgePresent, 1);
     PowerUpRequest = 0;
 
     Command(IdFrames50);
     Command(IdRemoveRom);
     DispatchCommands();
     ClearPendingCommands();
-    EXPECT_EQ(CartridgePresent, 0);
+    EXPECT_EQ(Slot.CartridgePresent, 0);
     EXPECT_FALSE(Enabled(IdRemoveRom));
     EXPECT_EQ(PowerUpRequest, 1);
     EXPECT_EQ(PlatformWindow.TopMenuCaption(MenuRom), "ROM [-]");
@@ -266,7 +266,7 @@ TEST_F(MenusTest, RemovingTheCartridgeEndsThePassACancelledInsertDoesNot) {
     Command(IdInsertRom);
     DispatchCommands();
     ClearPendingCommands();
-    EXPECT_EQ(CartridgePresent, 0);
+    EXPECT_EQ(Slot.CartridgePresent, 0);
     EXPECT_EQ(PowerUpRequest, 0);
     EXPECT_EQ(FrameSkip, 2);
 }
@@ -397,11 +397,11 @@ TEST_F(MenusTest, ImmediateCommandsWithSideEffects) {
     FullScreenToggleRequest = 0;
 
     CommandAndDispatch(Id5200);
-    EXPECT_EQ(Model, DeviceModel::Atari5200);
+    EXPECT_EQ(AddressMap.Model, DeviceModel::Atari5200);
     EXPECT_EQ(ModelChangeRequest, 1);
     EXPECT_EQ(PlatformWindow.TopMenuCaption(MenuDevice), "Device [5200]");
     ModelChangeRequest = 0;
-    Model = DeviceModel::Atari800;
+    AddressMap.Model = DeviceModel::Atari800;
 
     CommandAndDispatch(IdExit);
     EXPECT_EQ(QuitPosted, 1);
@@ -411,7 +411,7 @@ TEST_F(MenusTest, ImmediateCommandsWithSideEffects) {
 TEST_F(MenusTest, MediaRemovingPowerUpSetsTheDiskItemsByModel) {
     const int diskItems[] = {151, 152, 153, 155, 156, 158, 161, 162, 163, 165, 166, 168};
     for (DeviceModel model : {DeviceModel::Atari5200, DeviceModel::Atari800XL}) {
-        Model = model;
+        AddressMap.Model = model;
         EnableMenu(IdSound, false);
         EnableMenu(IdDiskNoise, false);
         EnableMenu(IdRemoveRom, true);
@@ -434,7 +434,7 @@ TEST_F(MenusTest, MediaRemovingPowerUpSetsTheDiskItemsByModel) {
         EXPECT_TRUE(Enabled(IdDiskNoise));
         EXPECT_FALSE(Enabled(IdRemoveRom));
     }
-    Model = DeviceModel::Atari800;
+    AddressMap.Model = DeviceModel::Atari800;
 }
 
 TEST_F(MenusTest, ConfigurationRemovesToolsAndTraceOnce) {

@@ -89,7 +89,7 @@ TEST_F(MenuStateTest, SwitchingToTheConsoleAndBackFromTheDeviceMenu) {
     QuitAfterFrames = 5;
     StartOptions.Device = 1;
     ASSERT_EQ(RunVantrel(), 0);
-    EXPECT_EQ(Model, DeviceModel::Atari5200);
+    EXPECT_EQ(AddressMap.Model, DeviceModel::Atari5200);
     EXPECT_TRUE(Checked(Id5200));
     EXPECT_FALSE(Checked(Id400800));
     EXPECT_EQ(PlatformWindow.TopMenuCaption(MenuDevice), "Device [5200]");
@@ -103,7 +103,7 @@ TEST_F(MenuStateTest, SwitchingToTheConsoleAndBackFromTheDeviceMenu) {
     ASSERT_TRUE(AddScriptedCommand("115@2", &error));
     StartOptions.Device = 4;
     ASSERT_EQ(RunVantrel(), 0);
-    EXPECT_EQ(Model, DeviceModel::Atari130XE);
+    EXPECT_EQ(AddressMap.Model, DeviceModel::Atari130XE);
     EXPECT_TRUE(Checked(Id130XE));
     EXPECT_FALSE(Checked(Id5200));
     EXPECT_EQ(PlatformWindow.TopMenuCaption(MenuDevice), "Device [130XE]");

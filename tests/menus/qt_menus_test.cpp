@@ -86,7 +86,7 @@ TEST_F(QtMenusTest, AcceleratorsTakeEffectAtTheFrameEnd) {
 
     AltKeyDuringPump(Qt::Key_3);
     EXPECT_EQ(RunTestFrames(2), LoopExit::ModelChange);
-    EXPECT_EQ(Model, DeviceModel::Atari130XE);
+    EXPECT_EQ(AddressMap.Model, DeviceModel::Atari130XE);
     EXPECT_EQ(QtMenuBar()->actions().at(MenuDevice)->text(), "Device [130XE]");
     ModelChangeRequest = 0;
 

@@ -47,16 +47,16 @@ TEST(BootScreen, TypedTextAppearsOnTheScreen) {
 TEST(Vbi, ShadowsReachTheChipsUnlessCriticIsSet) {
     ASSERT_TRUE(PowerUpWithOurRoms(DeviceModel::Atari800));
     RunTestFrames(60);
-    MainMemory[0x02C8] = 0x34; // COLOR4 -> COLBK: the border
+    Ram.MainMemory[0x02C8] = 0x34; // COLOR4 -> COLBK: the border
     RunTestFrames(2);
     EXPECT_EQ(FramePixel(4, 120), 0x34);
     int clock = Peek(0x14);
-    MainMemory[0x42] = 1; // CRITIC: stage 2 is skipped, the clock still runs
-    MainMemory[0x02C8] = 0x56;
+    Ram.MainMemory[0x42] = 1; // CRITIC: stage 2 is skipped, the clock still runs
+    Ram.MainMemory[0x02C8] = 0x56;
     RunTestFrames(2);
     EXPECT_EQ(FramePixel(4, 120), 0x34);
     EXPECT_EQ((Peek(0x14) - clock) & 0xFF, 2);
-    MainMemory[0x42] = 0;
+    Ram.MainMemory[0x42] = 0;
     RunTestFrames(2);
     EXPECT_EQ(FramePixel(4, 120), 0x56);
 }
@@ -65,7 +65,7 @@ TEST(Vbi, SetvbvStartsATimerThatCallsItsVector) {
     ASSERT_TRUE(PowerUpWithOurRoms(DeviceModel::Atari800));
     RunTestFrames(60);
     LoadBytes(0x3500, {0xEE, 0x10, 0x35, 0x60}); // INC $3510, RTS
-    MainMemory[0x3510] = 0;
+    Ram.MainMemory[0x3510] = 0;
     SetVector(0x0228, 0x3500);               // CDTMA2
     OsResult r = CallOs(0xE45C, 2, 0x00, 3); // SETVBV: timer 2, 3 frames
     ASSERT_TRUE(r.Returned);
@@ -108,8 +108,8 @@ TEST(Keyboard, AHeldKeyRepeatsAfterTheDelay) {
 TEST(Vbi, AttractModeDarkensUntilAKeyIsPressed) {
     ASSERT_TRUE(PowerUpWithOurRoms(DeviceModel::Atari800));
     RunTestFrames(60);
-    MainMemory[0x02C8] = 0x3A; // COLOR4
-    MainMemory[0x4D] = 0x80;   // ATRACT: long without a key
+    Ram.MainMemory[0x02C8] = 0x3A; // COLOR4
+    Ram.MainMemory[0x4D] = 0x80;   // ATRACT: long without a key
     RunTestFrames(2);
     EXPECT_EQ(Peek(0x4E), 0xF6); // DRKMSK
     EXPECT_EQ(FramePixel(4, 120), (0x3A ^ Peek(0x4F)) & 0xF6);

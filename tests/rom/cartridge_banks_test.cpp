@@ -256,25 +256,25 @@ void RunBoard(const Board &board, DeviceModel model) {
     std::vector<Step> steps = board.Steps();
     std::vector<uint8_t> probe = ReadTestFile(std::string(VANTREL_TEST_ASM_DIR) + "/cart_banks.bin");
     ASSERT_FALSE(probe.empty());
-    std::memcpy(MainMemory + Probe, probe.data(), probe.size());
+    std::memcpy(Ram.MainMemory + Probe, probe.data(), probe.size());
     const int firstSlot = type->Console ? 0 : 4;
     constexpr size_t Chunk = 64;
     for (size_t from = 0; from < steps.size(); from += Chunk) {
         size_t count = std::min(Chunk, steps.size() - from);
         for (size_t i = 0; i < count; i++) {
             const Step &step = steps[from + i];
-            uint8_t *entry = MainMemory + Table + 4 * i;
+            uint8_t *entry = Ram.MainMemory + Table + 4 * i;
             entry[0] = step.Kind;
             entry[1] = static_cast<uint8_t>(step.Address & 0xFF);
             entry[2] = static_cast<uint8_t>(step.Address >> 8);
             entry[3] = step.Value;
         }
-        MainMemory[Table + 4 * count] = 0;
+        Ram.MainMemory[Table + 4 * count] = 0;
         ASSERT_TRUE(RunProbe());
         for (size_t i = 0; i < count; i++) {
             const Step &step = steps[from + i];
             for (size_t k = 0; k < step.Blocks.size(); k++) {
-                const uint8_t *mark = MainMemory + Marks + 16 * i + 2 * (firstSlot + k);
+                const uint8_t *mark = Ram.MainMemory + Marks + 16 * i + 2 * (firstSlot + k);
                 int shown = (mark[0] | mark[1] << 8) - 1;
                 EXPECT_EQ(shown, step.Blocks[k]) << "step " << from + i << " ($" << std::hex << step.Address
                                                  << ") slot $" << 0x4000 + 0x1000 * (firstSlot + k);
@@ -306,12 +306,12 @@ TEST(CartridgeBanks, ASavedStateKeepsTheBoardAndItsSelects) {
     EjectCartridgeData();
     ASSERT_TRUE(LoadState(state.data(), state.size()).Ok);
     EXPECT_EQ(CartridgeBanks.Type, 7);
-    EXPECT_EQ(MainMemory[0x4000], 3); // block 2, marked 3
+    EXPECT_EQ(Ram.MainMemory[0x4000], 3); // block 2, marked 3
     // A read of $4FF7 by the CPU still selects bank 1.
     std::vector<uint8_t> probe = ReadTestFile(std::string(VANTREL_TEST_ASM_DIR) + "/cart_banks.bin");
-    std::memcpy(MainMemory + Probe, probe.data(), probe.size());
+    std::memcpy(Ram.MainMemory + Probe, probe.data(), probe.size());
     const uint8_t entry[5] = {1, 0xF7, 0x4F, 0, 0};
-    std::memcpy(MainMemory + Table, entry, sizeof entry);
+    std::memcpy(Ram.MainMemory + Table, entry, sizeof entry);
     ASSERT_TRUE(RunProbe());
-    EXPECT_EQ(MainMemory[0x4000], 2);
+    EXPECT_EQ(Ram.MainMemory[0x4000], 2);
 }

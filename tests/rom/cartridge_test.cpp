@@ -114,7 +114,7 @@ TEST(Cartridge5200, KeypadKeysReachTheCartridgeVector) {
     ASSERT_TRUE(InsertCartridgeFile(AsmFile("rom_cart5200.bin")));
     PowerUpAgain();
     RunTestFrames(180);
-    MainMemory[0x04] = 0x90; // ATRACT: long without a key
+    Ram.MainMemory[0x04] = 0x90; // ATRACT: long without a key
     HeadlessKey('5', true);
     RunTestFrames(3);
     HeadlessKey('5', false);

@@ -245,7 +245,8 @@ TEST_F(CioTest, ALineTypedOverTwoRowsComesBackWhole) {
         ASSERT_TRUE(r.Returned);
         EXPECT_EQ(r.Y, 1);
         ASSERT_EQ(PeekWord(0x0348), 46) << atTheBottom;
-        EXPECT_EQ(std::string(reinterpret_cast<const char *>(MainMemory + 0x3400), 45), typed) << atTheBottom;
+        EXPECT_EQ(std::string(reinterpret_cast<const char *>(Ram.MainMemory + 0x3400), 45), typed)
+            << atTheBottom;
         EXPECT_EQ(Peek(0x3400 + 45), 0x9B);
     }
 }
@@ -276,7 +277,7 @@ TEST_F(CioTest, ReturnOnAnyRowOfALogicalLineGivesItWhole) {
         OsResult r = FinishOsCall();
         ASSERT_TRUE(r.Returned);
         EXPECT_EQ(r.Y, 1);
-        std::string got(reinterpret_cast<const char *>(MainMemory + 0x3400), PeekWord(0x0348));
+        std::string got(reinterpret_cast<const char *>(Ram.MainMemory + 0x3400), PeekWord(0x0348));
         EXPECT_EQ(got, c.line + "\x9b") << c.ups << " up from " << c.before.size();
     }
 }

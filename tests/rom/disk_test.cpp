@@ -51,12 +51,12 @@ struct DiskCall {
     int Frames;
 };
 DiskCall Dskinv(int unit, char command, int sector) {
-    MainMemory[0x0301] = static_cast<uint8_t>(unit);
-    MainMemory[0x0302] = static_cast<uint8_t>(command);
-    MainMemory[0x0304] = Buffer & 0xFF;
-    MainMemory[0x0305] = Buffer >> 8;
-    MainMemory[0x030A] = static_cast<uint8_t>(sector & 0xFF);
-    MainMemory[0x030B] = static_cast<uint8_t>(sector >> 8);
+    Ram.MainMemory[0x0301] = static_cast<uint8_t>(unit);
+    Ram.MainMemory[0x0302] = static_cast<uint8_t>(command);
+    Ram.MainMemory[0x0304] = Buffer & 0xFF;
+    Ram.MainMemory[0x0305] = Buffer >> 8;
+    Ram.MainMemory[0x030A] = static_cast<uint8_t>(sector & 0xFF);
+    Ram.MainMemory[0x030B] = static_cast<uint8_t>(sector >> 8);
     auto clock = [] { return Peek(0x12) << 16 | Peek(0x13) << 8 | Peek(0x14); }; // RTCLOK, frames
     int start = clock();
     OsResult r = CallOs(0xE453, 0, 0, 0, 3000);
@@ -103,7 +103,7 @@ TEST(DiskBoot, ResetCallsDosiniAgainWithoutBooting) {
     PowerUpAgain();
     RunTestFrames(150);
     ASSERT_EQ(Peek(0x0681), 1);
-    MainMemory[0x0680] = 0;
+    Ram.MainMemory[0x0680] = 0;
     CallOs(0xE474, 0, 0, 0, 60); // WARMSV does not return: it ends in DOSVEC
     RunTestFrames(30);
     EXPECT_EQ(Peek(0x08), 0xFF); // WARMST
@@ -134,7 +134,7 @@ TEST_F(DiskTest, DskinvAgainstTheDrives) {
     for (const Case &c : cases) {
         InsertTestDisk(1, image, c.protect);
         DriveOn[1] = c.on ? 1 : 0;
-        std::fill_n(MainMemory + Buffer, 128, 0xA5);
+        std::fill_n(Ram.MainMemory + Buffer, 128, 0xA5);
         DiskCall call = Dskinv(1, c.command, c.sector);
         ASSERT_TRUE(call.Result.Returned) << c.what;
         EXPECT_EQ(call.Result.Y, c.status) << c.what;
@@ -209,9 +209,9 @@ TEST(DiskBoot, XlDskinvMovesTheSectorLengthOfDsctln) {
     for (Case c : {Case{256, 4, 4, 0x44, true}, Case{256, 720, 0xD0, 0x10, true}, Case{128, 2, 2, 2, true},
                    Case{256, 2, 2, 2, false}}) {
         SCOPED_TRACE(c.Sector);
-        MainMemory[0x02D5] = static_cast<uint8_t>(c.Length & 0xFF);
-        MainMemory[0x02D6] = static_cast<uint8_t>(c.Length >> 8);
-        std::fill_n(MainMemory + Buffer, 512, 0xA5);
+        Ram.MainMemory[0x02D5] = static_cast<uint8_t>(c.Length & 0xFF);
+        Ram.MainMemory[0x02D6] = static_cast<uint8_t>(c.Length >> 8);
+        std::fill_n(Ram.MainMemory + Buffer, 512, 0xA5);
         DiskCall call = Dskinv(1, 'R', c.Sector);
         ASSERT_TRUE(call.Result.Returned);
         EXPECT_EQ(call.Result.Y == 1, c.Good) << int(call.Result.Y);

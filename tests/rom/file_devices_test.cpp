@@ -39,7 +39,7 @@ std::set<std::string> FolderNames(const fs::path &folder) {
 std::string MemoryText(uint16_t address, int length) {
     std::string text;
     for (int i = 0; i < length; i++)
-        text += static_cast<char>(MainMemory[address + i]);
+        text += static_cast<char>(Ram.MainMemory[address + i]);
     return text;
 }
 
@@ -187,10 +187,10 @@ TEST_F(FileDevicesTest, AppendUpdateNoteAndPoint) {
     ASSERT_EQ(CallCio(1, Note, 0, 0, 12).Y, 1); // AUX1 stays the open mode
     EXPECT_EQ(Peek(0x0340 + 16 + 12), 3);
     EXPECT_EQ(Write(1, "xy"), 1); // overwrites D and E
-    MainMemory[0x0340 + 16 + 12] = 1;
+    Ram.MainMemory[0x0340 + 16 + 12] = 1;
     ASSERT_EQ(CallCio(1, Point, 0, 0, 12).Y, 1);
     EXPECT_EQ(Read(1, 2), "BC");
-    MainMemory[0x0340 + 16 + 12] = 9; // past the end
+    Ram.MainMemory[0x0340 + 16 + 12] = 9; // past the end
     EXPECT_EQ(CallCio(1, Point, 0, 0, 12).Y, 166);
     // Until the close the file on the host is the old one.
     EXPECT_EQ(ReadHost(Folder / "DATA.BIN"), "ABCDEFGH");
@@ -329,16 +329,16 @@ TEST_F(FileDevicesTest, BuiltInDiskRefusals) {
 TEST_F(FileDevicesTest, ABootedDosReplacesTheBuiltInDisk) {
     // A handler table in RAM whose OPEN answers 139, added as a DOS adds its D:.
     for (int i = 0; i < 12; i += 2) {
-        MainMemory[0x3400 + i] = 0x7F;
-        MainMemory[0x3401 + i] = 0x34;
+        Ram.MainMemory[0x3400 + i] = 0x7F;
+        Ram.MainMemory[0x3401 + i] = 0x34;
     }
     LoadBytes(0x3480, {0xA0, 139, 0x60}); // LDY #139: RTS
     uint16_t slot = 0x031A;
-    while (MainMemory[slot])
+    while (Ram.MainMemory[slot])
         slot += 3;
     LoadBytes(slot, {'D', 0x00, 0x34});
     EXPECT_EQ(OpenFile(1, "D1:ANY", 4), 139);
-    MainMemory[slot] = 0;
+    Ram.MainMemory[slot] = 0;
     FileDevices.DiskIsHostFolder = 1; // and ours, as the H1: folder
     SaveThrough("D:VIA.TXT", "folder");
     EXPECT_EQ(ReadHost(Folder / "VIA.TXT"), "folder");

@@ -20,12 +20,12 @@ constexpr uint16_t FADD = 0xDA66, FSUB = 0xDA60, FMUL = 0xDADB, FDIV = 0xDB28;
 
 void SetFr0(const Number &n) {
     for (int i = 0; i < 6; i++)
-        MainMemory[FR0 + i] = n[i];
+        Ram.MainMemory[FR0 + i] = n[i];
 }
 
 void SetFr1(const Number &n) {
     for (int i = 0; i < 6; i++)
-        MainMemory[FR1 + i] = n[i];
+        Ram.MainMemory[FR1 + i] = n[i];
 }
 
 // The text FASC left at INBUFF, up to the character with bit 7 set.
@@ -68,8 +68,8 @@ class FpTest : public ::testing::Test {
 
 TEST_F(FpTest, IntegersToTextAndBack) {
     for (int value : {0, 1, 9, 10, 99, 100, 123, 1000, 4096, 65535}) {
-        MainMemory[FR0] = static_cast<uint8_t>(value & 0xFF);
-        MainMemory[FR0 + 1] = static_cast<uint8_t>(value >> 8);
+        Ram.MainMemory[FR0] = static_cast<uint8_t>(value & 0xFF);
+        Ram.MainMemory[FR0 + 1] = static_cast<uint8_t>(value >> 8);
         ASSERT_FALSE(CallOs(IFP).P & 1) << value;
         Number n;
         for (int i = 0; i < 6; i++)
@@ -333,9 +333,9 @@ TEST_F(FpTest, AfpReadsNumbersFromText) {
     };
     for (const Case &c : cases) {
         PutBytes(0x3300, std::string(c.text) + "\x9b");
-        MainMemory[0xF3] = 0x00; // INBUFF
-        MainMemory[0xF4] = 0x33;
-        MainMemory[0xF2] = 0; // CIX
+        Ram.MainMemory[0xF3] = 0x00; // INBUFF
+        Ram.MainMemory[0xF4] = 0x33;
+        Ram.MainMemory[0xF2] = 0; // CIX
         bool failed = CallOs(0xD800).P & 1;
         EXPECT_EQ(failed, c.fails) << c.text;
         EXPECT_EQ(Peek(0xF2), c.end) << c.text;
@@ -353,7 +353,7 @@ TEST_F(FpTest, AfpLeavesTheLineItReadsAsItWas) {
         line += static_cast<char>('A' + line.size() % 26);
     PutBytes(0x0580, line);
     SetVector(0xF3, 0x0580);
-    MainMemory[0xF2] = 5; // CIX at the number
+    Ram.MainMemory[0xF2] = 5; // CIX at the number
     ASSERT_FALSE(CallOs(0xD800).P & 1);
     EXPECT_EQ(Peek(0xF2), 17);
     for (int i = 0; i < 128; i++)
@@ -400,9 +400,9 @@ TEST_F(FpTest, LogarithmsAndPowers) {
     };
     for (const Case &c : cases) {
         PutBytes(0x3300, std::string(c.argument) + "\x9b");
-        MainMemory[0xF3] = 0x00;
-        MainMemory[0xF4] = 0x33;
-        MainMemory[0xF2] = 0;
+        Ram.MainMemory[0xF3] = 0x00;
+        Ram.MainMemory[0xF4] = 0x33;
+        Ram.MainMemory[0xF2] = 0;
         ASSERT_FALSE(CallOs(0xD800).P & 1) << c.argument;
         bool failed = CallOs(c.entry, 0, 0, 0, 120).P & 1;
         EXPECT_EQ(failed, c.fails) << c.argument;
@@ -423,7 +423,7 @@ constexpr uint16_t Exp = 0xDDC0, Exp10 = 0xDDCC, Log = 0xDECD, Log10 = 0xDED1;
 std::string Evaluate(uint16_t entry, const std::string &argument) {
     PutBytes(0x3300, argument + "\x9b");
     SetVector(0xF3, 0x3300);
-    MainMemory[0xF2] = 0;
+    Ram.MainMemory[0xF2] = 0;
     if (CallOs(0xD800).P & 1) return "bad argument";
     if (CallOs(entry, 0, 0, 0, 120).P & 1) return "";
     CallOs(FASC);
@@ -491,21 +491,21 @@ TEST(FpAuxiliaryEntries, EachAtItsPublishedAddress) {
         EXPECT_EQ(Peek(FR1), 0);
         EXPECT_EQ(Peek(FR1 + 5), 0);
 
-        MainMemory[INBUFF] = MainMemory[INBUFF + 1] = 0;
+        Ram.MainMemory[INBUFF] = Ram.MainMemory[INBUFF + 1] = 0;
         CallOs(0xDA51); // INTLBF
         EXPECT_EQ(PeekWord(INBUFF), 0x0580);
 
         PutBytes(0x3300, "   7X");
         SetVector(INBUFF, 0x3300);
-        MainMemory[CIX] = 1;
+        Ram.MainMemory[CIX] = 1;
         CallOs(0xDBA1); // SKPSPC
         EXPECT_EQ(Peek(CIX), 3);
         OsResult digit = CallOs(0xDBAF); // ISDIGT on '7'
         EXPECT_EQ(digit.P & 1, 0);
         EXPECT_EQ(digit.A, 7);
-        MainMemory[CIX] = 4;
+        Ram.MainMemory[CIX] = 4;
         EXPECT_EQ(CallOs(0xDBAF).P & 1, 1) << "X is no digit";
-        MainMemory[CIX] = 0;
+        Ram.MainMemory[CIX] = 0;
         EXPECT_EQ(CallOs(0xDBAF).P & 1, 1) << "nor is a blank";
 
         struct Normalized {

@@ -58,9 +58,9 @@ class GraphicsTest : public ::testing::Test {
         return CallCio(6, Open, 0x3200, 0, window ? 12 + 16 : 12, mode).Y;
     }
     void At(int row, int column) {
-        MainMemory[0x54] = static_cast<uint8_t>(row);
-        MainMemory[0x55] = static_cast<uint8_t>(column & 0xFF);
-        MainMemory[0x56] = static_cast<uint8_t>(column >> 8);
+        Ram.MainMemory[0x54] = static_cast<uint8_t>(row);
+        Ram.MainMemory[0x55] = static_cast<uint8_t>(column & 0xFF);
+        Ram.MainMemory[0x56] = static_cast<uint8_t>(column >> 8);
     }
 };
 
@@ -98,7 +98,7 @@ TEST_F(GraphicsTest, EveryModeGetsADisplayListAndMemoryUnderRamtop) {
 TEST_F(GraphicsTest, PlotAndLocateInAFourColourMode) {
     ASSERT_EQ(OpenScreen(7, true), 1);
     At(3, 5);
-    MainMemory[ScratchBuffer] = 2;
+    Ram.MainMemory[ScratchBuffer] = 2;
     EXPECT_EQ(CallCio(6, PutBytes_, ScratchBuffer, 1).Y, 1);
     uint16_t byte = static_cast<uint16_t>(PeekWord(0x58) + 3 * 40 + 1); // four pixels per byte
     EXPECT_EQ(Peek(byte), 0x20);
@@ -117,7 +117,7 @@ TEST_F(GraphicsTest, TheSameRowInTheNextModeLandsAtThatModesRow) {
     for (uint8_t mode : {8, 3, 7}) {
         ASSERT_EQ(OpenScreen(mode, false), 1) << int(mode);
         At(5, 1);
-        MainMemory[ScratchBuffer] = 1;
+        Ram.MainMemory[ScratchBuffer] = 1;
         ASSERT_EQ(CallCio(6, PutBytes_, ScratchBuffer, 1).Y, 1) << int(mode);
         int bytesPerRow = mode == 3 ? 10 : 40;
         uint8_t expected = mode == 8 ? 0x40 : 0x10; // column 1 of 8 or of 4 pixels per byte
@@ -128,10 +128,10 @@ TEST_F(GraphicsTest, TheSameRowInTheNextModeLandsAtThatModesRow) {
 TEST_F(GraphicsTest, DrawtoSetsTheLineOfPixels) {
     ASSERT_EQ(OpenScreen(8, false), 1);
     At(0, 300);
-    MainMemory[ScratchBuffer] = 1;
+    Ram.MainMemory[ScratchBuffer] = 1;
     CallCio(6, PutBytes_, ScratchBuffer, 1); // PLOT 300,0
     At(5, 310);
-    MainMemory[0x02FB] = 1; // ATACHR: the colour
+    Ram.MainMemory[0x02FB] = 1; // ATACHR: the colour
     PutBytes(0x3200, "S:\x9b");
     EXPECT_EQ(CallCio(6, Draw, 0x3200, 0, 12, 0).Y, 1);
     int set = 0;
@@ -163,8 +163,8 @@ TEST_F(GraphicsTest, TheEditorGoesBackToGraphicsZeroFromAFullScreenMode) {
 }
 
 TEST_F(GraphicsTest, NoRoomAboveApplicationMemory) {
-    MainMemory[0x0E] = 0x00;
-    MainMemory[0x0F] = 0xA0; // APPMHI at the top of RAM
+    Ram.MainMemory[0x0E] = 0x00;
+    Ram.MainMemory[0x0F] = 0xA0; // APPMHI at the top of RAM
     EXPECT_EQ(OpenScreen(8, false), 147);
     EXPECT_EQ(Peek(0x57), 0); // GRAPHICS 0 again
 }
@@ -178,18 +178,18 @@ TEST_F(GraphicsTest, FillPaintsRightwardsUpToTheBoundary) {
     };
     // the right boundary: a line at column 30, rows 0-10
     At(0, 30);
-    MainMemory[ScratchBuffer] = 1;
+    Ram.MainMemory[ScratchBuffer] = 1;
     CallCio(6, PutBytes_, ScratchBuffer, 1);
     At(10, 30);
-    MainMemory[0x02FB] = 1;
+    Ram.MainMemory[0x02FB] = 1;
     CallCio(6, Draw, 0x3200, 0, 12, 0);
     // the left edge from (10, 10) up to (0, 10), filling with colour 2
     At(10, 10);
-    MainMemory[ScratchBuffer] = 3;
+    Ram.MainMemory[ScratchBuffer] = 3;
     CallCio(6, PutBytes_, ScratchBuffer, 1);
     At(0, 10);
-    MainMemory[0x02FB] = 3;
-    MainMemory[0x02FD] = 2; // FILDAT
+    Ram.MainMemory[0x02FB] = 3;
+    Ram.MainMemory[0x02FD] = 2; // FILDAT
     EXPECT_EQ(CallCio(6, 0x12, 0x3200, 0, 12, 0).Y, 1);
     for (int row : {0, 5, 9}) {
         EXPECT_EQ(pixel(row, 10), 3) << row;
@@ -206,15 +206,15 @@ TEST_F(GraphicsTest, FillPaintsRightwardsUpToTheBoundary) {
 TEST_F(GraphicsTest, FillLeavesTheBasicFlagAlone) {
     ASSERT_EQ(OpenScreen(8, false), 1);
     PutBytes(0x3200, "S:\x9b");
-    MainMemory[ScratchBuffer] = 1;
+    Ram.MainMemory[ScratchBuffer] = 1;
     At(1, 50); // the boundary, 39 pixels right of the line
     CallCio(6, PutBytes_, ScratchBuffer, 1);
     At(0, 10);
     CallCio(6, PutBytes_, ScratchBuffer, 1);
-    MainMemory[0x03F8] = 0;
+    Ram.MainMemory[0x03F8] = 0;
     At(1, 10);
-    MainMemory[0x02FB] = 1;
-    MainMemory[0x02FD] = 1;
+    Ram.MainMemory[0x02FB] = 1;
+    Ram.MainMemory[0x02FD] = 1;
     ASSERT_EQ(CallCio(6, 0x12, 0x3200, 0, 12, 0).Y, 1);
     EXPECT_EQ(Peek(static_cast<uint16_t>(PeekWord(0x58) + 40 + 5)), 0xFF); // columns 40-47, filled
     EXPECT_EQ(Peek(0x03F8), 0);
@@ -226,13 +226,13 @@ TEST_F(GraphicsTest, ASpecialCommandLeavesTheChannelOpenAsItWas) {
     ASSERT_EQ(OpenScreen(7, false), 1);
     PutBytes(0x3200, "S:\x9b");
     At(0, 0);
-    MainMemory[0x02FB] = 1;
+    Ram.MainMemory[0x02FB] = 1;
     for (uint8_t command : {Draw, static_cast<uint8_t>(0x12)}) {
         At(5, 0);
         ASSERT_EQ(CallCio(6, command, 0x3200, 0, 0, 0).Y, 1) << int(command);
         EXPECT_EQ(Peek(0x034A + 0x60), 12) << "AUX1 as opened";
         At(7, 3);
-        MainMemory[ScratchBuffer] = 2;
+        Ram.MainMemory[ScratchBuffer] = 2;
         EXPECT_EQ(CallCio(6, PutBytes_, ScratchBuffer, 1).Y, 1) << int(command);
         EXPECT_EQ(Peek(static_cast<uint16_t>(PeekWord(0x58) + 7 * 40)) & 3, 2) << int(command); // column 3
     }

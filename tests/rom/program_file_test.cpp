@@ -46,14 +46,14 @@ std::vector<uint8_t> Code() {
 
 bool Untouched(uint16_t from, uint16_t to) {
     for (uint32_t a = from; a <= to; a++)
-        if (MainMemory[a]) return false;
+        if (Ram.MainMemory[a]) return false;
     return true;
 }
 
 } // namespace
 
 TEST(ProgramFileCheck, MalformedFilesAreRefusedWithAReason) {
-    Model = DeviceModel::Atari800;
+    AddressMap.Model = DeviceModel::Atari800;
     struct Case {
         const char *what;
         std::vector<uint8_t> bytes;

@@ -37,7 +37,7 @@ bool PowerUpWithOurRoms(DeviceModel model, VideoRegion region) {
               ReadImage("vantrel-os-5200.rom", Os5200Image, sizeof Os5200Image);
     if (!ok) return false;
     Os800Available = OsXlAvailable = Os5200Available = 1;
-    Model = model;
+    AddressMap.Model = model;
     SetHardwareReadWindow();
     PowerUpAgain();
     return true;
@@ -53,7 +53,7 @@ std::string ScreenRow(int row) {
     uint16_t base = static_cast<uint16_t>(PeekWord(0x58) + row * 40);
     std::string text;
     for (int c = 0; c < 40; c++)
-        text += ScreenCodeToAscii(MainMemory[static_cast<uint16_t>(base + c)]);
+        text += ScreenCodeToAscii(Ram.MainMemory[static_cast<uint16_t>(base + c)]);
     return text;
 }
 
@@ -67,7 +67,7 @@ std::string ScreenText() {
 std::string ModeSixText(uint16_t address, int length) {
     std::string text;
     for (int i = 0; i < length; i++)
-        text += ScreenCodeToAscii(MainMemory[static_cast<uint16_t>(address + i)] & 0x3F);
+        text += ScreenCodeToAscii(Ram.MainMemory[static_cast<uint16_t>(address + i)] & 0x3F);
     return text;
 }
 
@@ -124,11 +124,11 @@ constexpr uint16_t Stub = 0x3000, StubDone = 0x3011, StubOut = 0x3F00;
 
 void SetIocb(int iocb, uint8_t command, uint16_t buffer, uint16_t length) {
     uint16_t base = static_cast<uint16_t>(0x0340 + iocb * 16);
-    MainMemory[base + 2] = command;
-    MainMemory[base + 4] = static_cast<uint8_t>(buffer & 0xFF);
-    MainMemory[base + 5] = static_cast<uint8_t>(buffer >> 8);
-    MainMemory[base + 8] = static_cast<uint8_t>(length & 0xFF);
-    MainMemory[base + 9] = static_cast<uint8_t>(length >> 8);
+    Ram.MainMemory[base + 2] = command;
+    Ram.MainMemory[base + 4] = static_cast<uint8_t>(buffer & 0xFF);
+    Ram.MainMemory[base + 5] = static_cast<uint8_t>(buffer >> 8);
+    Ram.MainMemory[base + 8] = static_cast<uint8_t>(length & 0xFF);
+    Ram.MainMemory[base + 9] = static_cast<uint8_t>(length >> 8);
 }
 } // namespace
 
@@ -182,15 +182,15 @@ OsResult CallCio(int iocb, uint8_t command, uint16_t buffer, uint16_t length, ui
     SetIocb(iocb, command, buffer, length);
     uint16_t base = static_cast<uint16_t>(0x0340 + iocb * 16);
     if (command == 3 || command >= 0x0D) { // the others use the IOCB's own AUX bytes
-        MainMemory[base + 10] = aux1;
-        MainMemory[base + 11] = aux2;
+        Ram.MainMemory[base + 10] = aux1;
+        Ram.MainMemory[base + 11] = aux2;
     }
     return CallOs(0xE456, 0, static_cast<uint8_t>(iocb * 16));
 }
 
 void PutBytes(uint16_t address, const std::string &bytes) {
     for (char ch : bytes)
-        MainMemory[address++] = static_cast<uint8_t>(ch);
+        Ram.MainMemory[address++] = static_cast<uint8_t>(ch);
 }
 
 OsResult PrintToScreen(const std::string &text) {

@@ -70,17 +70,17 @@ TEST_F(CartridgeTest, HeaderedImagesAreCheckedBeforeTheyLoad) {
         SCOPED_TRACE(c.Name);
         ResetRomState();
         HeadlessClearMessages();
-        Model = c.Model;
-        std::fill(std::begin(MainMemory), std::end(MainMemory), 0x33);
+        AddressMap.Model = c.Model;
+        std::fill(std::begin(Ram.MainMemory), std::end(Ram.MainMemory), 0x33);
         PowerUpRequest = 0;
         bool taken = InsertCartridgeFile(WriteFile("GAME.CAR", c.File));
         if (c.Message) {
             EXPECT_FALSE(taken);
             EXPECT_EQ(Messages(), std::vector<std::string>{c.Message});
-            EXPECT_EQ(CartridgePresent, 0);
+            EXPECT_EQ(Slot.CartridgePresent, 0);
             EXPECT_EQ(PowerUpRequest, 0);
             EXPECT_EQ(CartridgeBanks.Type, 0);
-            EXPECT_EQ(MainMemory[0xA000], 0x33);
+            EXPECT_EQ(Ram.MainMemory[0xA000], 0x33);
             continue;
         }
         EXPECT_TRUE(taken);
@@ -126,36 +126,36 @@ TEST_F(CartridgeTest, BankRegistersResetAtPowerUpAndGoWithTheCartridge) {
     for (size_t i = 0; i < image.size(); i++)
         image[i] = static_cast<uint8_t>(i / 8192);
     ASSERT_TRUE(InsertCartridgeFile(WriteFile("XEGS.CAR", Headered(14, image))));
-    EXPECT_EQ(MainMemory[0x8000], 0);
-    EXPECT_EQ(MainMemory[0xA000], 15); // the last bank, fixed
-    EXPECT_EQ(RomBase, 0x8000);
+    EXPECT_EQ(Ram.MainMemory[0x8000], 0);
+    EXPECT_EQ(Ram.MainMemory[0xA000], 15); // the last bank, fixed
+    EXPECT_EQ(AddressMap.RomBase, 0x8000);
     CartridgeAccess(0xD500, 0x25, true); // bank 5 of 16 (the byte's unused bits count for nothing)
-    EXPECT_EQ(MainMemory[0x9FFF], 5);
+    EXPECT_EQ(Ram.MainMemory[0x9FFF], 5);
     EXPECT_EQ(CartridgeBanks.Bank, 5);
     CartridgePowerUp();
     EXPECT_EQ(CartridgeBanks.Bank, 0);
-    EXPECT_EQ(MainMemory[0x9FFF], 0);
+    EXPECT_EQ(Ram.MainMemory[0x9FFF], 0);
 
     // A board that switches itself off shows the RAM under it again, and that RAM takes stores.
     ASSERT_TRUE(InsertCartridgeFile(WriteFile("MAX.CAR", Headered(41, image))));
-    EXPECT_EQ(RomBase, 0xA000);
-    MainMemory[0x9000] = 0x77;
+    EXPECT_EQ(AddressMap.RomBase, 0xA000);
+    Ram.MainMemory[0x9000] = 0x77;
     CartridgeAccess(0xD510, 0, false);
-    EXPECT_EQ(RomBase, 0xC000);
-    EXPECT_EQ(MainMemory[0xA000], 0); // RAM, cleared at the board's power-up
-    MainMemory[0xA000] = 0x42;
+    EXPECT_EQ(AddressMap.RomBase, 0xC000);
+    EXPECT_EQ(Ram.MainMemory[0xA000], 0); // RAM, cleared at the board's power-up
+    Ram.MainMemory[0xA000] = 0x42;
     CartridgeAccess(0xD503, 0, false);
-    EXPECT_EQ(MainMemory[0xA000], 3);
+    EXPECT_EQ(Ram.MainMemory[0xA000], 3);
     CartridgeAccess(0xD5FF, 0, false);
-    EXPECT_EQ(MainMemory[0xA000], 0x42); // the RAM kept what was stored in it
-    EXPECT_EQ(MainMemory[0x9000], 0x77);
+    EXPECT_EQ(Ram.MainMemory[0xA000], 0x42); // the RAM kept what was stored in it
+    EXPECT_EQ(Ram.MainMemory[0x9000], 0x77);
 
     RemoveRomCommand();
     EXPECT_EQ(CartridgeBanks.Type, 0);
     EXPECT_TRUE(CartridgeData.empty());
-    EXPECT_EQ(RomBase, 0xC000);
+    EXPECT_EQ(AddressMap.RomBase, 0xC000);
     CartridgeAccess(0xD500, 0, true); // no board: nothing happens
-    EXPECT_EQ(MainMemory[0xA000], 0);
+    EXPECT_EQ(Ram.MainMemory[0xA000], 0);
 }
 
 } // namespace

@@ -131,7 +131,7 @@ TEST_F(DiskImageTest, FileThatIsNotRegularIsRefused) {
 
 TEST_F(DiskImageTest, TheConsoleTakesNoDisk) {
     std::string path = WriteFile("GAME.ATR", AtrOfSize(92176));
-    Model = DeviceModel::Atari5200;
+    AddressMap.Model = DeviceModel::Atari5200;
     for (int d : {1, 2}) {
         HeadlessClearMessages();
         std::string before = DiskFileName[d];
@@ -427,7 +427,7 @@ TEST_F(DiskImageTest, MediaResetEmptiesBothDrives) {
     EXPECT_TRUE(Enabled(IdD1Insert));
     EXPECT_FALSE(Enabled(IdD2Save));
 
-    Model = DeviceModel::Atari5200;
+    AddressMap.Model = DeviceModel::Atari5200;
     ResetDrives();
     for (int id : {IdD1Insert, IdD1Type810, IdD1Type1050, IdD2Insert, IdD2Type810, IdD2Type1050})
         EXPECT_FALSE(Enabled(id)) << id;

@@ -54,9 +54,9 @@ TEST_F(RomsTest, MachineFollowsTheFilesPresentAndTheDeviceSetting) {
         BasicFileName = c.Basic ? Rom("basic.rom", 8192, 3) : "";
         Os5200FileName = c.Os5200 ? Rom("os5200.rom", 2048, 4) : PathOf("missing4");
         ConfiguredDevice = c.Device;
-        Model = DeviceModel::Atari130XE;
+        AddressMap.Model = DeviceModel::Atari130XE;
         EXPECT_EQ(ShowLoadResult(LoadOsRomFiles()), c.Result);
-        EXPECT_EQ(Model, c.Chosen);
+        EXPECT_EQ(AddressMap.Model, c.Chosen);
         EXPECT_EQ(Caption(MenuDevice), c.Caption);
         EXPECT_EQ(Enabled(Id400800), c.Os800);
         EXPECT_EQ(Enabled(Id800XL), c.OsXl && c.Basic);
@@ -68,12 +68,12 @@ TEST_F(RomsTest, MachineFollowsTheFilesPresentAndTheDeviceSetting) {
 
 TEST_F(RomsTest, NoOsFileAtAll) {
     Os800FileName = PathOf("none");
-    Model = DeviceModel::Atari800XL;
+    AddressMap.Model = DeviceModel::Atari800XL;
     EXPECT_EQ(ShowLoadResult(LoadOsRomFiles()), 0);
     EXPECT_EQ(Messages(), std::vector<std::string>{"Cannot find any operating system ROM files."});
     EXPECT_EQ(HeadlessMessages()[0].Caption, "Vantrel: Abort Message");
     EXPECT_EQ(HeadlessMessages()[0].Icon, MessageIcon::Error);
-    EXPECT_EQ(Model, DeviceModel::Atari800XL);
+    EXPECT_EQ(AddressMap.Model, DeviceModel::Atari800XL);
 }
 
 // A folder or a FIFO opens on Linux, but it is no OS image; opening a FIFO nobody writes to must not block.
@@ -103,7 +103,7 @@ TEST_F(RomsTest, CartridgeThatIsNotARegularFileIsRefused) {
             HeadlessClearMessages();
             EXPECT_FALSE(super ? InsertSuperRomFile(name) : InsertCartridgeFile(name));
             EXPECT_EQ(Messages(), std::vector<std::string>{"File could not be opened/read."});
-            EXPECT_EQ(CartridgePresent, 0);
+            EXPECT_EQ(Slot.CartridgePresent, 0);
         }
     }
 }
@@ -113,9 +113,9 @@ TEST_F(RomsTest, ShortOsFileReadsAsFFPastItsEnd) {
     Os800FileName = WriteFile("short.rom", data);
     ASSERT_EQ(ShowLoadResult(LoadOsRomFiles()), 1);
     ShowLoadResult(InstallOsRom());
-    EXPECT_EQ(std::memcmp(MainMemory + 0xD800, data.data(), 8192), 0);
+    EXPECT_EQ(std::memcmp(Ram.MainMemory + 0xD800, data.data(), 8192), 0);
     for (int a = 0xF800; a <= 0xFFFF; a++)
-        ASSERT_EQ(MainMemory[a], 0xFF) << std::hex << a;
+        ASSERT_EQ(Ram.MainMemory[a], 0xFF) << std::hex << a;
     // A longer file is read only up to the image size.
     Os5200FileName = Rom("long5200.rom", 4096, 8);
     ASSERT_EQ(ShowLoadResult(LoadOsRomFiles()), 1);
@@ -129,9 +129,9 @@ TEST_F(RomsTest, InstallCopiesTheModelsOs) {
     Os5200FileName = Rom("os5200.rom", 2048, 4);
     ASSERT_EQ(ShowLoadResult(LoadOsRomFiles()), 1);
 
-    Model = DeviceModel::Atari800XL;
+    AddressMap.Model = DeviceModel::Atari800XL;
     ShowLoadResult(InstallOsRom());
-    EXPECT_EQ(std::memcmp(MainMemory + 0xC000, PatternBytes(16384, 2).data(), 16384), 0);
+    EXPECT_EQ(std::memcmp(Ram.MainMemory + 0xC000, PatternBytes(16384, 2).data(), 16384), 0);
     EXPECT_EQ(std::memcmp(XlOsRom, PatternBytes(16384, 2).data(), 16384), 0);
     EXPECT_EQ(std::memcmp(SelfTestRom, PatternBytes(16384, 2).data() + 0x1000, 2048), 0);
     EXPECT_EQ(std::memcmp(BasicRom, PatternBytes(8192, 3).data(), 8192), 0);
@@ -139,17 +139,17 @@ TEST_F(RomsTest, InstallCopiesTheModelsOs) {
     EXPECT_TRUE(Enabled(IdInsertSuperRom));
     EXPECT_TRUE(Enabled(IdRunProgram));
 
-    Model = DeviceModel::Atari5200;
+    AddressMap.Model = DeviceModel::Atari5200;
     ShowLoadResult(InstallOsRom());
-    EXPECT_EQ(std::memcmp(MainMemory + 0xF800, PatternBytes(2048, 4).data(), 2048), 0);
+    EXPECT_EQ(std::memcmp(Ram.MainMemory + 0xF800, PatternBytes(2048, 4).data(), 2048), 0);
     EXPECT_TRUE(Checked(Id5200));
     EXPECT_FALSE(Checked(Id800XL));
     EXPECT_FALSE(Enabled(IdInsertSuperRom));
     EXPECT_FALSE(Enabled(IdRunProgram)) << "programs run from a disk the console does not have";
 
-    Model = DeviceModel::Atari800;
+    AddressMap.Model = DeviceModel::Atari800;
     ShowLoadResult(InstallOsRom());
-    EXPECT_EQ(std::memcmp(MainMemory + 0xD800, PatternBytes(10240, 1).data(), 10240), 0);
+    EXPECT_EQ(std::memcmp(Ram.MainMemory + 0xD800, PatternBytes(10240, 1).data(), 10240), 0);
     EXPECT_TRUE(Checked(Id400800));
     EXPECT_EQ(QuitRequested, 0);
 }
@@ -165,7 +165,7 @@ TEST_F(RomsTest, MissingOsAtPowerUpEndsTheProgram) {
                           Case{DeviceModel::Atari130XE, "Cannot open OS file for XL/XE."}}) {
         HeadlessClearMessages();
         QuitRequested = 0;
-        Model = c.Model;
+        AddressMap.Model = c.Model;
         ShowLoadResult(InstallOsRom());
         EXPECT_EQ(Messages(), std::vector<std::string>{c.Message});
         EXPECT_EQ(QuitRequested, 1);
@@ -174,7 +174,7 @@ TEST_F(RomsTest, MissingOsAtPowerUpEndsTheProgram) {
     Os800FileName = Rom("os800.rom", 10240, 1);
     ASSERT_EQ(ShowLoadResult(LoadOsRomFiles()), 1);
     HeadlessClearMessages();
-    Model = DeviceModel::Atari5200;
+    AddressMap.Model = DeviceModel::Atari5200;
     ShowLoadResult(InstallOsRom());
     EXPECT_EQ(Messages(), std::vector<std::string>{"Cannot open OS file for 5200."});
 }
@@ -216,9 +216,9 @@ TEST_F(RomsTest, CartridgeSizesAndMessages) {
         SCOPED_TRACE(c.Name);
         HeadlessClearMessages();
         ResetRomState();
-        std::memset(MainMemory, 0x33, sizeof MainMemory);
-        Model = c.Model;
-        RomBase = 0xC000;
+        std::memset(Ram.MainMemory, 0x33, sizeof Ram.MainMemory);
+        AddressMap.Model = c.Model;
+        AddressMap.RomBase = 0xC000;
         PowerUpRequest = 0;
         SetMenuCaption(MenuRom, "ROM [-]");
         EnableMenu(IdRemoveRom, false);
@@ -228,20 +228,20 @@ TEST_F(RomsTest, CartridgeSizesAndMessages) {
             InsertSuperRomCommand();
         else
             InsertRomCommand();
-        EXPECT_EQ(RomBase, c.RomBaseAfter);
+        EXPECT_EQ(AddressMap.RomBase, c.RomBaseAfter);
         if (c.Message) {
             EXPECT_EQ(Messages(), std::vector<std::string>{c.Message});
             EXPECT_EQ(HeadlessMessages()[0].Caption, "Vantrel: Warning Message");
-            EXPECT_EQ(CartridgePresent, 0);
+            EXPECT_EQ(Slot.CartridgePresent, 0);
             EXPECT_EQ(PowerUpRequest, 0);
             EXPECT_EQ(Caption(MenuRom), "ROM [-]");
             for (int a = 0; a < 0x10000; a += 0x100)
-                ASSERT_EQ(MainMemory[a], 0x33) << std::hex << a;
+                ASSERT_EQ(Ram.MainMemory[a], 0x33) << std::hex << a;
             continue;
         }
         EXPECT_TRUE(Messages().empty());
-        EXPECT_EQ(CartridgePresent, 1);
-        EXPECT_EQ(SuperRomActive, c.Super);
+        EXPECT_EQ(Slot.CartridgePresent, 1);
+        EXPECT_EQ(Slot.SuperRomActive, c.Super);
         EXPECT_EQ(PowerUpRequest, 1);
         EXPECT_EQ(RemoveMediaOnPowerUp, 0);
         EXPECT_TRUE(Enabled(IdRemoveRom));
@@ -252,18 +252,18 @@ TEST_F(RomsTest, CartridgeSizesAndMessages) {
 TEST_F(RomsTest, CartridgePlacements) {
     auto image = [](int size) { return PatternBytes(size, 9); };
     auto same = [](uint16_t at, const std::vector<uint8_t> &from, int offset, int bytes) {
-        return std::memcmp(MainMemory + at, from.data() + offset, bytes) == 0;
+        return std::memcmp(Ram.MainMemory + at, from.data() + offset, bytes) == 0;
     };
-    std::memset(MainMemory, 0x33, sizeof MainMemory);
+    std::memset(Ram.MainMemory, 0x33, sizeof Ram.MainMemory);
     ASSERT_TRUE(InsertCartridgeFile(Rom("A.ROM", 8192, 9)));
     EXPECT_TRUE(same(0xA000, image(8192), 0, 8192));
     for (int a = 0x8000; a < 0xA000; a++)
-        ASSERT_EQ(MainMemory[a], 0) << std::hex << a;
+        ASSERT_EQ(Ram.MainMemory[a], 0) << std::hex << a;
 
     ASSERT_TRUE(InsertCartridgeFile(Rom("B.ROM", 16384, 9)));
     EXPECT_TRUE(same(0x8000, image(16384), 0, 16384));
 
-    Model = DeviceModel::Atari5200;
+    AddressMap.Model = DeviceModel::Atari5200;
     ASSERT_TRUE(InsertCartridgeFile(Rom("C.5200", 16384, 9)));
     EXPECT_TRUE(same(0x4000, image(16384), 0, 8192));
     EXPECT_TRUE(same(0x6000, image(16384), 0, 8192));
@@ -280,11 +280,11 @@ TEST_F(RomsTest, CartridgePlacements) {
 TEST_F(RomsTest, CancelledDialogChangesNothing) {
     HeadlessQueueDialogPath("");
     InsertRomCommand();
-    EXPECT_EQ(CartridgeLoadResult, 0);
+    EXPECT_EQ(Slot.CartridgeLoadResult, 0);
     EXPECT_EQ(PowerUpRequest, 0);
     EXPECT_TRUE(Messages().empty());
     InsertRomCommand(); // nothing scripted: the dialog is cancelled as well
-    EXPECT_EQ(CartridgePresent, 0);
+    EXPECT_EQ(Slot.CartridgePresent, 0);
 }
 
 TEST_F(RomsTest, UnreadableCartridge) {
@@ -298,8 +298,8 @@ TEST_F(RomsTest, UnreadableCartridge) {
 TEST_F(RomsTest, SuperRomBanksSwitchOnTheirAddresses) {
     auto file = PatternBytes(16384, 5);
     ASSERT_TRUE(InsertSuperRomFile(WriteFile("SUPER.ROM", file)));
-    EXPECT_EQ(std::memcmp(MainMemory + 0xB000, file.data() + 12288, 4096), 0);
-    SuperRomBank = 0; // the power-up that follows
+    EXPECT_EQ(std::memcmp(Ram.MainMemory + 0xB000, file.data() + 12288, 4096), 0);
+    Slot.SuperRomBank = 0; // the power-up that follows
 
     struct Case {
         uint16_t Address;
@@ -308,79 +308,79 @@ TEST_F(RomsTest, SuperRomBanksSwitchOnTheirAddresses) {
     for (const Case &c : {Case{0xD504, 2}, Case{0xD500, 1}, Case{0xD501, 3}, Case{0xD509, 2}, Case{0xD503, 3},
                           Case{0xD507, 3}, Case{0xD508, 3}, Case{0xD500, 1}}) {
         SelectSuperRomBank(c.Address);
-        EXPECT_EQ(SuperRomBank, c.Bank) << std::hex << c.Address;
-        EXPECT_EQ(std::memcmp(MainMemory + 0xA000, file.data() + (c.Bank - 1) * 4096, 4096), 0);
+        EXPECT_EQ(Slot.SuperRomBank, c.Bank) << std::hex << c.Address;
+        EXPECT_EQ(std::memcmp(Ram.MainMemory + 0xA000, file.data() + (c.Bank - 1) * 4096, 4096), 0);
     }
     // Selecting the bank already there copies nothing; the other addresses select none.
     SelectSuperRomBank(0xD504);
-    MainMemory[0xA000] ^= 0xFF;
-    uint8_t changed = MainMemory[0xA000];
+    Ram.MainMemory[0xA000] ^= 0xFF;
+    uint8_t changed = Ram.MainMemory[0xA000];
     for (uint16_t a : {0xD509, 0xD502, 0xD505, 0xD506})
         SelectSuperRomBank(a);
-    EXPECT_EQ(MainMemory[0xA000], changed);
-    EXPECT_EQ(SuperRomBank, 2);
+    EXPECT_EQ(Ram.MainMemory[0xA000], changed);
+    EXPECT_EQ(Slot.SuperRomBank, 2);
     // Without a SuperROM the addresses do nothing.
-    SuperRomActive = 0;
+    Slot.SuperRomActive = 0;
     SelectSuperRomBank(0xD500);
-    EXPECT_EQ(SuperRomBank, 2);
+    EXPECT_EQ(Slot.SuperRomBank, 2);
 }
 
 TEST_F(RomsTest, RemoveRomClearsTheCartridgeArea) {
-    Model = DeviceModel::Atari5200;
+    AddressMap.Model = DeviceModel::Atari5200;
     ASSERT_TRUE(InsertCartridgeFile(Rom("GAME.5200", 32768, 1)));
     PowerUpRequest = 0;
     RemoveRomCommand();
     for (int a = 0x4000; a < 0xC000; a++)
-        ASSERT_EQ(MainMemory[a], 0) << std::hex << a;
-    EXPECT_EQ(CartridgePresent, 0);
-    EXPECT_EQ(SuperRomActive, 0);
+        ASSERT_EQ(Ram.MainMemory[a], 0) << std::hex << a;
+    EXPECT_EQ(Slot.CartridgePresent, 0);
+    EXPECT_EQ(Slot.SuperRomActive, 0);
     EXPECT_EQ(PowerUpRequest, 1);
-    EXPECT_EQ(RomBase, 0xC000);
+    EXPECT_EQ(AddressMap.RomBase, 0xC000);
     EXPECT_FALSE(Enabled(IdRemoveRom));
     EXPECT_EQ(Caption(MenuRom), "ROM [-]");
 
-    Model = DeviceModel::Atari800;
+    AddressMap.Model = DeviceModel::Atari800;
     ASSERT_TRUE(InsertCartridgeFile(Rom("GAME.ROM", 8192, 1)));
-    MainMemory[0x7FFF] = 0x44;
+    Ram.MainMemory[0x7FFF] = 0x44;
     RemoveRomCommand();
-    EXPECT_EQ(MainMemory[0x7FFF], 0x44);
-    EXPECT_EQ(MainMemory[0xA000], 0);
+    EXPECT_EQ(Ram.MainMemory[0x7FFF], 0x44);
+    EXPECT_EQ(Ram.MainMemory[0xA000], 0);
 }
 
 TEST_F(RomsTest, MediaRemovalByPowerUpAndModelChange) {
     ASSERT_TRUE(InsertSuperRomFile(Rom("S.ROM", 16384, 1)));
-    Model = DeviceModel::Atari5200;
+    AddressMap.Model = DeviceModel::Atari5200;
     RemoveCartridgeOnPowerUp();
-    EXPECT_EQ(CartridgePresent | SuperRomActive, 0);
-    EXPECT_EQ(RomBase, 0x4000);
+    EXPECT_EQ(Slot.CartridgePresent | Slot.SuperRomActive, 0);
+    EXPECT_EQ(AddressMap.RomBase, 0x4000);
     EXPECT_EQ(Caption(MenuRom), "ROM [-]");
     EXPECT_FALSE(Enabled(IdRemoveRom));
 
     ASSERT_TRUE(InsertCartridgeFile(Rom("G.5200", 16384, 1)));
     RemoveCartridgeOnModelChange();
-    EXPECT_EQ(CartridgePresent, 0);
+    EXPECT_EQ(Slot.CartridgePresent, 0);
     EXPECT_EQ(RemoveMediaOnPowerUp, 1);
     for (int a = 0; a < 0x10000; a += 0x80)
-        ASSERT_EQ(MainMemory[a], 0) << std::hex << a;
+        ASSERT_EQ(Ram.MainMemory[a], 0) << std::hex << a;
 }
 
 TEST_F(RomsTest, EmptySlotHeaderOnlyOnA5200WithoutCartridge) {
     const uint8_t header[24] = {0x40, 0x40, 0x40, 0x40, 0x15, 0x12, 0x10, 0x10, 0x40, 0x23, 0x2F, 0x2E,
                                 0x33, 0x2F, 0x2C, 0x25, 0x40, 0x40, 0x40, 0x40, 0x59, 0x56, 0x92, 0xFE};
-    Model = DeviceModel::Atari800;
+    AddressMap.Model = DeviceModel::Atari800;
     Write5200EmptySlotHeader();
-    EXPECT_EQ(MainMemory[0xBFFF], 0);
-    EXPECT_EQ(RomBase, 0xC000);
+    EXPECT_EQ(Ram.MainMemory[0xBFFF], 0);
+    EXPECT_EQ(AddressMap.RomBase, 0xC000);
 
-    Model = DeviceModel::Atari5200;
+    AddressMap.Model = DeviceModel::Atari5200;
     Write5200EmptySlotHeader();
-    EXPECT_EQ(std::memcmp(MainMemory + 0xBFE8, header, 24), 0);
-    EXPECT_EQ(RomBase, 0x4000);
+    EXPECT_EQ(std::memcmp(Ram.MainMemory + 0xBFE8, header, 24), 0);
+    EXPECT_EQ(AddressMap.RomBase, 0x4000);
 
-    std::memset(MainMemory + 0xBFE8, 0, 24);
-    CartridgePresent = 1;
+    std::memset(Ram.MainMemory + 0xBFE8, 0, 24);
+    Slot.CartridgePresent = 1;
     Write5200EmptySlotHeader();
-    EXPECT_EQ(MainMemory[0xBFE8], 0);
+    EXPECT_EQ(Ram.MainMemory[0xBFE8], 0);
 }
 
 TEST(MenuCaptionNames, BaseNameDropsFolderAndExtension) {

@@ -35,11 +35,12 @@ class SioTest : public StorageTest {
         std::vector<Delivery> got;
         for (int line = 1; line <= lines; line++) {
             SioScanlineTick();
-            if (SerialInputReady) {
-                EXPECT_EQ(MainMemory[IRQST] & 0x20, 0) << "input interrupt with the byte at line " << line;
-                got.push_back({line, SerinValue});
-                SerialInputReady = 0;
-                MainMemory[IRQST] |= 0x20;
+            if (Sio.SerialInputReady) {
+                EXPECT_EQ(Ram.MainMemory[IRQST] & 0x20, 0)
+                    << "input interrupt with the byte at line " << line;
+                got.push_back({line, Sio.SerinValue});
+                Sio.SerialInputReady = 0;
+                Ram.MainMemory[IRQST] |= 0x20;
             }
         }
         return got;
@@ -131,7 +132,7 @@ TEST_F(SioTest, SecondDriveAnswersOnItsOwnDevice) {
     SendCommand(0x32, 'R', 2);
     EXPECT_EQ(Bytes(Run(1300)), Response({'A', 'C'}, DiskImage[2].data() + 128, 128));
     EXPECT_EQ(DiskTurbo, 2);
-    EXPECT_EQ(CurrentDrive, 2);
+    EXPECT_EQ(Sio.CurrentDrive, 2);
 }
 
 TEST_F(SioTest, SectorReadArrivesAtItsScanlines) {
@@ -153,26 +154,26 @@ TEST_F(SioTest, InputInterruptFollowsItsEnableBit) {
     SendCommand(0x31, 'S', 0);
     for (int line = 0; line < 200; line++)
         SioScanlineTick();
-    EXPECT_EQ(SerinValue, 'A');
-    EXPECT_EQ(SerialInputReady, 1);
-    EXPECT_EQ(MainMemory[IRQST] & 0x20, 0x20);
+    EXPECT_EQ(Sio.SerinValue, 'A');
+    EXPECT_EQ(Sio.SerialInputReady, 1);
+    EXPECT_EQ(Ram.MainMemory[IRQST] & 0x20, 0x20);
 }
 
 TEST_F(SioTest, OutputInterruptsComeOnTheThirdAndHundredSecondLine) {
     SioCommandLine(0x34);
-    MainMemory[IRQST] = 0xF7; // complete: nothing sent yet
+    Ram.MainMemory[IRQST] = 0xF7; // complete: nothing sent yet
     SioSerOutWrite(0x31);
-    EXPECT_EQ(MainMemory[IRQST] & 0x08, 0x08) << "the byte written is being sent";
+    EXPECT_EQ(Ram.MainMemory[IRQST] & 0x08, 0x08) << "the byte written is being sent";
     std::vector<int> neededAt, doneAt;
     for (int line = 1; line <= 150; line++) {
         SioScanlineTick();
-        if (!(MainMemory[IRQST] & 0x10)) {
+        if (!(Ram.MainMemory[IRQST] & 0x10)) {
             neededAt.push_back(line);
-            MainMemory[IRQST] |= 0x10;
+            Ram.MainMemory[IRQST] |= 0x10;
         }
-        if (!(MainMemory[IRQST] & 0x08)) {
+        if (!(Ram.MainMemory[IRQST] & 0x08)) {
             doneAt.push_back(line);
-            MainMemory[IRQST] |= 0x08;
+            Ram.MainMemory[IRQST] |= 0x08;
         }
     }
     EXPECT_EQ(neededAt, std::vector<int>{3});
@@ -182,12 +183,12 @@ TEST_F(SioTest, OutputInterruptsComeOnTheThirdAndHundredSecondLine) {
 // Output complete is a status: it shows with IRQEN bit 3 clear, and only after the last byte written.
 TEST_F(SioTest, OutputCompleteShowsWithoutItsEnableBitAfterTheLastByte) {
     Interrupts.IrqEnableMask = 0x10;
-    MainMemory[IRQST] = 0xF7;
+    Ram.MainMemory[IRQST] = 0xF7;
     std::vector<int> doneAt;
     for (int line = 1; line <= 400; line++) {
         if (line == 1 || line == 101) SioSerOutWrite(0x55); // the second byte just before the first is done
         SioScanlineTick();
-        if (!(MainMemory[IRQST] & 0x08) && doneAt.empty()) doneAt.push_back(line);
+        if (!(Ram.MainMemory[IRQST] & 0x08) && doneAt.empty()) doneAt.push_back(line);
     }
     EXPECT_EQ(doneAt, std::vector<int>{202});
 }
@@ -300,11 +301,11 @@ TEST_F(SioTest, OnlyAFallingCommandLineStartsACommandFrame) {
     DriveOn[1] = 1;
     SioCommandLine(0x34); // falls
     SioCommandLine(0x34); // stays low: command-frame mode ends
-    EXPECT_EQ(CommandFrameMode, 0);
+    EXPECT_EQ(Sio.CommandFrameMode, 0);
     for (uint8_t b : {0x31, 0x53, 0x00, 0x00, 0x00})
         SioSerOutWrite(b);
     EXPECT_TRUE(Run(500).empty());
-    EXPECT_EQ(DataFrameIndex, 5);
+    EXPECT_EQ(Sio.DataFrameIndex, 5);
 }
 
 TEST_F(SioTest, EndlessCommandFrameEndsTheProgram) {

@@ -27,11 +27,11 @@ class StorageTest : public ::testing::Test {
         HeadlessReset();
         BuildMenus();
         HeadlessPrintMessages = false;
-        Model = DeviceModel::Atari800;
-        std::fill(std::begin(MainMemory), std::end(MainMemory), 0);
-        MainMemory[IRQST] = 0xFF;
+        AddressMap.Model = DeviceModel::Atari800;
+        std::fill(std::begin(Ram.MainMemory), std::end(Ram.MainMemory), 0);
+        Ram.MainMemory[IRQST] = 0xFF;
         Interrupts.IrqEnableMask = 0;
-        RomBase = 0xC000;
+        AddressMap.RomBase = 0xC000;
         DiskTurbo = 0;
         PowerUpRequest = RemoveMediaOnPowerUp = QuitRequested = 0;
         QuitPosted = 0;

@@ -59,9 +59,9 @@ void LoadIdleHandlers(uint16_t nmi, uint16_t irq) {
 void PowerUpTestMachine(DeviceModel model, VideoRegion region, uint16_t reset, uint16_t nmi, uint16_t irq) {
     BuildTablesOnce();
     ResetEveryModule();
-    Model = model;
+    AddressMap.Model = model;
     SetVideoRegion(region);
-    RomBase = model == DeviceModel::Atari5200 ? 0x4000 : 0xC000;
+    AddressMap.RomBase = model == DeviceModel::Atari5200 ? 0x4000 : 0xC000;
     PowerUpBanking();
     SpeedCap = 0;
     RunWithoutWindow = 1;
@@ -80,12 +80,12 @@ void ResetTestMachine() {
 
 void LoadBytes(uint16_t address, std::initializer_list<uint8_t> bytes) {
     for (uint8_t b : bytes)
-        MainMemory[address++] = b;
+        Ram.MainMemory[address++] = b;
 }
 
 void LoadBytes(uint16_t address, const std::vector<uint8_t> &bytes) {
     for (uint8_t b : bytes)
-        MainMemory[address++] = b;
+        Ram.MainMemory[address++] = b;
 }
 
 std::vector<uint8_t> ReadTestFile(const std::string &path) {
@@ -102,8 +102,8 @@ bool LoadTestProgram(const std::string &name, uint16_t address) {
 }
 
 void SetVector(uint16_t vector, uint16_t target) {
-    MainMemory[vector] = static_cast<uint8_t>(target & 0xFF);
-    MainMemory[vector + 1] = static_cast<uint8_t>(target >> 8);
+    Ram.MainMemory[vector] = static_cast<uint8_t>(target & 0xFF);
+    Ram.MainMemory[vector + 1] = static_cast<uint8_t>(target >> 8);
 }
 
 LoopExit RunTestCycles(int64_t cycles) {
@@ -144,5 +144,5 @@ LoopExit StepTestCycles(int64_t cycles) {
 }
 
 uint8_t FramePixel(int x, int y) {
-    return FrameBuffer[y * FrameWidth + x];
+    return Video.FrameBuffer[y * FrameWidth + x];
 }

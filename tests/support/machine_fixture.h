@@ -16,16 +16,17 @@
 constexpr uint16_t TestResetAddress = 0x2000;
 constexpr uint16_t TestIdleNmi = 0x0600, TestIdleIrq = 0x0610;
 
-// Program-start state of every module, the start-up tables built, the model and region set, RomBase at
-// its power-up value, the vectors at $FFFA-$FFFF pointing at reset (and idle RTI handlers for NMI/IRQ
-// unless given), then the reset entry: PC from the reset vector, I set, frame and line at cycle 0.
+// Program-start state of every module, the start-up tables built, the model and region set,
+// AddressMap.RomBase at its power-up value, the vectors at $FFFA-$FFFF pointing at reset (and idle RTI
+// handlers for NMI/IRQ unless given), then the reset entry: PC from the reset vector, I set, frame and line
+// at cycle 0.
 void PowerUpTestMachine(DeviceModel model = DeviceModel::Atari800, VideoRegion region = VideoRegion::NTSC,
                         uint16_t reset = TestResetAddress, uint16_t nmi = TestIdleNmi,
                         uint16_t irq = TestIdleIrq);
 // The reset entry again (as after a power-up): keeps RAM, A/X/Y/SP and any instruction in progress.
 void ResetTestMachine();
 
-// Bytes into MainMemory (directly, bypassing the write handler).
+// Bytes into Ram.MainMemory (directly, bypassing the write handler).
 void LoadBytes(uint16_t address, std::initializer_list<uint8_t> bytes);
 void LoadBytes(uint16_t address, const std::vector<uint8_t> &bytes);
 // A program assembled from tests/asm/NAME.s; false when it is not there.
@@ -49,12 +50,13 @@ LoopExit StepTestCycles(int64_t cycles);
 
 // Reading back.
 inline uint8_t Peek(uint16_t address) {
-    return MainMemory[address];
+    return Ram.MainMemory[address];
 }
 inline uint16_t PeekWord(uint16_t address) {
-    return static_cast<uint16_t>(MainMemory[address] | MainMemory[static_cast<uint16_t>(address + 1)] << 8);
+    return static_cast<uint16_t>(Ram.MainMemory[address] | Ram.MainMemory[static_cast<uint16_t>(address + 1)]
+                                                               << 8);
 }
-// FrameBuffer pixel (colour byte) at column x (0-351) of scanline y (0-255).
+// Video.FrameBuffer pixel (colour byte) at column x (0-351) of scanline y (0-255).
 uint8_t FramePixel(int x, int y);
 
 // A gtest fixture that powers up the default machine before each test.

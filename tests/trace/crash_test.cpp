@@ -133,15 +133,15 @@ TEST_F(CrashTest, CrashTracesDumpsTellsAndPowersUpWithTheMediaKept) {
     ExpectCrashTraceAndDumps();
     // The cartridge is still in, so every power-up crashes again.
     EXPECT_GE(CrashMessages(), 2);
-    EXPECT_EQ(CartridgePresent, 1);
+    EXPECT_EQ(Slot.CartridgePresent, 1);
     EXPECT_EQ(DriveOn[1], 1);
     EXPECT_EQ(FramesRun, 90u);
 }
 
 void ExpectMediaRemovedAfterOneCrash() {
-    EXPECT_EQ(CartridgePresent, 0);
+    EXPECT_EQ(Slot.CartridgePresent, 0);
     EXPECT_EQ(DriveOn[1], 0);
-    EXPECT_NE(MainMemory[0xA002], 0x02);
+    EXPECT_NE(Ram.MainMemory[0xA002], 0x02);
     EXPECT_EQ(FramesRun, 90u);
 }
 
@@ -205,7 +205,7 @@ TEST_F(CrashTest, CrashBeforeTheFirstFrameEndsStopsAtTheLimitWithOneDump) {
     EXPECT_EQ(messages.back().Text.rfind("Atari Computer crashed again: ", 0), 0u) << messages.back().Text;
     EXPECT_NE(messages.back().Text.find("The memory dumps hold the first."), std::string::npos);
     EXPECT_EQ(CrashSeries.Crashes, 298u) << "the frame with the insertion and the one before it ran";
-    EXPECT_EQ(CartridgePresent, 1);
+    EXPECT_EQ(Slot.CartridgePresent, 1);
 }
 
 // In a window someone answers, the repeating crash pauses; unpausing powers up, which starts a new

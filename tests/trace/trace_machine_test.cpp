@@ -72,12 +72,12 @@ TEST_F(TraceRunTest, CpuLinesOfAProgram) {
                       });
     LoadBytes(0x06FD, {0xD0, 0x02});       // BNE $0701, taken across the page
     LoadBytes(0x0701, {0x4C, 0x01, 0x07}); // JMP $0701
-    MainMemory[0xD01A] = 0x44;
+    Ram.MainMemory[0xD01A] = 0x44;
     srand(7);
     uint8_t random = static_cast<uint8_t>(rand() & 0xFF);
     ASSERT_NE(random & 0x7F, 0) << "pick a seed whose first value shows in the flags";
     SeedRandomRegister(7);
-    MainMemory[0xD20A] = random ^ 0xFF; // not what the read handler returns
+    Ram.MainMemory[0xD20A] = random ^ 0xFF; // not what the read handler returns
 
     Command(IdIncludeCpu);
     Command(IdStartTracing);

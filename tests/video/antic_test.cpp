@@ -59,9 +59,9 @@ TEST_F(AnticTest, JumpLoadsTheCounterAndMayRequestADli) {
 TEST_F(AnticTest, DisplayListCounterWrapsInsideItsKilobyte) {
     DmactlPending = DmaOn | Normal;
     AnticState.DisplayListCounter = 0x07FF;
-    MainMemory[0x07FF] = 0x42; // mode 2 with LMS; its operands come from $0400 and $0401
+    Ram.MainMemory[0x07FF] = 0x42; // mode 2 with LMS; its operands come from $0400 and $0401
     Poke(0x0400, {0x34, 0x12});
-    MainMemory[0x0800] = 0x99;
+    Ram.MainMemory[0x0800] = 0x99;
     RunLine(8);
     EXPECT_EQ(AnticState.InternalMode, 2);
     EXPECT_EQ(ScreenCaptureAddress, 0x1234);
@@ -94,7 +94,7 @@ TEST_F(AnticTest, PreparationPassLeavesTheDisplayListAsItWas) {
 TEST_F(AnticTest, JvbBlanksTheRestOfThePictureAndStopsTheDisplayList) {
     DmactlPending = DmaOn | Normal | Players;
     ColBk = 0x36;
-    std::memset(FrameBuffer, 0xAA, sizeof FrameBuffer);
+    std::memset(Video.FrameBuffer, 0xAA, sizeof Video.FrameBuffer);
     // 92 blank scanlines (8-99), then the JVB on scanline 100.
     SetDisplayList(
         {0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x30, 0x41, 0x00, 0x06});
@@ -124,12 +124,12 @@ TEST_F(AnticTest, JvbFillCoversExactlyItsRowToTheLastProcessedRow) {
         SCOPED_TRACE(jvbLine);
         SetUp();
         DmactlPending = DmaOn | Normal;
-        std::memset(FrameBuffer, 0xAA, sizeof FrameBuffer);
+        std::memset(Video.FrameBuffer, 0xAA, sizeof Video.FrameBuffer);
         std::vector<uint8_t> list(static_cast<size_t>((jvbLine - 8) / 8), 0x70);
         if (int rest = (jvbLine - 8) % 8) list.push_back(static_cast<uint8_t>((rest - 1) << 4));
         list.insert(list.end(), {0x41, 0x00, 0x06});
         for (size_t i = 0; i < list.size(); i++)
-            MainMemory[DisplayList + i] = list[i];
+            Ram.MainMemory[DisplayList + i] = list[i];
         ColBk = 0x36;
         StartAt(jvbLine);
         ColBk = 0x58;
@@ -153,11 +153,11 @@ TEST_F(AnticTest, DmactlTakesEffectFromTheNextScanline) {
     RenderScanline();
     EXPECT_EQ(PlayfieldWidth, Normal);
     EXPECT_STREQ(Timing.LineDmaMap, DmaMapTable[Normal][4][0]);
-    EXPECT_EQ(MainMemory[DMACTL], DmaOn | Normal);
+    EXPECT_EQ(Ram.MainMemory[DMACTL], DmaOn | Normal);
     RunLine(10);
     EXPECT_EQ(PlayfieldWidth, Wide);
     EXPECT_EQ(Prepared[10].Map, std::string(DmaMapTable[Wide][4][0]));
-    EXPECT_EQ(MainMemory[DMACTL], DmaOn | Wide);
+    EXPECT_EQ(Ram.MainMemory[DMACTL], DmaOn | Wide);
 }
 
 TEST_F(AnticTest, LatchSetsTheGeometryAndKeepsItWhenTheWidthIsZero) {
@@ -213,7 +213,7 @@ class VscrollTest : public AnticTest {
         SetColours(0x00, 0x00, 0x0F, 0x00, 0x00);
         SetChbase(0xE0);
         for (int r = 0; r < 8; r++)
-            MainMemory[0xE000 + r] = uint8_t(0x80 >> r);
+            Ram.MainMemory[0xE000 + r] = uint8_t(0x80 >> r);
     }
     int ShownRow(int line) {
         for (int bit = 0; bit < 8; bit++)
@@ -288,7 +288,7 @@ TEST_F(AnticTest, ZeroWidthStillWalksTheDisplayListButShowsOnlyBackground) {
     LatchDmactl();
     DmactlPending = DmaOn;
     ColBk = 0x46;
-    std::memset(FrameBuffer, 0xAA, sizeof FrameBuffer);
+    std::memset(Video.FrameBuffer, 0xAA, sizeof Video.FrameBuffer);
     SetDisplayList({0x42, 0x00, 0x20, 0x02, 0x41, 0x00, 0x06});
     Poke(0x2000, {0xFF, 0xFF, 0xFF, 0xFF});
     RunFrame();
@@ -319,7 +319,7 @@ TEST_F(AnticTest, BlankColourIsZeroUnderGtiaModes) {
     ColBk = 0x46;
     SetGtiaMode(0x40);
     SetDisplayList({0x70});
-    std::memset(FrameBuffer, 0xAA, sizeof FrameBuffer);
+    std::memset(Video.FrameBuffer, 0xAA, sizeof Video.FrameBuffer);
     StartAt(8);
     RunLine(8);
     EXPECT_TRUE(Span(8, 0, 351, 0x00));
@@ -348,7 +348,7 @@ TEST_F(AnticTest, BlankRowsFillTheRowAndClearTheCodesOnEachPath) {
             SetGtiaMode(c.prior);
             SetDisplayList({0x70});
             StartAt(20);
-            std::memset(FrameBuffer, 0xAA, sizeof FrameBuffer);
+            std::memset(Video.FrameBuffer, 0xAA, sizeof Video.FrameBuffer);
             std::memset(PlayfieldCodes, 0xEE, sizeof PlayfieldCodes);
             RunLine(20);
             PlayfieldAvx2 = avx2AtStart;
@@ -361,13 +361,13 @@ TEST_F(AnticTest, BlankRowsFillTheRowAndClearTheCodesOnEachPath) {
 }
 
 TEST_F(AnticTest, The130XeAnticViewReadsTheSelectedBank) {
-    Model = DeviceModel::Atari130XE;
+    AddressMap.Model = DeviceModel::Atari130XE;
     AnticViewDiffers = 1;
     AnticBankBit = 0;
     SelectedBankBuffer = ExtendedRam + 2 * 16384;
     DmactlPending = DmaOn | Normal;
     AnticState.DisplayListCounter = 0x4000;
-    MainMemory[0x4000] = 0x70; // what the CPU sees
+    Ram.MainMemory[0x4000] = 0x70; // what the CPU sees
     uint8_t *bank = SelectedBankBuffer;
     bank[0] = 0x42; // what ANTIC sees
     bank[1] = 0x00;
@@ -377,12 +377,12 @@ TEST_F(AnticTest, The130XeAnticViewReadsTheSelectedBank) {
     EXPECT_EQ(ScreenCaptureAddress, 0x5000);
     // With bit 5 set ANTIC sees main RAM that the CPU has banked out.
     SetUp();
-    Model = DeviceModel::Atari130XE;
+    AddressMap.Model = DeviceModel::Atari130XE;
     AnticViewDiffers = 1;
     AnticBankBit = 1;
     DmactlPending = DmaOn | Normal;
     AnticState.DisplayListCounter = 0x4000;
-    MainMemory[0x4000] = 0x42;
+    Ram.MainMemory[0x4000] = 0x42;
     MainBankSave[0] = 0x30;
     RunLine(8);
     EXPECT_EQ(AnticState.InternalMode, 0);
@@ -513,16 +513,17 @@ TEST_F(AnticTest, CurrentRowAdvancesEveryScanlineAndStaysOffTheBufferInVblank) {
     SetDisplayList({0x41, 0x00, 0x06});
     ResetAnticFrame();
     RunLines(0, 9);
-    EXPECT_EQ(CurrentRow, FrameBuffer + 10 * FrameWidth);
+    EXPECT_EQ(CurrentRow, Video.FrameBuffer + 10 * FrameWidth);
     RunLines(10, 255);
     std::less<const uint8_t *> before;
-    EXPECT_TRUE(before(CurrentRow, FrameBuffer) || !before(CurrentRow, FrameBuffer + sizeof FrameBuffer));
+    EXPECT_TRUE(before(CurrentRow, Video.FrameBuffer) ||
+                !before(CurrentRow, Video.FrameBuffer + sizeof Video.FrameBuffer));
     ScanlineRuler = 1;
     RulerLine = 258;
     RunLines(256, 261); // a ruler in vertical blank writes nowhere
     ScanlineRuler = 0;
     ResetAnticFrame();
-    EXPECT_EQ(CurrentRow, FrameBuffer);
+    EXPECT_EQ(CurrentRow, Video.FrameBuffer);
 }
 
 // Display trace lines.
@@ -530,8 +531,8 @@ TEST_F(AnticTest, DisplayTraceShowsTheScanlineAndTheRegisters) {
     TraceDisplay = 1;
     DmactlPending = DmaOn | Normal;
     SetDisplayList({0x42, 0x00, 0x20, 0x70, 0x4F, 0x00, 0x30});
-    MainMemory[0xD01D] = 3;
-    MainMemory[0xD404] = 0x0C;
+    Ram.MainMemory[0xD01D] = 3;
+    Ram.MainMemory[0xD404] = 0x0C;
     Chbase = 0xE0;
     HposPlayer[2] = 0x80;
     HposMissile[3] = 0x2A;
@@ -581,9 +582,9 @@ TEST_F(AnticTest, DliDueIsTracedWhileInterruptTracingIsOn) {
 TEST_F(AnticTest, RandomDisplaysDrawOnlyTheProcessedRows) {
     std::mt19937 random(12345);
     auto byte = [&] { return uint8_t(random()); };
-    Model = DeviceModel::Atari130XE;
+    AddressMap.Model = DeviceModel::Atari130XE;
     for (int frame = 0; frame < 150; frame++) {
-        for (auto &b : MainMemory)
+        for (auto &b : Ram.MainMemory)
             b = byte();
         for (int i = 0; i < 16384; i++)
             ExtendedRam[i] = byte();
@@ -599,8 +600,8 @@ TEST_F(AnticTest, RandomDisplaysDrawOnlyTheProcessedRows) {
             Log(static_cast<RegisterLogIndex>(r), byte());
             Log(static_cast<RegisterLogIndex>(r), byte(), byte() % 114);
         }
-        std::memset(FrameBuffer, 0xEE, 8 * FrameWidth);
-        std::memset(FrameBuffer + 248 * FrameWidth, 0xEE, 8 * FrameWidth);
+        std::memset(Video.FrameBuffer, 0xEE, 8 * FrameWidth);
+        std::memset(Video.FrameBuffer + 248 * FrameWidth, 0xEE, 8 * FrameWidth);
         RunFrame();
         ASSERT_TRUE(Span(0, 0, 351, 0xEE) && Span(7, 0, 351, 0xEE)) << frame;
         ASSERT_TRUE(Span(248, 0, 351, 0xEE) && Span(255, 0, 351, 0xEE)) << frame;
@@ -621,7 +622,7 @@ TEST_F(AnticTest, EqualMapKeysNameEqualMaps) {
         ASSERT_EQ(entry->second, std::string(Timing.LineDmaMap)) << "key " << Timing.LineDmaMapKey;
     };
     for (int frame = 0; frame < 60; frame++) {
-        for (auto &b : MainMemory)
+        for (auto &b : Ram.MainMemory)
             b = byte();
         AnticState.DisplayListCounter = uint16_t(byte() << 8 | byte());
         ResetAnticFrame();
@@ -646,14 +647,14 @@ class RandomFrameTest : public AnticTest {
   protected:
     void StartFrame(unsigned seed) {
         random.seed(seed);
-        for (auto &b : MainMemory)
+        for (auto &b : Ram.MainMemory)
             b = Byte();
-        std::memset(FrameBuffer, 0xEE, sizeof FrameBuffer);
+        std::memset(Video.FrameBuffer, 0xEE, sizeof Video.FrameBuffer);
         // Mostly the common instructions, so mode lines last several scanlines.
         static constexpr uint8_t Common[] = {0x70, 0x02, 0x42, 0x82, 0x04, 0x05,
                                              0x07, 0x0D, 0x0F, 0x22, 0x12};
         for (int i = 0; i < 256; i++)
-            MainMemory[DisplayList + i] = Byte() < 200 ? Common[Byte() % sizeof Common] : Byte();
+            Ram.MainMemory[DisplayList + i] = Byte() < 200 ? Common[Byte() % sizeof Common] : Byte();
         ResetAnticState();
         Interrupts.DliRequest = 0;
         AnticState.DisplayListCounter = DisplayList;
@@ -683,7 +684,7 @@ class RandomFrameTest : public AnticTest {
         else if (what < 38)
             DisableDmaStealing = Byte() & 1;
         else if (what < 46)
-            MainMemory[AnticState.DisplayListCounter] = Byte();
+            Ram.MainMemory[AnticState.DisplayListCounter] = Byte();
         else if (what < 50)
             Interrupts.DliRequest = Byte() & 1;
         else if (what < 54)
@@ -692,7 +693,7 @@ class RandomFrameTest : public AnticTest {
     // Everything a pass leaves for the loop, the display trace and the next pass.
     static std::string Left(const char *pass) {
         const AnticStateData &a = AnticState;
-        const LineDmaCountsData &n = LineDmaCounts;
+        const LineDmaCountsData &n = AnticChip.LineDmaCounts;
         char text[400];
         std::snprintf(
             text, sizeof text,
@@ -734,12 +735,13 @@ TEST_F(RandomFrameTest, KeptDmaPlansMatchPlansWorkedOutAfresh) {
     for (unsigned seed = 1; seed <= 60; seed++) {
         std::vector<std::string> kept, afresh;
         runFrame(seed, true, afresh);
-        std::vector<uint8_t> afreshPicture(FrameBuffer, FrameBuffer + sizeof FrameBuffer);
+        std::vector<uint8_t> afreshPicture(Video.FrameBuffer, Video.FrameBuffer + sizeof Video.FrameBuffer);
         runFrame(seed, false, kept);
         ASSERT_EQ(kept.size(), afresh.size());
         for (size_t i = 0; i < kept.size(); i++)
             ASSERT_EQ(kept[i], afresh[i]) << "seed " << seed;
-        ASSERT_TRUE(std::equal(afreshPicture.begin(), afreshPicture.end(), FrameBuffer)) << "seed " << seed;
+        ASSERT_TRUE(std::equal(afreshPicture.begin(), afreshPicture.end(), Video.FrameBuffer))
+            << "seed " << seed;
     }
 }
 
@@ -758,7 +760,7 @@ TEST_F(RandomFrameTest, PreparationShortcutsLeaveWhatTheFullStepLeaves) {
         std::memcpy(o.Map, Timing.LineDmaMap, sizeof o.Map);
         o.Key = Timing.LineDmaMapKey;
         o.Capture = ScreenCaptureAddress;
-        o.Counts = LineDmaCounts;
+        o.Counts = AnticChip.LineDmaCounts;
         o.Dli = Interrupts.DliRequest;
         o.Statistics = FrameStatistics;
         return o;
@@ -767,7 +769,7 @@ TEST_F(RandomFrameTest, PreparationShortcutsLeaveWhatTheFullStepLeaves) {
         std::memcpy(Timing.LineDmaMap, o.Map, sizeof o.Map);
         Timing.LineDmaMapKey = o.Key;
         ScreenCaptureAddress = o.Capture;
-        LineDmaCounts = o.Counts;
+        AnticChip.LineDmaCounts = o.Counts;
         Interrupts.DliRequest = o.Dli;
         FrameStatistics = o.Statistics;
     };

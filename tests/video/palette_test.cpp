@@ -50,37 +50,37 @@ TEST_F(PaletteTest, BitmapInfoDescribesTheDoubledPicture) {
 TEST_F(PaletteTest, PresentFrameDoublesEveryPixel) {
     for (int r = 0; r < FrameHeight; r++)
         for (int x = 0; x < FrameWidth; x++)
-            FrameBuffer[r * FrameWidth + x] = uint8_t(r * 7 + x);
+            Video.FrameBuffer[r * FrameWidth + x] = uint8_t(r * 7 + x);
     FramePaintPending = 0;
     PresentFrame();
     EXPECT_EQ(FramePaintPending, 1);
     DoublePresentedFrame(); // as the paint does
     for (int r = 0; r < FrameHeight; r++) {
         for (int x = 0; x < FrameWidth; x++) {
-            uint8_t v = FrameBuffer[r * FrameWidth + x];
+            uint8_t v = Video.FrameBuffer[r * FrameWidth + x];
             const uint8_t *d = DisplayBuffer + 2 * r * DisplayWidth + 2 * x;
             ASSERT_TRUE(d[0] == v && d[1] == v && d[DisplayWidth] == v && d[DisplayWidth + 1] == v)
                 << r << "," << x;
         }
     }
-    // FrameBuffer row 8, the first shown scanline, fills DisplayBuffer rows 16 and 17.
-    EXPECT_EQ(DisplayBuffer[16 * DisplayWidth + 4], FrameBuffer[8 * FrameWidth + 2]);
-    EXPECT_EQ(DisplayBuffer[17 * DisplayWidth + 5], FrameBuffer[8 * FrameWidth + 2]);
+    // Video.FrameBuffer row 8, the first shown scanline, fills DisplayBuffer rows 16 and 17.
+    EXPECT_EQ(DisplayBuffer[16 * DisplayWidth + 4], Video.FrameBuffer[8 * FrameWidth + 2]);
+    EXPECT_EQ(DisplayBuffer[17 * DisplayWidth + 5], Video.FrameBuffer[8 * FrameWidth + 2]);
 }
 
 TEST_F(PaletteTest, DisplayBufferKeepsTheLastPresentedFrame) {
-    std::memset(FrameBuffer, 0x34, sizeof FrameBuffer);
+    std::memset(Video.FrameBuffer, 0x34, sizeof Video.FrameBuffer);
     PresentFrame();
-    std::memset(FrameBuffer, 0x96, sizeof FrameBuffer); // a frame drawn but not shown
+    std::memset(Video.FrameBuffer, 0x96, sizeof Video.FrameBuffer); // a frame drawn but not shown
     DoublePresentedFrame();
     EXPECT_EQ(DisplayBuffer[100 * DisplayWidth + 100], 0x34);
 }
 
 TEST_F(PaletteTest, ScreenPictureShowsScanlines8To247Doubled) {
     for (int r = 0; r < FrameHeight; r++)
-        std::memset(FrameBuffer + r * FrameWidth, r < 8 ? 0x0E : 0x34, FrameWidth);
-    FrameBuffer[8 * FrameWidth + 1] = 0x94;
-    FrameBuffer[247 * FrameWidth + 351] = 0x0E;
+        std::memset(Video.FrameBuffer + r * FrameWidth, r < 8 ? 0x0E : 0x34, FrameWidth);
+    Video.FrameBuffer[8 * FrameWidth + 1] = 0x94;
+    Video.FrameBuffer[247 * FrameWidth + 351] = 0x0E;
     PresentFrame();
     std::vector<uint8_t> rgb(ScreenshotWidth * ScreenshotHeight * 3);
     WriteScreenRgb(rgb.data());

@@ -208,9 +208,9 @@ class PlayersAgainstModel : public ::testing::Test {
         if (!Dma) return;
         const int missiles = (Pmbase & 0xF8) * 256 + 0x300 + scanline;
         for (int n = 0; n < 4; n++)
-            MainMemory[missiles + 0x100 * (n + 1)] = GrafPlayer[n];
+            Ram.MainMemory[missiles + 0x100 * (n + 1)] = GrafPlayer[n];
         const uint8_t grafm = LineRegisterLog[LogGrafm][0];
-        MainMemory[missiles] = grafm;
+        Ram.MainMemory[missiles] = grafm;
         std::memset(LineRegisterLog[LogGrafm], grafm, sizeof LineRegisterLog[LogGrafm]);
         Timing.GrafmInLine = 1;
     }

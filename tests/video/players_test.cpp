@@ -30,7 +30,7 @@ class Players : public ::testing::Test {
         CheatMode = 0;
         PlayerDma = MissileDma = SingleLineResolution = 0;
         std::memset(LineRegisterLog, 0, sizeof LineRegisterLog);
-        std::memset(MainMemory, 0, sizeof MainMemory);
+        std::memset(Ram.MainMemory, 0, sizeof Ram.MainMemory);
         std::memset(ColPf, 0, sizeof ColPf);
         std::memset(Row, Background, sizeof Row);
         std::memset(Codes, 0, sizeof Codes);
@@ -357,8 +357,8 @@ TEST_F(Players, DmaFetchSingleLine) {
     PlayerDma = 1;
     SingleLineResolution = 1;
     for (int n = 0; n < 4; n++)
-        MainMemory[0x3400 + n * 0x100 + 100] = uint8_t(0x11 * (n + 1));
-    MainMemory[0x3300 + 100] = 0xE4;
+        Ram.MainMemory[0x3400 + n * 0x100 + 100] = uint8_t(0x11 * (n + 1));
+    Ram.MainMemory[0x3300 + 100] = 0xE4;
     CpuGrafm(0x01);
     Draw(100);
     for (int n = 0; n < 4; n++)
@@ -394,7 +394,7 @@ TEST_F(Players, DmaFetchSingleLineReadsWhereAnticLooks) {
         SingleLineResolution = 1;
         for (int n = 0; n < 4; n++) {
             const uint16_t at = uint16_t(c.Player0 + n * 0x100);
-            MainMemory[at] = uint8_t(0x11 * (n + 1));
+            Ram.MainMemory[at] = uint8_t(0x11 * (n + 1));
             if (c.AnticView) MainBankSave[at - 0x4000] = uint8_t(0x21 * (n + 1));
         }
         AnticViewDiffers = c.AnticView;
@@ -412,9 +412,9 @@ TEST_F(Players, DmaFetchDoubleLineWithVerticalDelay) {
     PlayerDma = 1;
     Vdelay = 0x10 | 0x02; // player 0 and missile 1 delayed
     for (int k = 0; k < 128; k++) {
-        MainMemory[0x3A00 + k] = uint8_t(k);        // player 0
-        MainMemory[0x3A80 + k] = uint8_t(0x80 | k); // player 1
-        MainMemory[0x3980 + k] = uint8_t(k & 1 ? 0x0C : 0x04);
+        Ram.MainMemory[0x3A00 + k] = uint8_t(k);        // player 0
+        Ram.MainMemory[0x3A80 + k] = uint8_t(0x80 | k); // player 1
+        Ram.MainMemory[0x3980 + k] = uint8_t(k & 1 ? 0x0C : 0x04);
     }
     struct Case {
         int scanline;
@@ -436,7 +436,7 @@ TEST_F(Players, DmaFetchDoubleLineWithVerticalDelay) {
 TEST_F(Players, WithoutDmaTheCpuGraphicsStay) {
     Gractl = 0x00;
     PlayerDma = 1;
-    MainMemory[0x0400 + 100] = 0xAA;
+    Ram.MainMemory[0x0400 + 100] = 0xAA;
     Player(0, 100, 0x80, 0x46);
     for (int line = 100; line < 103; line++) {
         std::memset(Row, Background, sizeof Row);

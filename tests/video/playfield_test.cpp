@@ -39,12 +39,12 @@ class PlayfieldTest : public VideoTest {
     }
     void ScreenBytes(const Bytes &bytes, int at = 0) {
         for (size_t i = 0; i < bytes.size(); i++)
-            MainMemory[Screen + at + i] = bytes[i];
+            Ram.MainMemory[Screen + at + i] = bytes[i];
     }
     void Shape(uint8_t code, std::initializer_list<uint8_t> rows, uint16_t set = Charset) {
         uint16_t a = uint16_t(set + code * 8);
         for (uint8_t r : rows)
-            MainMemory[a++] = r;
+            Ram.MainMemory[a++] = r;
     }
     // The shape byte shown by a hi-res character at pixel x (modes 2 and 3): lit pixels set the bits.
     uint8_t ShapeAt(int line, int x) {
@@ -129,7 +129,7 @@ TEST_F(PlayfieldTest, HscrolDiscardsColourClocksAndShiftsTheRow) {
 
 TEST_F(PlayfieldTest, WideScrolledRowStartsTwoBytesBeforeTheCounter) {
     Shape(1, {0xFF});
-    MainMemory[Screen - 2] = 1;
+    Ram.MainMemory[Screen - 2] = 1;
     SetHscrol(15); // one colour clock discarded: byte -2 shows from its second clock
     Draw(Wide, 0x12);
     EXPECT_TRUE(Span(8, 0, 5, 0x9A));
@@ -216,7 +216,7 @@ TEST_F(PlayfieldTest, Mode5RowsAreDoubledAndCanBeUpsideDown) {
         SetUp();
         SetColours(0x00, 0x02, 0x04, 0x06, 0x08);
         Shape(0, {0, 1, 2, 3, 4, 5, 6, 7});
-        MainMemory[0xD401] = c.chactl; // modes 4-7 read CHACTL as last written
+        Ram.MainMemory[0xD401] = c.chactl; // modes 4-7 read CHACTL as last written
         Draw(Normal, 0x05, 16);
         Bytes shown;
         for (int s = 8; s < 24; s++) {
@@ -251,7 +251,7 @@ TEST_F(PlayfieldTest, Mode6And7ColourFromNameBits) {
 TEST_F(PlayfieldTest, BitmapModePixelWidths) {
     struct Case {
         uint8_t mode, byte;
-        Bytes pixels; // the first pixels of the playfield, one entry per FrameBuffer pixel
+        Bytes pixels; // the first pixels of the playfield, one entry per Video.FrameBuffer pixel
     };
     uint8_t k = 0x10, a = 0x22, b = 0x0A, c = 0x94;
     for (const Case &t : {
@@ -274,7 +274,7 @@ TEST_F(PlayfieldTest, BitmapModesReadMemoryOnEveryScanline) {
     SetDisplayList({0x48, uint8_t(Screen), uint8_t(Screen >> 8)});
     StartAt(8);
     RunLine(8);
-    MainMemory[Screen] = 0x00;
+    Ram.MainMemory[Screen] = 0x00;
     RunLine(9);
     EXPECT_EQ(Pixel(8, 16), 0x94);
     EXPECT_EQ(Pixel(9, 16), 0x10);
@@ -348,12 +348,12 @@ TEST_F(PlayfieldTest, OtherModesIgnoreGtiaModeBits) {
 }
 
 TEST_F(PlayfieldTest, CharacterShapesComeFromThe130XeAnticBank) {
-    Model = DeviceModel::Atari130XE;
+    AddressMap.Model = DeviceModel::Atari130XE;
     AnticViewDiffers = 1;
     AnticBankBit = 0;
     SelectedBankBuffer = ExtendedRam + 16384;
     SetChbase(0x40);
-    MainMemory[0x4008] = 0x00;       // what the CPU sees
+    Ram.MainMemory[0x4008] = 0x00;   // what the CPU sees
     SelectedBankBuffer[0x08] = 0xFF; // character 1, row 0, as ANTIC sees it
     ScreenBytes({1});
     Draw(Normal, 0x02);
@@ -368,7 +368,7 @@ TEST_F(PlayfieldTest, Mode2And3NamesWrapInsideTheirBlockModes4To7DoNot) {
     for (Case c : {Case{0x52, 0x2000}, Case{0x53, 0x2000}, Case{0x54, 0x3000}}) {
         SetUp();
         Shape(1, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
-        MainMemory[c.fortyFirst] = 1;
+        Ram.MainMemory[c.fortyFirst] = 1;
         SetHscrol(0); // 16 colour clocks discarded: drawn byte 40 shows as character 36
         DmactlPending = Normal;
         SetDisplayList({c.instruction, 0xD8, 0x2F});
@@ -393,9 +393,9 @@ TEST_F(PlayfieldTest, ScrolledRowsMatchTheUnscrolledPicture) {
     auto drawRow = [&](const Mode &m, uint8_t width, bool scroll, uint8_t hscrol, uint16_t msc) {
         SetUp();
         for (int i = 0; i < 256; i++)
-            MainMemory[data - 64 + i] = uint8_t(i * 73 + 11);
+            Ram.MainMemory[data - 64 + i] = uint8_t(i * 73 + 11);
         for (int i = 0; i < 1024; i++)
-            MainMemory[Charset + i] = uint8_t(i * 29 + 3);
+            Ram.MainMemory[Charset + i] = uint8_t(i * 29 + 3);
         SetGtiaMode(m.prior);
         SetHscrol(hscrol);
         DmactlPending = width;
@@ -472,7 +472,7 @@ ReferencePixel DrawnPixel(const ReferenceInput &in, int j) {
     if (mode <= 5) { // eight hi-res pixels or four colour clocks per character
         int i = j / 8, k = j % 8, cycle = in.Sample + 2 * i;
         uint8_t name = in.Names[i], chbase = LogAt(LogChbase, cycle);
-        uint8_t chactl = mode <= 3 ? LogAt(LogChactl, cycle) : MainMemory[0xD401];
+        uint8_t chactl = mode <= 3 ? LogAt(LogChactl, cycle) : Ram.MainMemory[0xD401];
         bool flip = chactl & 4;
         int row = mode == 2 || mode == 4 ? (flip ? ll - 1 : 8 - ll)
                   : mode == 3            ? (flip ? ll - 3 : 10 - ll)
@@ -498,7 +498,7 @@ ReferencePixel DrawnPixel(const ReferenceInput &in, int j) {
     if (mode <= 7) { // eight colour clocks per character
         int i = j / 16, k = j % 16, cycle = in.Sample + 4 * i;
         uint8_t name = in.Names[i];
-        bool flip = MainMemory[0xD401] & 4;
+        bool flip = Ram.MainMemory[0xD401] & 4;
         int row = mode == 6 ? (flip ? ll - 1 : 8 - ll) : (flip ? (ll - 1) / 2 : (16 - ll) / 2);
         uint8_t shape =
             AnticFetch(uint16_t((LogAt(LogChbase, cycle) & 0xFE) * 256 + (name & 0x3F) * 8 + row));
@@ -561,9 +561,9 @@ class PlayfieldReferenceTest : public PlayfieldTest {
 
     // Draws one row with the renderer and compares every pixel and code with the reference.
     void CompareRow(const ReferenceInput &in, int left, bool scrolled, int skip, const std::string &what) {
-        std::memset(FrameBuffer, 0xEE, FrameWidth * 3);
+        std::memset(Video.FrameBuffer, 0xEE, FrameWidth * 3);
         std::memset(PlayfieldCodes, 0xEE, sizeof PlayfieldCodes);
-        CurrentRow = FrameBuffer + FrameWidth;
+        CurrentRow = Video.FrameBuffer + FrameWidth;
         DrawPlayfieldRow();
         for (int x = 0; x < FrameWidth; x++) {
             ReferencePixel want{in.Mode >= 16 ? uint8_t(0) : ColBk, 0};
@@ -609,7 +609,7 @@ TEST_F(PlayfieldReferenceTest, RowsMatchAPlainPixelByPixelReference) {
 void PlayfieldReferenceTest::CompareEveryMode() {
     Random.seed(20261218);
     for (int i = 0; i < 65536; i++)
-        MainMemory[i] = AnyByte();
+        Ram.MainMemory[i] = AnyByte();
     for (int i = 0; i < 65536; i++)
         ExtendedRam[i] = AnyByte();
     for (uint8_t &b : MainBankSave)
@@ -649,13 +649,13 @@ void PlayfieldReferenceTest::CompareEveryMode() {
                         uint16_t a = c.mode <= 3
                                          ? uint16_t(((msc + first) & 0xF000) | ((msc + offset) & 0x0FFF))
                                          : uint16_t(msc + offset);
-                        if (a < 0xD000 || a >= 0xD800) MainMemory[a] &= 0x7F;
+                        if (a < 0xD000 || a >= 0xD800) Ram.MainMemory[a] &= 0x7F;
                     }
                 }
 
                 SetGtiaMode(c.prior);
                 SetHscrol(uint8_t(16 - skip));
-                MainMemory[DMACTL] = 0;
+                Ram.MainMemory[DMACTL] = 0;
                 DmactlPending = w.dmactl;
                 LatchDmactl();
                 AnticViewDiffers = extendedView;
@@ -665,7 +665,7 @@ void PlayfieldReferenceTest::CompareEveryMode() {
                     pf = AnyByte();
                 for (uint8_t &pm : ColPm)
                     pm = AnyByte();
-                MainMemory[0xD401] = uint8_t(Below(8));
+                Ram.MainMemory[0xD401] = uint8_t(Below(8));
                 RandomLog(LogChbase, changing && Below(2));
                 RandomLog(LogChactl, changing && Below(2), 8);
                 for (int n = 0; n < 4; n++)
@@ -696,7 +696,7 @@ void PlayfieldReferenceTest::CompareEveryMode() {
                     uint16_t start = uint16_t(msc + first);
                     for (int i = 0; i < 48; i++) {
                         uint16_t a = uint16_t(start + i);
-                        if (a < 0xD000 || a >= 0xD800) MainMemory[a] ^= 0x5A;
+                        if (a < 0xD000 || a >= 0xD800) Ram.MainMemory[a] ^= 0x5A;
                     }
                     AnticState.FirstLine = 0;
                     AnticState.LinesLeft = uint8_t(1 + Below(maxLines));
@@ -717,7 +717,7 @@ void PlayfieldReferenceTest::CompareEveryMode() {
                                what + " (name " + std::to_string(changed) + " changed)");
                     for (int i = 0; i < 48; i++) {
                         uint16_t a = uint16_t(start + i);
-                        if (a < 0xD000 || a >= 0xD800) MainMemory[a] ^= 0x5A;
+                        if (a < 0xD000 || a >= 0xD800) Ram.MainMemory[a] ^= 0x5A;
                     }
                 }
             }

@@ -1,5 +1,5 @@
 // The hand-over of a shown frame: rows that already hold their picture are left alone, every other row
-// is doubled, and the DisplayBuffer always ends up the plain 2 x 2 doubling of the FrameBuffer. Each
+// is doubled, and the DisplayBuffer always ends up the plain 2 x 2 doubling of Video.FrameBuffer. Each
 // vector width the CPU runs is checked against the plain doubling and a plain row-by-row comparison.
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@ std::vector<uint8_t> PlainDoubling() {
     std::vector<uint8_t> out(DisplayWidth * DisplayHeight);
     for (int r = 0; r < FrameHeight; r++)
         for (int x = 0; x < FrameWidth; x++) {
-            uint8_t v = FrameBuffer[r * FrameWidth + x];
+            uint8_t v = Video.FrameBuffer[r * FrameWidth + x];
             for (int dy = 0; dy < 2; dy++)
                 for (int dx = 0; dx < 2; dx++)
                     out[(2 * r + dy) * DisplayWidth + 2 * x + dx] = v;
@@ -36,9 +36,8 @@ struct PathName {
     PresentPath Path;
     const char *Name;
 };
-constexpr PathName Paths[] = {{PresentPath::Portable, "portable"},
-                              {PresentPath::Sse2, "SSE2"},
-                              {PresentPath::Avx2, "AVX2"}};
+constexpr PathName Paths[] = {
+    {PresentPath::Portable, "portable"}, {PresentPath::Sse2, "SSE2"}, {PresentPath::Avx2, "AVX2"}};
 
 // The paths this CPU runs, each chosen in turn; the one in use before is chosen again at the end.
 class PresentPaths : public ::testing::Test {
@@ -63,7 +62,7 @@ class PresentPaths : public ::testing::Test {
     }
 };
 
-// Some pixels changed after a first frame: FrameBuffer (row, x).
+// Some pixels changed after a first frame: Video.FrameBuffer (row, x).
 struct Change {
     const char *Name;
     std::vector<std::pair<int, int>> Pixels;
@@ -98,7 +97,7 @@ std::vector<Change> Changes() {
 
 void FillFrame() {
     for (int i = 0; i < FrameWidth * FrameHeight; i++)
-        FrameBuffer[i] = uint8_t(i * 7 + i / FrameWidth);
+        Video.FrameBuffer[i] = uint8_t(i * 7 + i / FrameWidth);
 }
 
 // The runs of rows that differ from before, merged as PresentChangedRows promises: a run that starts
@@ -106,7 +105,7 @@ void FillFrame() {
 std::vector<int> PlainRuns(const std::vector<uint8_t> &before) {
     std::vector<int> runs;
     for (int r = 0; r < FrameHeight; r++) {
-        if (std::memcmp(before.data() + r * FrameWidth, FrameBuffer + r * FrameWidth, FrameWidth) == 0)
+        if (std::memcmp(before.data() + r * FrameWidth, Video.FrameBuffer + r * FrameWidth, FrameWidth) == 0)
             continue;
         if (!runs.empty() && (2 * r - runs.back() <= 8 || int(runs.size()) == 2 * MaxPresentRuns))
             runs.back() = 2 * r + 2;
@@ -125,7 +124,7 @@ TEST_F(PresentPaths, ChangedRowsAreDoubledAndTheRestKeptAsTheyAre) {
             PresentFrame();
             ASSERT_TRUE(DisplayIsPlainDoubling());
             for (auto [row, x] : c.Pixels)
-                FrameBuffer[row * FrameWidth + x] ^= 0x5A;
+                Video.FrameBuffer[row * FrameWidth + x] ^= 0x5A;
             FramePaintPending = 0;
             PresentFrame();
             EXPECT_EQ(FramePaintPending, 1) << "an unchanged frame still waits for its paint";
@@ -139,17 +138,17 @@ TEST_F(PresentPaths, ChangedRowsAreDoubledAndTheRestKeptAsTheyAre) {
             FillFrame();
             PresentFrame();
             ASSERT_TRUE(DisplayIsPlainDoubling());
-            FrameBuffer[40 * FrameWidth + first] ^= 0x5A;
+            Video.FrameBuffer[40 * FrameWidth + first] ^= 0x5A;
             PresentFrame();
-            FrameBuffer[40 * FrameWidth + (310 - first)] ^= 0x5A;
+            Video.FrameBuffer[40 * FrameWidth + (310 - first)] ^= 0x5A;
             PresentFrame();
             EXPECT_TRUE(DisplayIsPlainDoubling());
         }
         // A frame presented after the buffers were cleared is doubled whole, also where it matches the last.
         PresentFrame();
-        std::vector<uint8_t> before(FrameBuffer, FrameBuffer + sizeof FrameBuffer);
+        std::vector<uint8_t> before(Video.FrameBuffer, Video.FrameBuffer + sizeof Video.FrameBuffer);
         ClearFrameBuffers();
-        std::memcpy(FrameBuffer, before.data(), before.size());
+        std::memcpy(Video.FrameBuffer, before.data(), before.size());
         PresentFrame();
         EXPECT_TRUE(DisplayIsPlainDoubling());
     });
@@ -161,13 +160,14 @@ TEST_F(PresentPaths, RunsAreTheRowsThatDiffer) {
             SCOPED_TRACE(c.Name);
             ClearFrameBuffers();
             FillFrame();
-            const std::vector<uint8_t> cleared(sizeof FrameBuffer, 0);
+            const std::vector<uint8_t> cleared(sizeof Video.FrameBuffer, 0);
             int runs[2 * MaxPresentRuns];
             int count = PresentChangedRows(runs);
             EXPECT_EQ(std::vector<int>(runs, runs + 2 * count), PlainRuns(cleared)) << "first frame";
-            const std::vector<uint8_t> before(FrameBuffer, FrameBuffer + sizeof FrameBuffer);
+            const std::vector<uint8_t> before(Video.FrameBuffer,
+                                              Video.FrameBuffer + sizeof Video.FrameBuffer);
             for (auto [row, x] : c.Pixels)
-                FrameBuffer[row * FrameWidth + x] ^= 0x5A;
+                Video.FrameBuffer[row * FrameWidth + x] ^= 0x5A;
             count = PresentChangedRows(runs);
             EXPECT_EQ(std::vector<int>(runs, runs + 2 * count), PlainRuns(before));
             EXPECT_TRUE(DisplayIsPlainDoubling());
@@ -188,14 +188,15 @@ TEST_F(PresentPaths, GeneratedChangesMatchThePlainComparison) {
         PresentChangedRows(runs);
         for (int round = 0; round < 120; round++) {
             SCOPED_TRACE(round);
-            const std::vector<uint8_t> before(FrameBuffer, FrameBuffer + sizeof FrameBuffer);
+            const std::vector<uint8_t> before(Video.FrameBuffer,
+                                              Video.FrameBuffer + sizeof Video.FrameBuffer);
             const int rows = int(random() % 4 == 0 ? random() % FrameHeight : random() % 6);
             for (int i = 0; i < rows; i++) {
                 const int row = int(random() % FrameHeight);
                 const int from = int(random() % FrameWidth);
                 const int to = random() % 3 == 0 ? FrameWidth - 1 : from;
                 for (int x = from; x <= to; x++)
-                    FrameBuffer[row * FrameWidth + x] ^= uint8_t(1 + random() % 255);
+                    Video.FrameBuffer[row * FrameWidth + x] ^= uint8_t(1 + random() % 255);
             }
             const int count = PresentChangedRows(runs);
             ASSERT_EQ(std::vector<int>(runs, runs + 2 * count), PlainRuns(before));

@@ -31,8 +31,8 @@ class VideoTest : public ::testing::Test {
     static constexpr uint16_t Screen = 0x2000;
 
     void SetUp() override {
-        std::memset(MainMemory, 0, sizeof MainMemory);
-        Model = DeviceModel::Atari800;
+        std::memset(Ram.MainMemory, 0, sizeof Ram.MainMemory);
+        AddressMap.Model = DeviceModel::Atari800;
         SetVideoRegion(VideoRegion::NTSC);
         BuildDmaMaps();
         BuildPalette();
@@ -41,7 +41,7 @@ class VideoTest : public ::testing::Test {
         ResetMemoryMapState();
         ResetAnticState();
         ResetRegisterLogCarry();
-        CarriedRows = 0; // the log's rows are zero: every row one value
+        AnticChip.CarriedRows = 0; // the log's rows are zero: every row one value
         ClearFrameBuffers();
         TraceDisplay = TraceInterrupts = Tracing = 0;
         ScanlineRuler = 0;
@@ -55,16 +55,18 @@ class VideoTest : public ::testing::Test {
     void SetDisplayList(std::initializer_list<uint8_t> bytes) { Poke(DisplayList, bytes); }
     void Poke(uint16_t address, std::initializer_list<uint8_t> bytes) {
         for (uint8_t b : bytes)
-            MainMemory[address++] = b;
+            Ram.MainMemory[address++] = b;
     }
     // A register's value from `cycle` of the line on (the write handler's log entry, carried forward). Its
-    // bit in CarriedRows is set as the line's writes would leave it: clear while the row holds one value.
+    // bit in AnticChip.CarriedRows is set as the line's writes would leave it: clear while the row holds one
+    // value.
     void Log(RegisterLogIndex reg, uint8_t value, int cycle = 0) {
         for (int c = cycle; c < 114; c++)
             LineRegisterLog[reg][c] = value;
         const uint8_t *log = LineRegisterLog[reg];
         const bool oneValue = std::all_of(log, log + 114, [&](uint8_t v) { return v == log[0]; });
-        CarriedRows = oneValue ? CarriedRows & ~(1u << reg) : CarriedRows | 1u << reg;
+        AnticChip.CarriedRows =
+            oneValue ? AnticChip.CarriedRows & ~(1u << reg) : AnticChip.CarriedRows | 1u << reg;
     }
     void SetColours(uint8_t bk, uint8_t pf0, uint8_t pf1, uint8_t pf2, uint8_t pf3) {
         ColBk = bk;
@@ -79,7 +81,7 @@ class VideoTest : public ::testing::Test {
         Log(LogChbase, value);
     }
     void SetChactl(uint8_t value) {
-        MainMemory[0xD401] = value;
+        Ram.MainMemory[0xD401] = value;
         Log(LogChactl, value);
     }
     void SetGtiaMode(uint8_t prior) {
@@ -94,11 +96,11 @@ class VideoTest : public ::testing::Test {
         ScreenCaptureIndex = 0;
         PrepareScanline();
         if (line < static_cast<int>(Prepared.size()))
-            Prepared[line] = {Timing.LineDmaMap, LineDmaCounts, Interrupts.DliRequest};
+            Prepared[line] = {Timing.LineDmaMap, AnticChip.LineDmaCounts, Interrupts.DliRequest};
         // The loop captures a screen byte at each G cycle and the rest before the render pass.
         for (; ScreenCaptureIndex < ScreenCaptureSize; ScreenCaptureIndex++)
             LineScreenCapture[ScreenCaptureIndex] =
-                MainMemory[static_cast<uint16_t>(ScreenCaptureAddress + ScreenCaptureIndex)];
+                Ram.MainMemory[static_cast<uint16_t>(ScreenCaptureAddress + ScreenCaptureIndex)];
         RenderScanline();
     }
     void RunLines(int from, int to) {
@@ -115,7 +117,7 @@ class VideoTest : public ::testing::Test {
         RunLines(0, 261);
     }
 
-    uint8_t Pixel(int line, int x) const { return FrameBuffer[line * FrameWidth + x]; }
+    uint8_t Pixel(int line, int x) const { return Video.FrameBuffer[line * FrameWidth + x]; }
     // True when pixels [from, to] of the row all hold colour.
     bool Span(int line, int from, int to, uint8_t colour) const {
         for (int x = from; x <= to; x++)
@@ -123,8 +125,8 @@ class VideoTest : public ::testing::Test {
         return true;
     }
     std::vector<uint8_t> Pixels(int line, int from, int count) const {
-        return std::vector<uint8_t>(FrameBuffer + line * FrameWidth + from,
-                                    FrameBuffer + line * FrameWidth + from + count);
+        return std::vector<uint8_t>(Video.FrameBuffer + line * FrameWidth + from,
+                                    Video.FrameBuffer + line * FrameWidth + from + count);
     }
 
     std::vector<PreparedLine> Prepared;
