@@ -137,7 +137,7 @@ bool Consistent(const MachineState &m, const SavedMedia &media) {
         m.Links.SelectedBankBuffer % 16384 != 0)
         return false;
     if (m.Slot.SuperRomBank > 3) return false;
-    if (media.Banks.Type != 0 && !FindCartridgeType(media.Banks.Type)) return false;
+    if (media.Banks.Type != 0 && !CartridgeBanksFit(media.Banks, media.CartridgeBytes.size())) return false;
     for (int32_t view : media.Banks.View)
         if (view != -1 && (view < 0 || static_cast<size_t>(view) + 4096 > media.CartridgeBytes.size()))
             return false;

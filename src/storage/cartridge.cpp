@@ -170,6 +170,16 @@ void Select(int bank) {
 
 } // namespace
 
+bool CartridgeBanksFit(const CartridgeBankState &banks, size_t dataSize) {
+    const CartridgeType *t = FindCartridgeType(banks.Type);
+    if (!t) return false;
+    int32_t view[8];
+    ViewOf(*t, banks, view);
+    for (int32_t v : view)
+        if (v < -1 || (v >= 0 && static_cast<size_t>(v) + 4096 > dataSize)) return false;
+    return true;
+}
+
 const CartridgeType *FindCartridgeType(int number) {
     for (const CartridgeType &t : Types)
         if (t.Number == number) return &t;

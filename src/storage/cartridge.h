@@ -75,3 +75,6 @@ void CartridgePowerUp();
 void CartridgeAccess(uint16_t address, uint8_t value, bool write);
 // The 5200 pages whose accesses the board watches, by page number; empty for most boards.
 std::vector<uint8_t> CartridgeWatchedPages();
+// True when `banks` is a board we emulate and every window its bank numbers select lies inside its
+// `dataSize` bytes (a save state is checked so before it is loaded).
+bool CartridgeBanksFit(const CartridgeBankState &banks, size_t dataSize);

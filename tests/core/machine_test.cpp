@@ -1,6 +1,7 @@
 #include "core/machine.h"
 #include "core/save_state.h"
 #include "memory/registers.h"
+#include "storage/cartridge.h"
 #include "support/machine_fixture.h"
 
 #include <cstddef>
@@ -114,4 +115,18 @@ TEST(MachineState, StateWithIndexesOutOfRangeIsRefused) {
         EXPECT_EQ(Timing.LinesPerFrame, 262);
         EXPECT_EQ(AnticChip.CarriedRows >> RegisterLogCount, 0u);
     }
+}
+
+// Found by fuzzing: a state naming a cartridge board whose windows lie outside the image it holds (here
+// none at all) is refused, instead of showing a window from nothing.
+TEST(MachineState, StateWithCartridgeWindowsOutsideItsImageIsRefused) {
+    PowerUpTestMachine(DeviceModel::Atari800XL, VideoRegion::NTSC, 0x2000, 0x2003, 0x2006);
+    CartridgeBanks.Type = 1; // a plain 8K board
+    CartridgeData.clear();
+    std::vector<uint8_t> state = SaveState();
+    CartridgeBanks = {};
+    LoadResult result = LoadState(state.data(), state.size());
+    EXPECT_FALSE(result.Ok);
+    EXPECT_EQ(result.Error, "The state file is damaged and cannot be loaded.");
+    EXPECT_EQ(CartridgeBanks.Type, 0);
 }
