@@ -9,6 +9,7 @@
 #include "memory/memory_map.h"
 #include "platform/audio.h"
 #include "sound/pokey_synth.h"
+#include "sound/sound.h"
 #include "sound/sound_tables.h"
 #include "storage/cartridge.h"
 #include "storage/disk_image.h"
@@ -19,7 +20,7 @@ namespace {
 constexpr char Magic[8] = {'V', 'A', 'N', 'T', 'S', 'T', 'A', 0x1A};
 // Raised whenever what a state holds changes; the machine's size is checked as well, so a build whose
 // sections differ refuses the state instead of misreading it.
-constexpr uint32_t FormatVersion = 3;
+constexpr uint32_t FormatVersion = 4;
 constexpr size_t HeaderSize = StateHeaderSize;
 constexpr const char *OtherVersion =
     "This state was saved by another version of Vantrel and cannot be loaded.";
@@ -199,6 +200,7 @@ void SaveStateTo(std::vector<uint8_t> &bytes, bool file) {
         AudioStreamTake(*stream);
         w.Value(PokeySynthOutput);
         w.Value(*stream);
+        w.Value(TakeSamplePlayer());
     }
 
     uint8_t *h = w.Bytes.data();
@@ -248,9 +250,11 @@ LoadResult LoadState(const uint8_t *bytes, size_t size, bool file) {
     r.Value(withOutput);
     PokeySynthOutputState output;
     auto stream = std::make_unique<AudioStreamState>();
+    SamplePlayerState player{};
     if (withOutput) {
         r.Value(output);
         r.Value(*stream);
+        r.Value(player);
     }
     const bool outputSound =
         output.PendingCount >= 0 && output.PendingCount <= static_cast<int>(std::size(output.Pending)) &&
@@ -259,7 +263,8 @@ LoadResult LoadState(const uint8_t *bytes, size_t size, bool file) {
     // The ticks count down to 0 from 20 and to 1 from 10 (DiskTurboTick).
     if (r.Failed || r.At != r.End || !Consistent(*machine, media) || counters.Tick < 0 ||
         counters.Tick > 20 || counters.LongTick < 1 || counters.LongTick > 10 || counters.Skip < 0 ||
-        counters.Skip > 1000 || withOutput > 1 || (withOutput && !outputSound))
+        counters.Skip > 1000 || withOutput > 1 ||
+        (withOutput && (!outputSound || !SamplePlayerValid(player))))
         return LoadError(Damaged);
 
     RestoreMachine(*machine);
@@ -297,5 +302,6 @@ LoadResult LoadState(const uint8_t *bytes, size_t size, bool file) {
     CartridgeData = std::move(media.CartridgeBytes);
     WatchCartridgePages(CartridgeWatchedPages()); // a 5200 board's select pages decode as its own
     SetVoiceTargetsFromRegisters(); // the sample player's voices sound as the loaded registers say
+    if (withOutput) PutSamplePlayer(player);
     return LoadOk();
 }

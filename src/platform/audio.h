@@ -40,6 +40,10 @@ void AudioEmulatedTime(double seconds);
 // A buffer of `bytes` samples at `rateHz`, the first `count` (at most `bytes`) copied from `data` and the
 // rest silence (128). NoAudioBuffer when the bytes are 0 or no slot is free.
 AudioBuffer AudioCreateBuffer(uint32_t bytes, uint32_t rateHz, const uint8_t *data, uint32_t count);
+// The same in the given slot (a buffer's handle % AudioBufferSlots), so that a state put back mixes its
+// buffers in the order they had; NoAudioBuffer when that slot is taken.
+AudioBuffer AudioCreateBufferIn(int slot, uint32_t bytes, uint32_t rateHz, const uint8_t *data,
+                                uint32_t count);
 // Copies `count` samples into the buffer from `offset`; false when the buffer is gone or the range is
 // outside it.
 bool AudioFill(AudioBuffer buffer, uint32_t offset, const uint8_t *data, uint32_t count);
@@ -47,7 +51,8 @@ void AudioSetFrequency(AudioBuffer buffer, double hz);         // 0: the rate th
 void AudioSetVolume(AudioBuffer buffer, int32_t hundredthsDb); // clamped to AudioVolumeMin..Max
 // Plays from the current position; a buffer played once stops at its end and goes back to the start.
 void AudioPlay(AudioBuffer buffer, bool looping);
-void AudioStopBuffer(AudioBuffer buffer); // the position is kept
+void AudioStopBuffer(AudioBuffer buffer);                   // the position is kept
+void AudioSetPosition(AudioBuffer buffer, double position); // in samples; outside the buffer: its start
 void AudioRelease(AudioBuffer buffer);
 
 // What a buffer is doing, for the tests and the benchmark.

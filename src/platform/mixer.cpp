@@ -93,13 +93,12 @@ void AudioEmulatedTime(double seconds) {
     if (AudioDevice.EmulatedTime) AudioDevice.EmulatedTime(seconds);
 }
 
-AudioBuffer AudioCreateBuffer(uint32_t bytes, uint32_t rateHz, const uint8_t *data, uint32_t count) {
-    if (bytes == 0) return NoAudioBuffer;
-    // The samples are prepared outside the lock so that the output never waits for an allocation.
-    std::vector<uint8_t> samples(bytes, 128);
-    if (data) std::copy_n(data, std::min(count, bytes), samples.begin());
+namespace {
+
+// Makes the buffer in the first free slot from `first` on (or in `first` alone).
+AudioBuffer CreateIn(int first, int last, std::vector<uint8_t> &samples, uint32_t rateHz) {
     std::lock_guard<std::mutex> hold(MixerLock);
-    for (int i = 0; i < AudioBufferSlots; i++) {
+    for (int i = first; i <= last; i++) {
         MixerSlot &slot = Slots[i];
         if (slot.Handle != NoAudioBuffer) continue;
         // A handle that lands on this slot and is never reused.
@@ -113,6 +112,28 @@ AudioBuffer AudioCreateBuffer(uint32_t bytes, uint32_t rateHz, const uint8_t *da
         return handle;
     }
     return NoAudioBuffer;
+}
+
+// The samples are prepared outside the lock so that the output never waits for an allocation.
+std::vector<uint8_t> Samples(uint32_t bytes, const uint8_t *data, uint32_t count) {
+    std::vector<uint8_t> samples(bytes, 128);
+    if (data) std::copy_n(data, std::min(count, bytes), samples.begin());
+    return samples;
+}
+
+} // namespace
+
+AudioBuffer AudioCreateBuffer(uint32_t bytes, uint32_t rateHz, const uint8_t *data, uint32_t count) {
+    if (bytes == 0) return NoAudioBuffer;
+    std::vector<uint8_t> samples = Samples(bytes, data, count);
+    return CreateIn(0, AudioBufferSlots - 1, samples, rateHz);
+}
+
+AudioBuffer AudioCreateBufferIn(int slot, uint32_t bytes, uint32_t rateHz, const uint8_t *data,
+                                uint32_t count) {
+    if (bytes == 0 || slot < 0 || slot >= AudioBufferSlots) return NoAudioBuffer;
+    std::vector<uint8_t> samples = Samples(bytes, data, count);
+    return CreateIn(slot, slot, samples, rateHz);
 }
 
 bool AudioFill(AudioBuffer buffer, uint32_t offset, const uint8_t *data, uint32_t count) {
@@ -149,6 +170,12 @@ void AudioPlay(AudioBuffer buffer, bool looping) {
 void AudioStopBuffer(AudioBuffer buffer) {
     std::lock_guard<std::mutex> hold(MixerLock);
     if (MixerSlot *slot = Find(buffer)) slot->Playing = false;
+}
+
+void AudioSetPosition(AudioBuffer buffer, double position) {
+    std::lock_guard<std::mutex> hold(MixerLock);
+    if (MixerSlot *slot = Find(buffer))
+        slot->Position = position >= 0 && position < static_cast<double>(slot->Data.size()) ? position : 0;
 }
 
 void AudioRelease(AudioBuffer buffer) {

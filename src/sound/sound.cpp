@@ -5,6 +5,7 @@
 #include "sound/sound_tables.h"
 #include "storage/regular_file.h"
 #include "storage/sio.h"
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -20,9 +21,10 @@ int32_t LastSoundFrameCycle = -1;
 
 // A buffer of one byte less than the sample, filled with all of it but its last byte: the loops of the
 // recordings were cut that way.
-AudioBuffer MakeBuffer(uint32_t start, uint32_t length, uint32_t bytes) {
+AudioBuffer MakeBuffer(uint32_t start, uint32_t length, uint32_t bytes, int slot = -1) {
     if (length < 2 || start + length > SoundDataBytes) return NoAudioBuffer; // no data loaded
-    AudioBuffer buffer = AudioCreateBuffer(bytes, SampleRate, nullptr, 0);
+    AudioBuffer buffer = slot < 0 ? AudioCreateBuffer(bytes, SampleRate, nullptr, 0)
+                                  : AudioCreateBufferIn(slot, bytes, SampleRate, nullptr, 0);
     if (buffer != NoAudioBuffer) AudioFill(buffer, 0, SoundData + start, length - 1);
     return buffer;
 }
@@ -56,6 +58,44 @@ double AudibleRate(int v) {
     return rate;
 }
 
+// Each voice's buffer holds its distortion's waveform.
+AudioBuffer MakeVoiceBuffer(int32_t distortion, int slot = -1) {
+    const SampleSpan &wave = SampleSet[distortion & 7];
+    return MakeBuffer(wave.Start, wave.Length, wave.Length - 1, slot);
+}
+
+SampleBufferRecord TakeBuffer(AudioBuffer buffer) {
+    SampleBufferRecord r{};
+    AudioBufferState b;
+    r.Slot = -1;
+    if (buffer == NoAudioBuffer || !AudioQuery(buffer, &b)) return r;
+    r.Slot = buffer % AudioBufferSlots;
+    r.Volume = b.Volume;
+    r.Frequency = b.Frequency;
+    r.Position = b.Position;
+    r.Playing = b.Playing;
+    r.Looping = b.Looping;
+    return r;
+}
+
+void PutBuffer(AudioBuffer buffer, const SampleBufferRecord &r) {
+    if (buffer == NoAudioBuffer || r.Slot < 0) return;
+    AudioSetFrequency(buffer, r.Frequency);
+    AudioSetVolume(buffer, r.Volume);
+    AudioSetPosition(buffer, r.Position);
+    if (r.Playing)
+        AudioPlay(buffer, r.Looping);
+    else
+        AudioStopBuffer(buffer);
+}
+
+bool BufferValid(const SampleBufferRecord &r) {
+    if (r.Slot == -1) return true; // no buffer: nothing to put back
+    return r.Slot >= 0 && r.Slot < AudioBufferSlots && std::isfinite(r.Frequency) && r.Frequency > 0 &&
+           r.Frequency < 1e7 && std::isfinite(r.Position) && r.Position >= 0 && r.Playing <= 1 &&
+           r.Looping <= 1;
+}
+
 void UpdateVoice(int v) {
     const int32_t volume = VoiceTargetVolume[v], distortion = VoiceTargetDistortion[v];
     const double rate = AudibleRate(v);
@@ -63,8 +103,7 @@ void UpdateVoice(int v) {
 
     if (VoiceDistortion[v] != distortion) {
         ReleaseVoiceBuffer(v);
-        const SampleSpan &wave = SampleSet[distortion & 7];
-        VoiceBuffer[v] = MakeBuffer(wave.Start, wave.Length, wave.Length - 1);
+        VoiceBuffer[v] = MakeVoiceBuffer(distortion);
         VoiceCreated[v] = VoiceBuffer[v] != NoAudioBuffer;
         VoiceVolume[v] = NotApplied;
         VoiceRate[v] = NotApplied;
@@ -126,6 +165,54 @@ void UpdateDiskNoise(bool frameStarted) {
 }
 
 } // namespace
+
+SamplePlayerState TakeSamplePlayer() {
+    SamplePlayerState s{};
+    for (int v = 0; v < 4; v++) {
+        s.Volume[v] = VoiceVolume[v];
+        s.Distortion[v] = VoiceDistortion[v];
+        s.Rate[v] = VoiceRate[v];
+        s.Created[v] = VoiceCreated[v];
+        s.Playing[v] = VoicePlaying[v];
+        s.Voice[v] = TakeBuffer(VoiceBuffer[v]);
+    }
+    s.NoisePlaying = NoisePlaying;
+    s.Click = TakeBuffer(ClickBuffer);
+    s.Noise = TakeBuffer(NoiseBuffer);
+    return s;
+}
+
+bool SamplePlayerValid(const SamplePlayerState &s) {
+    for (int v = 0; v < 4; v++)
+        if (!std::isfinite(s.Rate[v]) || s.Created[v] > 1 || s.Playing[v] > 1 || !BufferValid(s.Voice[v]))
+            return false;
+    return s.NoisePlaying <= 1 && BufferValid(s.Click) && BufferValid(s.Noise);
+}
+
+void PutSamplePlayer(const SamplePlayerState &s) {
+    if (!SoundAvailable || PokeyEngine != SoundEngine::Samples) return;
+    for (int v = 0; v < 4; v++)
+        ReleaseVoiceBuffer(v);
+    for (int v = 0; v < 4; v++) {
+        if (s.Created[v] && s.Voice[v].Slot >= 0)
+            VoiceBuffer[v] = MakeVoiceBuffer(s.Distortion[v], s.Voice[v].Slot);
+        VoiceCreated[v] = VoiceBuffer[v] != NoAudioBuffer;
+        if (VoiceCreated[v]) {
+            PutBuffer(VoiceBuffer[v], s.Voice[v]);
+            VoiceVolume[v] = s.Volume[v];
+            VoiceRate[v] = s.Rate[v];
+            VoiceDistortion[v] = s.Distortion[v];
+            VoicePlaying[v] = s.Playing[v];
+        } else {
+            // A voice the saving run had no buffer for starts afresh at the next update.
+            VoiceVolume[v] = VoiceRate[v] = VoiceDistortion[v] = NotApplied;
+            VoicePlaying[v] = 0;
+        }
+    }
+    PutBuffer(ClickBuffer, s.Click);
+    PutBuffer(NoiseBuffer, s.Noise);
+    NoisePlaying = s.NoisePlaying && NoiseBuffer != NoAudioBuffer;
+}
 
 LoadResult LoadSoundFile(const std::string &path) {
     SoundDataLoaded = 0;

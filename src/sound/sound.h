@@ -41,6 +41,28 @@ struct SampleSpan {
 inline SampleSpan SampleSet[8];
 inline uint32_t NoiseStart = 0, ClickStart = 0;
 
+// Where a host buffer's playback stands; Slot -1 when there is no buffer.
+struct SampleBufferRecord {
+    int32_t Slot;
+    int32_t Volume;
+    double Frequency;
+    double Position;
+    uint8_t Playing, Looping, Gap[6];
+};
+// What the sample player's sound depends on, for a saved state: the values applied to each voice and
+// where every buffer is in its samples.
+struct SamplePlayerState {
+    int32_t Volume[4], Distortion[4];
+    double Rate[4];
+    uint8_t Created[4], Playing[4];
+    uint8_t NoisePlaying, Gap[7];
+    SampleBufferRecord Voice[4], Click, Noise;
+};
+SamplePlayerState TakeSamplePlayer();
+bool SamplePlayerValid(const SamplePlayerState &state);
+// The voices rebuilt as they were, each buffer in its slot; nothing where the samples do not play.
+void PutSamplePlayer(const SamplePlayerState &state);
+
 // Start-up: reads the sound data file (Sound/sound.dat of the start-up directory); refused, in the abort
 // form, when it cannot be opened.
 LoadResult LoadSoundFile(const std::string &path);

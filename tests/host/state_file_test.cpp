@@ -68,8 +68,8 @@ std::string NumberedAtr() {
 // 600 frames equal 300 frames, a save, a fresh process that loads the state and 300 more frames: the
 // memory, the picture, the sound of the second half and the CPU trace of its last frames. Throughout, the
 // computers read the disk sector after sector while their XEGS cartridge changes banks every frame, and
-// the 5200 changes both banks of its two-window cartridge; both play two changing tones through the
-// accurate POKEY (the sample player's buffers play on in the host's mixer, which no state holds).
+// the 5200 changes both banks of its two-window cartridge; both play two changing tones, through the
+// accurate POKEY and again, for the sound alone, through the sample player.
 class StateSpanTest : public StateFileTest, public ::testing::WithParamInterface<const char *> {};
 
 TEST_P(StateSpanTest, LoadedStateGoesOnAsTheUnbrokenRun) {
@@ -81,8 +81,9 @@ TEST_P(StateSpanTest, LoadedStateGoesOnAsTheUnbrokenRun) {
             ? std::vector<std::string>{"--cart", asmDir + "/state_span_5200.bin", "--cart-type", "7"}
             : std::vector<std::string>{"--cart",  asmDir + "/state_span_cart.bin", "--cart-type", "12",
                                        "--disk1", (Dir / "disk.atr").string()};
-    auto run = [&](const char *name, std::vector<std::string> more, bool withMedia) {
-        std::vector<std::string> args = {"--device", device, "--pokey", "synth", "--wav", "out.wav"};
+    auto run = [&](const char *name, std::vector<std::string> more, bool withMedia,
+                   const char *pokey = "synth") {
+        std::vector<std::string> args = {"--device", device, "--pokey", pokey, "--wav", "out.wav"};
         if (withMedia) args.insert(args.end(), media.begin(), media.end());
         args.insert(args.end(), more.begin(), more.end());
         return RunIn(name, args);
@@ -111,10 +112,19 @@ TEST_P(StateSpanTest, LoadedStateGoesOnAsTheUnbrokenRun) {
     ASSERT_GT(rest.size(), 100000u);
     EXPECT_TRUE(all == rest) << "the loaded run's trace is the whole run's";
     // The loaded run's sound holds the frame before the load as well: their ends compare.
-    const std::string a = Samples(Dir / "whole" / "out.wav"), b = Samples(Dir / "second" / "out.wav");
-    ASSERT_GT(b.size(), 8000u);
-    EXPECT_NE(b.find_first_not_of(b[4000], 4000), std::string::npos) << "sound is playing";
-    EXPECT_TRUE(a.substr(a.size() - (b.size() - 4000)) == b.substr(4000));
+    auto expectSameEnd = [&](const char *pokey) {
+        SCOPED_TRACE(pokey);
+        const std::string a = Samples(Dir / "whole" / "out.wav"), b = Samples(Dir / "second" / "out.wav");
+        ASSERT_GT(b.size(), 8000u);
+        EXPECT_NE(b.find_first_not_of(b[4000], 4000), std::string::npos) << "sound is playing";
+        EXPECT_TRUE(a.substr(a.size() - (b.size() - 4000)) == b.substr(4000));
+    };
+    expectSameEnd("synth");
+    // The sample player's voices loop in the host's buffers: the state holds where each one is.
+    ASSERT_EQ(run("whole", {"--frames", "600"}, true, "samples").Status, 0);
+    ASSERT_EQ(run("first", {"--frames", "300", "--save-state", state + "@300"}, true, "samples").Status, 0);
+    ASSERT_EQ(run("second", {"--frames", "300", "--load-state", state}, false, "samples").Status, 0);
+    expectSameEnd("samples");
 }
 
 INSTANTIATE_TEST_SUITE_P(Machines, StateSpanTest, ::testing::Values("400/800", "800XL", "130XE", "5200"),
