@@ -86,7 +86,7 @@ int main() {
     fclose(file);
     BuildNzTable();
     AddressMap.RomBase = 0x10000;
-    HardwareReadLow = 0xFFFF, HardwareReadHigh = 0x0000;
+    AddressMap.HardwareReadLow = 0xFFFF, AddressMap.HardwareReadHigh = 0x0000;
     Tracing = TraceCpu = 0;
 
     double best = 0;

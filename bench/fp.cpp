@@ -187,7 +187,7 @@ int main(int argc, char **argv) {
     fclose(file);
     BuildNzTable();
     AddressMap.RomBase = 0x10000;
-    HardwareReadLow = 0xFFFF, HardwareReadHigh = 0x0000;
+    AddressMap.HardwareReadLow = 0xFFFF, AddressMap.HardwareReadHigh = 0x0000;
 
     printf("cycles per call, %d calls each (long: ten-digit operands)\n", Rounds);
     TimeAfp();

@@ -69,10 +69,10 @@ double Measure(const Options &o, int frames) {
     DmactlPending = o.Dmactl;
     Chbase = 0xE0;
     SetLog(LogChbase, 0xE0, 0);
-    ColPf[1] = 0x0A;
-    ColPf[2] = 0x94;
+    ChipRegisters.ColPf[1] = 0x0A;
+    ChipRegisters.ColPf[2] = 0x94;
     for (int n = 0; n < 4; n++)
-        SetLog(RegisterLogIndex(LogColpf0 + n), ColPf[n], 0);
+        SetLog(RegisterLogIndex(LogColpf0 + n), ChipRegisters.ColPf[n], 0);
     auto start = std::chrono::steady_clock::now();
     for (int f = 0; f < frames; f++) {
         ResetAnticFrame();

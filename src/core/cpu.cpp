@@ -140,7 +140,7 @@ inline void FillRecord(uint16_t address, uint8_t op, uint16_t operand, uint16_t 
 // registers are saved around it. Only VCOUNT's catch-up reads Timing.LineCycle among them.
 template <class S> [[gnu::always_inline]] inline uint8_t ReadData(const S &s, uint16_t address) {
     uint8_t value = Ram.MainMemory[address];
-    if (address >= HardwareReadLow && address <= HardwareReadHigh) [[unlikely]] {
+    if (address >= AddressMap.HardwareReadLow && address <= AddressMap.HardwareReadHigh) [[unlikely]] {
         uint8_t quick;
         if constexpr (std::is_same_v<S, StretchCore>)
             quick = s.QuickReads[address];
@@ -1143,7 +1143,8 @@ uint8_t StepOnGlobals(uint16_t &operandOut) {
     char *line = TraceStore.Lines[count];
     // A register read shows what the read handler returned, not the byte stored at the address.
     const uint16_t effective = Rec.EffectiveAddress;
-    const uint8_t shown = RegisterReadFlag ? LastRegisterRead : Ram.MainMemory[effective];
+    const uint8_t shown =
+        ChipRegisters.RegisterReadFlag ? ChipRegisters.LastRegisterRead : Ram.MainMemory[effective];
     const unsigned scanline = unsigned(Timing.Scanline), cycle = unsigned(Timing.LineCycle),
                    cycles = unsigned(Timing.CyclesLeft + 1);
     // (Both beam columns are below 1000 when their bits together are.)
@@ -1265,7 +1266,7 @@ template <bool Traced> void RunTracedStretch(CpuStretch &stretch) {
         s.Cycles = t.Rest;
         executed++;
         s.Effective = 0;
-        RegisterReadFlag = 0;
+        ChipRegisters.RegisterReadFlag = 0;
         const uint16_t operand = uint16_t(bytes >> 8);
         Execute(s, op, operand, address);
         StoreLocals(s);

@@ -474,7 +474,7 @@ inline bool BreakDue() {
 
 void StepCycle() {
     int k = Timing.LineCycle;
-    RegisterReadFlag = 0;
+    ChipRegisters.RegisterReadFlag = 0;
     if (MapMayHaveChanged) {
         RefreshMap();
     }
@@ -708,7 +708,7 @@ inline StretchEnd RunStretchCpu(FastLoop &f, int &at) {
             CaptureTo(at + 1);
             f.CaptureAt = NextCapture(map);
         }
-        RegisterReadFlag = 0;
+        ChipRegisters.RegisterReadFlag = 0;
         CpuStep();
         if (CpuCrashed) return StretchEnd::Crash;
         if (!LoopQuiet()) return StretchEnd::Eventful;

@@ -97,11 +97,12 @@ void PlanPokeyTimerTicks() {
 }
 
 void ReloadPokeyTimers() {
-    bool clock15k = Audctl & 0x01;
-    int32_t timer1 = clock15k ? TimerLines15k[Audf[0]] : TimerLines64k[Audf[0]];
-    if (Audctl & 0x40) timer1 = TimerLinesFast[Audf[1]]; // 1.79 MHz joined count: AUDF2 is the high byte
-    int32_t timer2 = clock15k ? TimerLines15k[Audf[1]] : TimerLines64k[Audf[1]];
-    int32_t timer4 = clock15k ? TimerLines15k[Audf[3]] : TimerLines64k[Audf[3]];
+    bool clock15k = ChipRegisters.Audctl & 0x01;
+    int32_t timer1 = clock15k ? TimerLines15k[ChipRegisters.Audf[0]] : TimerLines64k[ChipRegisters.Audf[0]];
+    if (ChipRegisters.Audctl & 0x40)
+        timer1 = TimerLinesFast[ChipRegisters.Audf[1]]; // 1.79 MHz joined count: AUDF2 is the high byte
+    int32_t timer2 = clock15k ? TimerLines15k[ChipRegisters.Audf[1]] : TimerLines64k[ChipRegisters.Audf[1]];
+    int32_t timer4 = clock15k ? TimerLines15k[ChipRegisters.Audf[3]] : TimerLines64k[ChipRegisters.Audf[3]];
     Interrupts.PokeyTimerReload[0] = Interrupts.PokeyTimerCount[0] = timer1;
     Interrupts.PokeyTimerReload[1] = Interrupts.PokeyTimerCount[1] = timer2;
     Interrupts.PokeyTimerReload[2] = Interrupts.PokeyTimerCount[2] = timer4;

@@ -205,7 +205,7 @@ void CaptureMachine(MachineState &state) {
     MACHINE_SECTIONS(CAPTURE_SECTION)
     state.Loop = SaveLoopPosition();
     state.Links.CurrentRow = CurrentRowOffset();
-    state.Links.SelectedBankBuffer = static_cast<int32_t>(SelectedBankBuffer - ExtendedRam);
+    state.Links.SelectedBankBuffer = static_cast<int32_t>(SelectedBankBuffer - MemoryMapping.ExtendedRam);
 }
 
 void RestoreMachine(const MachineState &state) {
@@ -213,7 +213,7 @@ void RestoreMachine(const MachineState &state) {
     MACHINE_SECTIONS(RESTORE_SECTION)
     RestoreLoopPosition(state.Loop);
     SetCurrentRowOffset(state.Links.CurrentRow);
-    SelectedBankBuffer = ExtendedRam + state.Links.SelectedBankBuffer;
+    SelectedBankBuffer = MemoryMapping.ExtendedRam + state.Links.SelectedBankBuffer;
 }
 
 void ResetMachine() {

@@ -244,12 +244,14 @@ struct RamSection {
 struct AddressMapSection {
     DeviceModel Model = DeviceModel::Atari800;
     int32_t RomBase = 0xC000;
+    // Data reads in [HardwareReadLow, HardwareReadHigh] go through HardwareRead; set per model.
     uint16_t HardwareReadLow = 0xD000;
     uint16_t HardwareReadHigh = 0xD7FF;
     bool operator==(const AddressMapSection &) const = default;
 };
 
 // RANDOM's generator, apart from the byte registers for the same reason.
+// Before any seeding: rand()'s sequence before any srand.
 struct RandomSection {
     RandomGenerator RandomRegister = SeededRandomGenerator(1);
     bool operator==(const RandomSection &) const = default;
@@ -281,10 +283,13 @@ struct RegistersSection {
     uint8_t ColBk{};    // COLBK
     uint8_t Audf[4]{};  // AUDF1-AUDF4
     uint8_t Audc[4]{};  // AUDC1-AUDC4
-    uint8_t Audctl{};
+    uint8_t Audctl{};   // the timer reload (STIMER) reads it with Audf
+    // PIA data direction registers; the port and control bytes live at $D300-$D303 of Ram.MainMemory.
     uint8_t DDRA{};
     uint8_t DDRB{};
-    uint8_t ConsolWritten{};
+    uint8_t ConsolWritten{}; // CONSOL as last written, kept apart from Ram.MainMemory
+    // The byte the last register read returned, and whether a register was read in this cycle step
+    // (the loop clears the flag; the CPU trace shows the value instead of the memory byte).
     uint8_t LastRegisterRead{};
     uint8_t RegisterReadFlag{};
     bool operator==(const RegistersSection &) const = default;

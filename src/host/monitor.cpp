@@ -452,7 +452,7 @@ bool DoMemory(Call &c) {
 
 // Monitor writes go where the CPU's would: RAM and the registers; ROM stays as it is.
 void PokeByte(uint16_t address, uint8_t value) {
-    if (address >= HardwareReadLow && address <= HardwareReadHigh) {
+    if (address >= AddressMap.HardwareReadLow && address <= AddressMap.HardwareReadHigh) {
         HardwareWrite(address, value);
         return;
     }

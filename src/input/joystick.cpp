@@ -144,7 +144,7 @@ uint8_t ReadTrigger(int n) {
 uint8_t ReadPot(int n) {
     n &= 1;
     if (Is5200()) {
-        if ((ConsolWritten & 0x04) == 0) return 228;
+        if ((ChipRegisters.ConsolWritten & 0x04) == 0) return 228;
         if (Joystick[0].Present) {
             uint32_t axis = n == 0 ? Joystick[0].X : Joystick[0].Y;
             return uint8_t(axis / 298 + (static_cast<int>(KeyboardScan.Floating.Next()) & 7));

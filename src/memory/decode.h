@@ -25,12 +25,12 @@ constexpr uint8_t ColourRegisterBits = 0xFE;
 
 inline void WriteColpf(int n, uint8_t value) {
     value &= ColourRegisterBits;
-    ColPf[n] = value;
+    ChipRegisters.ColPf[n] = value;
     LogRegister(static_cast<RegisterLogIndex>(LogColpf0 + n), value);
 }
 
 inline void WriteColbk(uint8_t value) {
-    ColBk = value & ColourRegisterBits;
+    ChipRegisters.ColBk = value & ColourRegisterBits;
 }
 
 inline void WriteWsync() {

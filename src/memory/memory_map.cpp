@@ -136,7 +136,7 @@ constexpr WriteHandler WriteHandlers[] = {
     },
     [](uint16_t, uint16_t, uint8_t) { return false; },
     [](uint16_t address, uint16_t, uint8_t value) {
-        if (OsRomSwitchedOut) Ram.MainMemory[address] = value;
+        if (MemoryMapping.OsRomSwitchedOut) Ram.MainMemory[address] = value;
         return false;
     },
     [](uint16_t, uint16_t, uint8_t value) {
@@ -320,26 +320,26 @@ bool CartridgeWatched[256];
 
 // Switches the OS ROM in, saving the RAM that lay visible under it; $D000-$D7FF is never touched.
 void SwitchOsRomIn() {
-    if (OsRomSwitchedOut) {
-        std::memcpy(OsRamSave, Ram.MainMemory + 0xC000, 0x1000);
-        std::memcpy(Ram.MainMemory + 0xC000, XlOsRom, 0x1000);
-        std::memcpy(OsRamSave + 0x1800, Ram.MainMemory + 0xD800, 0x2800);
-        std::memcpy(Ram.MainMemory + 0xD800, XlOsRom + 0x1800, 0x2800);
+    if (MemoryMapping.OsRomSwitchedOut) {
+        std::memcpy(MemoryMapping.OsRamSave, Ram.MainMemory + 0xC000, 0x1000);
+        std::memcpy(Ram.MainMemory + 0xC000, MemoryMapping.XlOsRom, 0x1000);
+        std::memcpy(MemoryMapping.OsRamSave + 0x1800, Ram.MainMemory + 0xD800, 0x2800);
+        std::memcpy(Ram.MainMemory + 0xD800, MemoryMapping.XlOsRom + 0x1800, 0x2800);
     }
-    OsRomSwitchedOut = 0;
+    MemoryMapping.OsRomSwitchedOut = 0;
 }
 
 void SwitchOsRomOut() {
-    if (!OsRomSwitchedOut) {
-        std::memcpy(Ram.MainMemory + 0xC000, OsRamSave, 0x1000);
-        std::memcpy(Ram.MainMemory + 0xD800, OsRamSave + 0x1800, 0x2800);
+    if (!MemoryMapping.OsRomSwitchedOut) {
+        std::memcpy(Ram.MainMemory + 0xC000, MemoryMapping.OsRamSave, 0x1000);
+        std::memcpy(Ram.MainMemory + 0xD800, MemoryMapping.OsRamSave + 0x1800, 0x2800);
     }
-    OsRomSwitchedOut = 1;
+    MemoryMapping.OsRomSwitchedOut = 1;
 }
 
 void SaveWindowAndRestoreMainRam() {
     std::memcpy(SelectedBankBuffer, Ram.MainMemory + 0x4000, 0x4000);
-    std::memcpy(Ram.MainMemory + 0x4000, MainBankSave, 0x4000);
+    std::memcpy(Ram.MainMemory + 0x4000, MemoryMapping.MainBankSave, 0x4000);
 }
 
 // The 130XE's window at $4000-$7FFF. The self-test ROM lies above the window: it is lifted off before the
@@ -349,20 +349,22 @@ void SwitchBankWindow(uint8_t value) {
     uint8_t cpuOff = (value >> 4) & 1;
     uint8_t anticOff = (value >> 5) & 1;
     uint8_t bank = (value >> 2) & 3;
-    uint8_t *bankBuffer = ExtendedRam + bank * 0x4000;
-    bool moves = BankWindowState == 0 ? cpuOff || bank != SelectedBank : !cpuOff;
-    if (moves && SelfTestMapped) {
-        std::memcpy(Ram.MainMemory + 0x5000, SelfTestRamSave, 0x800);
-        SelfTestMapped = 0;
+    uint8_t *bankBuffer = MemoryMapping.ExtendedRam + bank * 0x4000;
+    bool moves = MemoryMapping.BankWindowState == 0 ? cpuOff || bank != MemoryMapping.SelectedBank : !cpuOff;
+    if (moves && MemoryMapping.SelfTestMapped) {
+        std::memcpy(Ram.MainMemory + 0x5000, MemoryMapping.SelfTestRamSave, 0x800);
+        MemoryMapping.SelfTestMapped = 0;
     }
-    if (moves && BankWindowState == 0) std::memcpy(SelectedBankBuffer, Ram.MainMemory + 0x4000, 0x4000);
-    if (moves && BankWindowState == 1) std::memcpy(MainBankSave, Ram.MainMemory + 0x4000, 0x4000);
-    if (moves) std::memcpy(Ram.MainMemory + 0x4000, cpuOff ? MainBankSave : bankBuffer, 0x4000);
-    AnticBankBit = anticOff;
-    BankWindowState = cpuOff;
+    if (moves && MemoryMapping.BankWindowState == 0)
+        std::memcpy(SelectedBankBuffer, Ram.MainMemory + 0x4000, 0x4000);
+    if (moves && MemoryMapping.BankWindowState == 1)
+        std::memcpy(MemoryMapping.MainBankSave, Ram.MainMemory + 0x4000, 0x4000);
+    if (moves) std::memcpy(Ram.MainMemory + 0x4000, cpuOff ? MemoryMapping.MainBankSave : bankBuffer, 0x4000);
+    MemoryMapping.AnticBankBit = anticOff;
+    MemoryMapping.BankWindowState = cpuOff;
     SelectedBankBuffer = bankBuffer;
-    SelectedBank = bank;
-    AnticViewDiffers = anticOff ^ cpuOff;
+    MemoryMapping.SelectedBank = bank;
+    MemoryMapping.AnticViewDiffers = anticOff ^ cpuOff;
 }
 
 } // namespace
@@ -391,7 +393,7 @@ void PlainHardwareWrite(uint16_t address, uint8_t value) {
             Ram.MainMemory[address] = value;
         return;
     }
-    if (OsRomSwitchedOut && IsRamUnderOsRom(address)) Ram.MainMemory[address] = value;
+    if (MemoryMapping.OsRomSwitchedOut && IsRamUnderOsRom(address)) Ram.MainMemory[address] = value;
     if (address < 0xD000 || address > 0xD7FF) return;
     if (address >> 8 == 0xD5 && (address & 0xFF) >= 0x20)
         Ram.MainMemory[address] = value;
@@ -412,11 +414,11 @@ bool HardwareWrite(uint16_t address, uint8_t value) {
 
 void SetHardwareReadWindow() {
     if (Is5200()) {
-        HardwareReadLow = CartridgeReadLow;
-        HardwareReadHigh = 0xFFFF;
+        AddressMap.HardwareReadLow = CartridgeReadLow;
+        AddressMap.HardwareReadHigh = 0xFFFF;
     } else {
-        HardwareReadLow = 0xD000;
-        HardwareReadHigh = 0xD7FF;
+        AddressMap.HardwareReadLow = 0xD000;
+        AddressMap.HardwareReadHigh = 0xD7FF;
     }
 }
 
@@ -439,61 +441,62 @@ void WatchCartridgePages(const std::vector<uint8_t> &pages) {
 }
 
 void PowerUpBanking() {
-    std::memset(OsRamSave, 0, sizeof OsRamSave);
-    std::memset(MainBankSave, 0, sizeof MainBankSave);
-    OsRomSwitchedOut = 0;
-    AnticBankBit = 0;
-    AnticViewDiffers = 0;
-    BankWindowState = 1;
-    SelectedBankBuffer = ExtendedRam;
+    std::memset(MemoryMapping.OsRamSave, 0, sizeof MemoryMapping.OsRamSave);
+    std::memset(MemoryMapping.MainBankSave, 0, sizeof MemoryMapping.MainBankSave);
+    MemoryMapping.OsRomSwitchedOut = 0;
+    MemoryMapping.AnticBankBit = 0;
+    MemoryMapping.AnticViewDiffers = 0;
+    MemoryMapping.BankWindowState = 1;
+    SelectedBankBuffer = MemoryMapping.ExtendedRam;
     SetHardwareReadWindow();
 }
 
 void ResetXlBanking() {
     if (!IsXlFamily()) return;
     if (!Slot.CartridgePresent) {
-        BasicMapped = 0;
+        MemoryMapping.BasicMapped = 0;
         AddressMap.RomBase = 0xC000;
     }
     SwitchOsRomIn();
-    if (AddressMap.Model == DeviceModel::Atari130XE && BankWindowState == 0) {
+    if (AddressMap.Model == DeviceModel::Atari130XE && MemoryMapping.BankWindowState == 0) {
         // The bank gets its own bytes back, not the self-test ROM's.
-        if (SelfTestMapped) std::memcpy(Ram.MainMemory + 0x5000, SelfTestRamSave, 0x800);
+        if (MemoryMapping.SelfTestMapped)
+            std::memcpy(Ram.MainMemory + 0x5000, MemoryMapping.SelfTestRamSave, 0x800);
         SaveWindowAndRestoreMainRam();
     }
-    SelfTestMapped = 0;
-    BankWindowState = 1;
-    AnticViewDiffers = 0;
-    SelectedBank = NoBankSelected;
+    MemoryMapping.SelfTestMapped = 0;
+    MemoryMapping.BankWindowState = 1;
+    MemoryMapping.AnticViewDiffers = 0;
+    MemoryMapping.SelectedBank = NoBankSelected;
 }
 
 void PortBBanking(uint8_t value) {
-    PortBLatch = value;
+    MemoryMapping.PortBLatch = value;
     if (AddressMap.Model == DeviceModel::Atari130XE) SwitchBankWindow(value);
 
     if (!(value & 0x80)) {
-        if (!SelfTestMapped) {
-            std::memcpy(SelfTestRamSave, Ram.MainMemory + 0x5000, 0x800);
-            std::memcpy(Ram.MainMemory + 0x5000, SelfTestRom, 0x800);
-            SelfTestMapped = 1;
+        if (!MemoryMapping.SelfTestMapped) {
+            std::memcpy(MemoryMapping.SelfTestRamSave, Ram.MainMemory + 0x5000, 0x800);
+            std::memcpy(Ram.MainMemory + 0x5000, MemoryMapping.SelfTestRom, 0x800);
+            MemoryMapping.SelfTestMapped = 1;
         }
-    } else if (SelfTestMapped) {
-        SelfTestMapped = 0;
-        std::memcpy(Ram.MainMemory + 0x5000, SelfTestRamSave, 0x800);
+    } else if (MemoryMapping.SelfTestMapped) {
+        MemoryMapping.SelfTestMapped = 0;
+        std::memcpy(Ram.MainMemory + 0x5000, MemoryMapping.SelfTestRamSave, 0x800);
     }
 
     if (!Slot.CartridgePresent) {
         if (!(value & 0x02)) {
-            if (!BasicMapped) {
-                std::memcpy(BasicRamSave, Ram.MainMemory + 0xA000, 0x2000);
-                std::memcpy(Ram.MainMemory + 0xA000, BasicRom, 0x2000);
+            if (!MemoryMapping.BasicMapped) {
+                std::memcpy(MemoryMapping.BasicRamSave, Ram.MainMemory + 0xA000, 0x2000);
+                std::memcpy(Ram.MainMemory + 0xA000, MemoryMapping.BasicRom, 0x2000);
                 AddressMap.RomBase = 0xA000;
-                BasicMapped = 1;
+                MemoryMapping.BasicMapped = 1;
             }
-        } else if (BasicMapped) {
-            std::memcpy(Ram.MainMemory + 0xA000, BasicRamSave, 0x2000);
+        } else if (MemoryMapping.BasicMapped) {
+            std::memcpy(Ram.MainMemory + 0xA000, MemoryMapping.BasicRamSave, 0x2000);
             AddressMap.RomBase = 0xC000;
-            BasicMapped = 0;
+            MemoryMapping.BasicMapped = 0;
         }
     }
 
@@ -504,22 +507,22 @@ void PortBBanking(uint8_t value) {
 }
 
 void ResetMemoryMapState() {
-    std::memset(XlOsRom, 0, sizeof XlOsRom);
-    std::memset(OsRamSave, 0, sizeof OsRamSave);
-    std::memset(SelfTestRom, 0, sizeof SelfTestRom);
-    std::memset(SelfTestRamSave, 0, sizeof SelfTestRamSave);
-    std::memset(BasicRom, 0, sizeof BasicRom);
-    std::memset(BasicRamSave, 0, sizeof BasicRamSave);
-    std::memset(ExtendedRam, 0, sizeof ExtendedRam);
-    std::memset(MainBankSave, 0, sizeof MainBankSave);
-    OsRomSwitchedOut = 0;
-    SelfTestMapped = 0;
-    BasicMapped = 0;
-    BankWindowState = 1;
-    SelectedBank = NoBankSelected;
-    SelectedBankBuffer = ExtendedRam;
-    AnticBankBit = 0;
-    AnticViewDiffers = 0;
-    PortBLatch = 0;
+    std::memset(MemoryMapping.XlOsRom, 0, sizeof MemoryMapping.XlOsRom);
+    std::memset(MemoryMapping.OsRamSave, 0, sizeof MemoryMapping.OsRamSave);
+    std::memset(MemoryMapping.SelfTestRom, 0, sizeof MemoryMapping.SelfTestRom);
+    std::memset(MemoryMapping.SelfTestRamSave, 0, sizeof MemoryMapping.SelfTestRamSave);
+    std::memset(MemoryMapping.BasicRom, 0, sizeof MemoryMapping.BasicRom);
+    std::memset(MemoryMapping.BasicRamSave, 0, sizeof MemoryMapping.BasicRamSave);
+    std::memset(MemoryMapping.ExtendedRam, 0, sizeof MemoryMapping.ExtendedRam);
+    std::memset(MemoryMapping.MainBankSave, 0, sizeof MemoryMapping.MainBankSave);
+    MemoryMapping.OsRomSwitchedOut = 0;
+    MemoryMapping.SelfTestMapped = 0;
+    MemoryMapping.BasicMapped = 0;
+    MemoryMapping.BankWindowState = 1;
+    MemoryMapping.SelectedBank = NoBankSelected;
+    SelectedBankBuffer = MemoryMapping.ExtendedRam;
+    MemoryMapping.AnticBankBit = 0;
+    MemoryMapping.AnticViewDiffers = 0;
+    MemoryMapping.PortBLatch = 0;
     SetHardwareReadWindow();
 }

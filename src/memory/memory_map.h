@@ -7,10 +7,6 @@
 
 #include "core/machine.h"
 
-// Data reads in [HardwareReadLow, HardwareReadHigh] go through HardwareRead; set per model.
-inline constexpr auto &HardwareReadLow = AddressMap.HardwareReadLow;
-inline constexpr auto &HardwareReadHigh = AddressMap.HardwareReadHigh;
-
 uint8_t HardwareRead(uint16_t address);
 
 // The reads the CPU answers itself, without HardwareRead's decode and call: the registers a busy loop
@@ -27,30 +23,13 @@ inline uint8_t QuickWriteKinds[4][0x10000];
 // stores cannot, so the CPU need not look after them.
 bool HardwareWrite(uint16_t address, uint8_t value);
 
-// Banking buffers, laid out like the address ranges they stand for.
-inline constexpr auto &XlOsRom = MemoryMapping.XlOsRom;
-inline constexpr auto &OsRamSave = MemoryMapping.OsRamSave;
-inline constexpr auto &SelfTestRom = MemoryMapping.SelfTestRom;
-inline constexpr auto &SelfTestRamSave = MemoryMapping.SelfTestRamSave;
-inline constexpr auto &BasicRom = MemoryMapping.BasicRom;
-inline constexpr auto &BasicRamSave = MemoryMapping.BasicRamSave;
-inline constexpr auto &ExtendedRam = MemoryMapping.ExtendedRam;
-inline constexpr auto &MainBankSave = MemoryMapping.MainBankSave;
-
-inline constexpr auto &OsRomSwitchedOut = MemoryMapping.OsRomSwitchedOut;
-inline constexpr auto &SelfTestMapped = MemoryMapping.SelfTestMapped;
-inline constexpr auto &BasicMapped = MemoryMapping.BasicMapped;
-inline constexpr auto &BankWindowState = MemoryMapping.BankWindowState;
-inline constexpr auto &SelectedBank = MemoryMapping.SelectedBank;
-inline uint8_t *SelectedBankBuffer = ExtendedRam;
-inline constexpr auto &AnticBankBit = MemoryMapping.AnticBankBit;
-inline constexpr auto &AnticViewDiffers = MemoryMapping.AnticViewDiffers;
-inline constexpr auto &PortBLatch = MemoryMapping.PortBLatch;
+inline uint8_t *SelectedBankBuffer = MemoryMapping.ExtendedRam;
 
 // ANTIC's fetches: on the 130XE ANTIC may see another bank in $4000-$7FFF than the CPU does.
 inline uint8_t AnticRead(uint16_t address) {
-    if (AnticViewDiffers && (address & 0xC000) == 0x4000) {
-        return AnticBankBit ? MainBankSave[address - 0x4000] : SelectedBankBuffer[address - 0x4000];
+    if (MemoryMapping.AnticViewDiffers && (address & 0xC000) == 0x4000) {
+        return MemoryMapping.AnticBankBit ? MemoryMapping.MainBankSave[address - 0x4000]
+                                          : SelectedBankBuffer[address - 0x4000];
     }
     return Ram.MainMemory[address];
 }
@@ -60,7 +39,8 @@ void SetHardwareReadWindow();
 // The 5200 pages of cartridge ROM whose reads and writes the board decodes (its bank selects): they go
 // to CartridgeAccess, and data reads from the lowest of them on take the read handler's path.
 void WatchCartridgePages(const std::vector<uint8_t> &pages);
-// Power-up: clears OsRamSave and MainBankSave and the bank selection (before the common reset).
+// Power-up: clears MemoryMapping.OsRamSave and MemoryMapping.MainBankSave and the bank selection (before the
+// common reset).
 void PowerUpBanking();
 // Common reset of the XL/XE banking, run by every power-up and by the XL/XE warm reset.
 void ResetXlBanking();

@@ -24,14 +24,15 @@ uint8_t ReadPorta() {
     if (!(pactl & 0x04)) {
         if (Tracing && TracePia) {
             char text[60];
-            std::snprintf(text, sizeof text, "PIA: PORTA DCR read: $%x PACTL: $%x", DDRA, pactl);
+            std::snprintf(text, sizeof text, "PIA: PORTA DCR read: $%x PACTL: $%x", ChipRegisters.DDRA,
+                          pactl);
             TraceEvent(text);
         }
-        return DDRA;
+        return ChipRegisters.DDRA;
     }
     // Output bits read back what was written, input bits show the controllers.
-    uint8_t out = Ram.MainMemory[PORTA] & DDRA;
-    return static_cast<uint8_t>((~DDRA & ReadSticks()) | out);
+    uint8_t out = Ram.MainMemory[PORTA] & ChipRegisters.DDRA;
+    return static_cast<uint8_t>((~ChipRegisters.DDRA & ReadSticks()) | out);
 }
 
 // SKSTAT is built from the live state; SKCTL and SKRES bytes at $D20F are not used.
@@ -98,7 +99,7 @@ uint8_t RegisterRead(uint16_t address) {
 
     case 0xD300: return ReadPorta();
     case 0xD301:
-        if (IsXlFamily()) return PortBLatch;
+        if (IsXlFamily()) return MemoryMapping.PortBLatch;
         return (Ram.MainMemory[PBCTL] & 0x04) ? 0x77 : Ram.MainMemory[address];
     case 0xD302:
     case 0xD303: return IsXlFamily() ? (Ram.MainMemory[address] & ~0x40) : Ram.MainMemory[address];

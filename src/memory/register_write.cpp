@@ -24,7 +24,7 @@ namespace {
 constexpr uint16_t PACTL = 0xD302, PBCTL = 0xD303, SKSTAT = 0xD20F;
 
 [[gnu::noinline]] void WriteConsol(uint8_t value) {
-    ConsolWritten = value;
+    ChipRegisters.ConsolWritten = value;
     if (Is5200() || (value & 0x08)) return;
     uint32_t now = PlatformMilliseconds();
     // At most one click per 100 ms, however fast the program toggles the speaker bit.
@@ -37,27 +37,27 @@ constexpr uint16_t PACTL = 0xD302, PBCTL = 0xD303, SKSTAT = 0xD20F;
     if (Ram.MainMemory[PACTL] & 0x04)
         Ram.MainMemory[PORTA] = value;
     else
-        DDRA = value;
+        ChipRegisters.DDRA = value;
     if (Tracing && TracePia) {
         char text[80];
         std::snprintf(text, sizeof text, "PIA: PORTA poked with: $%x PACTL: $%x DCR: $%x", value,
-                      Ram.MainMemory[PACTL], DDRA);
+                      Ram.MainMemory[PACTL], ChipRegisters.DDRA);
         TraceEvent(text);
     }
 }
 
 [[gnu::noinline]] void WritePortb(uint8_t value) {
     Ram.MainMemory[0xD301] = value;
-    PortBLatch = value;
+    MemoryMapping.PortBLatch = value;
     if (IsXlFamily()) {
         PortBBanking(value);
         return;
     }
-    if (!(Ram.MainMemory[PBCTL] & 0x04)) DDRB = value;
+    if (!(Ram.MainMemory[PBCTL] & 0x04)) ChipRegisters.DDRB = value;
     if (Tracing && TracePia) {
         char text[80];
         std::snprintf(text, sizeof text, "PIA: PORTB poked with: $%x PBCTL: $%x DCR: $%x", value,
-                      Ram.MainMemory[PBCTL], DDRB);
+                      Ram.MainMemory[PBCTL], ChipRegisters.DDRB);
         TraceEvent(text);
     }
 }
@@ -82,7 +82,7 @@ constexpr uint16_t PACTL = 0xD302, PBCTL = 0xD303, SKSTAT = 0xD20F;
 
 [[gnu::noinline]] void WriteAudctl(uint8_t value) {
     if (PokeySynthActive) PokeySynthWrite(0xD208, value);
-    Audctl = value;
+    ChipRegisters.Audctl = value;
     for (int voice = 0; voice < 4; voice++)
         UpdateVoiceRate(voice);
 }
@@ -161,7 +161,7 @@ void RegisterWrite(uint16_t address, uint8_t value) {
         int voice = (address - 0xD200) >> 1;
         if (PokeySynthActive) [[unlikely]]
             PokeySynthWrite(address, value);
-        Audf[voice] = value;
+        ChipRegisters.Audf[voice] = value;
         // Either byte of a joined pair tunes both voices.
         UpdateVoiceRate(voice);
         UpdateVoiceRate(voice ^ 1);
@@ -174,7 +174,7 @@ void RegisterWrite(uint16_t address, uint8_t value) {
         int voice = (address - 0xD201) >> 1;
         if (PokeySynthActive) [[unlikely]]
             PokeySynthWrite(address, value);
-        Audc[voice] = value;
+        ChipRegisters.Audc[voice] = value;
         VoiceTargetVolume[voice] = VolumeTable[value & 15];
         VoiceTargetDistortion[voice] = value >> 5;
         UpdateVoiceRate(voice); // each distortion's waveform has its own samples per pulse

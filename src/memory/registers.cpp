@@ -3,20 +3,20 @@
 #include <cstring>
 
 void PowerUpRegisters() {
-    DDRA = 0;
-    DDRB = 0;
+    ChipRegisters.DDRA = 0;
+    ChipRegisters.DDRB = 0;
 }
 
 void ResetRegisterState() {
-    std::memset(ColPf, 0, sizeof ColPf);
-    ColBk = 0;
-    std::memset(Audf, 0, sizeof Audf);
-    std::memset(Audc, 0, sizeof Audc);
-    Audctl = 0;
-    DDRA = 0;
-    DDRB = 0;
-    ConsolWritten = 0;
+    std::memset(ChipRegisters.ColPf, 0, sizeof ChipRegisters.ColPf);
+    ChipRegisters.ColBk = 0;
+    std::memset(ChipRegisters.Audf, 0, sizeof ChipRegisters.Audf);
+    std::memset(ChipRegisters.Audc, 0, sizeof ChipRegisters.Audc);
+    ChipRegisters.Audctl = 0;
+    ChipRegisters.DDRA = 0;
+    ChipRegisters.DDRB = 0;
+    ChipRegisters.ConsolWritten = 0;
     ConsoleClickDeadline = 0;
-    LastRegisterRead = 0;
-    RegisterReadFlag = 0;
+    ChipRegisters.LastRegisterRead = 0;
+    ChipRegisters.RegisterReadFlag = 0;
 }

@@ -254,7 +254,7 @@ void StartChip(const uint8_t *audf, const uint8_t *audc, uint8_t audctl, uint8_t
 }
 
 void StartWithMachine() {
-    StartChip(Audf, Audc, Audctl, PokeySynth.Skctl);
+    StartChip(ChipRegisters.Audf, ChipRegisters.Audc, ChipRegisters.Audctl, PokeySynth.Skctl);
     StartOutput(MixerOutputRate(), false);
 }
 

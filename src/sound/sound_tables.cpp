@@ -48,17 +48,18 @@ bool ChannelOnBaseClock(uint8_t audctl, int channel) {
 }
 
 double ChannelPulseHz(int channel) {
-    return MachineClockHz() / static_cast<double>(ChannelPeriodCycles(Audf, Audctl, channel));
+    return MachineClockHz() /
+           static_cast<double>(ChannelPeriodCycles(ChipRegisters.Audf, ChipRegisters.Audctl, channel));
 }
 
 void UpdateVoiceRate(int voice) {
-    VoiceTargetRate[voice] = ChannelPulseHz(voice) * SamplesPerPulse(Audc[voice] >> 5);
+    VoiceTargetRate[voice] = ChannelPulseHz(voice) * SamplesPerPulse(ChipRegisters.Audc[voice] >> 5);
 }
 
 void SetVoiceTargetsFromRegisters() {
     for (int v = 0; v < 4; v++) {
-        VoiceTargetVolume[v] = VolumeTable[Audc[v] & 15];
-        VoiceTargetDistortion[v] = Audc[v] >> 5;
+        VoiceTargetVolume[v] = VolumeTable[ChipRegisters.Audc[v] & 15];
+        VoiceTargetDistortion[v] = ChipRegisters.Audc[v] >> 5;
         UpdateVoiceRate(v);
     }
 }

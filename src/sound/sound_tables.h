@@ -26,7 +26,7 @@ inline double MachineClockHz() {
 int64_t ChannelPeriodCycles(const uint8_t *audf, uint8_t audctl, int channel);
 // True when the channel counts the 64 kHz or 15 kHz clock (which SKCTL's initialisation state stops).
 bool ChannelOnBaseClock(uint8_t audctl, int channel);
-// Output pulses per second of a channel from Audf, Audctl and the machine clock.
+// Output pulses per second of a channel from ChipRegisters.Audf, ChipRegisters.Audctl and the machine clock.
 double ChannelPulseHz(int channel);
 
 // What the AUDF, AUDC and AUDCTL writes ask each voice (0-3) to play; the sound update applies it.
@@ -34,7 +34,8 @@ inline double VoiceTargetRate[4];        // playback rate of the waveform in Hz,
 inline int32_t VoiceTargetVolume[4];     // hundredths of a decibel, 0 = voice off
 inline int32_t VoiceTargetDistortion[4]; // AUDC bits 7-5
 
-// Recomputes VoiceTargetRate of voice (0-3) from Audf, Audc and Audctl.
+// Recomputes VoiceTargetRate of voice (0-3) from ChipRegisters.Audf, ChipRegisters.Audc and
+// ChipRegisters.Audctl.
 void UpdateVoiceRate(int voice);
 // Program-start state of the voice targets (the tables are left as built).
 void ResetVoiceTargets();

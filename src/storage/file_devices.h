@@ -42,7 +42,7 @@ inline FileDevicesState FileDevices{};
 
 // A stub of our OS at `address`: only in the OS ROM as mapped, never in RAM or a cartridge.
 inline bool DeviceStubAt(uint16_t address) {
-    if (address < 0xE400 || address > 0xFFF0 || Is5200() || OsRomSwitchedOut) return false;
+    if (address < 0xE400 || address > 0xFFF0 || Is5200() || MemoryMapping.OsRomSwitchedOut) return false;
     const uint8_t function = Ram.MainMemory[address + 1];
     return function >= DeviceFunctionBase && function < DeviceFunctionBase + DeviceFunctionCount &&
            Ram.MainMemory[address + 2] == 0x60;

@@ -136,7 +136,7 @@ void ProgramTrap() {
     } else {
         // The boot: a program owns $A000-$BFFF, so BASIC goes out on the XL/XE.
         if (IsXlFamily()) {
-            HardwareWrite(PORTB, static_cast<uint8_t>(PortBLatch | 0x02));
+            HardwareWrite(PORTB, static_cast<uint8_t>(MemoryMapping.PortBLatch | 0x02));
             Ram.MainMemory[BASICF] = 1;
         }
         Ram.MainMemory[RUNAD] = Ram.MainMemory[RUNAD + 1] = 0;

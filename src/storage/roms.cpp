@@ -101,9 +101,9 @@ LoadResult InstallOsRom() {
             missing = "Cannot open OS file for XL/XE.";
         } else {
             std::memcpy(Ram.MainMemory + 0xC000, OsXlImage, sizeof OsXlImage);
-            std::memcpy(XlOsRom, Ram.MainMemory + 0xC000, sizeof XlOsRom);
-            std::memcpy(SelfTestRom, Ram.MainMemory + 0xD000, sizeof SelfTestRom);
-            std::memcpy(BasicRom, BasicImage, sizeof BasicRom);
+            std::memcpy(MemoryMapping.XlOsRom, Ram.MainMemory + 0xC000, sizeof MemoryMapping.XlOsRom);
+            std::memcpy(MemoryMapping.SelfTestRom, Ram.MainMemory + 0xD000, sizeof MemoryMapping.SelfTestRom);
+            std::memcpy(MemoryMapping.BasicRom, BasicImage, sizeof MemoryMapping.BasicRom);
         }
         break;
     }

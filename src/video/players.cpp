@@ -192,7 +192,7 @@ bool PlanHolds() {
     std::memcpy(half, &same, sizeof half);
     const bool inputsSame = (half[0] & half[1]) == ~uint64_t{0};
 #endif
-    return inputsSame && Plan.Pf3 == ColPf[3];
+    return inputsSame && Plan.Pf3 == ChipRegisters.ColPf[3];
 }
 
 // A lit hi-res pixel collides as PF1.
@@ -258,7 +258,7 @@ void PairLonePieces() {
 
 __attribute__((noinline)) void BuildPlan() {
     Plan.Inputs = PlanInputs;
-    Plan.Pf3 = ColPf[3];
+    Plan.Pf3 = ChipRegisters.ColPf[3];
     Plan.OrMode = Splat(GtiaMode ? 0xFF : 0);
     Piece *next = Plan.Pieces;
     ObjectPlan *o = Plan.Objects;
@@ -281,7 +281,7 @@ __attribute__((noinline)) void BuildPlan() {
         if (HposMissile[n] > 216) continue;
         const int value = FifthPlayer ? CodePriority[8] : PriorityValues[n];
         o->Number = n;
-        o->Colour = Splat(FifthPlayer ? ColPf[3] : ColPm[n]);
+        o->Colour = Splat(FifthPlayer ? ChipRegisters.ColPf[3] : ColPm[n]);
         PlanPriorities(*o, value, FifthPlayer);
         uint8_t beats = 0;
         for (int j = 0; j < 4; j++)
@@ -444,7 +444,7 @@ __attribute__((noinline)) void ClearCollisionsOfDrawn(unsigned grafm) {
 // $FFFF: its missiles, then each player 256 bytes on. Null otherwise.
 inline const uint8_t *PlainGraphics(int scanline) {
     const unsigned single = (Pmbase & 0xF8) * 256u + 0x300 + unsigned(scanline);
-    if (!SingleLineResolution || AnticViewDiffers || single + 0x400 > 0xFFFF) return nullptr;
+    if (!SingleLineResolution || MemoryMapping.AnticViewDiffers || single + 0x400 > 0xFFFF) return nullptr;
     return Ram.MainMemory + single;
 }
 
@@ -537,7 +537,7 @@ __attribute__((target("avx2"))) void Avx2Row(uint8_t *row, const uint8_t *codes,
     const __m256i inputs =
         _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(&PlanInputs)),
                          _mm256_loadu_si256(reinterpret_cast<const __m256i *>(&Plan.Inputs)));
-    if (!_mm256_testz_si256(inputs, inputs) || Plan.Pf3 != ColPf[3])
+    if (!_mm256_testz_si256(inputs, inputs) || Plan.Pf3 != ChipRegisters.ColPf[3])
         return BuildPlanAndDraw(row, codes, grafm);
     const __m256i low = _mm256_set1_epi8(15), zero = _mm256_setzero_si256();
     const __m256i table = _mm256_broadcastsi128_si256(RowTable(grafm));

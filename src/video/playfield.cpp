@@ -231,10 +231,10 @@ NibblePixels PairNibbles(const PairPatterns &p) {
 // Background, PF0, PF1, PF2.
 PairPatterns StandardPairs() {
     PairPatterns p;
-    p.SetSolid(0, ColBk, 0);
-    p.SetSolid(1, ColPf[0], 1);
-    p.SetSolid(2, ColPf[1], 2);
-    p.SetSolid(3, ColPf[2], 4);
+    p.SetSolid(0, ChipRegisters.ColBk, 0);
+    p.SetSolid(1, ChipRegisters.ColPf[0], 1);
+    p.SetSolid(2, ChipRegisters.ColPf[1], 2);
+    p.SetSolid(3, ChipRegisters.ColPf[2], 4);
     return p;
 }
 
@@ -242,7 +242,7 @@ PairPatterns StandardPairs() {
 // 4 KB block of its start address; in modes 4-7 it counts across the blocks.
 [[gnu::noinline]] void FetchNames(uint8_t mode, uint16_t start) {
     int names = mode <= 5 ? 48 : 24, wrap = mode <= 3 ? 0x0FFF : 0xFFFF;
-    if (AnticViewDiffers) {
+    if (MemoryMapping.AnticViewDiffers) {
         for (int i = 0; i < names; i++)
             CharacterNames[i] = AnticFetch(static_cast<uint16_t>((start & ~wrap) | ((start + i) & wrap)));
         return;
@@ -297,7 +297,8 @@ inline const NameTableData &NamesOfLine() {
 // inverted with bit 1: `Inverse` is CHACTL AND 3, or 0 when shapeOf has handled them.
 template <int Inverse, typename ShapeOf>
 [[gnu::always_inline]] inline void PutHiresCharacters(Pen &pen, int from, int to, ShapeOf shapeOf) {
-    uint8_t lit = static_cast<uint8_t>((ColPf[2] & 0xF0) | (ColPf[1] & 0x0F)), unlit = ColPf[2];
+    uint8_t lit = static_cast<uint8_t>((ChipRegisters.ColPf[2] & 0xF0) | (ChipRegisters.ColPf[1] & 0x0F)),
+            unlit = ChipRegisters.ColPf[2];
     Colours2 c(lit, unlit, 15, 4);
     auto inverse = [](auto mask, auto lane) {
         if (Inverse == 1) return mask & ~lane;
@@ -334,7 +335,7 @@ template <int Inverse, typename ShapeOf>
 inline const uint8_t *Mode2Shapes(uint8_t chbase, uint8_t chactl) {
     int ll = AnticState.LinesLeft, base = (chbase & 0xFC) * 256;
     int row = chactl & 4 ? ll - 1 : 8 - ll;
-    if (row < 0 || row > 7 || (AnticViewDiffers && (base & 0xC000) == 0x4000)) return nullptr;
+    if (row < 0 || row > 7 || (MemoryMapping.AnticViewDiffers && (base & 0xC000) == 0x4000)) return nullptr;
     return Ram.MainMemory + base + row;
 }
 
@@ -361,7 +362,8 @@ inline const uint8_t *Mode2Shapes(uint8_t chbase, uint8_t chactl) {
 template <int Inverse>
 [[gnu::always_inline]] inline void PutTextRowSse2(const uint8_t *shapes, const NameTableData &t, int count,
                                                   Pen pen) {
-    uint8_t lit = static_cast<uint8_t>((ColPf[2] & 0xF0) | (ColPf[1] & 0x0F)), unlit = ColPf[2];
+    uint8_t lit = static_cast<uint8_t>((ChipRegisters.ColPf[2] & 0xF0) | (ChipRegisters.ColPf[1] & 0x0F)),
+            unlit = ChipRegisters.ColPf[2];
     const Pixels16 clear = Pixels16{} + Splat(unlit), differ = Pixels16{} + Splat(lit ^ unlit);
     const Pixels16 clearCode = Pixels16{} + Splat(4), differCode = Pixels16{} + Splat(15 ^ 4);
     const uint16_t *offset = t.ShapeOffset;
@@ -527,8 +529,8 @@ PutEightCharacters(const uint8_t *shapes, const uint8_t *codes, const uint8_t *l
 template <int Inverse>
 [[gnu::target("avx2"), gnu::always_inline]] inline void
 PutTextRowAvx2(const uint8_t *shapes, const uint8_t *codes, const uint8_t *lanes, int count, Pen pen) {
-    uint8_t lit = static_cast<uint8_t>((ColPf[2] & 0xF0) | (ColPf[1] & 0x0F));
-    const HiresColours32 c = MakeHiresColours32(lit, ColPf[2]);
+    uint8_t lit = static_cast<uint8_t>((ChipRegisters.ColPf[2] & 0xF0) | (ChipRegisters.ColPf[1] & 0x0F));
+    const HiresColours32 c = MakeHiresColours32(lit, ChipRegisters.ColPf[2]);
     int i = 0;
     if (count == 40) { // the normal width's row, unrolled
 #pragma GCC unroll 5
@@ -726,7 +728,8 @@ template <int Width>
 
 // What TextRow takes from the row: the name table and the colours.
 inline TextRow TextRowOf(const NameTableData &t) {
-    uint8_t lit = static_cast<uint8_t>((ColPf[2] & 0xF0) | (ColPf[1] & 0x0F)), unlit = ColPf[2];
+    uint8_t lit = static_cast<uint8_t>((ChipRegisters.ColPf[2] & 0xF0) | (ChipRegisters.ColPf[1] & 0x0F)),
+            unlit = ChipRegisters.ColPf[2];
     return TextRow{nullptr, t.ShapeOffset, reinterpret_cast<const uint8_t *>(t.InverseLanes), Splat(unlit),
                    Splat(lit ^ unlit)};
 }
@@ -843,15 +846,15 @@ template <int Width, bool Inverse>
 template <int Width>
 [[gnu::always_inline]] inline void DrawFourColourRow(const uint8_t *shapes, int count, Pen pen) {
     const NameTableData &t = NamesOfLine();
-    uint8_t bk = ColBk;
+    uint8_t bk = ChipRegisters.ColBk;
     FourColourRow r{shapes,
                     t.ShapeOffset,
                     reinterpret_cast<const uint8_t *>(t.InverseLanes),
                     Splat(bk),
-                    Splat(ColPf[0] ^ bk),
-                    Splat(ColPf[1] ^ bk),
-                    Splat(ColPf[2] ^ bk),
-                    Splat(ColPf[2] ^ ColPf[3])};
+                    Splat(ChipRegisters.ColPf[0] ^ bk),
+                    Splat(ChipRegisters.ColPf[1] ^ bk),
+                    Splat(ChipRegisters.ColPf[2] ^ bk),
+                    Splat(ChipRegisters.ColPf[2] ^ ChipRegisters.ColPf[3])};
     if (t.AnyInverse)
         PutFourColourRange<Width, true>(r, pen, count);
     else
@@ -883,7 +886,7 @@ void DrawColourCharacters(uint8_t mode, int count, Pen pen) {
         else
             row = upsideDown ? (ll - 1) / 2 : (16 - ll) / 2;
         int base = (chbase & (mode <= 5 ? 0xFC : 0xFE)) * 256;
-        if (row >= 0 && row <= 7 && !(AnticViewDiffers && (base & 0xC000) == 0x4000))
+        if (row >= 0 && row <= 7 && !(MemoryMapping.AnticViewDiffers && (base & 0xC000) == 0x4000))
             shapes = Ram.MainMemory + base + row;
     }
     if (mode <= 5) {
@@ -896,7 +899,7 @@ void DrawColourCharacters(uint8_t mode, int count, Pen pen) {
         }
         PairPatterns pairs = StandardPairs();
         NibblePixels normal = PairNibbles(pairs);
-        pairs.SetSolid(3, ColPf[3], 8);
+        pairs.SetSolid(3, ChipRegisters.ColPf[3], 8);
         NibblePixels inverse = PairNibbles(pairs);
         int row = mode == 4 ? (upsideDown ? ll - 1 : 8 - ll) : (upsideDown ? (ll - 1) / 2 : (16 - ll) / 2);
         for (int i = 0; i < count; i++, cycle += 2) {
@@ -911,7 +914,7 @@ void DrawColourCharacters(uint8_t mode, int count, Pen pen) {
     // Modes 6 and 7: a set bit takes the colour register of name bits 6-7 as logged at the sample cycle
     // (at most cycle 108).
     int row = mode == 6 ? (upsideDown ? ll - 1 : 8 - ll) : (upsideDown ? (ll - 1) / 2 : (16 - ll) / 2);
-    Pixels16 clear = Pixels16{} + Splat(ColBk);
+    Pixels16 clear = Pixels16{} + Splat(ChipRegisters.ColBk);
     static constexpr Pixels16 Codes[4] = {Pixels16{} + Splat(1), Pixels16{} + Splat(2), Pixels16{} + Splat(4),
                                           Pixels16{} + Splat(8)};
     auto draw = [&](auto shapeOf, auto differOf) {
@@ -927,7 +930,8 @@ void DrawColourCharacters(uint8_t mode, int count, Pen pen) {
             static_cast<uint16_t>((chbase & 0xFE) * 256 + (CharacterNames[i] & 0x3F) * 8 + row));
     };
     auto sampledColour = [](unsigned n, int c) {
-        return Pixels16{} + Splat(static_cast<uint8_t>(LineRegisterLog[LogColpf0 + n][c] ^ ColBk));
+        return Pixels16{} +
+               Splat(static_cast<uint8_t>(LineRegisterLog[LogColpf0 + n][c] ^ ChipRegisters.ColBk));
     };
     constexpr unsigned ColourRows = 1u << LogColpf0 | 1u << LogColpf1 | 1u << LogColpf2 | 1u << LogColpf3;
     if (!(AnticChip.CarriedRows & ColourRows) ||
@@ -974,7 +978,8 @@ void DrawBitmapBytes(uint8_t mode, int first, int count, Pen pen) {
     case 8:
     case 10: {
         // Background, PF0, PF1, PF2 as eight pixels each.
-        uint64_t colour[4] = {Splat(ColBk), Splat(ColPf[0]), Splat(ColPf[1]), Splat(ColPf[2])};
+        uint64_t colour[4] = {Splat(ChipRegisters.ColBk), Splat(ChipRegisters.ColPf[0]),
+                              Splat(ChipRegisters.ColPf[1]), Splat(ChipRegisters.ColPf[2])};
         static constexpr uint64_t Code[4] = {Splat(0), Splat(1), Splat(2), Splat(4)};
         if (mode == 8) {
             for (int i = 0; i < count; i++) {
@@ -1007,7 +1012,7 @@ void DrawBitmapBytes(uint8_t mode, int first, int count, Pen pen) {
     }
     case 9:
     case 11: {
-        Colours2 c(ColPf[0], ColBk, 1, 0);
+        Colours2 c(ChipRegisters.ColPf[0], ChipRegisters.ColBk, 1, 0);
         if (mode == 11) {
             for (int i = 0; i < count; i++)
                 pen.PutClockBits(screenByte(i), c);
@@ -1027,12 +1032,13 @@ void DrawBitmapBytes(uint8_t mode, int first, int count, Pen pen) {
         for (int i = 0; i < count; i++, cycle += 4) {
             int index = first + i;
             uint8_t byte = index >= 0 && index < ScreenCaptureSize ? LineScreenCapture[index] : 0;
-            pen.PutClockBits(byte, Colours2(LoggedAt(LogColpf0, cycle), ColBk, 1, 0));
+            pen.PutClockBits(byte, Colours2(LoggedAt(LogColpf0, cycle), ChipRegisters.ColBk, 1, 0));
         }
         break;
     }
     case 15: {
-        uint8_t pf1 = ColPf[1], pf2 = ColPf[2], hiLuma = static_cast<uint8_t>((pf1 & 0x0F) * 0x11);
+        uint8_t pf1 = ChipRegisters.ColPf[1], pf2 = ChipRegisters.ColPf[2],
+                hiLuma = static_cast<uint8_t>((pf1 & 0x0F) * 0x11);
         PairPatterns pairs;
         pairs.Set(0, uint16_t(pf2 | pf2 << 8), 0x0404);
         pairs.Set(1, uint16_t(pf2 | pf1 << 8), 0x0F04);
@@ -1047,18 +1053,18 @@ void DrawBitmapBytes(uint8_t mode, int first, int count, Pen pen) {
         uint8_t colour[16], code[16] = {0};
         if (mode == 16) {
             for (int n = 0; n < 16; n++)
-                colour[n] = static_cast<uint8_t>((ColBk & 0xF0) | n);
+                colour[n] = static_cast<uint8_t>((ChipRegisters.ColBk & 0xF0) | n);
         } else if (mode == 18) {
             for (int n = 0; n < 16; n++)
-                colour[n] = static_cast<uint8_t>((ColBk & 0x0F) | (n << 4));
+                colour[n] = static_cast<uint8_t>((ChipRegisters.ColBk & 0x0F) | (n << 4));
         } else {
             static constexpr uint8_t Codes[16] = {0, 0, 0, 0, 1, 2, 4, 8, 0, 0, 0, 0, 1, 2, 4, 8};
             for (int n = 0; n < 4; n++)
                 colour[n] = ColPm[n];
             for (int n = 0; n < 4; n++)
-                colour[4 + n] = colour[12 + n] = ColPf[n];
+                colour[4 + n] = colour[12 + n] = ChipRegisters.ColPf[n];
             for (int n = 8; n < 12; n++)
-                colour[n] = ColBk;
+                colour[n] = ChipRegisters.ColBk;
             std::memcpy(code, Codes, sizeof code);
         }
         NibblePixels pixels;
@@ -1107,7 +1113,7 @@ bool HostHasAvx2() {
 [[maybe_unused]] const bool Avx2Chosen = (PlayfieldAvx2 = HostHasAvx2());
 
 uint8_t BlankColour() {
-    return GtiaMode ? 0 : ColBk;
+    return GtiaMode ? 0 : ChipRegisters.ColBk;
 }
 
 void DrawPlayfieldRow() {
@@ -1123,7 +1129,7 @@ void DrawPlayfieldRow() {
 
     // Borders (0, 16 or 48 pixels wide) first: the playfield between them is drawn last, so the common row
     // ends in a tail call.
-    uint8_t border = mode >= 16 ? 0 : ColBk;
+    uint8_t border = mode >= 16 ? 0 : ChipRegisters.ColBk;
     Pixels16 fill = Pixels16{} + Splat(border), zero = {};
     auto borders16 = [&](int x) {
         std::memcpy(CurrentRow + x, &fill, 16);

@@ -148,14 +148,14 @@ TEST(DmaStealing, DeferredStoreLandsInTheInstructionsLastFreeCycle) {
         PowerUpTestMachine();
         LoadBytes(0x3000, {0xA9, 0x34, 0x8D, 0x1A, 0xD0, 0x4C, 0x05, 0x30}); // LDA #$34; STA COLBK; spin
         StartProgramAt(10, c.start);
-        for (int n = 0; n < 200 && ColBk != 0x34; n++) {
+        for (int n = 0; n < 200 && ChipRegisters.ColBk != 0x34; n++) {
             int cycle = Timing.LineCycle;
             RunTestCycles(1);
-            if (ColBk == 0x34) {
+            if (ChipRegisters.ColBk == 0x34) {
                 EXPECT_EQ(cycle, c.last);
             }
         }
-        EXPECT_EQ(ColBk, 0x34);
+        EXPECT_EQ(ChipRegisters.ColBk, 0x34);
     }
 }
 
@@ -193,9 +193,9 @@ TEST(PowerUp, KeepsRegistersAndTheInstructionInProgress) {
     EXPECT_EQ(Cpu.PC, TestResetAddress);
     EXPECT_EQ(Timing.FrameCycle, 0);
     EXPECT_EQ(Ram.MainMemory[IRQST], 0xF7); // only "output complete": nothing is being sent
-    EXPECT_EQ(ColBk, 0);
+    EXPECT_EQ(ChipRegisters.ColBk, 0);
     RunTestCycles(2);
-    EXPECT_EQ(ColBk, 0x56) << "the pending store finishes after the power-up";
+    EXPECT_EQ(ChipRegisters.ColBk, 0x56) << "the pending store finishes after the power-up";
     EXPECT_EQ(Timing.DeferredWrite.Pending, 0);
 }
 

@@ -162,7 +162,7 @@ TEST(LoopEquivalence, FunctionalTestImageReachesItsSuccessLoopInTheLoop) {
     // The image covers the register window too: no display DMA, no interrupts, plain RAM throughout.
     Ram.MainMemory[0xD400] = Ram.MainMemory[0xD40E] = 0;
     AddressMap.RomBase = 0x10000;
-    HardwareReadLow = 0xFFFF, HardwareReadHigh = 0x0000;
+    AddressMap.HardwareReadLow = 0xFFFF, AddressMap.HardwareReadHigh = 0x0000;
     Cpu.PC = 0x0400;
     // Success and failure alike end in an instruction that jumps or branches to itself, and stays there.
     auto selfLoop = [] {

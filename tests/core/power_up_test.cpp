@@ -168,14 +168,14 @@ TEST(PowerUpEntries, XlResetKeyBringsTheOsBackAndKeepsRam) {
     ProvideOs(DeviceModel::Atari800XL);
     ASSERT_TRUE(PowerUpAndReset());
     HardwareWrite(0xD301, 0xFE); // PORTB bit 0 clear: RAM under the OS
-    ASSERT_EQ(OsRomSwitchedOut, 1);
+    ASSERT_EQ(MemoryMapping.OsRomSwitchedOut, 1);
     Ram.MainMemory[0xC000] = 0x77;
     Ram.MainMemory[0x4000] = 0x99;
     HostKeyDown[VK_F12] = 1;
     EXPECT_EQ(RunTestFrames(2), LoopExit::WarmReset);
     HostKeyDown[VK_F12] = 0;
     WarmReset();
-    EXPECT_EQ(OsRomSwitchedOut, 0);
+    EXPECT_EQ(MemoryMapping.OsRomSwitchedOut, 0);
     EXPECT_EQ(Ram.MainMemory[0xC000], 0xC5);
     EXPECT_EQ(Ram.MainMemory[0x4000], 0x99);
     EXPECT_EQ(Cpu.PC, OsEntry);

@@ -17,8 +17,8 @@ class CpuTest : public ::testing::Test {
         ResetCpuState();
         memset(Ram.MainMemory, 0, sizeof Ram.MainMemory);
         AddressMap.RomBase = 0xC000;
-        HardwareReadLow = 0xD000;
-        HardwareReadHigh = 0xD7FF;
+        AddressMap.HardwareReadLow = 0xD000;
+        AddressMap.HardwareReadHigh = 0xD7FF;
         CpuCrashed = 0;
         Tracing = TraceCpu = TraceCpuRamOnly = 0;
         TraceStore.Count = 0;

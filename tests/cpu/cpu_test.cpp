@@ -129,9 +129,9 @@ TEST_F(CpuTest, DataReadsInTheRegisterWindowGoThroughTheReadHandler) {
         AddressMap.Model = c.model;
         SetHardwareReadWindow();
         AddressMap.RomBase = 0x10000; // keep the stores out of the write handler
-        RegisterReadFlag = 0;
+        ChipRegisters.RegisterReadFlag = 0;
         Run(c.at, c.code);
-        EXPECT_EQ(RegisterReadFlag != 0, c.handlerRead) << c.what;
+        EXPECT_EQ(ChipRegisters.RegisterReadFlag != 0, c.handlerRead) << c.what;
     }
     AddressMap.Model = DeviceModel::Atari800;
     SetHardwareReadWindow();
@@ -156,22 +156,22 @@ TEST_F(CpuTest, ReadsInTheRegisterWindowAnswerAsTheReadHandlerOnEveryAddress) {
     Timing.LinesPerFrame = 1;
     const RandomGenerator seeded = SeededRandomGenerator(7);
     auto prepare = [&](int lineCycle) {
-        RandomRegister = seeded;
+        Random.RandomRegister = seeded;
         Timing.VcountValue = 0x6B;
         Timing.LineEvents = {};
         Timing.LineCycle = lineCycle;
         Joystick[0].Present = 1; // fire held on joystick 0 only: TRIG0 and TRIG1 differ
         Joystick[0].Fire = 1;
-        RegisterReadFlag = 0;
-        LastRegisterRead = 0xA5;
+        ChipRegisters.RegisterReadFlag = 0;
+        ChipRegisters.LastRegisterRead = 0xA5;
     };
     auto seen = [](uint8_t value) {
         return Seen{value,
-                    LastRegisterRead,
-                    RegisterReadFlag,
+                    ChipRegisters.LastRegisterRead,
+                    ChipRegisters.RegisterReadFlag,
                     Timing.VcountValue,
                     Timing.LineEvents.VcountAdvanced,
-                    RandomRegister};
+                    Random.RandomRegister};
     };
     int mismatches = 0;
     for (DeviceModel model :
@@ -183,7 +183,7 @@ TEST_F(CpuTest, ReadsInTheRegisterWindowAnswerAsTheReadHandlerOnEveryAddress) {
             AddressMap.RomBase = 0x10000;
             for (uint32_t a = 0xC000; a < 0x10000; a++) // bytes that tell the addresses apart
                 Ram.MainMemory[a] = uint8_t((a * 2654435761u) >> 24);
-            for (uint32_t a = HardwareReadLow; a <= HardwareReadHigh; a++) {
+            for (uint32_t a = AddressMap.HardwareReadLow; a <= AddressMap.HardwareReadHigh; a++) {
                 auto address = uint16_t(a);
                 prepare(lineCycle);
                 const Seen handler = seen(HardwareRead(address));

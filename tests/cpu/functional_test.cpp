@@ -18,8 +18,8 @@ bool LoadImage() {
 
 TEST_F(CpuTest, FunctionalTestImageReachesItsSuccessLoop) {
     ASSERT_TRUE(LoadImage());
-    AddressMap.RomBase = 0x10000;                        // no store is deferred
-    HardwareReadLow = 0xFFFF, HardwareReadHigh = 0x0000; // and no read leaves RAM
+    AddressMap.RomBase = 0x10000;                                              // no store is deferred
+    AddressMap.HardwareReadLow = 0xFFFF, AddressMap.HardwareReadHigh = 0x0000; // and no read leaves RAM
     Cpu.PC = 0x0400;
     uint16_t trapped = 0;
     for (long i = 0; i < 200'000'000 && !trapped; i++) {

@@ -78,20 +78,20 @@ TEST_F(CpuTraceTest, RegisterReadsShowTheHandlersValue) {
     // RANDOM: whatever the read handler returned is what the instruction loaded and what the line
     // shows, though Ram.MainMemory holds another byte.
     Ram.MainMemory[0xD20A] = 0x00;
-    RegisterReadFlag = 0;
+    ChipRegisters.RegisterReadFlag = 0;
     Run(0x0600, {0xAD, 0x0A, 0xD2});
-    ASSERT_TRUE(RegisterReadFlag);
-    EXPECT_EQ(Cpu.A, LastRegisterRead);
+    ASSERT_TRUE(ChipRegisters.RegisterReadFlag);
+    EXPECT_EQ(Cpu.A, ChipRegisters.LastRegisterRead);
     char shown[16];
-    FormatText(shown, sizeof shown, "[d20a:%2x]", LastRegisterRead);
+    FormatText(shown, sizeof shown, "[d20a:%2x]", ChipRegisters.LastRegisterRead);
     EXPECT_NE(LastLine().find(shown), std::string::npos) << LastLine();
 
     // A read outside the register window leaves the flag clear and shows the memory byte.
     TraceStore.Count = 0;
-    RegisterReadFlag = 0;
+    ChipRegisters.RegisterReadFlag = 0;
     Ram.MainMemory[0x3000] = 0x21;
     Run(0x0600, {0xAD, 0x00, 0x30});
-    EXPECT_FALSE(RegisterReadFlag);
+    EXPECT_FALSE(ChipRegisters.RegisterReadFlag);
     EXPECT_NE(LastLine().find("[3000:21]"), std::string::npos) << LastLine();
 }
 
@@ -216,7 +216,7 @@ TEST_F(CpuTraceTest, EveryOpcodeGivesTheFormatsLine) {
                         Cpu.NzFlags = r.nz, Cpu.OtherFlags = r.other;
                         Timing.Scanline = beam.scanline, Timing.LineCycle = beam.cycle;
                         CpuCrashed = 0;
-                        RegisterReadFlag = 0;
+                        ChipRegisters.RegisterReadFlag = 0;
                         TraceStore.Count = 0;
                         Step();
 
@@ -224,7 +224,8 @@ TEST_F(CpuTraceTest, EveryOpcodeGivesTheFormatsLine) {
                         DisassembleInstruction(at, uint8_t(op), operand[0], operand[1], disassembly,
                                                sizeof disassembly);
                         uint16_t effective = CpuRecord.InstructionRecord.EffectiveAddress;
-                        uint8_t shown = RegisterReadFlag ? LastRegisterRead : Ram.MainMemory[effective];
+                        uint8_t shown = ChipRegisters.RegisterReadFlag ? ChipRegisters.LastRegisterRead
+                                                                       : Ram.MainMemory[effective];
                         char bits[9] = {};
                         for (int bit = 0; bit < 8; bit++)
                             bits[bit] = Status() & (0x80 >> bit) ? '1' : '0';

@@ -26,7 +26,7 @@ class InputTest : public ::testing::Test {
         ResetHeadlessJoysticks();
         UseHeadlessJoysticks();
         ResetJoystickState();
-        ConsolWritten = 0x08;
+        ChipRegisters.ConsolWritten = 0x08;
     }
     void TearDown() override { AddressMap.Model = DeviceModel::Atari800; }
 

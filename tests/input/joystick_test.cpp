@@ -187,7 +187,7 @@ TEST_F(Paddle, MouseTurnsThePaddle) {
         {DeviceModel::Atari5200, 999, 499, 227, 227},  {DeviceModel::Atari800XL, -50, 0, 228, 228},
         {DeviceModel::Atari800XL, 5000, 0, 1, 228},
     };
-    ConsolWritten = 0x04;
+    ChipRegisters.ConsolWritten = 0x04;
     SetEmulationMode(4);
     for (const Case &c : cases) {
         AddressMap.Model = c.model;
@@ -214,9 +214,9 @@ TEST_F(Paddle, PotsWithoutThePaddle) {
     TakePointerPosition();
     EXPECT_EQ(ReadPot(0), 228) << "computers";
     AddressMap.Model = DeviceModel::Atari5200;
-    ConsolWritten = 0x00;
+    ChipRegisters.ConsolWritten = 0x00;
     EXPECT_EQ(ReadPot(0), 228) << "5200 with the pots switched off by CONSOL bit 2";
-    ConsolWritten = 0x04;
+    ChipRegisters.ConsolWritten = 0x04;
     EXPECT_EQ(ReadPot(0), 112);
     SetEmulationMode(2);
     Press({VK_RIGHT});
@@ -228,7 +228,7 @@ TEST_F(Paddle, PotsWithoutThePaddle) {
 
 TEST_F(Paddle, FiveTwoHundredAnalogueStick) {
     AddressMap.Model = DeviceModel::Atari5200;
-    ConsolWritten = 0x04;
+    ChipRegisters.ConsolWritten = 0x04;
     SetEmulationMode(4); // a joystick takes precedence over the mouse
     struct Case {
         uint32_t x, y;

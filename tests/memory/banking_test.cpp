@@ -53,10 +53,10 @@ TEST_F(Banking, SelfTestRomCoversRamAtPage50Independently) {
     PortB(0x7F);
     EXPECT_EQ(Load(0x5000), OsPattern(0xD000));
     EXPECT_EQ(Load(0x57FF), OsPattern(0xD7FF));
-    EXPECT_EQ(OsRomSwitchedOut, 0);
+    EXPECT_EQ(MemoryMapping.OsRomSwitchedOut, 0);
     PortB(0x7E); // OS out as well: self-test stays
     EXPECT_EQ(Load(0x5000), OsPattern(0xD000));
-    EXPECT_EQ(OsRomSwitchedOut, 1);
+    EXPECT_EQ(MemoryMapping.OsRomSwitchedOut, 1);
     PortB(0xFF);
     EXPECT_EQ(Load(0x5000), 0x11);
     EXPECT_EQ(Load(0x57FF), 0x12);
@@ -67,10 +67,10 @@ TEST_F(Banking, BasicMapsAndProtectsItself) {
     Ram.MainMemory[0xBFFF] = 0x23;
     PortB(0xFD);
     EXPECT_EQ(AddressMap.RomBase, 0xA000);
-    EXPECT_EQ(Load(0xA000), BasicRom[0]);
-    EXPECT_EQ(Load(0xBFFF), BasicRom[0x1FFF]);
+    EXPECT_EQ(Load(0xA000), MemoryMapping.BasicRom[0]);
+    EXPECT_EQ(Load(0xBFFF), MemoryMapping.BasicRom[0x1FFF]);
     Store(0xA000, 0x99);
-    EXPECT_EQ(Load(0xA000), BasicRom[0]);
+    EXPECT_EQ(Load(0xA000), MemoryMapping.BasicRom[0]);
     PortB(0xFF);
     EXPECT_EQ(AddressMap.RomBase, 0xC000);
     EXPECT_EQ(Load(0xA000), 0x22);
@@ -84,7 +84,7 @@ TEST_F(Banking, CartridgeKeepsBasicOut) {
     PortB(0xFD);
     EXPECT_EQ(Ram.MainMemory[0xA000], 0x44);
     EXPECT_EQ(AddressMap.RomBase, 0xA000);
-    EXPECT_EQ(BasicMapped, 0);
+    EXPECT_EQ(MemoryMapping.BasicMapped, 0);
     PortB(0xFF);
     EXPECT_EQ(AddressMap.RomBase, 0xA000);
 }
@@ -106,7 +106,7 @@ TEST_F(Banking, Atari800HasNoBanking) {
     EXPECT_EQ(Load(0xE000), OsPattern(0xE000));
     EXPECT_EQ(Load(0x5000), 0x11);
     EXPECT_EQ(AddressMap.RomBase, 0xC000);
-    EXPECT_EQ(OsRomSwitchedOut, 0);
+    EXPECT_EQ(MemoryMapping.OsRomSwitchedOut, 0);
     Store(0xE000, 0x5A);
     EXPECT_EQ(Load(0xE000), OsPattern(0xE000));
 }
@@ -134,9 +134,9 @@ TEST_F(Banking, ResetDropsBasicAndSelfTestWithoutCopying) {
     PortB(0x7D);
     ResetXlBanking();
     EXPECT_EQ(AddressMap.RomBase, 0xC000);
-    EXPECT_EQ(BasicMapped, 0);
-    EXPECT_EQ(SelfTestMapped, 0);
-    EXPECT_EQ(Ram.MainMemory[0xA000], BasicRom[0]); // left as it was
+    EXPECT_EQ(MemoryMapping.BasicMapped, 0);
+    EXPECT_EQ(MemoryMapping.SelfTestMapped, 0);
+    EXPECT_EQ(Ram.MainMemory[0xA000], MemoryMapping.BasicRom[0]); // left as it was
     EXPECT_EQ(Ram.MainMemory[0x5000], OsPattern(0xD000));
     Store(0xA000, 0x31); // RAM again
     EXPECT_EQ(Load(0xA000), 0x31);
@@ -176,7 +176,7 @@ TEST_F(ExtendedBanks, CpuBankKeepsItsBytesAndMainRamReturns) {
     PortB(0xFF);
     EXPECT_EQ(Load(0x4000), 0x44);
     EXPECT_EQ(Load(0x7FFF), 0x45);
-    EXPECT_EQ(ExtendedRam[0], 0x77);
+    EXPECT_EQ(MemoryMapping.ExtendedRam[0], 0x77);
     PortB(0xD3); // ANTIC on, CPU off
     EXPECT_EQ(AnticRead(0x4000), 0x77);
     EXPECT_EQ(Load(0x4000), 0x44);
@@ -195,12 +195,12 @@ TEST_F(ExtendedBanks, EachBankHoldsItsOwnBytes) {
     PortB(0xFF);
     EXPECT_EQ(Load(0x4000), 0x44);
     for (int n = 0; n < 4; n++)
-        EXPECT_EQ(ExtendedRam[n * 0x4000 + n], 0x10 + n);
+        EXPECT_EQ(MemoryMapping.ExtendedRam[n * 0x4000 + n], 0x10 + n);
 }
 
 // What the CPU and ANTIC see at $4000 with main RAM 0x44 and bank 1 holding 0x77.
 TEST_F(ExtendedBanks, CpuAndAnticViews) {
-    ExtendedRam[0x4000] = 0x77;
+    MemoryMapping.ExtendedRam[0x4000] = 0x77;
     struct Case {
         uint8_t portb, cpu, antic;
     } cases[] = {
@@ -223,12 +223,12 @@ TEST_F(ExtendedBanks, CpuAndAnticViews) {
 TEST_F(ExtendedBanks, FirstWritesAfterPowerUpKeepMainRamAndTheBank) {
     PowerUp(DeviceModel::Atari130XE);
     Ram.MainMemory[0x4000] = 0x44;
-    ExtendedRam[0] = 0x77;
+    MemoryMapping.ExtendedRam[0] = 0x77;
     PortB(0xE3);
     EXPECT_EQ(Load(0x4000), 0x77);
     PortB(0xFF);
     EXPECT_EQ(Load(0x4000), 0x44);
-    EXPECT_EQ(ExtendedRam[0], 0x77);
+    EXPECT_EQ(MemoryMapping.ExtendedRam[0], 0x77);
     PowerUp(DeviceModel::Atari130XE);
     Ram.MainMemory[0x4000] = 0x44;
     PortB(0xFF);
@@ -239,8 +239,8 @@ TEST_F(ExtendedBanks, FirstWritesAfterPowerUpKeepMainRamAndTheBank) {
 // The self-test ROM over the window: switching banks under it leaves each bank and main RAM its own bytes.
 TEST_F(ExtendedBanks, SelfTestAboveTheWindowKeepsBanksApart) {
     Ram.MainMemory[0x5000] = 0x55;
-    ExtendedRam[0x1000] = 0x10;          // bank 0 at $5000
-    ExtendedRam[0x4000 + 0x1000] = 0x11; // bank 1 at $5000
+    MemoryMapping.ExtendedRam[0x1000] = 0x10;          // bank 0 at $5000
+    MemoryMapping.ExtendedRam[0x4000 + 0x1000] = 0x11; // bank 1 at $5000
     const uint8_t sequence[] = {0x7F, 0x63, 0x67, 0xE7, 0x67, 0x7F, 0xFF, 0x63};
     for (uint8_t value : sequence) {
         PortB(value);
@@ -250,8 +250,8 @@ TEST_F(ExtendedBanks, SelfTestAboveTheWindowKeepsBanksApart) {
     }
     ResetXlBanking();
     EXPECT_EQ(Load(0x5000), 0x55);
-    EXPECT_EQ(ExtendedRam[0x1000], 0x10);
-    EXPECT_EQ(ExtendedRam[0x4000 + 0x1000], 0x11);
+    EXPECT_EQ(MemoryMapping.ExtendedRam[0x1000], 0x10);
+    EXPECT_EQ(MemoryMapping.ExtendedRam[0x4000 + 0x1000], 0x11);
 }
 
 TEST_F(ExtendedBanks, ResetPutsMainRamBackAndSavesTheBank) {
@@ -259,10 +259,10 @@ TEST_F(ExtendedBanks, ResetPutsMainRamBackAndSavesTheBank) {
     Store(0x4000, 0x66);
     ResetXlBanking();
     EXPECT_EQ(Load(0x4000), 0x44);
-    EXPECT_EQ(ExtendedRam[2 * 0x4000], 0x66);
-    EXPECT_EQ(BankWindowState, 1);
-    EXPECT_EQ(SelectedBank, NoBankSelected);
-    EXPECT_EQ(AnticViewDiffers, 0);
+    EXPECT_EQ(MemoryMapping.ExtendedRam[2 * 0x4000], 0x66);
+    EXPECT_EQ(MemoryMapping.BankWindowState, 1);
+    EXPECT_EQ(MemoryMapping.SelectedBank, NoBankSelected);
+    EXPECT_EQ(MemoryMapping.AnticViewDiffers, 0);
 }
 
 } // namespace

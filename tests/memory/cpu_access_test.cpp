@@ -9,7 +9,7 @@ namespace {
 
 TEST(CpuAccess, ProgramSwitchesTheXlOsAndUsesTheRamUnderIt) {
     PowerUpTestMachine(DeviceModel::Atari800XL);
-    XlOsRom[0x2000] = 0xC3; // the OS byte at $E000
+    MemoryMapping.XlOsRom[0x2000] = 0xC3; // the OS byte at $E000
     Ram.MainMemory[0xE000] = 0xC3;
     LoadBytes(0x2000, {
                           0xA9, 0xFE, 0x8D, 0x01, 0xD3, // LDA #$FE  STA PORTB   (OS out)
@@ -25,8 +25,8 @@ TEST(CpuAccess, ProgramSwitchesTheXlOsAndUsesTheRamUnderIt) {
     EXPECT_EQ(Peek(0x80), 0x5A);
     EXPECT_EQ(Peek(0x81), 0xC3);
     EXPECT_EQ(Peek(0x82), 0xFF);
-    EXPECT_EQ(ColBk, 0x10);
-    EXPECT_EQ(OsRamSave[0x2000], 0x5A); // kept under the ROM
+    EXPECT_EQ(ChipRegisters.ColBk, 0x10);
+    EXPECT_EQ(MemoryMapping.OsRamSave[0x2000], 0x5A); // kept under the ROM
 }
 
 TEST(CpuAccess, Program5200ReachesGtiaAndPokeyAtTheirPages) {
@@ -40,8 +40,8 @@ TEST(CpuAccess, Program5200ReachesGtiaAndPokeyAtTheirPages) {
                       });
     Ram.MainMemory[0x81] = 0x99;
     ASSERT_TRUE(RunUntilPc(0x2014, 100000));
-    EXPECT_EQ(ColBk, 0x46);
-    EXPECT_EQ(Audf[0], 0x28);
+    EXPECT_EQ(ChipRegisters.ColBk, 0x46);
+    EXPECT_EQ(ChipRegisters.Audf[0], 0x28);
     EXPECT_EQ(Peek(0x80), 0x0F);
     EXPECT_EQ(Peek(0x81), 0x00);
 }

@@ -53,14 +53,14 @@ Marks Take(uint16_t address) {
     std::memset(&m, 0, sizeof m);
     std::memcpy(m.Window, Ram.MainMemory + 0xD000, sizeof m.Window);
     m.AtAddress = Ram.MainMemory[address];
-    Copy(m.Colpf, ColPf);
-    m.Colbk = ColBk;
-    Copy(m.Audf, Audf);
-    Copy(m.Audc, Audc);
-    m.Audctl = Audctl;
-    m.Ddra = DDRA;
-    m.Ddrb = DDRB;
-    m.Consol = ConsolWritten;
+    Copy(m.Colpf, ChipRegisters.ColPf);
+    m.Colbk = ChipRegisters.ColBk;
+    Copy(m.Audf, ChipRegisters.Audf);
+    Copy(m.Audc, ChipRegisters.Audc);
+    m.Audctl = ChipRegisters.Audctl;
+    m.Ddra = ChipRegisters.DDRA;
+    m.Ddrb = ChipRegisters.DDRB;
+    m.Consol = ChipRegisters.ConsolWritten;
     Copy(m.Volume, VoiceTargetVolume);
     Copy(m.Distortion, VoiceTargetDistortion);
     Copy(m.Rate, VoiceRate);
@@ -87,14 +87,14 @@ Marks Take(uint16_t address) {
     m.IrqMask = Interrupts.IrqEnableMask;
     m.SerialReady = Sio.SerialInputReady;
     m.CommandLine = Sio.CommandLineBit;
-    m.PortB = PortBLatch;
-    m.OsOut = OsRomSwitchedOut;
-    m.SelfTest = SelfTestMapped;
-    m.Basic = BasicMapped;
-    m.BankWindow = BankWindowState;
-    m.Bank = SelectedBank;
-    m.AnticBank = AnticBankBit;
-    m.AnticDiffers = AnticViewDiffers;
+    m.PortB = MemoryMapping.PortBLatch;
+    m.OsOut = MemoryMapping.OsRomSwitchedOut;
+    m.SelfTest = MemoryMapping.SelfTestMapped;
+    m.Basic = MemoryMapping.BasicMapped;
+    m.BankWindow = MemoryMapping.BankWindowState;
+    m.Bank = MemoryMapping.SelectedBank;
+    m.AnticBank = MemoryMapping.AnticBankBit;
+    m.AnticDiffers = MemoryMapping.AnticViewDiffers;
     m.BankBuffer = SelectedBankBuffer;
     m.RomStart = AddressMap.RomBase;
     return m;
@@ -103,14 +103,14 @@ Marks Take(uint16_t address) {
 void Put(const Marks &m, uint16_t address) {
     Ram.MainMemory[address] = m.AtAddress;
     std::memcpy(Ram.MainMemory + 0xD000, m.Window, sizeof m.Window);
-    Copy(ColPf, m.Colpf);
-    ColBk = m.Colbk;
-    Copy(Audf, m.Audf);
-    Copy(Audc, m.Audc);
-    Audctl = m.Audctl;
-    DDRA = m.Ddra;
-    DDRB = m.Ddrb;
-    ConsolWritten = m.Consol;
+    Copy(ChipRegisters.ColPf, m.Colpf);
+    ChipRegisters.ColBk = m.Colbk;
+    Copy(ChipRegisters.Audf, m.Audf);
+    Copy(ChipRegisters.Audc, m.Audc);
+    ChipRegisters.Audctl = m.Audctl;
+    ChipRegisters.DDRA = m.Ddra;
+    ChipRegisters.DDRB = m.Ddrb;
+    ChipRegisters.ConsolWritten = m.Consol;
     Copy(VoiceTargetVolume, m.Volume);
     Copy(VoiceTargetDistortion, m.Distortion);
     Copy(VoiceRate, m.Rate);
@@ -137,14 +137,14 @@ void Put(const Marks &m, uint16_t address) {
     Interrupts.IrqEnableMask = m.IrqMask;
     Sio.SerialInputReady = m.SerialReady;
     Sio.CommandLineBit = m.CommandLine;
-    PortBLatch = m.PortB;
-    OsRomSwitchedOut = m.OsOut;
-    SelfTestMapped = m.SelfTest;
-    BasicMapped = m.Basic;
-    BankWindowState = m.BankWindow;
-    SelectedBank = m.Bank;
-    AnticBankBit = m.AnticBank;
-    AnticViewDiffers = m.AnticDiffers;
+    MemoryMapping.PortBLatch = m.PortB;
+    MemoryMapping.OsRomSwitchedOut = m.OsOut;
+    MemoryMapping.SelfTestMapped = m.SelfTest;
+    MemoryMapping.BasicMapped = m.Basic;
+    MemoryMapping.BankWindowState = m.BankWindow;
+    MemoryMapping.SelectedBank = m.Bank;
+    MemoryMapping.AnticBankBit = m.AnticBank;
+    MemoryMapping.AnticViewDiffers = m.AnticDiffers;
     SelectedBankBuffer = m.BankBuffer;
     AddressMap.RomBase = m.RomStart;
 }
@@ -186,19 +186,21 @@ TEST_F(DecodeTables, ReadsAnswerAsThePlainDecodingOnEveryAddress) {
                 auto address = static_cast<uint16_t>(a);
                 // RANDOM draws from the host generator: in the window, where the CPU reads through here,
                 // both must draw as often, and the same. (Seeding is slow; outside, the values tell.)
-                bool window = address >= HardwareReadLow && address <= HardwareReadHigh;
+                bool window = address >= AddressMap.HardwareReadLow && address <= AddressMap.HardwareReadHigh;
                 if (window) SeedRandomRegister(a);
-                RegisterReadFlag = 0;
+                ChipRegisters.RegisterReadFlag = 0;
                 uint8_t plain = PlainHardwareRead(address);
                 int plainNext = window ? NextRandomByte() : 0;
-                uint8_t plainLast = LastRegisterRead, plainFlag = RegisterReadFlag;
+                uint8_t plainLast = ChipRegisters.LastRegisterRead,
+                        plainFlag = ChipRegisters.RegisterReadFlag;
                 if (window) SeedRandomRegister(a);
-                RegisterReadFlag = 0;
+                ChipRegisters.RegisterReadFlag = 0;
                 uint8_t fast = HardwareRead(address);
                 int fastNext = window ? NextRandomByte() : 0;
                 if (fast != plain) Report(model, address, "value");
                 if (fastNext != plainNext) Report(model, address, "host generator");
-                if (LastRegisterRead != plainLast || RegisterReadFlag != plainFlag)
+                if (ChipRegisters.LastRegisterRead != plainLast ||
+                    ChipRegisters.RegisterReadFlag != plainFlag)
                     Report(model, address, "trace");
             }
         }
@@ -215,7 +217,7 @@ TEST_F(DecodeTables, StoresLeaveWhatThePlainDecodingLeavesOnEveryAddress) {
             for (uint32_t a = 0; a < 0x10000; a++)
                 Ram.MainMemory[a] = Pattern(a, 0);
             MarkState();
-            OsRomSwitchedOut = pass.osRomOut;
+            MemoryMapping.OsRomSwitchedOut = pass.osRomOut;
             for (uint32_t a = 0; a < 0x10000; a++) {
                 auto address = static_cast<uint16_t>(a);
                 const Marks before = Take(address);

@@ -61,12 +61,12 @@ class MemoryTest : public ::testing::Test {
         } else {
             AddressMap.RomBase = 0xC000;
             for (int i = 0; i < 0x4000; i++)
-                XlOsRom[i] = OsPattern(static_cast<uint16_t>(0xC000 + i));
-            std::memcpy(Ram.MainMemory + 0xC000, XlOsRom, 0x1000);
-            std::memcpy(Ram.MainMemory + 0xD800, XlOsRom + 0x1800, 0x2800);
-            std::memcpy(SelfTestRom, XlOsRom + 0x1000, 0x800);
+                MemoryMapping.XlOsRom[i] = OsPattern(static_cast<uint16_t>(0xC000 + i));
+            std::memcpy(Ram.MainMemory + 0xC000, MemoryMapping.XlOsRom, 0x1000);
+            std::memcpy(Ram.MainMemory + 0xD800, MemoryMapping.XlOsRom + 0x1800, 0x2800);
+            std::memcpy(MemoryMapping.SelfTestRom, MemoryMapping.XlOsRom + 0x1000, 0x800);
             for (int i = 0; i < 0x2000; i++)
-                BasicRom[i] = static_cast<uint8_t>(0xB0 ^ i);
+                MemoryMapping.BasicRom[i] = static_cast<uint8_t>(0xB0 ^ i);
         }
         PowerUpBanking();
         ResetXlBanking();
@@ -81,7 +81,8 @@ class MemoryTest : public ::testing::Test {
     }
     // A CPU data read: the register window through the read handler.
     static uint8_t Load(uint16_t address) {
-        if (address >= HardwareReadLow && address <= HardwareReadHigh) return HardwareRead(address);
+        if (address >= AddressMap.HardwareReadLow && address <= AddressMap.HardwareReadHigh)
+            return HardwareRead(address);
         return Ram.MainMemory[address];
     }
 };

@@ -69,8 +69,8 @@ TEST_F(MemoryMap, PiaAddressesWithLowBitsOneDoNotSwitchBanks) {
     Store(0xD301, 0xFF);
     for (uint16_t address : {0xD305, 0xD3FD}) {
         Store(address, 0xFE);
-        EXPECT_EQ(PortBLatch, 0xFF);
-        EXPECT_EQ(OsRomSwitchedOut, 0);
+        EXPECT_EQ(MemoryMapping.PortBLatch, 0xFF);
+        EXPECT_EQ(MemoryMapping.OsRomSwitchedOut, 0);
     }
 }
 
@@ -80,9 +80,9 @@ TEST_F(MemoryMap, MirroredAddressesReachTheirRegisters) {
     Store(0xD2F0, 0x64); // AUDF1
     Store(0xD4F2, 0x34); // DLISTL
     Store(0xD4F3, 0x12); // DLISTH
-    EXPECT_EQ(ColBk, 0x46);
+    EXPECT_EQ(ChipRegisters.ColBk, 0x46);
     EXPECT_EQ(HposPlayer[0], 0x80);
-    EXPECT_EQ(Audf[0], 0x64);
+    EXPECT_EQ(ChipRegisters.Audf[0], 0x64);
     EXPECT_EQ(AnticState.DisplayListCounter, 0x1234);
     EXPECT_EQ(Load(0xD0F4), 0x0E); // PAL, NTSC computer
     Store(0xD4FE, 0xC0);
@@ -91,36 +91,36 @@ TEST_F(MemoryMap, MirroredAddressesReachTheirRegisters) {
 }
 
 TEST_F(MemoryMap, ReadWindowFollowsTheModel) {
-    EXPECT_EQ(HardwareReadLow, 0xD000);
-    EXPECT_EQ(HardwareReadHigh, 0xD7FF);
+    EXPECT_EQ(AddressMap.HardwareReadLow, 0xD000);
+    EXPECT_EQ(AddressMap.HardwareReadHigh, 0xD7FF);
     PowerUp(DeviceModel::Atari5200);
-    EXPECT_EQ(HardwareReadLow, 0xC000);
-    EXPECT_EQ(HardwareReadHigh, 0xFFFF);
+    EXPECT_EQ(AddressMap.HardwareReadLow, 0xC000);
+    EXPECT_EQ(AddressMap.HardwareReadHigh, 0xFFFF);
 }
 
 // The 5200 reaches GTIA at $C0xx and POKEY at $E8xx, without mirroring.
 TEST_F(MemoryMap, Atari5200TranslatesGtiaAndPokey) {
     PowerUp(DeviceModel::Atari5200);
     Store(0xC01A, 0x94);
-    EXPECT_EQ(ColBk, 0x94);
+    EXPECT_EQ(ChipRegisters.ColBk, 0x94);
     EXPECT_EQ(Ram.MainMemory[0xD01A], 0);
     Store(0xD01A, 0x22); // the computers' GTIA page does nothing here
-    EXPECT_EQ(ColBk, 0x94);
+    EXPECT_EQ(ChipRegisters.ColBk, 0x94);
     EXPECT_EQ(Ram.MainMemory[0xD01A], 0);
     Store(0xC03A, 0x33); // no mirror of COLBK: a plain byte at the translated address
-    EXPECT_EQ(ColBk, 0x94);
+    EXPECT_EQ(ChipRegisters.ColBk, 0x94);
     EXPECT_EQ(Ram.MainMemory[0xD03A], 0x33);
     Store(0xE800, 0x40);
-    EXPECT_EQ(Audf[0], 0x40);
+    EXPECT_EQ(ChipRegisters.Audf[0], 0x40);
     Store(0xD200, 0x41);
-    EXPECT_EQ(Audf[0], 0x40);
+    EXPECT_EQ(ChipRegisters.Audf[0], 0x40);
     Store(0xE810, 0x55);
     EXPECT_EQ(Ram.MainMemory[0xD210], 0x55);
     Store(0xD401, 0x02); // ANTIC stays where it is
     EXPECT_EQ(Ram.MainMemory[0xD401], 0x02);
     Store(0xD300, 0x77); // PIA writes are ignored
     EXPECT_EQ(Ram.MainMemory[0xD300], 0);
-    EXPECT_EQ(DDRA, 0);
+    EXPECT_EQ(ChipRegisters.DDRA, 0);
 }
 
 TEST_F(MemoryMap, Atari5200Reads) {
@@ -152,17 +152,17 @@ TEST_F(MemoryMap, Atari5200RandomComesThroughPokeyPage) {
 }
 
 TEST_F(MemoryMap, EveryReadIsRememberedForTheTrace) {
-    RegisterReadFlag = 0;
+    ChipRegisters.RegisterReadFlag = 0;
     Ram.MainMemory[0xD600] = 0x4D;
     EXPECT_EQ(HardwareRead(0xD600), 0x4D);
-    EXPECT_EQ(LastRegisterRead, 0x4D);
-    EXPECT_EQ(RegisterReadFlag, 1);
+    EXPECT_EQ(ChipRegisters.LastRegisterRead, 0x4D);
+    EXPECT_EQ(ChipRegisters.RegisterReadFlag, 1);
     PowerUp(DeviceModel::Atari5200);
-    RegisterReadFlag = 0;
-    LastRegisterRead = 0x77;
+    ChipRegisters.RegisterReadFlag = 0;
+    ChipRegisters.LastRegisterRead = 0x77;
     EXPECT_EQ(HardwareRead(0xD20A), 0);
-    EXPECT_EQ(LastRegisterRead, 0);
-    EXPECT_EQ(RegisterReadFlag, 1);
+    EXPECT_EQ(ChipRegisters.LastRegisterRead, 0);
+    EXPECT_EQ(ChipRegisters.RegisterReadFlag, 1);
 }
 
 } // namespace

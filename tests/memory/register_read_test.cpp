@@ -117,13 +117,13 @@ TEST_F(RegisterReads, SerialReadyLastsUntilSkres) {
 }
 
 TEST_F(RegisterReads, PortaReturnsDirectionOrMixesOutputsWithSticks) {
-    DDRA = 0x3C;
+    ChipRegisters.DDRA = 0x3C;
     Ram.MainMemory[0xD302] = 0x30;
     EXPECT_EQ(Load(0xD300), 0x3C);
     Ram.MainMemory[0xD302] = 0x34;
-    DDRA = 0;
+    ChipRegisters.DDRA = 0;
     EXPECT_EQ(Load(0xD300), 0xFF); // nothing pressed
-    DDRA = 0xF0;
+    ChipRegisters.DDRA = 0xF0;
     Ram.MainMemory[0xD300] = 0xA5;
     EXPECT_EQ(Load(0xD300), 0xAF); // outputs read back what was written
 }
@@ -131,7 +131,7 @@ TEST_F(RegisterReads, PortaReturnsDirectionOrMixesOutputsWithSticks) {
 TEST_F(RegisterReads, PortaDirectionReadIsTraced) {
     Tracing = 1;
     TracePia = 1;
-    DDRA = 0x3C;
+    ChipRegisters.DDRA = 0x3C;
     Ram.MainMemory[0xD302] = 0x30;
     Load(0xD300);
     Ram.MainMemory[0xD302] = 0x34;

@@ -18,10 +18,18 @@ TEST_F(RegisterWrites, GtiaRegistersSetTheirState) {
         uint8_t *state;
         uint8_t bits; // the colour registers keep no luminance bit 0
     } cases[] = {
-        {0xD000, &HposPlayer[0], 0xFF},  {0xD003, &HposPlayer[3], 0xFF}, {0xD004, &HposMissile[0], 0xFF},
-        {0xD007, &HposMissile[3], 0xFF}, {0xD00D, &GrafPlayer[0], 0xFF}, {0xD010, &GrafPlayer[3], 0xFF},
-        {0xD011, &GrafMissile, 0xFF},    {0xD012, &ColPm[0], 0xFE},      {0xD015, &ColPm[3], 0xFE},
-        {0xD016, &ColPf[0], 0xFE},       {0xD019, &ColPf[3], 0xFE},      {0xD01A, &ColBk, 0xFE},
+        {0xD000, &HposPlayer[0], 0xFF},
+        {0xD003, &HposPlayer[3], 0xFF},
+        {0xD004, &HposMissile[0], 0xFF},
+        {0xD007, &HposMissile[3], 0xFF},
+        {0xD00D, &GrafPlayer[0], 0xFF},
+        {0xD010, &GrafPlayer[3], 0xFF},
+        {0xD011, &GrafMissile, 0xFF},
+        {0xD012, &ColPm[0], 0xFE},
+        {0xD015, &ColPm[3], 0xFE},
+        {0xD016, &ChipRegisters.ColPf[0], 0xFE},
+        {0xD019, &ChipRegisters.ColPf[3], 0xFE},
+        {0xD01A, &ChipRegisters.ColBk, 0xFE},
     };
     uint8_t value = 0x11;
     for (const Case &c : cases) {
@@ -98,7 +106,7 @@ TEST_F(RegisterWrites, MidLineRegistersGoIntoTheLineLog) {
 
 // The output pulse rate each voice is tuned to (its waveform's rate over its samples per pulse).
 double PulseHz(int voice) {
-    return VoiceTargetRate[voice] / SamplesPerPulse(Audc[voice] >> 5);
+    return VoiceTargetRate[voice] / SamplesPerPulse(ChipRegisters.Audc[voice] >> 5);
 }
 
 // Each voice's clock and divider by AUDCTL: +1 on the 64 kHz and 15 kHz clocks, +4 for channels 1 and 3
@@ -134,14 +142,14 @@ TEST_F(RegisterWrites, AudctlChoosesEachVoicesClockAndDivider) {
                 << "AUDCTL " << std::hex << int(c.audctl) << " voice " << v;
         }
     }
-    EXPECT_EQ(Audctl, 0x86);
+    EXPECT_EQ(ChipRegisters.Audctl, 0x86);
     EXPECT_EQ(Ram.MainMemory[0xD208], 0);
 }
 
 TEST_F(RegisterWrites, AudfWriteUsesTheAudctlInForce) {
     Store(0xD208, 0x01);
     Store(0xD202, 100);
-    EXPECT_EQ(Audf[1], 100);
+    EXPECT_EQ(ChipRegisters.Audf[1], 100);
     EXPECT_DOUBLE_EQ(PulseHz(1), 1789773.0 / 114 / 101);
     EXPECT_EQ(Ram.MainMemory[0xD202], 0);
     // Joined, the low byte retunes the high voice.
@@ -170,7 +178,7 @@ TEST_F(RegisterWrites, AudcGivesVolumeAndDistortion) {
     };
     for (const Case &c : cases) {
         Store(c.address, c.value);
-        EXPECT_EQ(Audc[c.voice], c.value);
+        EXPECT_EQ(ChipRegisters.Audc[c.voice], c.value);
         EXPECT_EQ(VoiceTargetVolume[c.voice], c.volume) << std::hex << int(c.value);
         EXPECT_EQ(VoiceTargetDistortion[c.voice], c.distortion) << std::hex << int(c.value);
         EXPECT_EQ(Ram.MainMemory[c.address], 0);
@@ -225,11 +233,11 @@ void ExpectDirectionThenOutput(void (*store)(uint16_t, uint8_t), uint16_t port, 
 }
 
 TEST_F(RegisterWrites, PortaGoesToDirectionOrOutputByPactl) {
-    ExpectDirectionThenOutput(Store, 0xD300, DDRA, 0xF0, 0, 0x5A);
+    ExpectDirectionThenOutput(Store, 0xD300, ChipRegisters.DDRA, 0xF0, 0, 0x5A);
 }
 
 TEST_F(RegisterWrites, PortbOnTheComputerWithoutBanking) {
-    ExpectDirectionThenOutput(Store, 0xD301, DDRB, 0xC3, 0xC3, 0x11);
+    ExpectDirectionThenOutput(Store, 0xD301, ChipRegisters.DDRB, 0xC3, 0xC3, 0x11);
 }
 
 TEST_F(RegisterWrites, PiaTraceLines) {
@@ -363,7 +371,7 @@ TEST_F(ConsoleSpeakerTest, ClicksAtMostEvery100Ms) {
     Now = 5100;
     Store(0xD01F, 0x00);
     EXPECT_EQ(ConsoleClickDeadline, 5200u);
-    EXPECT_EQ(ConsolWritten, 0x00);
+    EXPECT_EQ(ChipRegisters.ConsolWritten, 0x00);
     EXPECT_EQ(Ram.MainMemory[0xD01F], 0);
 }
 
@@ -371,12 +379,12 @@ TEST_F(ConsoleSpeakerTest, SpeakerBitSetOrThe5200NeverClicks) {
     Now = 5000;
     Store(0xD01F, 0x08);
     EXPECT_EQ(ConsoleClickDeadline, 0u);
-    EXPECT_EQ(ConsolWritten, 0x08);
+    EXPECT_EQ(ChipRegisters.ConsolWritten, 0x08);
     PowerUp(DeviceModel::Atari5200);
     Store(0xC01F, 0x00);
     EXPECT_EQ(ConsoleClickDeadline, 0u);
     Store(0xC01F, 0x04);
-    EXPECT_EQ(ConsolWritten, 0x04); // remembered for the 5200 paddles
+    EXPECT_EQ(ChipRegisters.ConsolWritten, 0x04); // remembered for the 5200 paddles
 }
 
 } // namespace

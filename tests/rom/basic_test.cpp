@@ -238,9 +238,9 @@ TEST(Basic, LinesAreReplacedAndDeleted) {
 
 TEST(Basic, SoundWritesThePokeyVoice) {
     TypeInBasic("SOUND 1,100,10,8\n");
-    EXPECT_EQ(Audf[1], 100);
-    EXPECT_EQ(Audc[1], 0xA8);
-    EXPECT_EQ(Audctl, 0);
+    EXPECT_EQ(ChipRegisters.Audf[1], 100);
+    EXPECT_EQ(ChipRegisters.Audc[1], 0xA8);
+    EXPECT_EQ(ChipRegisters.Audctl, 0);
 }
 
 TEST(Basic, GraphicsReadBackWithLocate) {

@@ -402,8 +402,8 @@ TEST_F(FileDevicesTest, TheXlOsHasTheDevicesToo) {
     // With the OS ROM switched out, the same bytes in the RAM under it are no device.
     const uint16_t stub = static_cast<uint16_t>(PeekWord(0xE430) + 1); // P:'s OPEN
     EXPECT_TRUE(DeviceStubAt(stub));
-    HardwareWrite(0xD301, static_cast<uint8_t>(PortBLatch & 0xFE));
-    ASSERT_EQ(OsRomSwitchedOut, 1);
+    HardwareWrite(0xD301, static_cast<uint8_t>(MemoryMapping.PortBLatch & 0xFE));
+    ASSERT_EQ(MemoryMapping.OsRomSwitchedOut, 1);
     LoadBytes(stub, {0x02, 0xD0, 0x60});
     EXPECT_FALSE(DeviceStubAt(stub));
 }

@@ -132,9 +132,9 @@ TEST_F(RomsTest, InstallCopiesTheModelsOs) {
     AddressMap.Model = DeviceModel::Atari800XL;
     ShowLoadResult(InstallOsRom());
     EXPECT_EQ(std::memcmp(Ram.MainMemory + 0xC000, PatternBytes(16384, 2).data(), 16384), 0);
-    EXPECT_EQ(std::memcmp(XlOsRom, PatternBytes(16384, 2).data(), 16384), 0);
-    EXPECT_EQ(std::memcmp(SelfTestRom, PatternBytes(16384, 2).data() + 0x1000, 2048), 0);
-    EXPECT_EQ(std::memcmp(BasicRom, PatternBytes(8192, 3).data(), 8192), 0);
+    EXPECT_EQ(std::memcmp(MemoryMapping.XlOsRom, PatternBytes(16384, 2).data(), 16384), 0);
+    EXPECT_EQ(std::memcmp(MemoryMapping.SelfTestRom, PatternBytes(16384, 2).data() + 0x1000, 2048), 0);
+    EXPECT_EQ(std::memcmp(MemoryMapping.BasicRom, PatternBytes(8192, 3).data(), 8192), 0);
     EXPECT_TRUE(Checked(Id800XL));
     EXPECT_TRUE(Enabled(IdInsertSuperRom));
     EXPECT_TRUE(Enabled(IdRunProgram));

@@ -106,7 +106,7 @@ TEST_F(TraceRunTest, CpuLinesOfAProgram) {
             EXPECT_GT(stamps[i].second, stamps[i - 1].second);
         }
     }
-    EXPECT_EQ(ColBk, random & 0xFE) << "the store happened after the line";
+    EXPECT_EQ(ChipRegisters.ColBk, random & 0xFE) << "the store happened after the line";
 }
 
 TEST_F(TraceRunTest, DisplayLinesOfAMode2Line) {

@@ -93,7 +93,7 @@ TEST_F(AnticTest, PreparationPassLeavesTheDisplayListAsItWas) {
 
 TEST_F(AnticTest, JvbBlanksTheRestOfThePictureAndStopsTheDisplayList) {
     DmactlPending = DmaOn | Normal | Players;
-    ColBk = 0x36;
+    ChipRegisters.ColBk = 0x36;
     std::memset(Video.FrameBuffer, 0xAA, sizeof Video.FrameBuffer);
     // 92 blank scanlines (8-99), then the JVB on scanline 100.
     SetDisplayList(
@@ -130,9 +130,9 @@ TEST_F(AnticTest, JvbFillCoversExactlyItsRowToTheLastProcessedRow) {
         list.insert(list.end(), {0x41, 0x00, 0x06});
         for (size_t i = 0; i < list.size(); i++)
             Ram.MainMemory[DisplayList + i] = list[i];
-        ColBk = 0x36;
+        ChipRegisters.ColBk = 0x36;
         StartAt(jvbLine);
-        ColBk = 0x58;
+        ChipRegisters.ColBk = 0x58;
         RunLine(jvbLine);
         ASSERT_EQ(AnticState.WaitForVblank, 1);
         for (int row = 0; row < FrameHeight; row++) {
@@ -287,7 +287,7 @@ TEST_F(AnticTest, ZeroWidthStillWalksTheDisplayListButShowsOnlyBackground) {
     DmactlPending = DmaOn | Normal;
     LatchDmactl();
     DmactlPending = DmaOn;
-    ColBk = 0x46;
+    ChipRegisters.ColBk = 0x46;
     std::memset(Video.FrameBuffer, 0xAA, sizeof Video.FrameBuffer);
     SetDisplayList({0x42, 0x00, 0x20, 0x02, 0x41, 0x00, 0x06});
     Poke(0x2000, {0xFF, 0xFF, 0xFF, 0xFF});
@@ -303,7 +303,7 @@ TEST_F(AnticTest, ZeroWidthStillWalksTheDisplayListButShowsOnlyBackground) {
 
 TEST_F(AnticTest, DisplayListDmaOffFillsRowsAndRaisesNoDli) {
     DmactlPending = Normal | Missiles;
-    ColBk = 0x94;
+    ChipRegisters.ColBk = 0x94;
     SetDisplayList({0xF0});
     RunFrame();
     for (int s = 8; s <= 247; s++) {
@@ -316,7 +316,7 @@ TEST_F(AnticTest, DisplayListDmaOffFillsRowsAndRaisesNoDli) {
 
 TEST_F(AnticTest, BlankColourIsZeroUnderGtiaModes) {
     DmactlPending = DmaOn | Normal;
-    ColBk = 0x46;
+    ChipRegisters.ColBk = 0x46;
     SetGtiaMode(0x40);
     SetDisplayList({0x70});
     std::memset(Video.FrameBuffer, 0xAA, sizeof Video.FrameBuffer);
@@ -344,7 +344,7 @@ TEST_F(AnticTest, BlankRowsFillTheRowAndClearTheCodesOnEachPath) {
             const bool avx2AtStart = PlayfieldAvx2;
             PlayfieldAvx2 = avx2;
             DmactlPending = c.dmactl;
-            ColBk = 0x46;
+            ChipRegisters.ColBk = 0x46;
             SetGtiaMode(c.prior);
             SetDisplayList({0x70});
             StartAt(20);
@@ -362,9 +362,9 @@ TEST_F(AnticTest, BlankRowsFillTheRowAndClearTheCodesOnEachPath) {
 
 TEST_F(AnticTest, The130XeAnticViewReadsTheSelectedBank) {
     AddressMap.Model = DeviceModel::Atari130XE;
-    AnticViewDiffers = 1;
-    AnticBankBit = 0;
-    SelectedBankBuffer = ExtendedRam + 2 * 16384;
+    MemoryMapping.AnticViewDiffers = 1;
+    MemoryMapping.AnticBankBit = 0;
+    SelectedBankBuffer = MemoryMapping.ExtendedRam + 2 * 16384;
     DmactlPending = DmaOn | Normal;
     AnticState.DisplayListCounter = 0x4000;
     Ram.MainMemory[0x4000] = 0x70; // what the CPU sees
@@ -378,12 +378,12 @@ TEST_F(AnticTest, The130XeAnticViewReadsTheSelectedBank) {
     // With bit 5 set ANTIC sees main RAM that the CPU has banked out.
     SetUp();
     AddressMap.Model = DeviceModel::Atari130XE;
-    AnticViewDiffers = 1;
-    AnticBankBit = 1;
+    MemoryMapping.AnticViewDiffers = 1;
+    MemoryMapping.AnticBankBit = 1;
     DmactlPending = DmaOn | Normal;
     AnticState.DisplayListCounter = 0x4000;
     Ram.MainMemory[0x4000] = 0x42;
-    MainBankSave[0] = 0x30;
+    MemoryMapping.MainBankSave[0] = 0x30;
     RunLine(8);
     EXPECT_EQ(AnticState.InternalMode, 0);
     EXPECT_EQ(AnticState.LinesLeft, 3);
@@ -587,15 +587,15 @@ TEST_F(AnticTest, RandomDisplaysDrawOnlyTheProcessedRows) {
         for (auto &b : Ram.MainMemory)
             b = byte();
         for (int i = 0; i < 16384; i++)
-            ExtendedRam[i] = byte();
-        AnticViewDiffers = byte() & 1;
-        AnticBankBit = byte() & 1;
+            MemoryMapping.ExtendedRam[i] = byte();
+        MemoryMapping.AnticViewDiffers = byte() & 1;
+        MemoryMapping.AnticBankBit = byte() & 1;
         AnticState.DisplayListCounter = uint16_t(byte() << 8 | byte());
         DmactlPending = byte() | 0x20;
         SetHscrol(byte());
         Vscrol = byte();
         SetGtiaMode(byte());
-        ColBk = byte();
+        ChipRegisters.ColBk = byte();
         for (int r = 0; r < RegisterLogCount; r++) {
             Log(static_cast<RegisterLogIndex>(r), byte());
             Log(static_cast<RegisterLogIndex>(r), byte(), byte() % 114);

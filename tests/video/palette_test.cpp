@@ -100,7 +100,7 @@ TEST_F(PaletteTest, ScreenPictureShowsScanlines8To247Doubled) {
 TEST_F(PaletteTest, RulerPaintsItsLineInTheColourTheHostGives) {
     SetDisplayList({0x70});
     DmactlPending = 0x22;
-    ColBk = 0x46;
+    ChipRegisters.ColBk = 0x46;
     ScanlineRuler = 1;
     RulerLine = 8;
     RulerColour = 0x34;

@@ -70,7 +70,7 @@ void ModelRow(uint8_t *row, const uint8_t *codes, uint8_t *collisions) {
         const int two = (LineRegisterLog[LogGrafm][cycle] >> (2 * n)) & 3;
         if (HposMissile[n] > 216 || two == 0) continue;
         const int x = 2 * HposMissile[n] - 80, width = WidthOf(SizeMissile[n]);
-        const uint8_t colour = fifth ? ColPf[3] : ColPm[n];
+        const uint8_t colour = fifth ? ChipRegisters.ColPf[3] : ColPm[n];
         const int value = fifth ? CodePriority[8] : PriorityValues[n];
         uint8_t a = collisions[MissilePlayfield + n], b = collisions[MissilePlayer + n];
         for (int i = 0; i < 2; i++) {
@@ -121,7 +121,7 @@ class PlayersAgainstModel : public ::testing::Test {
         PlayerDma = MissileDma = SingleLineResolution = 0;
         Gractl = 0; // the graphics bytes stay as set here
         std::memset(LineRegisterLog, 0, sizeof LineRegisterLog);
-        std::memset(ColPf, 0, sizeof ColPf);
+        std::memset(ChipRegisters.ColPf, 0, sizeof ChipRegisters.ColPf);
     }
 
     int Below(int n) { return int(Random() % unsigned(n)); }
@@ -161,7 +161,7 @@ class PlayersAgainstModel : public ::testing::Test {
             ColPm[n] = Byte();
             DisablePlayer[n] = OneIn(8);
         }
-        ColPf[3] = Byte();
+        ChipRegisters.ColPf[3] = Byte();
         DisableMissiles = OneIn(8);
         DisableMultiColour = OneIn(4);
         CheatMode = OneIn(8);
@@ -190,7 +190,7 @@ class PlayersAgainstModel : public ::testing::Test {
         case 2: SizePlayer[n] = uint8_t(Below(4)); break;
         case 3: SizeMissile[n] = uint8_t(Below(4)); break;
         case 4: ColPm[n] = Byte(); break;
-        case 5: ColPf[3] = Byte(); break;
+        case 5: ChipRegisters.ColPf[3] = Byte(); break;
         case 6: BuildPriorityTables(Byte()); break;
         case 7: DisablePlayer[n] = !DisablePlayer[n]; break;
         case 8: DisableMultiColour = !DisableMultiColour; break;

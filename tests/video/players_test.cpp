@@ -31,7 +31,7 @@ class Players : public ::testing::Test {
         PlayerDma = MissileDma = SingleLineResolution = 0;
         std::memset(LineRegisterLog, 0, sizeof LineRegisterLog);
         std::memset(Ram.MainMemory, 0, sizeof Ram.MainMemory);
-        std::memset(ColPf, 0, sizeof ColPf);
+        std::memset(ChipRegisters.ColPf, 0, sizeof ChipRegisters.ColPf);
         std::memset(Row, Background, sizeof Row);
         std::memset(Codes, 0, sizeof Codes);
         BuildPriorityTables(0);
@@ -318,7 +318,7 @@ TEST_F(Players, GtiaModesOrTheColoursIn) {
 
 TEST_F(Players, FifthPlayerMissilesTakePlayfieldThreeColour) {
     BuildPriorityTables(0x11);
-    ColPf[3] = 0x3A;
+    ChipRegisters.ColPf[3] = 0x3A;
     Playfield(0, 352, Pf0);
     for (int p = 130; p < 132; p++)
         Codes[p] = HiRes;
@@ -387,7 +387,7 @@ TEST_F(Players, DmaFetchSingleLineReadsWhereAnticLooks) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);
         SetUp();
-        std::memset(MainBankSave, 0, sizeof MainBankSave);
+        std::memset(MemoryMapping.MainBankSave, 0, sizeof MemoryMapping.MainBankSave);
         Pmbase = c.Pmbase;
         Gractl = 0x02;
         PlayerDma = 1;
@@ -395,12 +395,12 @@ TEST_F(Players, DmaFetchSingleLineReadsWhereAnticLooks) {
         for (int n = 0; n < 4; n++) {
             const uint16_t at = uint16_t(c.Player0 + n * 0x100);
             Ram.MainMemory[at] = uint8_t(0x11 * (n + 1));
-            if (c.AnticView) MainBankSave[at - 0x4000] = uint8_t(0x21 * (n + 1));
+            if (c.AnticView) MemoryMapping.MainBankSave[at - 0x4000] = uint8_t(0x21 * (n + 1));
         }
-        AnticViewDiffers = c.AnticView;
-        AnticBankBit = c.AnticView;
+        MemoryMapping.AnticViewDiffers = c.AnticView;
+        MemoryMapping.AnticBankBit = c.AnticView;
         Draw(c.Scanline);
-        AnticViewDiffers = AnticBankBit = 0;
+        MemoryMapping.AnticViewDiffers = MemoryMapping.AnticBankBit = 0;
         for (int n = 0; n < 4; n++)
             EXPECT_EQ(GrafPlayer[n], (c.AnticView ? 0x21 : 0x11) * (n + 1)) << "player " << n;
     }

@@ -48,7 +48,7 @@ class PlayfieldTest : public VideoTest {
     }
     // The shape byte shown by a hi-res character at pixel x (modes 2 and 3): lit pixels set the bits.
     uint8_t ShapeAt(int line, int x) {
-        uint8_t lit = (ColPf[2] & 0xF0) | (ColPf[1] & 0x0F), byte = 0;
+        uint8_t lit = (ChipRegisters.ColPf[2] & 0xF0) | (ChipRegisters.ColPf[1] & 0x0F), byte = 0;
         for (int b = 0; b < 8; b++)
             byte = uint8_t(byte << 1 | (Pixel(line, x + b) == lit));
         return byte;
@@ -349,9 +349,9 @@ TEST_F(PlayfieldTest, OtherModesIgnoreGtiaModeBits) {
 
 TEST_F(PlayfieldTest, CharacterShapesComeFromThe130XeAnticBank) {
     AddressMap.Model = DeviceModel::Atari130XE;
-    AnticViewDiffers = 1;
-    AnticBankBit = 0;
-    SelectedBankBuffer = ExtendedRam + 16384;
+    MemoryMapping.AnticViewDiffers = 1;
+    MemoryMapping.AnticBankBit = 0;
+    SelectedBankBuffer = MemoryMapping.ExtendedRam + 16384;
     SetChbase(0x40);
     Ram.MainMemory[0x4008] = 0x00;   // what the CPU sees
     SelectedBankBuffer[0x08] = 0xFF; // character 1, row 0, as ANTIC sees it
@@ -459,10 +459,12 @@ uint8_t BitmapByte(const ReferenceInput &in, int i) {
 
 ReferencePixel FourColour(int value, bool inverse) {
     switch (value) {
-    case 0: return {ColBk, 0};
-    case 1: return {ColPf[0], 1};
-    case 2: return {ColPf[1], 2};
-    default: return inverse ? ReferencePixel{ColPf[3], 8} : ReferencePixel{ColPf[2], 4};
+    case 0: return {ChipRegisters.ColBk, 0};
+    case 1: return {ChipRegisters.ColPf[0], 1};
+    case 2: return {ChipRegisters.ColPf[1], 2};
+    default:
+        return inverse ? ReferencePixel{ChipRegisters.ColPf[3], 8}
+                       : ReferencePixel{ChipRegisters.ColPf[2], 4};
     }
 }
 
@@ -492,8 +494,9 @@ ReferencePixel DrawnPixel(const ReferenceInput &in, int j) {
             if (chactl & 1) shape = 0;
             if (chactl & 2) shape = uint8_t(~shape);
         }
-        if (shape >> (7 - k) & 1) return {uint8_t((ColPf[2] & 0xF0) | (ColPf[1] & 0x0F)), 15};
-        return {ColPf[2], 4};
+        if (shape >> (7 - k) & 1)
+            return {uint8_t((ChipRegisters.ColPf[2] & 0xF0) | (ChipRegisters.ColPf[1] & 0x0F)), 15};
+        return {ChipRegisters.ColPf[2], 4};
     }
     if (mode <= 7) { // eight colour clocks per character
         int i = j / 16, k = j % 16, cycle = in.Sample + 4 * i;
@@ -504,7 +507,7 @@ ReferencePixel DrawnPixel(const ReferenceInput &in, int j) {
             AnticFetch(uint16_t((LogAt(LogChbase, cycle) & 0xFE) * 256 + (name & 0x3F) * 8 + row));
         int n = name >> 6;
         if (shape >> (7 - k / 2) & 1) return {LogAt(LogColpf0 + n, cycle), uint8_t(1 << n)};
-        return {ColBk, 0};
+        return {ChipRegisters.ColBk, 0};
     }
     int ppb = mode == 8 || mode == 9 ? 32 : mode == 10 || mode == 11 || mode == 12 ? 16 : 8;
     int i = j / ppb, k = j % ppb;
@@ -518,26 +521,29 @@ ReferencePixel DrawnPixel(const ReferenceInput &in, int j) {
     case 11:
     case 12: {
         bool set = byte >> (7 - k / (ppb / 8)) & 1;
-        uint8_t pf0 = mode == 12 ? LogAt(LogColpf0, in.Sample + 4 * i) : ColPf[0];
-        return set ? ReferencePixel{pf0, 1} : ReferencePixel{ColBk, 0};
+        uint8_t pf0 = mode == 12 ? LogAt(LogColpf0, in.Sample + 4 * i) : ChipRegisters.ColPf[0];
+        return set ? ReferencePixel{pf0, 1} : ReferencePixel{ChipRegisters.ColBk, 0};
     }
     case 15: {
         int pair = byte >> (6 - 2 * (k / 2)) & 3;
         bool second = k & 1;
-        if (pair == 0) return {ColPf[2], 4};
+        if (pair == 0) return {ChipRegisters.ColPf[2], 4};
         if (pair == 3) return {0x0F, 15};
-        if (pair == 1) return second ? ReferencePixel{ColPf[1], 15} : ReferencePixel{ColPf[2], 4};
-        return second ? ReferencePixel{ColPf[2], 4} : ReferencePixel{uint8_t((ColPf[1] & 0x0F) * 0x11), 15};
+        if (pair == 1)
+            return second ? ReferencePixel{ChipRegisters.ColPf[1], 15}
+                          : ReferencePixel{ChipRegisters.ColPf[2], 4};
+        return second ? ReferencePixel{ChipRegisters.ColPf[2], 4}
+                      : ReferencePixel{uint8_t((ChipRegisters.ColPf[1] & 0x0F) * 0x11), 15};
     }
     default: { // GTIA modes: two nibbles of two colour clocks each
         int nibble = k < 4 ? byte >> 4 : byte & 15;
-        if (mode == 16) return {uint8_t((ColBk & 0xF0) | nibble), 0};
-        if (mode == 18) return {uint8_t((ColBk & 0x0F) | nibble << 4), 0};
+        if (mode == 16) return {uint8_t((ChipRegisters.ColBk & 0xF0) | nibble), 0};
+        if (mode == 18) return {uint8_t((ChipRegisters.ColBk & 0x0F) | nibble << 4), 0};
         static constexpr uint8_t Codes[16] = {0, 0, 0, 0, 1, 2, 4, 8, 0, 0, 0, 0, 1, 2, 4, 8};
         uint8_t colour = nibble < 4    ? ColPm[nibble]
-                         : nibble < 8  ? ColPf[nibble - 4]
-                         : nibble < 12 ? ColBk
-                                       : ColPf[nibble - 12];
+                         : nibble < 8  ? ChipRegisters.ColPf[nibble - 4]
+                         : nibble < 12 ? ChipRegisters.ColBk
+                                       : ChipRegisters.ColPf[nibble - 12];
         return {colour, Codes[nibble]};
     }
     }
@@ -566,7 +572,7 @@ class PlayfieldReferenceTest : public PlayfieldTest {
         CurrentRow = Video.FrameBuffer + FrameWidth;
         DrawPlayfieldRow();
         for (int x = 0; x < FrameWidth; x++) {
-            ReferencePixel want{in.Mode >= 16 ? uint8_t(0) : ColBk, 0};
+            ReferencePixel want{in.Mode >= 16 ? uint8_t(0) : ChipRegisters.ColBk, 0};
             if (x >= left && x < FrameWidth - left)
                 want = DrawnPixel(in, x - left + (scrolled ? 2 * skip : 0));
             if (CurrentRow[x] != want.Colour || PlayfieldCodes[x] != want.Code) {
@@ -611,8 +617,8 @@ void PlayfieldReferenceTest::CompareEveryMode() {
     for (int i = 0; i < 65536; i++)
         Ram.MainMemory[i] = AnyByte();
     for (int i = 0; i < 65536; i++)
-        ExtendedRam[i] = AnyByte();
-    for (uint8_t &b : MainBankSave)
+        MemoryMapping.ExtendedRam[i] = AnyByte();
+    for (uint8_t &b : MemoryMapping.MainBankSave)
         b = AnyByte();
     struct Config {
         uint8_t mode, prior;
@@ -658,10 +664,10 @@ void PlayfieldReferenceTest::CompareEveryMode() {
                 Ram.MainMemory[DMACTL] = 0;
                 DmactlPending = w.dmactl;
                 LatchDmactl();
-                AnticViewDiffers = extendedView;
-                AnticBankBit = uint8_t(trial % 16 == 15);
-                ColBk = AnyByte();
-                for (uint8_t &pf : ColPf)
+                MemoryMapping.AnticViewDiffers = extendedView;
+                MemoryMapping.AnticBankBit = uint8_t(trial % 16 == 15);
+                ChipRegisters.ColBk = AnyByte();
+                for (uint8_t &pf : ChipRegisters.ColPf)
                     pf = AnyByte();
                 for (uint8_t &pm : ColPm)
                     pm = AnyByte();

@@ -69,10 +69,10 @@ class VideoTest : public ::testing::Test {
             oneValue ? AnticChip.CarriedRows & ~(1u << reg) : AnticChip.CarriedRows | 1u << reg;
     }
     void SetColours(uint8_t bk, uint8_t pf0, uint8_t pf1, uint8_t pf2, uint8_t pf3) {
-        ColBk = bk;
+        ChipRegisters.ColBk = bk;
         uint8_t pf[4] = {pf0, pf1, pf2, pf3};
         for (int n = 0; n < 4; n++) {
-            ColPf[n] = pf[n];
+            ChipRegisters.ColPf[n] = pf[n];
             Log(static_cast<RegisterLogIndex>(LogColpf0 + n), pf[n]);
         }
     }
