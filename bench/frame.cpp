@@ -11,7 +11,7 @@ int main(int argc, char **argv) {
     if (frames < 1 || !SetUpBusyMachine()) return 1;
     auto start = std::chrono::steady_clock::now();
     RunCycles(static_cast<int64_t>(frames) * Timing.CyclesPerFrame - 1);
-    FrameStatisticsData last = FrameStatistics; // the last pass of the frame clears them
+    FrameStatisticsData last = AnticChip.FrameStatistics; // the last pass of the frame clears them
     RunCycles(1);
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 

@@ -29,17 +29,17 @@ void Objects(uint8_t size, uint8_t prior, bool singleLine = true) {
     ResetPlayerState();
     BuildPriorityTables(prior);
     for (int n = 0; n < 4; n++) {
-        HposPlayer[n] = uint8_t(60 + 30 * n);
-        HposMissile[n] = uint8_t(70 + 30 * n);
-        GrafPlayer[n] = 0xA5;
-        ColPm[n] = uint8_t(0x16 + 0x20 * n);
-        SizePlayer[n] = size;
+        GtiaPlayers.PlanInputs.HposPlayer[n] = uint8_t(60 + 30 * n);
+        GtiaPlayers.PlanInputs.HposMissile[n] = uint8_t(70 + 30 * n);
+        GtiaPlayers.GrafPlayer[n] = 0xA5;
+        GtiaPlayers.PlanInputs.ColPm[n] = uint8_t(0x16 + 0x20 * n);
+        GtiaPlayers.PlanInputs.SizePlayer[n] = size;
     }
     // Players and missiles from DMA, as games have them.
-    Pmbase = 0x30;
-    Gractl = 3;
+    GtiaPlayers.Pmbase = 0x30;
+    GtiaPlayers.Gractl = 3;
     PlayerDma = MissileDma = 1;
-    SingleLineResolution = singleLine;
+    AnticChip.SingleLineResolution = singleLine;
     for (int i = 0; i < 0x500; i++)
         Ram.MainMemory[0x3300 + i] = uint8_t(i * 29 + 1);
     for (int i = 0x180; i < 0x300; i++) // where double-line graphics start

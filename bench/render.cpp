@@ -47,8 +47,8 @@ struct Options {
 // value.
 void SetLog(RegisterLogIndex reg, uint8_t value, int from) {
     for (int c = from; c < 114; c++)
-        LineRegisterLog[reg][c] = value;
-    const uint8_t *log = LineRegisterLog[reg];
+        AnticChip.LineRegisterLog[reg][c] = value;
+    const uint8_t *log = AnticChip.LineRegisterLog[reg];
     const bool oneValue = std::all_of(log, log + 114, [&](uint8_t v) { return v == log[0]; });
     AnticChip.CarriedRows =
         oneValue ? AnticChip.CarriedRows & ~(1u << reg) : AnticChip.CarriedRows | 1u << reg;
@@ -62,12 +62,12 @@ double Measure(const Options &o, int frames) {
     ResetPlayerState();
     uint8_t mode = o.Mode >= 0x10 ? 0x0F : o.Mode;
     BuildScreen(uint8_t(mode | (o.Scrolled ? 0x10 : 0)));
-    Prior = o.Mode >= 0x10 ? uint8_t((o.Mode - 0x0F) << 6) : 0;
-    GtiaMode = Prior & 0xC0;
+    GtiaPlayers.PlanInputs.Prior = o.Mode >= 0x10 ? uint8_t((o.Mode - 0x0F) << 6) : 0;
+    GtiaPlayers.GtiaMode = GtiaPlayers.PlanInputs.Prior & 0xC0;
     SetHscrol(o.Scrolled ? o.Hscrol : 0);
-    AnticState.DisplayListCounter = 0x0600;
-    DmactlPending = o.Dmactl;
-    Chbase = 0xE0;
+    AnticChip.AnticState.DisplayListCounter = 0x0600;
+    AnticChip.DmactlPending = o.Dmactl;
+    AnticChip.Chbase = 0xE0;
     SetLog(LogChbase, 0xE0, 0);
     ChipRegisters.ColPf[1] = 0x0A;
     ChipRegisters.ColPf[2] = 0x94;
@@ -103,16 +103,16 @@ double Measure(const Options &o, int frames) {
 double MeasureTextRows(int rows) {
     Measure(Options{}, 1); // the screen, the registers and the geometry
     SetLog(LogChactl, 2, 0);
-    AnticState.InternalMode = 2;
-    AnticState.HscrollEnabled = 0;
-    AnticState.FirstLine = 0;
+    AnticChip.AnticState.InternalMode = 2;
+    AnticChip.AnticState.HscrollEnabled = 0;
+    AnticChip.AnticState.FirstLine = 0;
     std::memcpy(CharacterNames, Ram.MainMemory + 0x2000, sizeof CharacterNames);
     CurrentRow = Video.FrameBuffer + 8 * FrameWidth;
     double best = 1e9;
     for (int run = 0; run < 5; run++) {
         auto start = std::chrono::steady_clock::now();
         for (int r = 0; r < rows; r++) {
-            AnticState.LinesLeft = uint8_t(8 - (r & 7));
+            AnticChip.AnticState.LinesLeft = uint8_t(8 - (r & 7));
             DrawPlayfieldRow();
         }
         double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

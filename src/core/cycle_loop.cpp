@@ -180,16 +180,16 @@ inline void RefreshMap() {
 }
 
 inline void CaptureScreenByte() {
-    LineScreenCapture[ScreenCaptureIndex] =
-        Ram.MainMemory[(ScreenCaptureAddress + ScreenCaptureIndex) & 0xFFFF];
-    ScreenCaptureIndex++;
+    AnticChip.LineScreenCapture[AnticChip.ScreenCaptureIndex] =
+        Ram.MainMemory[(AnticChip.ScreenCaptureAddress + AnticChip.ScreenCaptureIndex) & 0xFFFF];
+    AnticChip.ScreenCaptureIndex++;
 }
 
 // Entries i .. due-1 of the capture (i < due <= ScreenCaptureSize) from the screen bytes now in memory.
 // The runs are short, so they are copied in overlapping words instead of by a library call.
 inline void CopyScreenBytes(unsigned i, unsigned due) {
-    const unsigned from = ScreenCaptureAddress + i, n = due - i;
-    uint8_t *const to = LineScreenCapture + i;
+    const unsigned from = AnticChip.ScreenCaptureAddress + i, n = due - i;
+    uint8_t *const to = AnticChip.LineScreenCapture + i;
     if (from + n > sizeof Ram.MainMemory) {
         for (unsigned k = 0; k < n; k++) // (the screen wraps past the top of memory)
             to[k] = Ram.MainMemory[(from + k) & 0xFFFF];
@@ -211,17 +211,17 @@ inline void CopyScreenBytes(unsigned i, unsigned due) {
 
 // Before the render pass: the bytes of the entries no G cycle has filled.
 inline void CaptureRest() {
-    if (ScreenCaptureIndex >= ScreenCaptureSize) return;
-    CopyScreenBytes(ScreenCaptureIndex, ScreenCaptureSize);
-    ScreenCaptureIndex = ScreenCaptureSize;
+    if (AnticChip.ScreenCaptureIndex >= ScreenCaptureSize) return;
+    CopyScreenBytes(AnticChip.ScreenCaptureIndex, ScreenCaptureSize);
+    AnticChip.ScreenCaptureIndex = ScreenCaptureSize;
 }
 
 // Only mode 12 draws from the captured screen bytes. A scanline that goes on with a mode line of another
 // mode, or draws nothing, needs none: its capture counts as complete from the line's start. A scanline
 // that fetches an instruction may turn out to be mode 12 (the CPU may rewrite the display list first).
 inline bool LineMayDrawCaptures() {
-    const AnticStateData &a = AnticState;
-    if (a.WaitForVblank || !DisplayListDma) return false;
+    const AnticStateData &a = AnticChip.AnticState;
+    if (a.WaitForVblank || !AnticChip.DisplayListDma) return false;
     return a.LinesLeft == 0 || a.InternalMode == 12;
 }
 
@@ -229,9 +229,9 @@ inline bool LineMayDrawCaptures() {
 inline void CaptureTo(int to) {
     unsigned due = CurrentMap->GBefore[to];
     if (due > ScreenCaptureSize) due = ScreenCaptureSize;
-    if (ScreenCaptureIndex >= due) return;
-    CopyScreenBytes(ScreenCaptureIndex, due);
-    ScreenCaptureIndex = static_cast<uint8_t>(due);
+    if (AnticChip.ScreenCaptureIndex >= due) return;
+    CopyScreenBytes(AnticChip.ScreenCaptureIndex, due);
+    AnticChip.ScreenCaptureIndex = static_cast<uint8_t>(due);
 }
 
 [[gnu::noinline, gnu::cold]] void TraceLineSummary() {
@@ -257,9 +257,10 @@ inline void CaptureTo(int to) {
         text, sizeof text,
         "FRAME SUMMARY: Cycles per frame: %d DMA cycles stolen: %d (%d) Num opcodes: %d Num DLIs due: %d "
         "Num DLIs serviced: %d Num WSYNC: %d",
-        Timing.CyclesPerFrame, FrameStatistics.DmaCyclesStolen, FrameStatistics.LineModelDmaCycles,
-        FrameStatistics.OpcodesExecuted, FrameStatistics.DlisDue, FrameStatistics.DlisServiced,
-        FrameStatistics.WsyncWrites);
+        Timing.CyclesPerFrame, AnticChip.FrameStatistics.DmaCyclesStolen,
+        AnticChip.FrameStatistics.LineModelDmaCycles, AnticChip.FrameStatistics.OpcodesExecuted,
+        AnticChip.FrameStatistics.DlisDue, AnticChip.FrameStatistics.DlisServiced,
+        AnticChip.FrameStatistics.WsyncWrites);
     TraceLine(text);
 }
 
@@ -287,7 +288,7 @@ namespace {
 // the multiply leaves the whole sum in the top byte.
 inline void StoreLetterCounts() {
     FinishedLineLetters = LineDmaLetterCounts;
-    FrameStatistics.DmaCyclesStolen +=
+    AnticChip.FrameStatistics.DmaCyclesStolen +=
         static_cast<uint32_t>((LineDmaLetterCounts * 0x0101010101010101ull) >> 56);
 }
 
@@ -327,9 +328,9 @@ inline void FrameEnd() {
     ResetAnticFrame();
     Timing.VcountLine = 0;
     Timing.VcountValue = 0;
-    FrameStatistics.OpcodesExecuted = OpcodeCount.OpcodesExecuted - FrameOpcodeBase;
+    AnticChip.FrameStatistics.OpcodesExecuted = OpcodeCount.OpcodesExecuted - FrameOpcodeBase;
     if (TracingDisplay()) TraceFrameSummary();
-    FrameStatistics = {};
+    AnticChip.FrameStatistics = {};
     FrameOpcodeBase = OpcodeCount.OpcodesExecuted;
 }
 
@@ -384,7 +385,7 @@ void StartLine() {
 
     // Line start.
     LatchDmactl();
-    ScreenCaptureIndex = 0;
+    AnticChip.ScreenCaptureIndex = 0;
     Timing.LineEvents = {};
     if (Timing.Scanline == 0) Timing.VblankDone = 0;
     StoreLetterCounts();
@@ -395,7 +396,7 @@ void StartLine() {
     }
     AnticDoneTo = 0;
     if (Timing.Scanline >= FirstPreparedLine && Timing.Scanline <= LastPreparedLine) PrepareScanline();
-    if (!LineMayDrawCaptures()) ScreenCaptureIndex = ScreenCaptureSize;
+    if (!LineMayDrawCaptures()) AnticChip.ScreenCaptureIndex = ScreenCaptureSize;
     MapMayHaveChanged = true;
 
     if (VblankPoint()) return;
@@ -486,7 +487,7 @@ void StepCycle() {
     uint8_t letter = Letters.Of[static_cast<uint8_t>(c)];
     if (letter != NoLetter) {
         LineDmaLetterCounts += LetterUnit(letter);
-        if (letter == DmaG && ScreenCaptureIndex < ScreenCaptureSize) CaptureScreenByte();
+        if (letter == DmaG && AnticChip.ScreenCaptureIndex < ScreenCaptureSize) CaptureScreenByte();
         if (Tracing && TraceDmaStolen) {
             char text[] = "  DMA: ?"; // one per stolen cycle: built without the formatter
             text[7] = LetterNames[letter];
@@ -527,7 +528,7 @@ struct FastLoop {
 static_assert(std::is_standard_layout_v<FastLoop>, "the hook finds the loop from its first member");
 
 inline int NextCapture(const MapInfo &map) {
-    return ScreenCaptureIndex < ScreenCaptureSize ? map.GAt[ScreenCaptureIndex] : 0xFF;
+    return AnticChip.ScreenCaptureIndex < ScreenCaptureSize ? map.GAt[AnticChip.ScreenCaptureIndex] : 0xFF;
 }
 
 // The start of an iteration: the stretch from Timing.LineCycle planned. False when the pass must run in full.
@@ -609,7 +610,7 @@ inline void QuietLineEnd(FastLoop &f) {
     Timing.FrameCycle = f.LineBase + e;
     CountLettersTo(e + 1);
     // (Normally the render has taken them all.)
-    if (ScreenCaptureIndex < ScreenCaptureSize) CaptureTo(e + 1);
+    if (AnticChip.ScreenCaptureIndex < ScreenCaptureSize) CaptureTo(e + 1);
     if (!Timing.LineEvents.VcountAdvanced) AdvanceVcount();
     Timing.FrameCycle++;
     StartLine();

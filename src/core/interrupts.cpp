@@ -31,7 +31,7 @@ void InterruptCheck() {
             FormatText(text, sizeof text, "NMI event - NMIST: $%2x +%d", Ram.MainMemory[NMIST], 7);
             TraceEvent(text);
         }
-        if (Ram.MainMemory[NMIST] & NmiDli) FrameStatistics.DlisServiced++;
+        if (Ram.MainMemory[NMIST] & NmiDli) AnticChip.FrameStatistics.DlisServiced++;
         Interrupts.NmiLatched = 0;
         EnterInterrupt(0xFFFA);
         return;

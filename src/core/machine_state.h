@@ -178,6 +178,9 @@ struct alignas(8) LineDmaCountsData {
 
 // What the mixer's plan of a row is built from, side by side so that a few wide compares tell whether
 // the plan still holds. Each is also reached by its own name below.
+// GTIA registers as last written by the CPU: HPOSP0-HPOSP3 and HPOSM0-HPOSM3 in colour clocks, SIZEP0-SIZEP3
+// as 0, 1 or 3 (written value AND 3, with 2 stored as 0), the four 2-bit fields of SIZEM (2 kept and drawn
+// as single width), COLPM0-COLPM3 and PRIOR; and the Tools switches that hide players and multicolour.
 struct PlanInputsData {
     uint8_t HposPlayer[4], HposMissile[4], SizePlayer[4], SizeMissile[4];
     uint8_t ColPm[4], DisablePlayer[4];
@@ -298,11 +301,12 @@ struct RegistersSection {
 struct AnticSection {
     AnticStateData AnticState{};
     DmaChoiceData DmaChoice{};
-    uint8_t DmactlPending = 0;
+    uint8_t DmactlPending = 0; // DMACTL as taken over by the latch at the start of a scanline
     uint8_t DisplayListDma = 0;
     uint8_t SingleLineResolution = 0;
     uint8_t PlayfieldOff = 1;
     PlayfieldGeometryData PlayfieldGeometry{};
+    // ANTIC registers written by the register write handler (PMBASE lives with the players).
     uint8_t Hscrol = 0;
     uint8_t HscrollSkipClocks = 16; // 16 - (HSCROL AND 15): colour clocks discarded at the left
     uint8_t Vscrol = 0;
@@ -323,16 +327,20 @@ struct AnticSection {
 // GTIA players, missiles, priority and collisions.
 struct PlayersSection {
     PlanInputsData PlanInputs{};
-    uint8_t GrafPlayer[4]{};      // GRAFP0-GRAFP3
-    uint8_t GrafMissile{};        // GRAFM
-    uint8_t Vdelay{};             // VDELAY: bit n missile n, bit 4 + n player n
-    uint8_t Gractl{};             // GRACTL: bit 1 players, bit 0 missiles
-    uint8_t Pmbase{};             // PMBASE
+    // The graphics bytes as last written, or last fetched by player/missile DMA.
+    uint8_t GrafPlayer[4]{}; // GRAFP0-GRAFP3
+    uint8_t GrafMissile{};   // GRAFM
+    uint8_t Vdelay{};        // VDELAY: bit n missile n, bit 4 + n player n
+    uint8_t Gractl{};        // GRACTL: bit 1 players, bit 0 missiles
+    uint8_t Pmbase{};        // PMBASE
+    // Derived from PRIOR by BuildPriorityTables.
     uint8_t FifthPlayer{};        // PRIOR AND $10
     uint8_t MultiColourPlayers{}; // PRIOR AND $20
     uint8_t GtiaMode{};           // PRIOR AND $C0
     int8_t PriorityValues[8]{};   // players 0-3, then PF0-PF3; a smaller number wins
     int8_t CodePriority[16]{};    // indexed by a PlayfieldCodes value
+    // The 16 collision registers in read order: M0PF-M3PF, P0PF-P3PF, M0PL-M3PL, P0PL-P3PL ($D000-$D00F).
+    // A player pair is recorded once, in the byte of the lower-numbered player.
     uint8_t CollisionBytes[16]{};
     bool operator==(const PlayersSection &) const = default;
 };

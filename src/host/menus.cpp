@@ -409,11 +409,11 @@ void HandleCommand(int id) {
     case IdDisablePlayer0:
     case IdDisablePlayer1:
     case IdDisablePlayer2:
-    case IdDisablePlayer3: Toggle(DisablePlayer[id - IdDisablePlayer0], id); break;
+    case IdDisablePlayer3: Toggle(GtiaPlayers.PlanInputs.DisablePlayer[id - IdDisablePlayer0], id); break;
     case IdDisableMissiles: Toggle(DisableMissiles, id); break;
     case IdDisableDlis: Toggle(DisableDlis, id); break;
     case IdDisableDmaStealing: Toggle(DisableDmaStealing, id); break;
-    case IdDisableMultiColour: Toggle(DisableMultiColour, id); break;
+    case IdDisableMultiColour: Toggle(GtiaPlayers.PlanInputs.DisableMultiColour, id); break;
     case IdScanlineRuler: Toggle(ScanlineRuler, id); break;
     case IdBulletTime: Toggle(BulletTime, id); break;
     case IdStartTracing: StartTracingCommand(); break;

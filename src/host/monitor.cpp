@@ -609,15 +609,18 @@ bool DoPlayers(Call &c) {
     char line[96];
     for (int i = 0; i < 4; i++) {
         snprintf(line, sizeof line, "player %d  x %3d  size %d  graphics %02X  colour %02X\n", i,
-                 HposPlayer[i], SizePlayer[i], GrafPlayer[i], ColPm[i]);
+                 GtiaPlayers.PlanInputs.HposPlayer[i], GtiaPlayers.PlanInputs.SizePlayer[i],
+                 GtiaPlayers.GrafPlayer[i], GtiaPlayers.PlanInputs.ColPm[i]);
         c.Say(line);
     }
     for (int i = 0; i < 4; i++) {
-        snprintf(line, sizeof line, "missile %d x %3d  size %d\n", i, HposMissile[i], SizeMissile[i]);
+        snprintf(line, sizeof line, "missile %d x %3d  size %d\n", i, GtiaPlayers.PlanInputs.HposMissile[i],
+                 GtiaPlayers.PlanInputs.SizeMissile[i]);
         c.Say(line);
     }
     snprintf(line, sizeof line, "GRAFM %02X  PMBASE %02X  GRACTL %02X  VDELAY %02X  PRIOR %02X\n",
-             GrafMissile, Pmbase, Gractl, Vdelay, PlanInputs.Prior);
+             GtiaPlayers.GrafMissile, GtiaPlayers.Pmbase, GtiaPlayers.Gractl, GtiaPlayers.Vdelay,
+             GtiaPlayers.PlanInputs.Prior);
     c.Say(line);
     return true;
 }

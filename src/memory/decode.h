@@ -36,5 +36,5 @@ inline void WriteColbk(uint8_t value) {
 inline void WriteWsync() {
     Timing.WsyncHaltCycle = static_cast<uint8_t>(
         Timing.LineCycle >= CyclesPerLine ? Timing.LineCycle - CyclesPerLine : Timing.LineCycle);
-    FrameStatistics.WsyncWrites++;
+    AnticChip.FrameStatistics.WsyncWrites++;
 }

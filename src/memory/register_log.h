@@ -1,4 +1,4 @@
-// The per-cycle register log of the current line (LineRegisterLog), carried forward lazily.
+// The per-cycle register log of the current line (AnticChip.LineRegisterLog), carried forward lazily.
 #pragma once
 #include <cstdint>
 #include <cstring>
@@ -66,7 +66,7 @@ template <bool MaybeGrafm = true> inline void FillLogRow(int r, int to) {
     int filled = AnticChip.RowFilledTo[r];
     if (filled >= to) return;
     AnticChip.RowFilledTo[r] = to;
-    uint8_t *log = LineRegisterLog[r];
+    uint8_t *log = AnticChip.LineRegisterLog[r];
     uint8_t value = log[filled];
     if (MaybeGrafm && r == LogGrafm) Timing.GrafmInLine |= value;
     FillGap(log + filled + 1, value, to - filled);
@@ -79,7 +79,7 @@ inline void FillRegisterLog(int to) {
     if (carried & grafm)
         FillLogRow(LogGrafm, to);
     else if (to > 0) // a row of one value passes that value at every cycle
-        Timing.GrafmInLine |= LineRegisterLog[LogGrafm][0];
+        Timing.GrafmInLine |= AnticChip.LineRegisterLog[LogGrafm][0];
     for (unsigned rows = carried & ~grafm; rows; rows &= rows - 1)
         FillLogRow<false>(__builtin_ctz(rows), to);
 }
@@ -90,7 +90,7 @@ inline void FillRegisterLog(int to) {
 [[gnu::always_inline]] inline void FinishRegisterLogLine() {
     for (unsigned rows = AnticChip.CarriedRows; rows; rows &= rows - 1) {
         const int r = __builtin_ctz(rows);
-        uint8_t *const log = LineRegisterLog[r];
+        uint8_t *const log = AnticChip.LineRegisterLog[r];
         const int filled = AnticChip.RowFilledTo[r];
         // The last value is read before the fill: read back from the fill's wide stores, it waits for them.
         const uint8_t last = log[filled];
@@ -114,7 +114,7 @@ inline void CatchUpRegisterLog(int row) {
         FillLogRow(row, Timing.LineCycle);
     } else {
         // Every entry holds the row's one value; from here on it is carried.
-        if (row == LogGrafm && Timing.LineCycle > 0) Timing.GrafmInLine |= LineRegisterLog[row][0];
+        if (row == LogGrafm && Timing.LineCycle > 0) Timing.GrafmInLine |= AnticChip.LineRegisterLog[row][0];
         AnticChip.RowFilledTo[row] = Timing.LineCycle;
         AnticChip.CarriedRows |= bit;
     }
@@ -124,7 +124,7 @@ inline void CatchUpRegisterLog(int row) {
 // The write handler's part: row `row` takes `value` at Timing.LineCycle, the entries before carried up to it.
 inline void LogRegister(RegisterLogIndex row, uint8_t value) {
     CatchUpRegisterLog(row);
-    LineRegisterLog[row][Timing.LineCycle] = value;
+    AnticChip.LineRegisterLog[row][Timing.LineCycle] = value;
 }
 
 // Power-up: every row carried from entry 0.

@@ -104,35 +104,35 @@ void RegisterWrite(uint16_t address, uint8_t value) {
     case 0xD000:
     case 0xD001:
     case 0xD002:
-    case 0xD003: HposPlayer[address & 3] = value; return;
+    case 0xD003: GtiaPlayers.PlanInputs.HposPlayer[address & 3] = value; return;
     case 0xD004:
     case 0xD005:
     case 0xD006:
-    case 0xD007: HposMissile[address & 3] = value; return;
+    case 0xD007: GtiaPlayers.PlanInputs.HposMissile[address & 3] = value; return;
     case 0xD008:
     case 0xD009:
     case 0xD00A:
     case 0xD00B: {
         uint8_t code = value & 3;
-        SizePlayer[address & 3] = code == 2 ? 0 : code;
+        GtiaPlayers.PlanInputs.SizePlayer[address & 3] = code == 2 ? 0 : code;
         return;
     }
     case 0xD00C:
         for (int n = 0; n < 4; n++)
-            SizeMissile[n] = (value >> (2 * n)) & 3;
+            GtiaPlayers.PlanInputs.SizeMissile[n] = (value >> (2 * n)) & 3;
         return;
     case 0xD00D:
     case 0xD00E:
     case 0xD00F:
-    case 0xD010: GrafPlayer[address - 0xD00D] = value; return;
+    case 0xD010: GtiaPlayers.GrafPlayer[address - 0xD00D] = value; return;
     case 0xD011:
-        GrafMissile = value;
+        GtiaPlayers.GrafMissile = value;
         LogRegister(LogGrafm, value);
         return;
     case 0xD012:
     case 0xD013:
     case 0xD014:
-    case 0xD015: ColPm[address - 0xD012] = value & ColourRegisterBits; return;
+    case 0xD015: GtiaPlayers.PlanInputs.ColPm[address - 0xD012] = value & ColourRegisterBits; return;
     case 0xD016:
     case 0xD017:
     case 0xD018:
@@ -144,11 +144,11 @@ void RegisterWrite(uint16_t address, uint8_t value) {
         return;
     case 0xD01C:
         Ram.MainMemory[address] = value;
-        Vdelay = value;
+        GtiaPlayers.Vdelay = value;
         return;
     case 0xD01D:
         Ram.MainMemory[address] = value;
-        Gractl = value;
+        GtiaPlayers.Gractl = value;
         return;
     case 0xD01E: ClearCollisions(); return;
     case 0xD01F: WriteConsol(value); return;
@@ -204,20 +204,20 @@ void RegisterWrite(uint16_t address, uint8_t value) {
     case 0xD303: WritePbctl(value); return;
 
     // ANTIC
-    case 0xD400: DmactlPending = value; return;
+    case 0xD400: AnticChip.DmactlPending = value; return;
     case 0xD401:
         Ram.MainMemory[address] = value;
         LogRegister(LogChactl, value);
         return;
     case 0xD402:
         Ram.MainMemory[address] = value;
-        AnticState.DisplayListCounter =
-            static_cast<uint16_t>((AnticState.DisplayListCounter & 0xFF00) | value);
+        AnticChip.AnticState.DisplayListCounter =
+            static_cast<uint16_t>((AnticChip.AnticState.DisplayListCounter & 0xFF00) | value);
         return;
     case 0xD403:
         Ram.MainMemory[address] = value;
-        AnticState.DisplayListCounter =
-            static_cast<uint16_t>((AnticState.DisplayListCounter & 0x00FF) | (value << 8));
+        AnticChip.AnticState.DisplayListCounter =
+            static_cast<uint16_t>((AnticChip.AnticState.DisplayListCounter & 0x00FF) | (value << 8));
         return;
     case 0xD404:
         Ram.MainMemory[address] = value;
@@ -225,14 +225,14 @@ void RegisterWrite(uint16_t address, uint8_t value) {
         return;
     case 0xD405:
         Ram.MainMemory[address] = value;
-        Vscrol = value;
+        AnticChip.Vscrol = value;
         return;
     case 0xD407:
         Ram.MainMemory[address] = value;
-        Pmbase = value;
+        GtiaPlayers.Pmbase = value;
         return;
     case 0xD409:
-        Chbase = value;
+        AnticChip.Chbase = value;
         LogRegister(LogChbase, value);
         return;
     case 0xD40A: WriteWsync(); return;

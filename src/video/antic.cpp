@@ -137,9 +137,9 @@ LineDmaPlan Plans[SituationCount];
 // Everything besides the situation that the plan depends on; never 0. The fetch width is left out: a
 // plan uses it only under a non-zero PlayfieldWidth, which fixes it.
 inline uint64_t DmaSetup() {
-    static_assert(sizeof DmaChoice == 4);
+    static_assert(sizeof AnticChip.DmaChoice == 4);
     uint32_t choice;
-    std::memcpy(&choice, &DmaChoice, sizeof choice);
+    std::memcpy(&choice, &AnticChip.DmaChoice, sizeof choice);
     return uint64_t{choice} | uint64_t{DisableDmaStealing} << 32 | uint64_t{1} << 40;
 }
 
@@ -179,7 +179,7 @@ inline uint16_t TableSource(int width, int fetchClass, int column) {
         if (w != 0) {
             uint8_t fetchClass = FetchClassOf[mode];
             uint8_t column = static_cast<uint8_t>(2 * HscrollMapColumn);
-            uint8_t fetchBytes = PlayfieldGeometry.FetchBytes;
+            uint8_t fetchBytes = AnticChip.PlayfieldGeometry.FetchBytes;
             static constexpr uint8_t FirstLineShift[5] = {0, 1, 2, 1, 0};
             static constexpr uint8_t CharacterShift[2] = {0, 1};
             if (fetchClass <= 1) {
@@ -243,12 +243,12 @@ inline uint16_t TableSource(int width, int fetchClass, int column) {
 [[gnu::always_inline]] inline void StartModeLine(AnticStateData &a, uint8_t mode) {
     uint8_t height = ModeHeight[mode];
     if (a.VscrollStart) {
-        a.RowCounter = Vscrol;
+        a.RowCounter = AnticChip.Vscrol;
         if (mode <= 7) {
             a.ScrollEndRow = static_cast<uint8_t>(height - 1);
-            a.LinesLeft = static_cast<uint8_t>(height - (Vscrol & (height == 8 ? 7 : 15)));
+            a.LinesLeft = static_cast<uint8_t>(height - (AnticChip.Vscrol & (height == 8 ? 7 : 15)));
         } else {
-            a.LinesLeft = static_cast<uint8_t>((Vscrol & 15) + 1);
+            a.LinesLeft = static_cast<uint8_t>((AnticChip.Vscrol & 15) + 1);
         }
     } else {
         a.RowCounter = 0;
@@ -265,7 +265,7 @@ inline uint16_t TableSource(int width, int fetchClass, int column) {
         if (a.RowCounter == a.ScrollEndRow) left = 0;
     } else if (a.VscrollEnd) {
         if (left == 0) left = ModeHeight[mode];
-        if (a.RowCounter == Vscrol) left = 0;
+        if (a.RowCounter == AnticChip.Vscrol) left = 0;
     }
     return left;
 }
@@ -277,8 +277,8 @@ inline uint16_t TableSource(int width, int fetchClass, int column) {
     a.LinesLeftShown = static_cast<uint8_t>(a.LinesLeft + 1);
     if (a.LinesLeft == 0) {
         // The memory scan counter counts in its low 12 bits: it wraps inside its 4 KB block.
-        uint8_t bytes =
-            a.HscrollEnabled ? PlayfieldGeometry.ScrolledFetchBytes : PlayfieldGeometry.FetchBytes;
+        uint8_t bytes = a.HscrollEnabled ? AnticChip.PlayfieldGeometry.ScrolledFetchBytes
+                                         : AnticChip.PlayfieldGeometry.FetchBytes;
         uint16_t msc = a.MemoryScanCounter;
         a.MemoryScanCounter =
             static_cast<uint16_t>((msc & 0xF000) | ((msc + (bytes >> a.FetchShift)) & 0x0FFF));
@@ -293,12 +293,12 @@ inline uint8_t ModeLineSituation(uint8_t mode, bool first, bool lms) {
 
 // Mode 15 stands for the GTIA modes while PRIOR selects one.
 inline uint8_t ModeShown(uint8_t mode) {
-    return mode == 15 ? static_cast<uint8_t>(15 + (GtiaMode >> 6)) : mode;
+    return mode == 15 ? static_cast<uint8_t>(15 + (GtiaPlayers.GtiaMode >> 6)) : mode;
 }
 
 void RaiseDli() {
     Interrupts.DliRequest = 1;
-    FrameStatistics.DlisDue++;
+    AnticChip.FrameStatistics.DlisDue++;
     if (TraceInterrupts) TraceEvent("DLI due");
 }
 
@@ -309,7 +309,7 @@ template <bool Render> void ScanlineStep(AnticStateData &a) {
     bool lms = false;
 
     if (a.WaitForVblank) goto playersAndMissiles;
-    if (!DisplayListDma) {
+    if (!AnticChip.DisplayListDma) {
         if (Render) FillRow();
         goto playersAndMissiles;
     }
@@ -376,11 +376,11 @@ template <bool Render> void ScanlineStep(AnticStateData &a) {
     a.InternalMode = ModeShown(a.InternalMode);
     a.FetchShift = ModeFetchShift[a.InternalMode];
     situation = ModeLineSituation(a.InternalMode, a.FirstLine, lms);
-    ScreenCaptureAddress = a.MemoryScanCounter;
+    AnticChip.ScreenCaptureAddress = a.MemoryScanCounter;
     if (a.FirstLine) StartModeLine(a, a.InternalMode);
     // A mode line is no blank line: it shows the blank colour only without playfield.
     if (Render) {
-        if (PlayfieldOff)
+        if (AnticChip.PlayfieldOff)
             FillRow();
         else
             DrawPlayfieldRow();
@@ -389,7 +389,7 @@ template <bool Render> void ScanlineStep(AnticStateData &a) {
     goto lineDone;
 
 afterModeLine:
-    if (Render && (PlayfieldOff || a.BlankLine)) FillRow();
+    if (Render && (AnticChip.PlayfieldOff || a.BlankLine)) FillRow();
 lineDone:
     Interrupts.DliRequest = 0;
     if (!Render && a.LinesLeft == 0 && (a.Instruction & 0x80)) RaiseDli();
@@ -404,24 +404,26 @@ bool ProcessedScanline() {
 }
 
 void BuildDisplayTrace() {
-    const AnticStateData &a = AnticState;
+    const AnticStateData &a = AnticChip.AnticState;
     FormatText(
         DisplayTraceLines[0], DisplayTraceLineSize,
         "DRAW SCANLINE: %d DL Opcode: $%2x DL pc: $%4x MSR: $%4x Delta: $%x [vmode (internal): %d Index "
         "(internal): %d]",
-        Timing.Scanline, a.Instruction, a.InstructionAddress, ScreenCaptureAddress, a.RowCounterShown,
-        a.InternalMode, a.LinesLeftShown);
+        Timing.Scanline, a.Instruction, a.InstructionAddress, AnticChip.ScreenCaptureAddress,
+        a.RowCounterShown, a.InternalMode, a.LinesLeftShown);
     FormatText(DisplayTraceLines[1], DisplayTraceLineSize,
                "         Dmactl: $%x Gractl: $%x Prior: $%x Chactl: $%x Hscrol: $%x VScrol: $%x Pmbase: $%x "
                "Chbase: $%x",
                Ram.MainMemory[0xD400], Ram.MainMemory[0xD01D], Ram.MainMemory[0xD01B], Ram.MainMemory[0xD401],
-               Ram.MainMemory[0xD404], Ram.MainMemory[0xD405], Ram.MainMemory[0xD407], Chbase);
+               Ram.MainMemory[0xD404], Ram.MainMemory[0xD405], Ram.MainMemory[0xD407], AnticChip.Chbase);
     FormatText(DisplayTraceLines[2], DisplayTraceLineSize,
-               "         HposP0: $%x HposP1: $%x HposP2: $%x HposP3: $%x", HposPlayer[0], HposPlayer[1],
-               HposPlayer[2], HposPlayer[3]);
+               "         HposP0: $%x HposP1: $%x HposP2: $%x HposP3: $%x",
+               GtiaPlayers.PlanInputs.HposPlayer[0], GtiaPlayers.PlanInputs.HposPlayer[1],
+               GtiaPlayers.PlanInputs.HposPlayer[2], GtiaPlayers.PlanInputs.HposPlayer[3]);
     FormatText(DisplayTraceLines[3], DisplayTraceLineSize,
-               "         HposM0: $%x HposM1: $%x HposM2: $%x HposM3: $%x", HposMissile[0], HposMissile[1],
-               HposMissile[2], HposMissile[3]);
+               "         HposM0: $%x HposM1: $%x HposM2: $%x HposM3: $%x",
+               GtiaPlayers.PlanInputs.HposMissile[0], GtiaPlayers.PlanInputs.HposMissile[1],
+               GtiaPlayers.PlanInputs.HposMissile[2], GtiaPlayers.PlanInputs.HposMissile[3]);
 }
 
 } // namespace
@@ -437,30 +439,30 @@ void SetCurrentRowOffset(int32_t offset) {
 }
 
 void LatchDmactl() {
-    if (DmactlPending == Ram.MainMemory[DMACTL]) return;
-    uint8_t v = DmactlPending;
-    DisplayListDma = (v >> 5) & 1;
-    SingleLineResolution = (v >> 4) & 1;
+    if (AnticChip.DmactlPending == Ram.MainMemory[DMACTL]) return;
+    uint8_t v = AnticChip.DmactlPending;
+    AnticChip.DisplayListDma = (v >> 5) & 1;
+    AnticChip.SingleLineResolution = (v >> 4) & 1;
     PlayerDma = (v >> 3) & 1;
     MissileDma = (v >> 2) & 1;
     PlayfieldWidth = v & 3;
     Ram.MainMemory[DMACTL] = v;
     if (PlayfieldWidth == 0) {
-        PlayfieldOff = 1; // the geometry keeps its last width
+        AnticChip.PlayfieldOff = 1; // the geometry keeps its last width
         return;
     }
-    PlayfieldOff = 0;
+    AnticChip.PlayfieldOff = 0;
     static constexpr PlayfieldGeometryData Geometry[4] = {
         {0, 0, 0, 0, 0}, {48, 32, 40, 32, 32}, {16, 40, 48, 24, 40}, {0, 44, 48, 16, 48}};
-    PlayfieldGeometry = Geometry[PlayfieldWidth];
+    AnticChip.PlayfieldGeometry = Geometry[PlayfieldWidth];
 }
 
 void PrepareScanline() {
     if (!ProcessedScanline()) return;
-    const AnticStateData &a = AnticState;
+    const AnticStateData &a = AnticChip.AnticState;
     // A scanline that fetches no instruction leaves only its DLI request and its DMA; the others take the
     // whole step on a copy of the state.
-    if (a.WaitForVblank || !DisplayListDma) {
+    if (a.WaitForVblank || !AnticChip.DisplayListDma) {
         SetLineDma(RefreshOnlySituation);
     } else if (a.LinesLeft == 0) {
         PrepareScanlineInFull();
@@ -470,7 +472,7 @@ void PrepareScanline() {
         SetLineDma(RefreshOnlySituation);
     } else {
         const uint8_t mode = ModeShown(a.InternalMode);
-        ScreenCaptureAddress = a.MemoryScanCounter;
+        AnticChip.ScreenCaptureAddress = a.MemoryScanCounter;
         Interrupts.DliRequest = 0;
         if (LinesLeftAfter(a, mode) == 0 && (a.Instruction & 0x80)) RaiseDli();
         SetLineDma(ModeLineSituation(mode, false, false));
@@ -479,13 +481,13 @@ void PrepareScanline() {
 
 void PrepareScanlineInFull() {
     if (!ProcessedScanline()) return;
-    AnticStateData copy = AnticState;
+    AnticStateData copy = AnticChip.AnticState;
     ScanlineStep<false>(copy);
 }
 
 void RenderScanline() {
-    if (ProcessedScanline()) ScanlineStep<true>(AnticState);
-    FrameStatistics.LineModelDmaCycles += AnticChip.LineDmaCounts.LineDma;
+    if (ProcessedScanline()) ScanlineStep<true>(AnticChip.AnticState);
+    AnticChip.FrameStatistics.LineModelDmaCycles += AnticChip.LineDmaCounts.LineDma;
     if (ScanlineRuler && Timing.Scanline == RulerLine) {
         for (int x = 0; x < FrameWidth; x++)
             CurrentRow[x] = RulerColour;
@@ -495,10 +497,10 @@ void RenderScanline() {
 }
 
 void ResetAnticFrame() {
-    AnticState.LinesLeft = 0;
-    AnticState.InternalMode = 0;
-    AnticState.WaitForVblank = 0;
-    AnticState.VscrollLine = 0;
+    AnticChip.AnticState.LinesLeft = 0;
+    AnticChip.AnticState.InternalMode = 0;
+    AnticChip.AnticState.WaitForVblank = 0;
+    AnticChip.AnticState.VscrollLine = 0;
     CurrentRow = Video.FrameBuffer;
     ClearPlayfieldCodes();
 }
@@ -510,19 +512,19 @@ void ForgetLineDmaPlans() {
 
 void ResetAnticState() {
     ForgetLineDmaPlans();
-    AnticState = AnticStateData{};
-    DmactlPending = 0;
-    DisplayListDma = SingleLineResolution = PlayerDma = MissileDma = PlayfieldWidth = 0;
-    PlayfieldOff = 1; // no width yet
-    PlayfieldGeometry = PlayfieldGeometryData{};
+    AnticChip.AnticState = AnticStateData{};
+    AnticChip.DmactlPending = 0;
+    AnticChip.DisplayListDma = AnticChip.SingleLineResolution = PlayerDma = MissileDma = PlayfieldWidth = 0;
+    AnticChip.PlayfieldOff = 1; // no width yet
+    AnticChip.PlayfieldGeometry = PlayfieldGeometryData{};
     SetHscrol(0);
-    Vscrol = 0;
-    Chbase = 0;
-    std::memset(LineRegisterLog, 0, sizeof LineRegisterLog);
-    std::memset(LineScreenCapture, 0, sizeof LineScreenCapture);
-    ScreenCaptureIndex = 0;
-    ScreenCaptureAddress = 0;
-    FrameStatistics = FrameStatisticsData{};
+    AnticChip.Vscrol = 0;
+    AnticChip.Chbase = 0;
+    std::memset(AnticChip.LineRegisterLog, 0, sizeof AnticChip.LineRegisterLog);
+    std::memset(AnticChip.LineScreenCapture, 0, sizeof AnticChip.LineScreenCapture);
+    AnticChip.ScreenCaptureIndex = 0;
+    AnticChip.ScreenCaptureAddress = 0;
+    AnticChip.FrameStatistics = FrameStatisticsData{};
     AnticChip.LineDmaCounts = LineDmaCountsData{};
     std::memset(DisplayTraceLines, 0, sizeof DisplayTraceLines);
     std::memset(PlayfieldCodes, 0, sizeof PlayfieldCodes);

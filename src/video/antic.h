@@ -5,41 +5,18 @@
 
 #include "memory/memory_map.h"
 
-inline constexpr auto &AnticState = AnticChip.AnticState;
+// Parts of DMACTL as taken over by the latch at the start of a scanline.
+inline uint8_t &PlayerDma = AnticChip.DmaChoice.PlayerDma;
+inline uint8_t &MissileDma = AnticChip.DmaChoice.MissileDma;
+inline uint8_t &PlayfieldWidth = AnticChip.DmaChoice.PlayfieldWidth;
 
-inline constexpr auto &DmaChoice = AnticChip.DmaChoice;
-
-// DMACTL as taken over by the latch at the start of a scanline.
-inline constexpr auto &DmactlPending = AnticChip.DmactlPending;
-inline constexpr auto &DisplayListDma = AnticChip.DisplayListDma;
-inline constexpr auto &SingleLineResolution = AnticChip.SingleLineResolution;
-inline uint8_t &PlayerDma = DmaChoice.PlayerDma;
-inline uint8_t &MissileDma = DmaChoice.MissileDma;
-inline uint8_t &PlayfieldWidth = DmaChoice.PlayfieldWidth;
-inline constexpr auto &PlayfieldOff = AnticChip.PlayfieldOff;
-
-inline constexpr auto &PlayfieldGeometry = AnticChip.PlayfieldGeometry;
-
-// ANTIC registers written by the register write handler (PMBASE lives with the players).
-inline constexpr auto &Hscrol = AnticChip.Hscrol;
-inline constexpr auto &HscrollSkipClocks = AnticChip.HscrollSkipClocks;
-inline uint8_t &HscrollMapColumn = DmaChoice.HscrollMapColumn;
-inline constexpr auto &Vscrol = AnticChip.Vscrol;
-inline constexpr auto &Chbase = AnticChip.Chbase;
+inline uint8_t &HscrollMapColumn = AnticChip.DmaChoice.HscrollMapColumn;
 
 inline void SetHscrol(uint8_t value) {
-    Hscrol = value;
-    HscrollSkipClocks = static_cast<uint8_t>(16 - (value & 15));
+    AnticChip.Hscrol = value;
+    AnticChip.HscrollSkipClocks = static_cast<uint8_t>(16 - (value & 15));
     HscrollMapColumn = (value >> 1) & 7;
 }
-
-inline constexpr auto &LineRegisterLog = AnticChip.LineRegisterLog;
-
-inline constexpr auto &LineScreenCapture = AnticChip.LineScreenCapture;
-inline constexpr auto &ScreenCaptureIndex = AnticChip.ScreenCaptureIndex;
-inline constexpr auto &ScreenCaptureAddress = AnticChip.ScreenCaptureAddress;
-
-inline constexpr auto &FrameStatistics = AnticChip.FrameStatistics;
 
 // The four display-trace lines of the last rendered scanline, built while TraceDisplay is set.
 constexpr int DisplayTraceLineSize = 200;

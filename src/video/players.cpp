@@ -25,35 +25,37 @@ constexpr int8_t PriorAdd[4][8] = {
 // The graphics through ANTIC's view of memory, in either resolution.
 __attribute__((noinline)) void FetchPlayersThroughAntic(int scanline) {
     uint16_t address[4];
-    if (SingleLineResolution) {
-        const uint16_t base = uint16_t((Pmbase & 0xF8) * 256 + 0x400 + scanline);
+    if (AnticChip.SingleLineResolution) {
+        const uint16_t base = uint16_t((GtiaPlayers.Pmbase & 0xF8) * 256 + 0x400 + scanline);
         for (int n = 0; n < 4; n++)
             address[n] = uint16_t(base + n * 0x100);
     } else {
-        const uint16_t base = uint16_t((Pmbase & 0xFC) * 256 + 0x200 + scanline / 2);
+        const uint16_t base = uint16_t((GtiaPlayers.Pmbase & 0xFC) * 256 + 0x200 + scanline / 2);
         const bool even = (scanline & 1) == 0;
         for (int n = 0; n < 4; n++) {
             address[n] = uint16_t(base + n * 0x80);
-            if (even && (Vdelay & (0x10 << n))) address[n]--; // vertical delay: the previous line's byte
+            if (even && (GtiaPlayers.Vdelay & (0x10 << n)))
+                address[n]--; // vertical delay: the previous line's byte
         }
     }
     // All four read before any is stored, so the bank test is made once.
     const uint8_t g0 = AnticRead(address[0]), g1 = AnticRead(address[1]);
     const uint8_t g2 = AnticRead(address[2]), g3 = AnticRead(address[3]);
-    GrafPlayer[0] = g0;
-    GrafPlayer[1] = g1;
-    GrafPlayer[2] = g2;
-    GrafPlayer[3] = g3;
+    GtiaPlayers.GrafPlayer[0] = g0;
+    GtiaPlayers.GrafPlayer[1] = g1;
+    GtiaPlayers.GrafPlayer[2] = g2;
+    GtiaPlayers.GrafPlayer[3] = g3;
 }
 
 __attribute__((noinline)) uint8_t FetchMissilesThroughAntic(int scanline) {
-    if (SingleLineResolution) return AnticRead(uint16_t((Pmbase & 0xF8) * 256 + 0x300 + scanline));
-    uint16_t address = uint16_t((Pmbase & 0xFC) * 256 + 0x180 + scanline / 2);
+    if (AnticChip.SingleLineResolution)
+        return AnticRead(uint16_t((GtiaPlayers.Pmbase & 0xF8) * 256 + 0x300 + scanline));
+    uint16_t address = uint16_t((GtiaPlayers.Pmbase & 0xFC) * 256 + 0x180 + scanline / 2);
     uint8_t g = AnticRead(address);
-    if ((scanline & 1) == 0 && (Vdelay & 0x0F)) {
+    if ((scanline & 1) == 0 && (GtiaPlayers.Vdelay & 0x0F)) {
         uint8_t earlier = AnticRead(uint16_t(address - 1));
         for (int n = 0; n < 4; n++) {
-            if (!(Vdelay & (1 << n))) continue;
+            if (!(GtiaPlayers.Vdelay & (1 << n))) continue;
             uint8_t mask = uint8_t(3 << (2 * n));
             g = uint8_t((g & ~mask) | (earlier & mask));
         }
@@ -149,7 +151,7 @@ struct LonePiece {
     Bytes SourceLanes, SlotLanes;
     int At;
     uint8_t Source; // the graphics byte it reads: 0-3 GRAFP0-GRAFP3, 4 GRAFM
-    uint8_t Slot;   // its object's playfield byte in CollisionBytes: missiles 0-3, players 4-7
+    uint8_t Slot;   // its object's playfield byte in GtiaPlayers.CollisionBytes: missiles 0-3, players 4-7
 };
 // Two lone pieces whose pixels lie apart, for the AVX2 pass to draw as one 32-lane vector: each field
 // holds the first piece's 16 lanes, then the second's. A piece left alone is paired with a copy of itself
@@ -161,7 +163,7 @@ struct LonePair {
     uint8_t Slot[2];
 };
 struct {
-    PlanInputsData Inputs; // PlanInputs as the plan was built from them
+    PlanInputsData Inputs; // GtiaPlayers.PlanInputs as the plan was built from them
     uint16_t Pf3;          // PF3's colour, which the fifth player's missiles take; 256 before any plan
     // The objects with pixels on the row, not hidden and not Simple, in drawing order: players 3-0, then
     // missiles 3-0.
@@ -182,7 +184,7 @@ struct {
 static_assert(sizeof(PlanInputsData) == 2 * sizeof(Bytes));
 bool PlanHolds() {
     Bytes now[2], then[2];
-    std::memcpy(now, &PlanInputs, sizeof now);
+    std::memcpy(now, &GtiaPlayers.PlanInputs, sizeof now);
     std::memcpy(then, &Plan.Inputs, sizeof then);
     const Bytes same = Bytes(now[0] == then[0]) & Bytes(now[1] == then[1]);
 #if defined(__x86_64__)
@@ -206,13 +208,13 @@ inline Bytes CollisionCode(Bytes code) {
 void PlanPriorities(ObjectPlan &o, int value, bool special) {
     uint8_t stays = 0, ties = 0;
     for (int bit = 0; bit < 4; bit++) {
-        const int d = value - CodePriority[1 << bit];
+        const int d = value - GtiaPlayers.CodePriority[1 << bit];
         if (d >= 0) stays |= uint8_t(1 << bit);
         if (d == 0) ties |= uint8_t(1 << bit);
     }
     o.Stays = Splat(stays);
     o.Ties = Splat(ties);
-    o.Plain = !special && ties == 0 && !GtiaMode;
+    o.Plain = !special && ties == 0 && !GtiaPlayers.GtiaMode;
 }
 
 // Cuts an object, x its leftmost pixel and `pixels` wide, into pieces from next on; false when it has no
@@ -257,38 +259,42 @@ void PairLonePieces() {
 }
 
 __attribute__((noinline)) void BuildPlan() {
-    Plan.Inputs = PlanInputs;
+    Plan.Inputs = GtiaPlayers.PlanInputs;
     Plan.Pf3 = ChipRegisters.ColPf[3];
-    Plan.OrMode = Splat(GtiaMode ? 0xFF : 0);
+    Plan.OrMode = Splat(GtiaPlayers.GtiaMode ? 0xFF : 0);
     Piece *next = Plan.Pieces;
     ObjectPlan *o = Plan.Objects;
     for (int n = 3; n >= 0; n--) {
-        if (DisablePlayer[n] || HposPlayer[n] > 216) continue;
+        if (GtiaPlayers.PlanInputs.DisablePlayer[n] || GtiaPlayers.PlanInputs.HposPlayer[n] > 216) continue;
         const int m = n ^ 1;
         o->Number = n;
-        o->Colour = Splat(ColPm[n]);
-        o->Mixed = Splat(uint8_t(ColPm[m] | ColPm[n]));
+        o->Colour = Splat(GtiaPlayers.PlanInputs.ColPm[n]);
+        o->Mixed = Splat(uint8_t(GtiaPlayers.PlanInputs.ColPm[m] | GtiaPlayers.PlanInputs.ColPm[n]));
         o->Self = Splat(uint8_t(0x10 << n));
         // Multicolour: where the partner also has a bit at the same graphics position (sizes ignored).
-        const int s = int(HposPlayer[n]) - int(HposPlayer[m]);
-        const bool mixes = MultiColourPlayers && !DisableMultiColour && s > -8 && s < 8;
-        PlanPriorities(*o, PriorityValues[n], mixes);
-        const int shift = ShiftOfSize[SizePlayer[n] & 3];
-        if (PlanPieces(*o, next, 2 * HposPlayer[n] - 80, shift, 8 << shift, mixes, s)) o++;
+        const int s = int(GtiaPlayers.PlanInputs.HposPlayer[n]) - int(GtiaPlayers.PlanInputs.HposPlayer[m]);
+        const bool mixes =
+            GtiaPlayers.MultiColourPlayers && !GtiaPlayers.PlanInputs.DisableMultiColour && s > -8 && s < 8;
+        PlanPriorities(*o, GtiaPlayers.PriorityValues[n], mixes);
+        const int shift = ShiftOfSize[GtiaPlayers.PlanInputs.SizePlayer[n] & 3];
+        if (PlanPieces(*o, next, 2 * GtiaPlayers.PlanInputs.HposPlayer[n] - 80, shift, 8 << shift, mixes, s))
+            o++;
     }
     Plan.PlayersEnd = o;
     for (int n = 3; n >= 0; n--) {
-        if (HposMissile[n] > 216) continue;
-        const int value = FifthPlayer ? CodePriority[8] : PriorityValues[n];
+        if (GtiaPlayers.PlanInputs.HposMissile[n] > 216) continue;
+        const int value =
+            GtiaPlayers.FifthPlayer ? GtiaPlayers.CodePriority[8] : GtiaPlayers.PriorityValues[n];
         o->Number = n;
-        o->Colour = Splat(FifthPlayer ? ChipRegisters.ColPf[3] : ColPm[n]);
-        PlanPriorities(*o, value, FifthPlayer);
+        o->Colour = Splat(GtiaPlayers.FifthPlayer ? ChipRegisters.ColPf[3] : GtiaPlayers.PlanInputs.ColPm[n]);
+        PlanPriorities(*o, value, GtiaPlayers.FifthPlayer);
         uint8_t beats = 0;
         for (int j = 0; j < 4; j++)
-            if (value - PriorityValues[j] < 0) beats |= uint8_t(0x10 << j);
+            if (value - GtiaPlayers.PriorityValues[j] < 0) beats |= uint8_t(0x10 << j);
         o->Self = Splat(beats);
-        const int shift = ShiftOfSize[SizeMissile[n] & 3];
-        if (PlanPieces(*o, next, 2 * HposMissile[n] - 80, shift, 2 << shift, false, 0)) o++;
+        const int shift = ShiftOfSize[GtiaPlayers.PlanInputs.SizeMissile[n] & 3];
+        if (PlanPieces(*o, next, 2 * GtiaPlayers.PlanInputs.HposMissile[n] - 80, shift, 2 << shift, false, 0))
+            o++;
     }
     Plan.End = o;
     for (ObjectPlan *a = Plan.Objects; a < Plan.End; a++) {
@@ -331,7 +337,7 @@ __attribute__((noinline)) void BuildPlan() {
 // Draws a player's pieces and returns the collision bytes of its pixels: the playfield code in the low
 // four bits, the players already there in the high four. Adds where it set PlayerBits at dirty.
 Bytes DrawPlayerPieces(const ObjectPlan &o, uint8_t graf, uint8_t *row, const uint8_t *codes, int *&dirty) {
-    const Bytes bits = Splat(graf), mate = Splat(GrafPlayer[o.Number ^ 1]);
+    const Bytes bits = Splat(graf), mate = Splat(GtiaPlayers.GrafPlayer[o.Number ^ 1]);
     const Bytes orMode = Plan.OrMode;
     Bytes hits = {};
     for (const Piece *p = o.First; p < o.End; p++) {
@@ -357,7 +363,7 @@ Bytes DrawPlayerPieces(const ObjectPlan &o, uint8_t graf, uint8_t *row, const ui
 Bytes DrawMissilePieces(const ObjectPlan &o, unsigned two, uint8_t *row, const uint8_t *codes) {
     // Its two bits are drawn as the two leftmost graphics bits of an object.
     const Bytes bits = Splat(uint8_t(two << 6));
-    const bool fifth = FifthPlayer;
+    const bool fifth = GtiaPlayers.FifthPlayer;
     const Bytes orMode = Plan.OrMode;
     Bytes hits = {};
     for (const Piece *p = o.First; p < o.End; p++) {
@@ -382,12 +388,12 @@ Bytes DrawMissilePieces(const ObjectPlan &o, unsigned two, uint8_t *row, const u
     return hits;
 }
 
-// Draws the lone pieces and ORs their playfield collisions into CollisionBytes, where each object's byte
-// is its Slot. Alone, an object covers the background and the colour bits it does not stay under, and
-// its pixels collide with the playfield only.
+// Draws the lone pieces and ORs their playfield collisions into GtiaPlayers.CollisionBytes, where each
+// object's byte is its Slot. Alone, an object covers the background and the colour bits it does not stay
+// under, and its pixels collide with the playfield only.
 void PortableLonePieces(uint8_t *row, const uint8_t *codes, unsigned grafm) {
     uint8_t source[5];
-    std::memcpy(source, GrafPlayer, 4);
+    std::memcpy(source, GtiaPlayers.GrafPlayer, 4);
     source[4] = uint8_t(grafm);
     for (const LonePiece *p = Plan.Lone; p < Plan.LoneEnd; p++) {
         const uint8_t graf = source[p->Source];
@@ -397,20 +403,20 @@ void PortableLonePieces(uint8_t *row, const uint8_t *codes, unsigned grafm) {
         const Bytes paint = ~unset & Is(code & ((code - 1) | p->Stays), 0);
         const Bytes pixels = Load(row + p->At);
         Store(row + p->At, (pixels & ~paint) | (paint & p->Colour));
-        CollisionBytes[p->Slot] |= OrAcross(~unset & CollisionCode(code));
+        GtiaPlayers.CollisionBytes[p->Slot] |= OrAcross(~unset & CollisionCode(code));
     }
 }
 
 // Draws the objects that are not Simple, in their order, and ORs their collision bytes into
-// CollisionBytes.
+// GtiaPlayers.CollisionBytes.
 __attribute__((noinline)) void DrawSharedObjects(uint8_t *row, const uint8_t *codes, unsigned grafm) {
-    // The collision bytes of each object's pixels, in the order of CollisionBytes: missiles 0-3, then
-    // players 0-3.
+    // The collision bytes of each object's pixels, in the order of GtiaPlayers.CollisionBytes: missiles 0-3,
+    // then players 0-3.
     uint8_t hits[8] = {};
     int dirty[4 * 4], *dirtyEnd = dirty;
     const ObjectPlan *o = Plan.Objects;
     for (; o < Plan.PlayersEnd; o++) {
-        const uint8_t graf = GrafPlayer[o->Number];
+        const uint8_t graf = GtiaPlayers.GrafPlayer[o->Number];
         if (graf) hits[4 + o->Number] = OrAcross(DrawPlayerPieces(*o, graf, row, codes, dirtyEnd));
     }
     for (; o < Plan.End; o++) {
@@ -422,29 +428,33 @@ __attribute__((noinline)) void DrawSharedObjects(uint8_t *row, const uint8_t *co
     // Playfield codes into M0PF-P3PF, players into M0PL-P3PL.
     uint64_t all, playfield, players;
     std::memcpy(&all, hits, sizeof all);
-    std::memcpy(&playfield, CollisionBytes, sizeof playfield);
-    std::memcpy(&players, CollisionBytes + 8, sizeof players);
+    std::memcpy(&playfield, GtiaPlayers.CollisionBytes, sizeof playfield);
+    std::memcpy(&players, GtiaPlayers.CollisionBytes + 8, sizeof players);
     playfield |= all & 0x0F0F0F0F0F0F0F0Full;
     players |= (all >> 4) & 0x0F0F0F0F0F0F0F0Full;
-    std::memcpy(CollisionBytes, &playfield, sizeof playfield);
-    std::memcpy(CollisionBytes + 8, &players, sizeof players);
+    std::memcpy(GtiaPlayers.CollisionBytes, &playfield, sizeof playfield);
+    std::memcpy(GtiaPlayers.CollisionBytes + 8, &players, sizeof players);
 }
 
 // CheatMode: every object the row draws, on the row or not, stores 0 in its collision bytes.
 __attribute__((noinline)) void ClearCollisionsOfDrawn(unsigned grafm) {
     for (int n = 0; n < 4; n++) {
-        if (!DisablePlayer[n] && GrafPlayer[n] && HposPlayer[n] <= 216)
-            CollisionBytes[PlayerPlayfield + n] = CollisionBytes[PlayerPlayer + n] = 0;
-        if (((grafm >> (2 * n)) & 3) && HposMissile[n] <= 216)
-            CollisionBytes[MissilePlayfield + n] = CollisionBytes[MissilePlayer + n] = 0;
+        if (!GtiaPlayers.PlanInputs.DisablePlayer[n] && GtiaPlayers.GrafPlayer[n] &&
+            GtiaPlayers.PlanInputs.HposPlayer[n] <= 216)
+            GtiaPlayers.CollisionBytes[PlayerPlayfield + n] = GtiaPlayers.CollisionBytes[PlayerPlayer + n] =
+                0;
+        if (((grafm >> (2 * n)) & 3) && GtiaPlayers.PlanInputs.HposMissile[n] <= 216)
+            GtiaPlayers.CollisionBytes[MissilePlayfield + n] = GtiaPlayers.CollisionBytes[MissilePlayer + n] =
+                0;
     }
 }
 
 // Where the scanline's graphics are when they are single-line and in plain memory, not wrapping past
 // $FFFF: its missiles, then each player 256 bytes on. Null otherwise.
 inline const uint8_t *PlainGraphics(int scanline) {
-    const unsigned single = (Pmbase & 0xF8) * 256u + 0x300 + unsigned(scanline);
-    if (!SingleLineResolution || MemoryMapping.AnticViewDiffers || single + 0x400 > 0xFFFF) return nullptr;
+    const unsigned single = (GtiaPlayers.Pmbase & 0xF8) * 256u + 0x300 + unsigned(scanline);
+    if (!AnticChip.SingleLineResolution || MemoryMapping.AnticViewDiffers || single + 0x400 > 0xFFFF)
+        return nullptr;
     return Ram.MainMemory + single;
 }
 
@@ -453,35 +463,36 @@ inline const uint8_t *PlainGraphics(int scanline) {
 // drawing bits 2n and 2n + 1.
 inline __attribute__((always_inline)) bool FetchGraphics(int scanline, const uint8_t *plain,
                                                          unsigned &grafm) {
-    if ((Gractl & 0x02) && PlayerDma) {
+    if ((GtiaPlayers.Gractl & 0x02) && PlayerDma) {
         if (plain) {
             const uint8_t g0 = plain[0x100], g1 = plain[0x200], g2 = plain[0x300], g3 = plain[0x400];
-            GrafPlayer[0] = g0;
-            GrafPlayer[1] = g1;
-            GrafPlayer[2] = g2;
-            GrafPlayer[3] = g3;
+            GtiaPlayers.GrafPlayer[0] = g0;
+            GtiaPlayers.GrafPlayer[1] = g1;
+            GtiaPlayers.GrafPlayer[2] = g2;
+            GtiaPlayers.GrafPlayer[3] = g3;
         } else {
             FetchPlayersThroughAntic(scanline);
         }
     }
     grafm = 0;
     if (!DisableMissiles) {
-        if ((Gractl & 0x01) && (PlayerDma || MissileDma)) {
-            grafm = GrafMissile = plain ? plain[0] : FetchMissilesThroughAntic(scanline);
+        if ((GtiaPlayers.Gractl & 0x01) && (PlayerDma || MissileDma)) {
+            grafm = GtiaPlayers.GrafMissile = plain ? plain[0] : FetchMissilesThroughAntic(scanline);
             // DMA data replaces what the CPU wrote into the line's GRAFM log.
             if (grafm && Timing.GrafmInLine) {
-                std::memset(LineRegisterLog[LogGrafm], 0, sizeof LineRegisterLog[LogGrafm]);
+                std::memset(AnticChip.LineRegisterLog[LogGrafm], 0,
+                            sizeof AnticChip.LineRegisterLog[LogGrafm]);
                 Timing.GrafmInLine = 0;
             }
         } else if (Timing.GrafmInLine) {
             // CPU-written GRAFM: each missile takes the value in force where the beam reaches it.
             for (int n = 0; n < 4; n++) {
-                const int cycle = HposMissile[n] / 2;
-                grafm |= LineRegisterLog[LogGrafm][cycle < 113 ? cycle : 113] & (3u << (2 * n));
+                const int cycle = GtiaPlayers.PlanInputs.HposMissile[n] / 2;
+                grafm |= AnticChip.LineRegisterLog[LogGrafm][cycle < 113 ? cycle : 113] & (3u << (2 * n));
             }
         }
     }
-    return Word(GrafPlayer) | grafm;
+    return Word(GtiaPlayers.GrafPlayer) | grafm;
 }
 
 // What follows the lone pieces, seldom needed.
@@ -501,22 +512,22 @@ void PortableRow(uint8_t *row, const uint8_t *codes, unsigned grafm) {
 
 #if defined(__x86_64__)
 // The row's graphics bytes and what its objects have recorded, for byte shuffles to spread over the
-// lanes: 0-7 the playfield bytes of CollisionBytes with bit 7 set, 8-11 GRAFP0-GRAFP3, 12 GRAFM.
+// lanes: 0-7 the playfield bytes of GtiaPlayers.CollisionBytes with bit 7 set, 8-11 GRAFP0-GRAFP3, 12 GRAFM.
 __attribute__((target("avx2"))) inline __m128i RowTable(unsigned grafm) {
-    __m128i table = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(CollisionBytes));
-    table = _mm_insert_epi32(table, int(Word(GrafPlayer)), 2);
+    __m128i table = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(GtiaPlayers.CollisionBytes));
+    table = _mm_insert_epi32(table, int(Word(GtiaPlayers.GrafPlayer)), 2);
     table = _mm_insert_epi8(table, int(grafm), 12);
     return _mm_or_si128(table, _mm_set_epi64x(0, int64_t(0x8080808080808080ull)));
 }
 
-// ORs the playfield collisions of one piece's lanes into its slot of CollisionBytes.
+// ORs the playfield collisions of one piece's lanes into its slot of GtiaPlayers.CollisionBytes.
 __attribute__((target("avx2"))) inline void RecordLoneCollisions(__m128i effect, uint8_t slot) {
     __m128i h = _mm_and_si128(effect, _mm_set1_epi8(15));
     h = _mm_or_si128(h, _mm_srli_si128(h, 8));
     h = _mm_or_si128(h, _mm_srli_si128(h, 4));
     h = _mm_or_si128(h, _mm_srli_si128(h, 2));
     h = _mm_or_si128(h, _mm_srli_si128(h, 1));
-    CollisionBytes[slot] |= uint8_t(_mm_cvtsi128_si32(h));
+    GtiaPlayers.CollisionBytes[slot] |= uint8_t(_mm_cvtsi128_si32(h));
 }
 
 __attribute__((target("avx2"))) inline __m256i LoadTwo(const uint8_t *first, const uint8_t *second) {
@@ -535,7 +546,7 @@ __attribute__((target("avx2"))) void Avx2Row(uint8_t *row, const uint8_t *codes,
     // PlanHolds, its inputs compared in one vector.
     static_assert(sizeof(PlanInputsData) == sizeof(__m256i));
     const __m256i inputs =
-        _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(&PlanInputs)),
+        _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(&GtiaPlayers.PlanInputs)),
                          _mm256_loadu_si256(reinterpret_cast<const __m256i *>(&Plan.Inputs)));
     if (!_mm256_testz_si256(inputs, inputs) || Plan.Pf3 != ChipRegisters.ColPf[3])
         return BuildPlanAndDraw(row, codes, grafm);
@@ -618,26 +629,26 @@ MixerPath MixerPathInUse() {
 }
 
 void BuildPriorityTables(uint8_t prior) {
-    Prior = prior;
-    FifthPlayer = prior & 0x10;
-    MultiColourPlayers = prior & 0x20;
-    GtiaMode = prior & 0xC0;
+    GtiaPlayers.PlanInputs.Prior = prior;
+    GtiaPlayers.FifthPlayer = prior & 0x10;
+    GtiaPlayers.MultiColourPlayers = prior & 0x20;
+    GtiaPlayers.GtiaMode = prior & 0xC0;
     for (int i = 0; i < 8; i++) {
         int v = (prior & 0x0F) == 0 ? PriorBase[i] : 0;
         for (int bit = 0; bit < 4; bit++)
             if (prior & (1 << bit)) v += PriorAdd[bit][i];
-        PriorityValues[i] = int8_t(v);
+        GtiaPlayers.PriorityValues[i] = int8_t(v);
     }
-    std::memset(CodePriority, 0, sizeof CodePriority);
-    CodePriority[0] = 20;
-    CodePriority[1] = PriorityValues[4];
-    CodePriority[2] = PriorityValues[5];
-    CodePriority[4] = PriorityValues[6];
-    CodePriority[8] = PriorityValues[7];
+    std::memset(GtiaPlayers.CodePriority, 0, sizeof GtiaPlayers.CodePriority);
+    GtiaPlayers.CodePriority[0] = 20;
+    GtiaPlayers.CodePriority[1] = GtiaPlayers.PriorityValues[4];
+    GtiaPlayers.CodePriority[2] = GtiaPlayers.PriorityValues[5];
+    GtiaPlayers.CodePriority[4] = GtiaPlayers.PriorityValues[6];
+    GtiaPlayers.CodePriority[8] = GtiaPlayers.PriorityValues[7];
 }
 
 void ClearCollisions() {
-    std::memset(CollisionBytes, 0, sizeof CollisionBytes);
+    std::memset(GtiaPlayers.CollisionBytes, 0, sizeof GtiaPlayers.CollisionBytes);
 }
 
 void DrawPlayersAndMissiles(uint8_t *row, const uint8_t *playfieldCodes, int scanline) {
@@ -651,30 +662,30 @@ void DrawPlayersAndMissiles(uint8_t *row, const uint8_t *playfieldCodes, int sca
 
 uint8_t ReadCollisionRegister(int reg) {
     reg &= 15;
-    const uint8_t *pl = CollisionBytes + PlayerPlayer;
+    const uint8_t *pl = GtiaPlayers.CollisionBytes + PlayerPlayer;
     // Each player pair is recorded in the lower player's byte; complete the higher player's view.
     switch (reg) {
     case PlayerPlayer + 1: return uint8_t(pl[1] | ((pl[0] >> 1) & 1));
     case PlayerPlayer + 2: return uint8_t(pl[2] | ((pl[0] >> 2) & 1) | ((pl[1] >> 1) & 2));
     case PlayerPlayer + 3: return uint8_t(((pl[0] >> 3) & 1) | ((pl[1] >> 2) & 2) | ((pl[2] >> 1) & 4));
-    default: return CollisionBytes[reg];
+    default: return GtiaPlayers.CollisionBytes[reg];
     }
 }
 
 void ResetPlayerState() {
-    std::memset(HposPlayer, 0, sizeof HposPlayer);
-    std::memset(HposMissile, 0, sizeof HposMissile);
-    std::memset(SizePlayer, 0, sizeof SizePlayer);
-    std::memset(SizeMissile, 0, sizeof SizeMissile);
-    std::memset(GrafPlayer, 0, sizeof GrafPlayer);
-    GrafMissile = 0;
-    std::memset(ColPm, 0, sizeof ColPm);
-    Vdelay = Gractl = Pmbase = 0;
+    std::memset(GtiaPlayers.PlanInputs.HposPlayer, 0, sizeof GtiaPlayers.PlanInputs.HposPlayer);
+    std::memset(GtiaPlayers.PlanInputs.HposMissile, 0, sizeof GtiaPlayers.PlanInputs.HposMissile);
+    std::memset(GtiaPlayers.PlanInputs.SizePlayer, 0, sizeof GtiaPlayers.PlanInputs.SizePlayer);
+    std::memset(GtiaPlayers.PlanInputs.SizeMissile, 0, sizeof GtiaPlayers.PlanInputs.SizeMissile);
+    std::memset(GtiaPlayers.GrafPlayer, 0, sizeof GtiaPlayers.GrafPlayer);
+    GtiaPlayers.GrafMissile = 0;
+    std::memset(GtiaPlayers.PlanInputs.ColPm, 0, sizeof GtiaPlayers.PlanInputs.ColPm);
+    GtiaPlayers.Vdelay = GtiaPlayers.Gractl = GtiaPlayers.Pmbase = 0;
     // A GTIA that was never written behaves as PRIOR = 0.
     BuildPriorityTables(0);
     ClearCollisions();
     std::memset(PlayerBits, 0, sizeof PlayerBits);
     Plan.Pf3 = 256;
-    std::memset(DisablePlayer, 0, sizeof DisablePlayer);
-    DisableMissiles = DisableMultiColour = DisableDlis = DisableDmaStealing = 0;
+    std::memset(GtiaPlayers.PlanInputs.DisablePlayer, 0, sizeof GtiaPlayers.PlanInputs.DisablePlayer);
+    DisableMissiles = GtiaPlayers.PlanInputs.DisableMultiColour = DisableDlis = DisableDmaStealing = 0;
 }

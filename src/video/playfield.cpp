@@ -32,13 +32,13 @@ constexpr ModeParameters Modes[19] = {
 
 // The offset from MemoryScanCounter of the screen byte drawn at the playfield's left edge.
 int FirstByte() {
-    const ModeParameters &m = Modes[AnticState.InternalMode];
+    const ModeParameters &m = Modes[AnticChip.AnticState.InternalMode];
     if (PlayfieldWidth != 3) return 0;
-    return AnticState.HscrollEnabled ? m.WideScrollOffset : m.WideOffset;
+    return AnticChip.AnticState.HscrollEnabled ? m.WideScrollOffset : m.WideOffset;
 }
 
 uint8_t LoggedAt(int reg, int cycle) {
-    return LineRegisterLog[reg][cycle < 113 ? cycle : 113];
+    return AnticChip.LineRegisterLog[reg][cycle < 113 ? cycle : 113];
 }
 
 // Sixteen pixels at once: two 64-bit words of eight pixels, the lower address first.
@@ -49,7 +49,7 @@ using Pixels32 = uint64_t __attribute__((vector_size(32)));
 
 // True when a register's log holds one value at every cycle from `from` to `to` (at most 113).
 bool Uniform(int reg, int from, int to) {
-    const uint8_t *log = LineRegisterLog[reg];
+    const uint8_t *log = AnticChip.LineRegisterLog[reg];
     if (to - from < 16) {
         for (int c = from + 1; c <= to; c++)
             if (log[c] != log[from]) return false;
@@ -70,7 +70,7 @@ bool Uniform(int reg, int from, int to) {
 // Where a register's log differs from its entry at cycle 16 between cycles 16 and 111: zero when it holds one
 // value at every cycle a row samples (16 to 110).
 Bytes16 LogChanges(int reg) {
-    const uint8_t *log = LineRegisterLog[reg];
+    const uint8_t *log = AnticChip.LineRegisterLog[reg];
     Bytes16 first = Bytes16{} + log[16], block, differ = {};
 #pragma GCC unroll 6
     for (int c = 16; c < 112; c += 16) {
@@ -87,7 +87,7 @@ bool None(Bytes16 v) {
 // The last cycle in [from, to] up to which a register's log keeps the value it has at `from`; eight entries
 // at a time (the words are little-endian, as the pixel words below).
 int SameUntil(int reg, int from, int to) {
-    const uint8_t *log = LineRegisterLog[reg];
+    const uint8_t *log = AnticChip.LineRegisterLog[reg];
     uint64_t value = log[from] * 0x0101010101010101ull, entries;
     int c = from + 1;
     for (; c + 8 <= to + 1; c += 8) {
@@ -333,7 +333,7 @@ template <int Inverse, typename ShapeOf>
 // The shape bytes of a mode 2 scanline's row for one CHBASE and CHACTL straight from Ram.MainMemory (add name
 // AND $7F times 8), or null when the row lies outside the shapes or ANTIC sees another bank there.
 inline const uint8_t *Mode2Shapes(uint8_t chbase, uint8_t chactl) {
-    int ll = AnticState.LinesLeft, base = (chbase & 0xFC) * 256;
+    int ll = AnticChip.AnticState.LinesLeft, base = (chbase & 0xFC) * 256;
     int row = chactl & 4 ? ll - 1 : 8 - ll;
     if (row < 0 || row > 7 || (MemoryMapping.AnticViewDiffers && (base & 0xC000) == 0x4000)) return nullptr;
     return Ram.MainMemory + base + row;
@@ -401,7 +401,8 @@ constexpr unsigned TextLogRows = 1u << LogChbase | 1u << LogChactl;
 // Whether CHBASE and CHACTL hold their cycle 16 values up to cycle 111 (every cycle a row samples), as
 // LogChanges finds with 16 bytes a step.
 [[gnu::target("avx2"), gnu::always_inline]] inline bool TextRegistersStandAvx2() {
-    const uint8_t *chbases = LineRegisterLog[LogChbase], *chactls = LineRegisterLog[LogChactl];
+    const uint8_t *chbases = AnticChip.LineRegisterLog[LogChbase],
+                  *chactls = AnticChip.LineRegisterLog[LogChactl];
     const __m256i chbaseAt16 = _mm256_set1_epi8(static_cast<char>(chbases[16]));
     const __m256i chactlAt16 = _mm256_set1_epi8(static_cast<char>(chactls[16]));
     __m256i differ = _mm256_setzero_si256();
@@ -419,8 +420,8 @@ constexpr unsigned TextLogRows = 1u << LogChbase | 1u << LogChactl;
 // Ram.MainMemory: the checks of DrawHiresCharacters and PutCommonMode2Run) is drawn here, any other by
 // DrawHiresCharacters.
 [[gnu::noinline]] void DrawMode2RowSse2(int count, Pen pen) {
-    uint8_t chactl = LineRegisterLog[LogChactl][16];
-    const uint8_t *shapes = Mode2Shapes(LineRegisterLog[LogChbase][16], chactl);
+    uint8_t chactl = AnticChip.LineRegisterLog[LogChactl][16];
+    const uint8_t *shapes = Mode2Shapes(AnticChip.LineRegisterLog[LogChbase][16], chactl);
     if (((AnticChip.CarriedRows & TextLogRows) && !None(LogChanges(LogChbase) | LogChanges(LogChactl))) ||
         count & 3 || !shapes) {
         DrawHiresCharacters(2, count, pen);
@@ -558,8 +559,8 @@ struct NameCodesData {
 NameCodesData NameCodes;
 
 [[gnu::target("avx2")]] void DrawMode2RowAvx2(int count, Pen pen) {
-    uint8_t chactl = LineRegisterLog[LogChactl][16];
-    const uint8_t *shapes = Mode2Shapes(LineRegisterLog[LogChbase][16], chactl);
+    uint8_t chactl = AnticChip.LineRegisterLog[LogChactl][16];
+    const uint8_t *shapes = Mode2Shapes(AnticChip.LineRegisterLog[LogChbase][16], chactl);
     if (((AnticChip.CarriedRows & TextLogRows) && !TextRegistersStandAvx2()) || count & 3 || !shapes) {
         DrawHiresCharacters(2, count, pen);
         return;
@@ -596,7 +597,7 @@ NameCodesData NameCodes;
 void PutHiresRun(uint8_t mode, int from, int to, uint8_t chbase, uint8_t chactl, Pen &pen) {
     if (mode == 2 && PutCommonMode2Run(from, to, chbase, chactl, pen)) return;
     const uint8_t *names = CharacterNames;
-    int ll = AnticState.LinesLeft, base = (chbase & 0xFC) * 256;
+    int ll = AnticChip.AnticState.LinesLeft, base = (chbase & 0xFC) * 256;
     bool flip = chactl & 4;
     // An inverse name's shape: 0 with CHACTL bit 0, then inverted with bit 1.
     uint8_t keep = chactl & 1 ? 0 : 0xFF, invert = chactl & 2 ? 0xFF : 0;
@@ -704,8 +705,8 @@ template <int Width>
 [[gnu::always_inline]] inline uint64_t RunStarts(int sample, int count) {
     // The logs from cycle 14 on, in a copy long enough for the steps that pass cycle 113.
     alignas(16) uint8_t logs[2][128] = {};
-    std::memcpy(logs[0], LineRegisterLog[LogChbase] + 14, 100);
-    std::memcpy(logs[1], LineRegisterLog[LogChactl] + 14, 100);
+    std::memcpy(logs[0], AnticChip.LineRegisterLog[LogChbase] + 14, 100);
+    std::memcpy(logs[1], AnticChip.LineRegisterLog[LogChactl] + 14, 100);
     const __m128i low = _mm_set1_epi16(0x00FF);
     auto sampled = [&](const uint8_t *log) {
         __m128i a, b;
@@ -738,8 +739,9 @@ inline TextRow TextRowOf(const NameTableData &t) {
 // drawn by PutTextRange, or by PutHiresRun where its shapes do not come straight from Ram.MainMemory. False,
 // drawing nothing, when a character would sample past the log's last cycle.
 template <int Width> [[gnu::always_inline]] inline bool DrawTextRuns(int count, Pen pen) {
-    const uint8_t *chbases = LineRegisterLog[LogChbase], *chactls = LineRegisterLog[LogChactl];
-    int sample = PlayfieldGeometry.SampleStartCycle;
+    const uint8_t *chbases = AnticChip.LineRegisterLog[LogChbase],
+                  *chactls = AnticChip.LineRegisterLog[LogChactl];
+    int sample = AnticChip.PlayfieldGeometry.SampleStartCycle;
     if (sample + 2 * (count - 1) > 113) return false;
     const NameTableData &t = NamesOfLine();
     TextRow r = TextRowOf(t);
@@ -765,17 +767,19 @@ template <int Width> [[gnu::always_inline]] inline bool DrawTextRuns(int count, 
 // Modes 2 and 3: the row split into runs of characters that sample one CHBASE and one CHACTL.
 [[gnu::noinline]] void DrawHiresCharacters(uint8_t mode, int count, Pen pen) {
     if (!(AnticChip.CarriedRows & TextLogRows) || None(LogChanges(LogChbase) | LogChanges(LogChactl))) {
-        PutHiresRun(mode, 0, count, LineRegisterLog[LogChbase][16], LineRegisterLog[LogChactl][16], pen);
+        PutHiresRun(mode, 0, count, AnticChip.LineRegisterLog[LogChbase][16],
+                    AnticChip.LineRegisterLog[LogChactl][16], pen);
         return;
     }
     if (mode == 2 && (PlayfieldAvx2 ? DrawTextRunsAvx2(count, pen) : DrawTextRunsSse2(count, pen))) return;
-    int sample = PlayfieldGeometry.SampleStartCycle;
+    int sample = AnticChip.PlayfieldGeometry.SampleStartCycle;
     int last = std::min(sample + 2 * (count - 1), 113);
     for (int i = 0; i < count;) {
         int cycle = std::min(sample + 2 * i, 113);
         int until = std::min(SameUntil(LogChbase, cycle, last), SameUntil(LogChactl, cycle, last));
         int end = until == last ? count : (until - sample) / 2 + 1;
-        PutHiresRun(mode, i, end, LineRegisterLog[LogChbase][cycle], LineRegisterLog[LogChactl][cycle], pen);
+        PutHiresRun(mode, i, end, AnticChip.LineRegisterLog[LogChbase][cycle],
+                    AnticChip.LineRegisterLog[LogChactl][cycle], pen);
         i = end;
     }
 }
@@ -869,9 +873,9 @@ void DrawFourColourRowSse2(const uint8_t *shapes, int count, Pen pen) {
 
 // Character modes 4-7.
 void DrawColourCharacters(uint8_t mode, int count, Pen pen) {
-    const AnticStateData &a = AnticState;
+    const AnticStateData &a = AnticChip.AnticState;
     int ll = a.LinesLeft;
-    int cycle = PlayfieldGeometry.SampleStartCycle;
+    int cycle = AnticChip.PlayfieldGeometry.SampleStartCycle;
     bool upsideDown = Ram.MainMemory[0xD401] & 4; // modes 4-7 use CHACTL as last written
 
     // The common line: one character set for the whole row, shapes straight from Ram.MainMemory.
@@ -925,13 +929,13 @@ void DrawColourCharacters(uint8_t mode, int count, Pen pen) {
         }
     };
     auto sampledShape = [&](int i) {
-        uint8_t chbase = LineRegisterLog[LogChbase][cycle];
+        uint8_t chbase = AnticChip.LineRegisterLog[LogChbase][cycle];
         return AnticFetch(
             static_cast<uint16_t>((chbase & 0xFE) * 256 + (CharacterNames[i] & 0x3F) * 8 + row));
     };
     auto sampledColour = [](unsigned n, int c) {
         return Pixels16{} +
-               Splat(static_cast<uint8_t>(LineRegisterLog[LogColpf0 + n][c] ^ ChipRegisters.ColBk));
+               Splat(static_cast<uint8_t>(AnticChip.LineRegisterLog[LogColpf0 + n][c] ^ ChipRegisters.ColBk));
     };
     constexpr unsigned ColourRows = 1u << LogColpf0 | 1u << LogColpf1 | 1u << LogColpf2 | 1u << LogColpf3;
     if (!(AnticChip.CarriedRows & ColourRows) ||
@@ -972,7 +976,7 @@ void DrawCharacterBytes(uint8_t mode, int count, Pen pen) {
 }
 
 void DrawBitmapBytes(uint8_t mode, int first, int count, Pen pen) {
-    uint16_t start = static_cast<uint16_t>(AnticState.MemoryScanCounter + first);
+    uint16_t start = static_cast<uint16_t>(AnticChip.AnticState.MemoryScanCounter + first);
     auto screenByte = [start](int i) { return AnticFetch(static_cast<uint16_t>(start + i)); };
     switch (mode) {
     case 8:
@@ -1028,10 +1032,10 @@ void DrawBitmapBytes(uint8_t mode, int first, int count, Pen pen) {
     case 12: {
         // Drawn from the bytes captured at the line's fetch cycles; an index before the first capture
         // (wide playfield with HSCROL) shows background.
-        int cycle = PlayfieldGeometry.SampleStartCycle;
+        int cycle = AnticChip.PlayfieldGeometry.SampleStartCycle;
         for (int i = 0; i < count; i++, cycle += 4) {
             int index = first + i;
-            uint8_t byte = index >= 0 && index < ScreenCaptureSize ? LineScreenCapture[index] : 0;
+            uint8_t byte = index >= 0 && index < ScreenCaptureSize ? AnticChip.LineScreenCapture[index] : 0;
             pen.PutClockBits(byte, Colours2(LoggedAt(LogColpf0, cycle), ChipRegisters.ColBk, 1, 0));
         }
         break;
@@ -1060,7 +1064,7 @@ void DrawBitmapBytes(uint8_t mode, int first, int count, Pen pen) {
         } else {
             static constexpr uint8_t Codes[16] = {0, 0, 0, 0, 1, 2, 4, 8, 0, 0, 0, 0, 1, 2, 4, 8};
             for (int n = 0; n < 4; n++)
-                colour[n] = ColPm[n];
+                colour[n] = GtiaPlayers.PlanInputs.ColPm[n];
             for (int n = 0; n < 4; n++)
                 colour[4 + n] = colour[12 + n] = ChipRegisters.ColPf[n];
             for (int n = 8; n < 12; n++)
@@ -1087,7 +1091,7 @@ void DrawBitmapBytes(uint8_t mode, int first, int count, Pen pen) {
 }
 
 [[gnu::noinline]] void DrawScrolledBytes(uint8_t mode, int first, int count, int left) {
-    int start = Margin + left - 2 * HscrollSkipClocks;
+    int start = Margin + left - 2 * AnticChip.HscrollSkipClocks;
     DrawBytes(mode, first, count, Pen{ScratchColours + start, ScratchCodes + start});
     std::memcpy(CurrentRow + left, ScratchColours + Margin + left,
                 static_cast<size_t>(FrameWidth - 2 * left));
@@ -1113,19 +1117,20 @@ bool HostHasAvx2() {
 [[maybe_unused]] const bool Avx2Chosen = (PlayfieldAvx2 = HostHasAvx2());
 
 uint8_t BlankColour() {
-    return GtiaMode ? 0 : ChipRegisters.ColBk;
+    return GtiaPlayers.GtiaMode ? 0 : ChipRegisters.ColBk;
 }
 
 void DrawPlayfieldRow() {
     // Fetched before anything else of the row is worked out: nothing has to be kept across the call.
-    if (AnticState.FirstLine && AnticState.InternalMode <= 7)
-        FetchNames(AnticState.InternalMode,
-                   static_cast<uint16_t>(AnticState.MemoryScanCounter + FirstByte()));
-    const AnticStateData &a = AnticState;
+    if (AnticChip.AnticState.FirstLine && AnticChip.AnticState.InternalMode <= 7)
+        FetchNames(AnticChip.AnticState.InternalMode,
+                   static_cast<uint16_t>(AnticChip.AnticState.MemoryScanCounter + FirstByte()));
+    const AnticStateData &a = AnticChip.AnticState;
     uint8_t mode = a.InternalMode;
-    int left = PlayfieldGeometry.LeftBorderPixels, right = FrameWidth - left;
+    int left = AnticChip.PlayfieldGeometry.LeftBorderPixels, right = FrameWidth - left;
     const ModeParameters &m = Modes[mode];
-    int count = (PlayfieldGeometry.DrawBytes >> m.BytesShift) + (a.HscrollEnabled ? m.ExtraBytes : 0);
+    int count =
+        (AnticChip.PlayfieldGeometry.DrawBytes >> m.BytesShift) + (a.HscrollEnabled ? m.ExtraBytes : 0);
 
     // Borders (0, 16 or 48 pixels wide) first: the playfield between them is drawn last, so the common row
     // ends in a tail call.

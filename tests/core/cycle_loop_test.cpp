@@ -165,7 +165,7 @@ TEST(RegisterLog, MidLineWritesLandAtTheirCycle) {
     LoadBytes(0x3000, {0xA9, 0x0E, 0x8D, 0x17, 0xD0, 0xA9, 0x44, 0x8D, 0x17, 0xD0, 0x4C, 0x0A, 0x30});
     StartProgramAt(40, 65);
     RunToBeam(40, 109); // past the render point
-    const uint8_t *log = LineRegisterLog[LogColpf1];
+    const uint8_t *log = AnticChip.LineRegisterLog[LogColpf1];
     EXPECT_EQ(log[69], 0);
     EXPECT_EQ(log[70], 0x0E);
     EXPECT_EQ(log[75], 0x0E);
@@ -227,7 +227,8 @@ TEST(DmaStealing, BusyDisplayGivesTheCpuTheFrameMinusTheLettersCounted) {
         RunTestFrames(1);
         int64_t before = SlideCycles(0x0800);
         RunToBeam(261, 113);
-        uint32_t stolen = FrameStatistics.DmaCyclesStolen; // lines 0-260, and line 261 of the frame before
+        uint32_t stolen =
+            AnticChip.FrameStatistics.DmaCyclesStolen; // lines 0-260, and line 261 of the frame before
         RunToBeam(0, 0);
         int64_t cpuCycles = SlideCycles(0x0800) - before;
         EXPECT_GT(stolen, 24u * 8 * 40) << "character and glyph fetches were met";
@@ -247,7 +248,7 @@ TEST(RegisterLog, StoresToSeveralRegistersKeepTheirOwnRows) {
     RunToBeam(40, 109);
     auto row = [](int r, int from, int to, uint8_t value) {
         for (int c = from; c <= to; c++)
-            if (LineRegisterLog[r][c] != value) return false;
+            if (AnticChip.LineRegisterLog[r][c] != value) return false;
         return true;
     };
     EXPECT_TRUE(row(LogColpf0, 0, 108, 0x22));

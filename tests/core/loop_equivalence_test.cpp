@@ -59,12 +59,12 @@ Snapshot Take(bool full) {
     s.Registers = Cpu;
     s.Timing = Timing;
     s.Interrupts = Interrupts;
-    std::memcpy(s.Collisions, CollisionBytes, 16);
+    std::memcpy(s.Collisions, GtiaPlayers.CollisionBytes, 16);
     s.Opcodes = OpcodeCount.OpcodesExecuted;
-    s.Stolen = FrameStatistics.DmaCyclesStolen;
-    s.DlisServiced = FrameStatistics.DlisServiced;
-    s.Wsync = FrameStatistics.WsyncWrites;
-    s.DisplayListCounter = AnticState.DisplayListCounter;
+    s.Stolen = AnticChip.FrameStatistics.DmaCyclesStolen;
+    s.DlisServiced = AnticChip.FrameStatistics.DlisServiced;
+    s.Wsync = AnticChip.FrameStatistics.WsyncWrites;
+    s.DisplayListCounter = AnticChip.AnticState.DisplayListCounter;
     return s;
 }
 
@@ -137,7 +137,7 @@ TEST(LoopEquivalence, BusyProgramReallyRunsItsInterrupts) {
     EXPECT_EQ(Peek(0x81) - dlis, 24); // one DLI per mode line
     EXPECT_EQ(Peek(0x82) - vbis, 1);
     EXPECT_GT(Peek(0x83) - irqs, 10); // timer IRQs
-    EXPECT_GT(FrameStatistics.WsyncWrites, 24u);
+    EXPECT_GT(AnticChip.FrameStatistics.WsyncWrites, 24u);
 }
 
 TEST(LoopEquivalence, IrqGateProgramTakesIrqsInsideItsLoop) {
@@ -197,7 +197,7 @@ TEST(LoopEquivalence, MapChangedByTheRenderCountsEachPartOfTheLineUnderItsOwnMap
         std::vector<Snapshot> shots;
         int rewritten = 0;
         for (int line = 0; line < 2 * static_cast<int>(Timing.LinesPerFrame); line++) {
-            const AnticStateData &a = AnticState;
+            const AnticStateData &a = AnticChip.AnticState;
             if (a.LinesLeft == 0 && !a.WaitForVblank && Timing.Scanline >= 8 && Timing.Scanline < 248) {
                 // A mode 2 line with LMS becomes 8 blank lines, a blank line's instruction mode 2: maps
                 // that steal quite different cycles before the render.

@@ -136,7 +136,7 @@ TEST_F(MenuTest, ImmediateTogglesFollowTheirFlags) {
         {IdMaintainAspect, &MaintainAspect},
         {IdShareJoystick, &ShareJoystick},
         {IdShowJoystickInputs, &ShowJoystickInputs},
-        {IdDisablePlayer2, &DisablePlayer[2]},
+        {IdDisablePlayer2, &GtiaPlayers.PlanInputs.DisablePlayer[2]},
         {IdDisableMissiles, &DisableMissiles},
         {IdDisableDlis, &DisableDlis},
         {IdDisableDmaStealing, &DisableDmaStealing},

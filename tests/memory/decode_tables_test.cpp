@@ -65,25 +65,25 @@ Marks Take(uint16_t address) {
     Copy(m.Distortion, VoiceTargetDistortion);
     Copy(m.Rate, VoiceRate);
     Copy(m.Timers, Interrupts.PokeyTimerCount);
-    Copy(m.Hpos, HposPlayer);
-    Copy(m.HposM, HposMissile);
-    Copy(m.SizeP, SizePlayer);
-    Copy(m.SizeM, SizeMissile);
-    Copy(m.GrafP, GrafPlayer);
-    m.GrafM = GrafMissile;
-    Copy(m.Colpm, ColPm);
-    m.Vdelay = Vdelay;
-    m.Gractl = Gractl;
-    m.Pmbase = Pmbase;
-    Copy(m.Collisions, CollisionBytes);
-    m.Dmactl = DmactlPending;
-    m.Hscrol = Hscrol;
-    m.Vscrol = Vscrol;
-    m.Chbase = Chbase;
-    m.DisplayList = AnticState.DisplayListCounter;
-    Copy(m.Log, LineRegisterLog);
+    Copy(m.Hpos, GtiaPlayers.PlanInputs.HposPlayer);
+    Copy(m.HposM, GtiaPlayers.PlanInputs.HposMissile);
+    Copy(m.SizeP, GtiaPlayers.PlanInputs.SizePlayer);
+    Copy(m.SizeM, GtiaPlayers.PlanInputs.SizeMissile);
+    Copy(m.GrafP, GtiaPlayers.GrafPlayer);
+    m.GrafM = GtiaPlayers.GrafMissile;
+    Copy(m.Colpm, GtiaPlayers.PlanInputs.ColPm);
+    m.Vdelay = GtiaPlayers.Vdelay;
+    m.Gractl = GtiaPlayers.Gractl;
+    m.Pmbase = GtiaPlayers.Pmbase;
+    Copy(m.Collisions, GtiaPlayers.CollisionBytes);
+    m.Dmactl = AnticChip.DmactlPending;
+    m.Hscrol = AnticChip.Hscrol;
+    m.Vscrol = AnticChip.Vscrol;
+    m.Chbase = AnticChip.Chbase;
+    m.DisplayList = AnticChip.AnticState.DisplayListCounter;
+    Copy(m.Log, AnticChip.LineRegisterLog);
     m.WsyncHalt = Timing.WsyncHaltCycle;
-    m.WsyncWrites = FrameStatistics.WsyncWrites;
+    m.WsyncWrites = AnticChip.FrameStatistics.WsyncWrites;
     m.IrqMask = Interrupts.IrqEnableMask;
     m.SerialReady = Sio.SerialInputReady;
     m.CommandLine = Sio.CommandLineBit;
@@ -115,25 +115,25 @@ void Put(const Marks &m, uint16_t address) {
     Copy(VoiceTargetDistortion, m.Distortion);
     Copy(VoiceRate, m.Rate);
     Copy(Interrupts.PokeyTimerCount, m.Timers);
-    Copy(HposPlayer, m.Hpos);
-    Copy(HposMissile, m.HposM);
-    Copy(SizePlayer, m.SizeP);
-    Copy(SizeMissile, m.SizeM);
-    Copy(GrafPlayer, m.GrafP);
-    GrafMissile = m.GrafM;
-    Copy(ColPm, m.Colpm);
-    Vdelay = m.Vdelay;
-    Gractl = m.Gractl;
-    Pmbase = m.Pmbase;
-    Copy(CollisionBytes, m.Collisions);
-    DmactlPending = m.Dmactl;
-    Hscrol = m.Hscrol;
-    Vscrol = m.Vscrol;
-    Chbase = m.Chbase;
-    AnticState.DisplayListCounter = m.DisplayList;
-    Copy(LineRegisterLog, m.Log);
+    Copy(GtiaPlayers.PlanInputs.HposPlayer, m.Hpos);
+    Copy(GtiaPlayers.PlanInputs.HposMissile, m.HposM);
+    Copy(GtiaPlayers.PlanInputs.SizePlayer, m.SizeP);
+    Copy(GtiaPlayers.PlanInputs.SizeMissile, m.SizeM);
+    Copy(GtiaPlayers.GrafPlayer, m.GrafP);
+    GtiaPlayers.GrafMissile = m.GrafM;
+    Copy(GtiaPlayers.PlanInputs.ColPm, m.Colpm);
+    GtiaPlayers.Vdelay = m.Vdelay;
+    GtiaPlayers.Gractl = m.Gractl;
+    GtiaPlayers.Pmbase = m.Pmbase;
+    Copy(GtiaPlayers.CollisionBytes, m.Collisions);
+    AnticChip.DmactlPending = m.Dmactl;
+    AnticChip.Hscrol = m.Hscrol;
+    AnticChip.Vscrol = m.Vscrol;
+    AnticChip.Chbase = m.Chbase;
+    AnticChip.AnticState.DisplayListCounter = m.DisplayList;
+    Copy(AnticChip.LineRegisterLog, m.Log);
     Timing.WsyncHaltCycle = m.WsyncHalt;
-    FrameStatistics.WsyncWrites = m.WsyncWrites;
+    AnticChip.FrameStatistics.WsyncWrites = m.WsyncWrites;
     Interrupts.IrqEnableMask = m.IrqMask;
     Sio.SerialInputReady = m.SerialReady;
     Sio.CommandLineBit = m.CommandLine;
@@ -154,7 +154,7 @@ class DecodeTables : public MemoryTest {
     // Register state unlike anything a store of `value` leaves, so each effect shows.
     void MarkState() {
         for (int n = 0; n < 16; n++)
-            CollisionBytes[n] = static_cast<uint8_t>(n | 0x10);
+            GtiaPlayers.CollisionBytes[n] = static_cast<uint8_t>(n | 0x10);
         for (int n = 0; n < 3; n++)
             Interrupts.PokeyTimerCount[n] = -7;
         Ram.MainMemory[NMIST] = 0x5F;
@@ -264,7 +264,7 @@ TEST_F(DecodeTables, StoresInAStretchLeaveWhatTheWriteHandlerLeavesOnEveryAddres
         // The log as a line leaves it part-way: some rows carried up to a cycle, the others of one value.
         for (int r = 0; r < RegisterLogCount; r++)
             for (int c = 0; c < CyclesPerLine; c++)
-                LineRegisterLog[r][c] = static_cast<uint8_t>(r << 4 ^ c);
+                AnticChip.LineRegisterLog[r][c] = static_cast<uint8_t>(r << 4 ^ c);
         ResetRegisterLogCarry();
         AnticChip.CarriedRows = 1u << LogChbase | 1u << LogColpf0 | 1u << LogColpf2;
         AnticChip.RowFilledTo[LogColpf0] = 2,

@@ -81,9 +81,9 @@ TEST_F(MemoryMap, MirroredAddressesReachTheirRegisters) {
     Store(0xD4F2, 0x34); // DLISTL
     Store(0xD4F3, 0x12); // DLISTH
     EXPECT_EQ(ChipRegisters.ColBk, 0x46);
-    EXPECT_EQ(HposPlayer[0], 0x80);
+    EXPECT_EQ(GtiaPlayers.PlanInputs.HposPlayer[0], 0x80);
     EXPECT_EQ(ChipRegisters.Audf[0], 0x64);
-    EXPECT_EQ(AnticState.DisplayListCounter, 0x1234);
+    EXPECT_EQ(AnticChip.AnticState.DisplayListCounter, 0x1234);
     EXPECT_EQ(Load(0xD0F4), 0x0E); // PAL, NTSC computer
     Store(0xD4FE, 0xC0);
     EXPECT_EQ(Ram.MainMemory[NMIEN], 0xC0);

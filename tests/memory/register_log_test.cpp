@@ -88,7 +88,7 @@ class RegisterLogCarry : public ::testing::Test {
         Plain.Grafm = 0;
         ResetRegisterLogCarry();
         Plain.Reset();
-        std::memset(LineRegisterLog, 0, sizeof LineRegisterLog);
+        std::memset(AnticChip.LineRegisterLog, 0, sizeof AnticChip.LineRegisterLog);
         std::memset(Plain.Log, 0, sizeof Plain.Log);
     }
 
@@ -106,8 +106,8 @@ class RegisterLogCarry : public ::testing::Test {
             text << "GrafmInLine " << int(Timing.GrafmInLine) << ", plainly " << int(Plain.Grafm) << "; ";
         for (int r = 0; r < RegisterLogCount; r++)
             for (int c = 0; c < 114; c++)
-                if (LineRegisterLog[r][c] != Plain.Log[r][c]) {
-                    text << "row " << r << " cycle " << c << ": " << int(LineRegisterLog[r][c])
+                if (AnticChip.LineRegisterLog[r][c] != Plain.Log[r][c]) {
+                    text << "row " << r << " cycle " << c << ": " << int(AnticChip.LineRegisterLog[r][c])
                          << ", plainly " << int(Plain.Log[r][c]) << "; ";
                     r = RegisterLogCount;
                     break;
@@ -141,7 +141,7 @@ TEST_F(RegisterLogCarry, FillsAsThePlainLogOverGeneratedLines) {
                     Plain.Fill(renderAt);
                     Compare(seed, line, "at the render pass");
                     if (g.OneIn(4)) { // the missile DMA replaces the CPU's GRAFM
-                        std::memset(LineRegisterLog[LogGrafm], 0, 114);
+                        std::memset(AnticChip.LineRegisterLog[LogGrafm], 0, 114);
                         std::memset(Plain.Log[LogGrafm], 0, 114);
                         Timing.GrafmInLine = Plain.Grafm = 0;
                     }
@@ -175,17 +175,17 @@ TEST_F(RegisterLogCarry, LastValueHoldsIntoTheNextLines) {
     Write(LogColpf2, 70, 0x88);
     FillRegisterLog(RenderCycle);
     for (int c = 0; c < 114; c++)
-        ASSERT_EQ(LineRegisterLog[LogColpf2][c], c < 20             ? 0
-                                                 : c < 70           ? 0x44
-                                                 : c <= RenderCycle ? 0x88
-                                                                    : 0)
+        ASSERT_EQ(AnticChip.LineRegisterLog[LogColpf2][c], c < 20             ? 0
+                                                           : c < 70           ? 0x44
+                                                           : c <= RenderCycle ? 0x88
+                                                                              : 0)
             << c;
     FinishRegisterLogLine();
     for (int line = 0; line < 2; line++) {
         FillRegisterLog(RenderCycle);
         FinishRegisterLogLine();
         for (int c = 0; c < 114; c++)
-            ASSERT_EQ(LineRegisterLog[LogColpf2][c], 0x88) << "line " << line << " cycle " << c;
+            ASSERT_EQ(AnticChip.LineRegisterLog[LogColpf2][c], 0x88) << "line " << line << " cycle " << c;
     }
 }
 

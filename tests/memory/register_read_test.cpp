@@ -11,17 +11,17 @@ namespace {
 using RegisterReads = MemoryTest;
 
 TEST_F(RegisterReads, PlayerCollisionsAreCompletedBothWays) {
-    CollisionBytes[PlayerPlayer + 0] = 0x02; // player 0 touched player 1
+    GtiaPlayers.CollisionBytes[PlayerPlayer + 0] = 0x02; // player 0 touched player 1
     EXPECT_EQ(Load(0xD00C), 0x02);
     EXPECT_EQ(Load(0xD00D), 0x01);
-    CollisionBytes[PlayerPlayer + 0] = 0x08;
-    CollisionBytes[PlayerPlayer + 1] = 0x08;
-    CollisionBytes[PlayerPlayer + 2] = 0x08;
-    CollisionBytes[PlayerPlayer + 3] = 0x0F; // never shown
+    GtiaPlayers.CollisionBytes[PlayerPlayer + 0] = 0x08;
+    GtiaPlayers.CollisionBytes[PlayerPlayer + 1] = 0x08;
+    GtiaPlayers.CollisionBytes[PlayerPlayer + 2] = 0x08;
+    GtiaPlayers.CollisionBytes[PlayerPlayer + 3] = 0x0F; // never shown
     EXPECT_EQ(Load(0xD00F), 0x07);
-    CollisionBytes[MissilePlayfield + 2] = 0x05;
-    CollisionBytes[PlayerPlayfield + 3] = 0x0A;
-    CollisionBytes[MissilePlayer + 1] = 0x03;
+    GtiaPlayers.CollisionBytes[MissilePlayfield + 2] = 0x05;
+    GtiaPlayers.CollisionBytes[PlayerPlayfield + 3] = 0x0A;
+    GtiaPlayers.CollisionBytes[MissilePlayer + 1] = 0x03;
     EXPECT_EQ(Load(0xD002), 0x05);
     EXPECT_EQ(Load(0xD007), 0x0A);
     EXPECT_EQ(Load(0xD009), 0x03);

@@ -18,15 +18,15 @@ TEST_F(RegisterWrites, GtiaRegistersSetTheirState) {
         uint8_t *state;
         uint8_t bits; // the colour registers keep no luminance bit 0
     } cases[] = {
-        {0xD000, &HposPlayer[0], 0xFF},
-        {0xD003, &HposPlayer[3], 0xFF},
-        {0xD004, &HposMissile[0], 0xFF},
-        {0xD007, &HposMissile[3], 0xFF},
-        {0xD00D, &GrafPlayer[0], 0xFF},
-        {0xD010, &GrafPlayer[3], 0xFF},
-        {0xD011, &GrafMissile, 0xFF},
-        {0xD012, &ColPm[0], 0xFE},
-        {0xD015, &ColPm[3], 0xFE},
+        {0xD000, &GtiaPlayers.PlanInputs.HposPlayer[0], 0xFF},
+        {0xD003, &GtiaPlayers.PlanInputs.HposPlayer[3], 0xFF},
+        {0xD004, &GtiaPlayers.PlanInputs.HposMissile[0], 0xFF},
+        {0xD007, &GtiaPlayers.PlanInputs.HposMissile[3], 0xFF},
+        {0xD00D, &GtiaPlayers.GrafPlayer[0], 0xFF},
+        {0xD010, &GtiaPlayers.GrafPlayer[3], 0xFF},
+        {0xD011, &GtiaPlayers.GrafMissile, 0xFF},
+        {0xD012, &GtiaPlayers.PlanInputs.ColPm[0], 0xFE},
+        {0xD015, &GtiaPlayers.PlanInputs.ColPm[3], 0xFE},
         {0xD016, &ChipRegisters.ColPf[0], 0xFE},
         {0xD019, &ChipRegisters.ColPf[3], 0xFE},
         {0xD01A, &ChipRegisters.ColBk, 0xFE},
@@ -45,42 +45,42 @@ TEST_F(RegisterWrites, PlayerWidthCodeTwoMeansSingle) {
     const uint8_t code[] = {0, 1, 0, 3, 0, 1, 3};
     for (int i = 0; i < 7; i++) {
         Store(0xD00A, written[i]);
-        EXPECT_EQ(SizePlayer[2], code[i]) << int(written[i]);
+        EXPECT_EQ(GtiaPlayers.PlanInputs.SizePlayer[2], code[i]) << int(written[i]);
     }
 }
 
 TEST_F(RegisterWrites, MissileWidthsKeepCodeTwo) {
     Store(0xD00C, 0xAA);
     for (int n = 0; n < 4; n++)
-        EXPECT_EQ(SizeMissile[n], 2);
+        EXPECT_EQ(GtiaPlayers.PlanInputs.SizeMissile[n], 2);
     Store(0xD00C, 0xE4); // fields 3, 2, 1, 0 from the top
-    EXPECT_EQ(SizeMissile[0], 0);
-    EXPECT_EQ(SizeMissile[1], 1);
-    EXPECT_EQ(SizeMissile[2], 2);
-    EXPECT_EQ(SizeMissile[3], 3);
+    EXPECT_EQ(GtiaPlayers.PlanInputs.SizeMissile[0], 0);
+    EXPECT_EQ(GtiaPlayers.PlanInputs.SizeMissile[1], 1);
+    EXPECT_EQ(GtiaPlayers.PlanInputs.SizeMissile[2], 2);
+    EXPECT_EQ(GtiaPlayers.PlanInputs.SizeMissile[3], 3);
 }
 
 TEST_F(RegisterWrites, PriorVdelayGractlAreStoredAndTakeEffect) {
     Store(0xD01B, 0x31);
     EXPECT_EQ(Ram.MainMemory[0xD01B], 0x31);
-    EXPECT_EQ(FifthPlayer, 0x10);
-    EXPECT_EQ(MultiColourPlayers, 0x20);
-    EXPECT_EQ(GtiaMode, 0);
-    EXPECT_EQ(PriorityValues[0], 1); // PRIOR bit 0: players above the playfield
-    EXPECT_EQ(PriorityValues[4], 3);
+    EXPECT_EQ(GtiaPlayers.FifthPlayer, 0x10);
+    EXPECT_EQ(GtiaPlayers.MultiColourPlayers, 0x20);
+    EXPECT_EQ(GtiaPlayers.GtiaMode, 0);
+    EXPECT_EQ(GtiaPlayers.PriorityValues[0], 1); // PRIOR bit 0: players above the playfield
+    EXPECT_EQ(GtiaPlayers.PriorityValues[4], 3);
     Store(0xD01C, 0x21);
-    EXPECT_EQ(Vdelay, 0x21);
+    EXPECT_EQ(GtiaPlayers.Vdelay, 0x21);
     EXPECT_EQ(Ram.MainMemory[0xD01C], 0x21);
     Store(0xD01D, 0x03);
-    EXPECT_EQ(Gractl, 0x03);
+    EXPECT_EQ(GtiaPlayers.Gractl, 0x03);
     EXPECT_EQ(Ram.MainMemory[0xD01D], 0x03);
 }
 
 TEST_F(RegisterWrites, HitclrClearsAllCollisions) {
-    for (uint8_t &b : CollisionBytes)
+    for (uint8_t &b : GtiaPlayers.CollisionBytes)
         b = 0x0F;
     Store(0xD01E, 0);
-    for (uint8_t b : CollisionBytes)
+    for (uint8_t b : GtiaPlayers.CollisionBytes)
         EXPECT_EQ(b, 0);
 }
 
@@ -98,10 +98,10 @@ TEST_F(RegisterWrites, MidLineRegistersGoIntoTheLineLog) {
     Timing.LineCycle = 57;
     for (const Case &c : cases) {
         Store(c.address, 0x9C);
-        EXPECT_EQ(LineRegisterLog[c.log][57], 0x9C) << std::hex << c.address;
+        EXPECT_EQ(AnticChip.LineRegisterLog[c.log][57], 0x9C) << std::hex << c.address;
         EXPECT_EQ(Ram.MainMemory[c.address], c.stored ? 0x9C : 0) << std::hex << c.address;
     }
-    EXPECT_EQ(Chbase, 0x9C);
+    EXPECT_EQ(AnticChip.Chbase, 0x9C);
 }
 
 // The output pulse rate each voice is tuned to (its waveform's rate over its samples per pulse).
@@ -264,22 +264,22 @@ TEST_F(RegisterWrites, PiaTraceLines) {
 }
 
 TEST_F(RegisterWrites, AnticRegisters) {
-    AnticState.DisplayListCounter = 0xABCD;
+    AnticChip.AnticState.DisplayListCounter = 0xABCD;
     Store(0xD402, 0x34);
-    EXPECT_EQ(AnticState.DisplayListCounter, 0xAB34);
+    EXPECT_EQ(AnticChip.AnticState.DisplayListCounter, 0xAB34);
     Store(0xD403, 0x12);
-    EXPECT_EQ(AnticState.DisplayListCounter, 0x1234);
+    EXPECT_EQ(AnticChip.AnticState.DisplayListCounter, 0x1234);
     Store(0xD400, 0x3E);
-    EXPECT_EQ(DmactlPending, 0x3E);
+    EXPECT_EQ(AnticChip.DmactlPending, 0x3E);
     EXPECT_EQ(Ram.MainMemory[0xD400], 0);
     Store(0xD404, 0x1B);
-    EXPECT_EQ(HscrollSkipClocks, 16 - 0x0B);
+    EXPECT_EQ(AnticChip.HscrollSkipClocks, 16 - 0x0B);
     EXPECT_EQ(HscrollMapColumn, 5);
     EXPECT_EQ(Ram.MainMemory[0xD404], 0x1B);
     Store(0xD405, 0xF7);
-    EXPECT_EQ(Vscrol, 0xF7);
+    EXPECT_EQ(AnticChip.Vscrol, 0xF7);
     Store(0xD407, 0x38);
-    EXPECT_EQ(Pmbase, 0x38);
+    EXPECT_EQ(GtiaPlayers.Pmbase, 0x38);
     EXPECT_EQ(Ram.MainMemory[0xD407], 0x38);
     for (uint16_t address : {0xD406, 0xD408, 0xD40B, 0xD40C, 0xD40D, 0xD40E}) {
         Store(address, 0x66);
@@ -291,14 +291,14 @@ TEST_F(RegisterWrites, AnticRegisters) {
 }
 
 TEST_F(RegisterWrites, WsyncHaltsAtTheCurrentCycle) {
-    FrameStatistics.WsyncWrites = 0;
+    AnticChip.FrameStatistics.WsyncWrites = 0;
     Timing.LineCycle = 50;
     Store(0xD40A, 0);
     EXPECT_EQ(Timing.WsyncHaltCycle, 50);
     Timing.LineCycle = 114; // an instruction finishing past the line end
     Store(0xD40A, 0);
     EXPECT_EQ(Timing.WsyncHaltCycle, 0);
-    EXPECT_EQ(FrameStatistics.WsyncWrites, 2u);
+    EXPECT_EQ(AnticChip.FrameStatistics.WsyncWrites, 2u);
     EXPECT_EQ(Ram.MainMemory[0xD40A], 0);
     Timing.WsyncHaltCycle = 0xFF;
     Timing.LineCycle = 0;

@@ -30,7 +30,7 @@ TEST_F(AnticTest, BlankInstructionsLastTheirCountAndRaiseTheDliOnTheLastScanline
     for (Case c : {Case{0x00, 1}, Case{0x70, 8}, Case{0x30, 4}, Case{0x80, 1}, Case{0xF0, 8}}) {
         SCOPED_TRACE(c.instruction);
         SetUp();
-        DmactlPending = DmaOn | Normal;
+        AnticChip.DmactlPending = DmaOn | Normal;
         SetDisplayList({c.instruction, 0x41, 0x00, 0x06});
         RunFrame();
         int next = 8 + c.lines; // the scanline that fetches the JVB
@@ -39,43 +39,43 @@ TEST_F(AnticTest, BlankInstructionsLastTheirCountAndRaiseTheDliOnTheLastScanline
             EXPECT_EQ(bool(Prepared[s].Dli), (c.instruction & 0x80) && s == next - 1) << s;
         }
         EXPECT_EQ(Prepared[next].Map.substr(0, 7), "I....AA");
-        EXPECT_EQ(FrameStatistics.DlisDue, uint32_t(c.instruction >> 7));
+        EXPECT_EQ(AnticChip.FrameStatistics.DlisDue, uint32_t(c.instruction >> 7));
     }
 }
 
 TEST_F(AnticTest, JumpLoadsTheCounterAndMayRequestADli) {
-    DmactlPending = DmaOn | Normal;
+    AnticChip.DmactlPending = DmaOn | Normal;
     SetDisplayList({0x81, 0x00, 0x07});
     Poke(0x0700, {0x70});
     RunLine(8);
     EXPECT_EQ(Prepared[8].Dli, 1);
-    EXPECT_EQ(AnticState.DisplayListCounter, 0x0700);
-    EXPECT_EQ(AnticState.WaitForVblank, 0);
+    EXPECT_EQ(AnticChip.AnticState.DisplayListCounter, 0x0700);
+    EXPECT_EQ(AnticChip.AnticState.WaitForVblank, 0);
     RunLine(9);
-    EXPECT_EQ(AnticState.InstructionAddress, 0x0700);
+    EXPECT_EQ(AnticChip.AnticState.InstructionAddress, 0x0700);
     EXPECT_EQ(Prepared[9].Dli, 0);
 }
 
 TEST_F(AnticTest, DisplayListCounterWrapsInsideItsKilobyte) {
-    DmactlPending = DmaOn | Normal;
-    AnticState.DisplayListCounter = 0x07FF;
+    AnticChip.DmactlPending = DmaOn | Normal;
+    AnticChip.AnticState.DisplayListCounter = 0x07FF;
     Ram.MainMemory[0x07FF] = 0x42; // mode 2 with LMS; its operands come from $0400 and $0401
     Poke(0x0400, {0x34, 0x12});
     Ram.MainMemory[0x0800] = 0x99;
     RunLine(8);
-    EXPECT_EQ(AnticState.InternalMode, 2);
-    EXPECT_EQ(ScreenCaptureAddress, 0x1234);
-    EXPECT_EQ(AnticState.DisplayListCounter, 0x0402);
+    EXPECT_EQ(AnticChip.AnticState.InternalMode, 2);
+    EXPECT_EQ(AnticChip.ScreenCaptureAddress, 0x1234);
+    EXPECT_EQ(AnticChip.AnticState.DisplayListCounter, 0x0402);
 }
 
 TEST_F(AnticTest, PreparationPassLeavesTheDisplayListAsItWas) {
-    DmactlPending = DmaOn | Normal;
+    AnticChip.DmactlPending = DmaOn | Normal;
     SetDisplayList({0x42, 0x00, 0x20, 0x02});
     Timing.Scanline = 8;
     LatchDmactl();
-    AnticStateData before = AnticState;
+    AnticStateData before = AnticChip.AnticState;
     PrepareScanline();
-    const AnticStateData &after = AnticState;
+    const AnticStateData &after = AnticChip.AnticState;
     EXPECT_EQ(after.DisplayListCounter, before.DisplayListCounter);
     EXPECT_EQ(after.Instruction, before.Instruction);
     EXPECT_EQ(after.InternalMode, before.InternalMode);
@@ -85,14 +85,14 @@ TEST_F(AnticTest, PreparationPassLeavesTheDisplayListAsItWas) {
     EXPECT_EQ(after.VscrollLine, before.VscrollLine);
     EXPECT_EQ(after.HscrollEnabled, before.HscrollEnabled);
     EXPECT_EQ(after.WaitForVblank, before.WaitForVblank);
-    EXPECT_EQ(ScreenCaptureAddress, 0x2000);
+    EXPECT_EQ(AnticChip.ScreenCaptureAddress, 0x2000);
     RenderScanline();
-    EXPECT_EQ(AnticState.DisplayListCounter, DisplayList + 3);
-    EXPECT_EQ(AnticState.LinesLeft, 7);
+    EXPECT_EQ(AnticChip.AnticState.DisplayListCounter, DisplayList + 3);
+    EXPECT_EQ(AnticChip.AnticState.LinesLeft, 7);
 }
 
 TEST_F(AnticTest, JvbBlanksTheRestOfThePictureAndStopsTheDisplayList) {
-    DmactlPending = DmaOn | Normal | Players;
+    AnticChip.DmactlPending = DmaOn | Normal | Players;
     ChipRegisters.ColBk = 0x36;
     std::memset(Video.FrameBuffer, 0xAA, sizeof Video.FrameBuffer);
     // 92 blank scanlines (8-99), then the JVB on scanline 100.
@@ -100,8 +100,8 @@ TEST_F(AnticTest, JvbBlanksTheRestOfThePictureAndStopsTheDisplayList) {
         {0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x30, 0x41, 0x00, 0x06});
     ResetAnticFrame();
     RunLines(0, 100);
-    EXPECT_EQ(AnticState.WaitForVblank, 1);
-    EXPECT_EQ(AnticState.DisplayListCounter, DisplayList);
+    EXPECT_EQ(AnticChip.AnticState.WaitForVblank, 1);
+    EXPECT_EQ(AnticChip.AnticState.DisplayListCounter, DisplayList);
     EXPECT_TRUE(Span(247, 0, 351, 0x36));
     EXPECT_TRUE(Span(248, 0, 351, 0xAA));
     EXPECT_TRUE(Span(7, 0, 351, 0xAA));
@@ -123,7 +123,7 @@ TEST_F(AnticTest, JvbFillCoversExactlyItsRowToTheLastProcessedRow) {
     for (int jvbLine : {8, 9, 10, 31, 100, 239, 246, 247}) {
         SCOPED_TRACE(jvbLine);
         SetUp();
-        DmactlPending = DmaOn | Normal;
+        AnticChip.DmactlPending = DmaOn | Normal;
         std::memset(Video.FrameBuffer, 0xAA, sizeof Video.FrameBuffer);
         std::vector<uint8_t> list(static_cast<size_t>((jvbLine - 8) / 8), 0x70);
         if (int rest = (jvbLine - 8) % 8) list.push_back(static_cast<uint8_t>((rest - 1) << 4));
@@ -134,7 +134,7 @@ TEST_F(AnticTest, JvbFillCoversExactlyItsRowToTheLastProcessedRow) {
         StartAt(jvbLine);
         ChipRegisters.ColBk = 0x58;
         RunLine(jvbLine);
-        ASSERT_EQ(AnticState.WaitForVblank, 1);
+        ASSERT_EQ(AnticChip.AnticState.WaitForVblank, 1);
         for (int row = 0; row < FrameHeight; row++) {
             const uint8_t expected = row < 8 || row > 247 ? 0xAA : row < jvbLine ? 0x36 : 0x58;
             ASSERT_TRUE(Span(row, 0, 351, expected)) << "row " << row;
@@ -143,13 +143,13 @@ TEST_F(AnticTest, JvbFillCoversExactlyItsRowToTheLastProcessedRow) {
 }
 
 TEST_F(AnticTest, DmactlTakesEffectFromTheNextScanline) {
-    DmactlPending = DmaOn | Normal;
+    AnticChip.DmactlPending = DmaOn | Normal;
     SetDisplayList({0x0E, 0x0E, 0x0E});
     RunLine(8);
     Timing.Scanline = 9;
     LatchDmactl();
     PrepareScanline();
-    DmactlPending = DmaOn | Wide; // written during the scanline
+    AnticChip.DmactlPending = DmaOn | Wide; // written during the scanline
     RenderScanline();
     EXPECT_EQ(PlayfieldWidth, Normal);
     EXPECT_STREQ(Timing.LineDmaMap, DmaMapTable[Normal][4][0]);
@@ -167,19 +167,19 @@ TEST_F(AnticTest, LatchSetsTheGeometryAndKeepsItWhenTheWidthIsZero) {
     };
     for (Case c : {Case{DmaOn | Narrow, {48, 32, 40, 32, 32}}, Case{DmaOn | Normal, {16, 40, 48, 24, 40}},
                    Case{DmaOn | Wide, {0, 44, 48, 16, 48}}, Case{DmaOn, {0, 44, 48, 16, 48}}}) {
-        DmactlPending = c.dmactl;
+        AnticChip.DmactlPending = c.dmactl;
         LatchDmactl();
-        EXPECT_EQ(PlayfieldGeometry.LeftBorderPixels, c.geometry.LeftBorderPixels) << int(c.dmactl);
-        EXPECT_EQ(PlayfieldGeometry.DrawBytes, c.geometry.DrawBytes);
-        EXPECT_EQ(PlayfieldGeometry.ScrolledFetchBytes, c.geometry.ScrolledFetchBytes);
-        EXPECT_EQ(PlayfieldGeometry.SampleStartCycle, c.geometry.SampleStartCycle);
-        EXPECT_EQ(PlayfieldGeometry.FetchBytes, c.geometry.FetchBytes);
-        EXPECT_EQ(PlayfieldOff, (c.dmactl & 3) == 0);
+        EXPECT_EQ(AnticChip.PlayfieldGeometry.LeftBorderPixels, c.geometry.LeftBorderPixels) << int(c.dmactl);
+        EXPECT_EQ(AnticChip.PlayfieldGeometry.DrawBytes, c.geometry.DrawBytes);
+        EXPECT_EQ(AnticChip.PlayfieldGeometry.ScrolledFetchBytes, c.geometry.ScrolledFetchBytes);
+        EXPECT_EQ(AnticChip.PlayfieldGeometry.SampleStartCycle, c.geometry.SampleStartCycle);
+        EXPECT_EQ(AnticChip.PlayfieldGeometry.FetchBytes, c.geometry.FetchBytes);
+        EXPECT_EQ(AnticChip.PlayfieldOff, (c.dmactl & 3) == 0);
     }
-    DmactlPending = 0x1C;
+    AnticChip.DmactlPending = 0x1C;
     LatchDmactl();
-    EXPECT_EQ(DisplayListDma, 0);
-    EXPECT_EQ(SingleLineResolution, 1);
+    EXPECT_EQ(AnticChip.DisplayListDma, 0);
+    EXPECT_EQ(AnticChip.SingleLineResolution, 1);
     EXPECT_EQ(PlayerDma, 1);
     EXPECT_EQ(MissileDma, 1);
 }
@@ -193,15 +193,15 @@ TEST_F(AnticTest, MemoryScanCounterWrapsInsideItsFourKilobytes) {
                    Case{DmaOn | Narrow, 0x48, 0x2FFC, 0x2004}, Case{DmaOn | Wide, 0x46, 0x2000, 0x2018},
                    Case{DmaOn | Normal, 0x4F, 0x2000, 0x2028}}) {
         SetUp();
-        DmactlPending = c.dmactl;
+        AnticChip.DmactlPending = c.dmactl;
         SetDisplayList({c.instruction, uint8_t(c.start), uint8_t(c.start >> 8), 0x02});
         // Run the scanlines of the first mode line, then the one that starts the next.
         int s = 8;
         do
             RunLine(s++);
-        while (AnticState.LinesLeft != 0);
+        while (AnticChip.AnticState.LinesLeft != 0);
         RunLine(s);
-        EXPECT_EQ(ScreenCaptureAddress, c.after) << int(c.instruction);
+        EXPECT_EQ(AnticChip.ScreenCaptureAddress, c.after) << int(c.instruction);
     }
 }
 
@@ -240,8 +240,8 @@ TEST_F(VscrollTest, ScrolledRegionStartsAtVscrolAndEndsAtIt) {
                           Case{9, fifteen, {0, 1, 2, 3, 4, 5, 6, 7, 0, 1}}, Case{0, all, {0}}}) {
         SCOPED_TRACE(int(c.vscrol));
         SetUp();
-        DmactlPending = DmaOn | Normal;
-        Vscrol = c.vscrol;
+        AnticChip.DmactlPending = DmaOn | Normal;
+        AnticChip.Vscrol = c.vscrol;
         // Scroll start, one middle line, scroll end (mode 2 without the VSCROL bit), then JVB.
         SetDisplayList({0x62, 0x00, 0x30, 0x22, 0x02, 0x41, 0x00, 0x06});
         RunFrame();
@@ -258,12 +258,12 @@ TEST_F(VscrollTest, ScrolledRegionStartsAtVscrolAndEndsAtIt) {
 TEST_F(VscrollTest, LargeVscrolCountsTheRowCounterOnToTheEndRow) {
     // Mode 3 with VSCROL 12: 10 - 12 scanlines left in 8 bits (254); the row counter runs 12-15, wraps,
     // and the line ends after row 9, 14 scanlines later.
-    DmactlPending = DmaOn | Normal;
-    Vscrol = 12;
+    AnticChip.DmactlPending = DmaOn | Normal;
+    AnticChip.Vscrol = 12;
     SetDisplayList({0x63, 0x00, 0x30, 0x41, 0x00, 0x06});
     RunLine(8);
-    EXPECT_EQ(AnticState.LinesLeft, 253);
-    EXPECT_EQ(AnticState.RowCounter, 13);
+    EXPECT_EQ(AnticChip.AnticState.LinesLeft, 253);
+    EXPECT_EQ(AnticChip.AnticState.RowCounter, 13);
     RunLines(9, 22);
     for (int s = 9; s <= 21; s++)
         EXPECT_EQ(Prepared[s].Map[0], '.') << s;
@@ -271,8 +271,8 @@ TEST_F(VscrollTest, LargeVscrolCountsTheRowCounterOnToTheEndRow) {
 }
 
 TEST_F(VscrollTest, BitmapScrollStartCountsVscrolPlusOneScanlines) {
-    DmactlPending = DmaOn | Normal;
-    Vscrol = 0x12; // only the low four bits count: 3 scanlines
+    AnticChip.DmactlPending = DmaOn | Normal;
+    AnticChip.Vscrol = 0x12; // only the low four bits count: 3 scanlines
     SetDisplayList({0x6A, 0x00, 0x30, 0x0A, 0x41, 0x00, 0x06});
     RunFrame();
     EXPECT_EQ(Prepared[11].Map[0], 'I');
@@ -284,9 +284,9 @@ TEST_F(VscrollTest, BitmapScrollStartCountsVscrolPlusOneScanlines) {
 }
 
 TEST_F(AnticTest, ZeroWidthStillWalksTheDisplayListButShowsOnlyBackground) {
-    DmactlPending = DmaOn | Normal;
+    AnticChip.DmactlPending = DmaOn | Normal;
     LatchDmactl();
-    DmactlPending = DmaOn;
+    AnticChip.DmactlPending = DmaOn;
     ChipRegisters.ColBk = 0x46;
     std::memset(Video.FrameBuffer, 0xAA, sizeof Video.FrameBuffer);
     SetDisplayList({0x42, 0x00, 0x20, 0x02, 0x41, 0x00, 0x06});
@@ -294,7 +294,7 @@ TEST_F(AnticTest, ZeroWidthStillWalksTheDisplayListButShowsOnlyBackground) {
     RunFrame();
     EXPECT_EQ(Prepared[8].Map, std::string(InstructionFetchMap)); // no table map and no A marks
     EXPECT_EQ(Prepared[16].Map[0], 'I');
-    EXPECT_EQ(ScreenCaptureAddress, 0x2028);
+    EXPECT_EQ(AnticChip.ScreenCaptureAddress, 0x2028);
     EXPECT_EQ(Prepared[24].Map.substr(0, 7), "I....AA");
     EXPECT_EQ(Prepared[8].Counts.FirstLineFetches, 0);
     for (int s = 8; s <= 247; s++)
@@ -302,7 +302,7 @@ TEST_F(AnticTest, ZeroWidthStillWalksTheDisplayListButShowsOnlyBackground) {
 }
 
 TEST_F(AnticTest, DisplayListDmaOffFillsRowsAndRaisesNoDli) {
-    DmactlPending = Normal | Missiles;
+    AnticChip.DmactlPending = Normal | Missiles;
     ChipRegisters.ColBk = 0x94;
     SetDisplayList({0xF0});
     RunFrame();
@@ -311,11 +311,11 @@ TEST_F(AnticTest, DisplayListDmaOffFillsRowsAndRaisesNoDli) {
         ASSERT_EQ(Prepared[s].Map, Overlay(RefreshOnlyMap, {{113, 'M'}}));
     }
     EXPECT_TRUE(Span(100, 0, 351, 0x94));
-    EXPECT_EQ(AnticState.DisplayListCounter, DisplayList);
+    EXPECT_EQ(AnticChip.AnticState.DisplayListCounter, DisplayList);
 }
 
 TEST_F(AnticTest, BlankColourIsZeroUnderGtiaModes) {
-    DmactlPending = DmaOn | Normal;
+    AnticChip.DmactlPending = DmaOn | Normal;
     ChipRegisters.ColBk = 0x46;
     SetGtiaMode(0x40);
     SetDisplayList({0x70});
@@ -343,7 +343,7 @@ TEST_F(AnticTest, BlankRowsFillTheRowAndClearTheCodesOnEachPath) {
             SetUp();
             const bool avx2AtStart = PlayfieldAvx2;
             PlayfieldAvx2 = avx2;
-            DmactlPending = c.dmactl;
+            AnticChip.DmactlPending = c.dmactl;
             ChipRegisters.ColBk = 0x46;
             SetGtiaMode(c.prior);
             SetDisplayList({0x70});
@@ -365,33 +365,33 @@ TEST_F(AnticTest, The130XeAnticViewReadsTheSelectedBank) {
     MemoryMapping.AnticViewDiffers = 1;
     MemoryMapping.AnticBankBit = 0;
     SelectedBankBuffer = MemoryMapping.ExtendedRam + 2 * 16384;
-    DmactlPending = DmaOn | Normal;
-    AnticState.DisplayListCounter = 0x4000;
+    AnticChip.DmactlPending = DmaOn | Normal;
+    AnticChip.AnticState.DisplayListCounter = 0x4000;
     Ram.MainMemory[0x4000] = 0x70; // what the CPU sees
     uint8_t *bank = SelectedBankBuffer;
     bank[0] = 0x42; // what ANTIC sees
     bank[1] = 0x00;
     bank[2] = 0x50;
     RunLine(8);
-    EXPECT_EQ(AnticState.InternalMode, 2);
-    EXPECT_EQ(ScreenCaptureAddress, 0x5000);
+    EXPECT_EQ(AnticChip.AnticState.InternalMode, 2);
+    EXPECT_EQ(AnticChip.ScreenCaptureAddress, 0x5000);
     // With bit 5 set ANTIC sees main RAM that the CPU has banked out.
     SetUp();
     AddressMap.Model = DeviceModel::Atari130XE;
     MemoryMapping.AnticViewDiffers = 1;
     MemoryMapping.AnticBankBit = 1;
-    DmactlPending = DmaOn | Normal;
-    AnticState.DisplayListCounter = 0x4000;
+    AnticChip.DmactlPending = DmaOn | Normal;
+    AnticChip.AnticState.DisplayListCounter = 0x4000;
     Ram.MainMemory[0x4000] = 0x42;
     MemoryMapping.MainBankSave[0] = 0x30;
     RunLine(8);
-    EXPECT_EQ(AnticState.InternalMode, 0);
-    EXPECT_EQ(AnticState.LinesLeft, 3);
+    EXPECT_EQ(AnticChip.AnticState.InternalMode, 0);
+    EXPECT_EQ(AnticChip.AnticState.LinesLeft, 3);
 }
 
 // DMA maps and counts of single scanlines.
 TEST_F(AnticTest, BlankLineStealsTheFetchAndTheRefreshCycles) {
-    DmactlPending = DmaOn | Normal;
+    AnticChip.DmactlPending = DmaOn | Normal;
     SetDisplayList({0x70});
     RunLines(8, 9);
     EXPECT_EQ(Prepared[8].Map, std::string(InstructionFetchMap));
@@ -401,7 +401,7 @@ TEST_F(AnticTest, BlankLineStealsTheFetchAndTheRefreshCycles) {
 }
 
 TEST_F(AnticTest, Mode2FirstScanlineWithLmsAndPlayerMissileDma) {
-    DmactlPending = DmaOn | Normal | Players | Missiles;
+    AnticChip.DmactlPending = DmaOn | Normal | Players | Missiles;
     SetDisplayList({0x42, 0x00, 0x20});
     RunLines(8, 9);
     std::string expected = Overlay(DmaMapTable[Normal][0][0],
@@ -430,7 +430,7 @@ TEST_F(AnticTest, CountsFollowModeAndWidth) {
                    Case{Wide, 0x0B, 24, 0, 9}, Case{Narrow, 0x0E, 32, 0, 9}, Case{Wide, 0x02, 48, 48, 1},
                    Case{Normal, 0x09, 10, 0, 9}, Case{Normal, 0x0C, 20, 0, 9}}) {
         SetUp();
-        DmactlPending = DmaOn | c.width;
+        AnticChip.DmactlPending = DmaOn | c.width;
         SetDisplayList({c.instruction});
         RunLine(8);
         SCOPED_TRACE(int(c.instruction));
@@ -443,7 +443,7 @@ TEST_F(AnticTest, CountsFollowModeAndWidth) {
 }
 
 TEST_F(AnticTest, HscrolSelectsTheMapEvenWithoutTheScrollBit) {
-    DmactlPending = DmaOn | Normal;
+    AnticChip.DmactlPending = DmaOn | Normal;
     SetHscrol(13);
     SetDisplayList({0x02});
     RunLines(8, 9);
@@ -454,7 +454,7 @@ TEST_F(AnticTest, HscrolSelectsTheMapEvenWithoutTheScrollBit) {
 TEST_F(AnticTest, NarrowMapsIgnoreHscrol) {
     for (int h = 0; h < 16; h++) {
         SetUp();
-        DmactlPending = DmaOn | Narrow;
+        AnticChip.DmactlPending = DmaOn | Narrow;
         SetHscrol(uint8_t(h));
         SetDisplayList({0x1D});
         RunLine(8);
@@ -463,7 +463,7 @@ TEST_F(AnticTest, NarrowMapsIgnoreHscrol) {
 }
 
 TEST_F(AnticTest, Modes5And7FetchNothingOnOddScanlines) {
-    DmactlPending = DmaOn | Normal | Players | Missiles;
+    AnticChip.DmactlPending = DmaOn | Normal | Players | Missiles;
     // 43 blank scanlines (8-50), so the mode 5 line starts on scanline 51.
     SetDisplayList({0x70, 0x70, 0x70, 0x70, 0x70, 0x20, 0x45, 0x00, 0x20});
     RunLines(8, 53);
@@ -478,7 +478,7 @@ TEST_F(AnticTest, Modes5And7FetchNothingOnOddScanlines) {
 
 TEST_F(AnticTest, DisabledStealingKeepsTheMarksAndZeroesTheCounts) {
     DisableDmaStealing = 1;
-    DmactlPending = DmaOn | Normal | Players;
+    AnticChip.DmactlPending = DmaOn | Normal | Players;
     SetDisplayList({0x42, 0x00, 0x20});
     RunLine(8);
     EXPECT_EQ(Prepared[8].Map[0], 'I');
@@ -490,7 +490,7 @@ TEST_F(AnticTest, DisabledStealingKeepsTheMarksAndZeroesTheCounts) {
 }
 
 TEST_F(AnticTest, WideLateFetchesAreMarkedV) {
-    DmactlPending = DmaOn | Wide;
+    AnticChip.DmactlPending = DmaOn | Wide;
     SetHscrol(14);
     SetDisplayList({0x0D});
     RunLine(8);
@@ -499,17 +499,17 @@ TEST_F(AnticTest, WideLateFetchesAreMarkedV) {
 }
 
 TEST_F(AnticTest, LineModelTotalIsAddedEveryScanlineAndDlisAreCounted) {
-    DmactlPending = DmaOn | Normal;
+    AnticChip.DmactlPending = DmaOn | Normal;
     SetDisplayList({0xF0, 0x41, 0x00, 0x06});
     RunFrame();
     // Lines 0-7 add the zero left by the reset; 8: I + 9 R; 9-15: 9 R; 16 (JVB): I + A + A + 9 R;
     // 17-247 and 248-261 (the last map again): 9 R each.
-    EXPECT_EQ(FrameStatistics.LineModelDmaCycles, 10u + 7 * 9 + 12 + (262 - 9 - 8) * 9);
-    EXPECT_EQ(FrameStatistics.DlisDue, 1u);
+    EXPECT_EQ(AnticChip.FrameStatistics.LineModelDmaCycles, 10u + 7 * 9 + 12 + (262 - 9 - 8) * 9);
+    EXPECT_EQ(AnticChip.FrameStatistics.DlisDue, 1u);
 }
 
 TEST_F(AnticTest, CurrentRowAdvancesEveryScanlineAndStaysOffTheBufferInVblank) {
-    DmactlPending = DmaOn | Normal;
+    AnticChip.DmactlPending = DmaOn | Normal;
     SetDisplayList({0x41, 0x00, 0x06});
     ResetAnticFrame();
     RunLines(0, 9);
@@ -529,13 +529,13 @@ TEST_F(AnticTest, CurrentRowAdvancesEveryScanlineAndStaysOffTheBufferInVblank) {
 // Display trace lines.
 TEST_F(AnticTest, DisplayTraceShowsTheScanlineAndTheRegisters) {
     TraceDisplay = 1;
-    DmactlPending = DmaOn | Normal;
+    AnticChip.DmactlPending = DmaOn | Normal;
     SetDisplayList({0x42, 0x00, 0x20, 0x70, 0x4F, 0x00, 0x30});
     Ram.MainMemory[0xD01D] = 3;
     Ram.MainMemory[0xD404] = 0x0C;
-    Chbase = 0xE0;
-    HposPlayer[2] = 0x80;
-    HposMissile[3] = 0x2A;
+    AnticChip.Chbase = 0xE0;
+    GtiaPlayers.PlanInputs.HposPlayer[2] = 0x80;
+    GtiaPlayers.PlanInputs.HposMissile[3] = 0x2A;
     RunLine(8);
     EXPECT_STREQ(DisplayTraceLines[0],
                  "DRAW SCANLINE: 8 DL Opcode: $42 DL pc: $ 600 MSR: $2000 Delta: $0 [vmode "
@@ -568,7 +568,7 @@ TEST_F(AnticTest, DliDueIsTracedWhileInterruptTracingIsOn) {
     TraceStore.Count = 0;
     Tracing = 1;
     TraceInterrupts = 1;
-    DmactlPending = DmaOn | Normal;
+    AnticChip.DmactlPending = DmaOn | Normal;
     SetDisplayList({0x80, 0x00});
     RunLines(8, 9);
     Tracing = TraceInterrupts = 0;
@@ -590,10 +590,10 @@ TEST_F(AnticTest, RandomDisplaysDrawOnlyTheProcessedRows) {
             MemoryMapping.ExtendedRam[i] = byte();
         MemoryMapping.AnticViewDiffers = byte() & 1;
         MemoryMapping.AnticBankBit = byte() & 1;
-        AnticState.DisplayListCounter = uint16_t(byte() << 8 | byte());
-        DmactlPending = byte() | 0x20;
+        AnticChip.AnticState.DisplayListCounter = uint16_t(byte() << 8 | byte());
+        AnticChip.DmactlPending = byte() | 0x20;
         SetHscrol(byte());
-        Vscrol = byte();
+        AnticChip.Vscrol = byte();
         SetGtiaMode(byte());
         ChipRegisters.ColBk = byte();
         for (int r = 0; r < RegisterLogCount; r++) {
@@ -605,7 +605,7 @@ TEST_F(AnticTest, RandomDisplaysDrawOnlyTheProcessedRows) {
         RunFrame();
         ASSERT_TRUE(Span(0, 0, 351, 0xEE) && Span(7, 0, 351, 0xEE)) << frame;
         ASSERT_TRUE(Span(248, 0, 351, 0xEE) && Span(255, 0, 351, 0xEE)) << frame;
-        ASSERT_LE(int(AnticState.InternalMode), 18);
+        ASSERT_LE(int(AnticChip.AnticState.InternalMode), 18);
     }
 }
 
@@ -624,12 +624,12 @@ TEST_F(AnticTest, EqualMapKeysNameEqualMaps) {
     for (int frame = 0; frame < 60; frame++) {
         for (auto &b : Ram.MainMemory)
             b = byte();
-        AnticState.DisplayListCounter = uint16_t(byte() << 8 | byte());
+        AnticChip.AnticState.DisplayListCounter = uint16_t(byte() << 8 | byte());
         ResetAnticFrame();
         for (int line = 0; line < 262; line++) {
-            if (byte() < 16) DmactlPending = byte() | 0x20;
+            if (byte() < 16) AnticChip.DmactlPending = byte() | 0x20;
             if (byte() < 16) SetHscrol(byte());
-            if (byte() < 8) Vscrol = byte();
+            if (byte() < 8) AnticChip.Vscrol = byte();
             Timing.Scanline = line;
             LatchDmactl();
             PrepareScanline();
@@ -657,10 +657,10 @@ class RandomFrameTest : public AnticTest {
             Ram.MainMemory[DisplayList + i] = Byte() < 200 ? Common[Byte() % sizeof Common] : Byte();
         ResetAnticState();
         Interrupts.DliRequest = 0;
-        AnticState.DisplayListCounter = DisplayList;
-        DmactlPending = Byte() | 0x20;
+        AnticChip.AnticState.DisplayListCounter = DisplayList;
+        AnticChip.DmactlPending = Byte() | 0x20;
         SetHscrol(Byte());
-        Vscrol = Byte();
+        AnticChip.Vscrol = Byte();
         SetGtiaMode(Byte() & 0xC0);
         DisableDmaStealing = 0;
         ResetAnticFrame();
@@ -674,25 +674,25 @@ class RandomFrameTest : public AnticTest {
     void Change() {
         uint8_t what = Byte();
         if (what < 12)
-            DmactlPending = Byte() | (what < 10 ? 0x20 : 0);
+            AnticChip.DmactlPending = Byte() | (what < 10 ? 0x20 : 0);
         else if (what < 24)
             SetHscrol(Byte());
         else if (what < 30)
-            Vscrol = Byte();
+            AnticChip.Vscrol = Byte();
         else if (what < 34)
             SetGtiaMode(Byte() & 0xC0);
         else if (what < 38)
             DisableDmaStealing = Byte() & 1;
         else if (what < 46)
-            Ram.MainMemory[AnticState.DisplayListCounter] = Byte();
+            Ram.MainMemory[AnticChip.AnticState.DisplayListCounter] = Byte();
         else if (what < 50)
             Interrupts.DliRequest = Byte() & 1;
         else if (what < 54)
-            ScreenCaptureAddress = uint16_t(Byte() << 8 | Byte()); // no pass may rely on it
+            AnticChip.ScreenCaptureAddress = uint16_t(Byte() << 8 | Byte()); // no pass may rely on it
     }
     // Everything a pass leaves for the loop, the display trace and the next pass.
     static std::string Left(const char *pass) {
-        const AnticStateData &a = AnticState;
+        const AnticStateData &a = AnticChip.AnticState;
         const LineDmaCountsData &n = AnticChip.LineDmaCounts;
         char text[400];
         std::snprintf(
@@ -702,11 +702,11 @@ class RandomFrameTest : public AnticTest {
             "shift %d wait %d shown %d %d | %s",
             pass, Timing.Scanline, Timing.LineDmaMapKey, n.InstructionFetches, n.PlayerFetches,
             n.MissileFetches, n.RefreshCycles, n.FirstLineFetches, n.CharacterDataFetches, n.LineDma,
-            Interrupts.DliRequest, FrameStatistics.DlisDue, ScreenCaptureAddress, a.DisplayListCounter,
-            a.Instruction, a.InternalMode, a.LinesLeft, a.FirstLine, a.BlankLine, a.MemoryScanCounter,
-            a.RowCounter, a.ScrollEndRow, a.VscrollLine, a.VscrollPrevious, a.VscrollStart, a.VscrollEnd,
-            a.HscrollEnabled, a.FetchShift, a.WaitForVblank, a.RowCounterShown, a.LinesLeftShown,
-            Timing.LineDmaMap);
+            Interrupts.DliRequest, AnticChip.FrameStatistics.DlisDue, AnticChip.ScreenCaptureAddress,
+            a.DisplayListCounter, a.Instruction, a.InternalMode, a.LinesLeft, a.FirstLine, a.BlankLine,
+            a.MemoryScanCounter, a.RowCounter, a.ScrollEndRow, a.VscrollLine, a.VscrollPrevious,
+            a.VscrollStart, a.VscrollEnd, a.HscrollEnabled, a.FetchShift, a.WaitForVblank, a.RowCounterShown,
+            a.LinesLeftShown, Timing.LineDmaMap);
         return std::string(text);
     }
     uint8_t Byte() { return uint8_t(random()); }
@@ -759,19 +759,19 @@ TEST_F(RandomFrameTest, PreparationShortcutsLeaveWhatTheFullStepLeaves) {
         Outputs o{};
         std::memcpy(o.Map, Timing.LineDmaMap, sizeof o.Map);
         o.Key = Timing.LineDmaMapKey;
-        o.Capture = ScreenCaptureAddress;
+        o.Capture = AnticChip.ScreenCaptureAddress;
         o.Counts = AnticChip.LineDmaCounts;
         o.Dli = Interrupts.DliRequest;
-        o.Statistics = FrameStatistics;
+        o.Statistics = AnticChip.FrameStatistics;
         return o;
     };
     auto restore = [](const Outputs &o) {
         std::memcpy(Timing.LineDmaMap, o.Map, sizeof o.Map);
         Timing.LineDmaMapKey = o.Key;
-        ScreenCaptureAddress = o.Capture;
+        AnticChip.ScreenCaptureAddress = o.Capture;
         AnticChip.LineDmaCounts = o.Counts;
         Interrupts.DliRequest = o.Dli;
-        FrameStatistics = o.Statistics;
+        AnticChip.FrameStatistics = o.Statistics;
     };
     for (unsigned seed = 1; seed <= 80; seed++) {
         StartFrame(seed);

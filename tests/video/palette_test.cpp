@@ -99,7 +99,7 @@ TEST_F(PaletteTest, ScreenPictureShowsScanlines8To247Doubled) {
 // The ruler flickers: the host hands the machine a colour from its clock at each frame's work.
 TEST_F(PaletteTest, RulerPaintsItsLineInTheColourTheHostGives) {
     SetDisplayList({0x70});
-    DmactlPending = 0x22;
+    AnticChip.DmactlPending = 0x22;
     ChipRegisters.ColBk = 0x46;
     ScanlineRuler = 1;
     RulerLine = 8;

@@ -28,17 +28,20 @@ uint8_t CollisionCodeOf(uint8_t code) {
 // One row as the rules describe it, from the registers, the Tools switches and the GRAFM log.
 void ModelRow(uint8_t *row, const uint8_t *codes, uint8_t *collisions) {
     uint8_t bits[RowPixels] = {};
-    const bool orMode = (Prior & 0xC0) != 0;
+    const bool orMode = (GtiaPlayers.PlanInputs.Prior & 0xC0) != 0;
     for (int n = 3; n >= 0; n--) {
-        const uint8_t graf = GrafPlayer[n];
-        if (DisablePlayer[n] || graf == 0 || HposPlayer[n] > 216) continue;
-        const int x = 2 * HposPlayer[n] - 80, width = WidthOf(SizePlayer[n]);
+        const uint8_t graf = GtiaPlayers.GrafPlayer[n];
+        if (GtiaPlayers.PlanInputs.DisablePlayer[n] || graf == 0 ||
+            GtiaPlayers.PlanInputs.HposPlayer[n] > 216)
+            continue;
+        const int x = 2 * GtiaPlayers.PlanInputs.HposPlayer[n] - 80,
+                  width = WidthOf(GtiaPlayers.PlanInputs.SizePlayer[n]);
         uint8_t a = collisions[PlayerPlayfield + n], b = collisions[PlayerPlayer + n];
         const int m = n ^ 1;
-        const int s = int(HposPlayer[n]) - int(HposPlayer[m]);
+        const int s = int(GtiaPlayers.PlanInputs.HposPlayer[n]) - int(GtiaPlayers.PlanInputs.HposPlayer[m]);
         uint8_t g = 0;
-        if (s >= 0 && s < 8) g = uint8_t(GrafPlayer[m] << s);
-        if (s < 0 && s > -8) g = uint8_t(GrafPlayer[m] >> -s);
+        if (s >= 0 && s < 8) g = uint8_t(GtiaPlayers.GrafPlayer[m] << s);
+        if (s < 0 && s > -8) g = uint8_t(GtiaPlayers.GrafPlayer[m] >> -s);
         for (int i = 0; i < 8; i++) {
             if (!(graf & (0x80 >> i))) continue;
             for (int c = 0; c < width; c++) {
@@ -46,11 +49,14 @@ void ModelRow(uint8_t *row, const uint8_t *codes, uint8_t *collisions) {
                 if (clock < 0 || clock + 1 > RowPixels - 1) continue;
                 for (int p = clock; p < clock + 2; p++) {
                     const uint8_t code = codes[p];
-                    const int d = PriorityValues[n] - CodePriority[code];
+                    const int d = GtiaPlayers.PriorityValues[n] - GtiaPlayers.CodePriority[code];
                     if (d < 0) {
-                        row[p] = orMode ? uint8_t(row[p] | ColPm[n]) : ColPm[n];
-                        if ((Prior & 0x20) && !DisableMultiColour && (g & (0x80 >> i)))
-                            row[p] = uint8_t(ColPm[m] | ColPm[n]);
+                        row[p] = orMode ? uint8_t(row[p] | GtiaPlayers.PlanInputs.ColPm[n])
+                                        : GtiaPlayers.PlanInputs.ColPm[n];
+                        if ((GtiaPlayers.PlanInputs.Prior & 0x20) &&
+                            !GtiaPlayers.PlanInputs.DisableMultiColour && (g & (0x80 >> i)))
+                            row[p] =
+                                uint8_t(GtiaPlayers.PlanInputs.ColPm[m] | GtiaPlayers.PlanInputs.ColPm[n]);
                     } else if (d == 0) {
                         row[p] = 0;
                     }
@@ -64,14 +70,16 @@ void ModelRow(uint8_t *row, const uint8_t *codes, uint8_t *collisions) {
         collisions[PlayerPlayer + n] = CheatMode ? 0 : b;
     }
     if (DisableMissiles || !Timing.GrafmInLine) return;
-    const bool fifth = (Prior & 0x10) != 0;
+    const bool fifth = (GtiaPlayers.PlanInputs.Prior & 0x10) != 0;
     for (int n = 3; n >= 0; n--) {
-        const int cycle = HposMissile[n] / 2 < 113 ? HposMissile[n] / 2 : 113;
-        const int two = (LineRegisterLog[LogGrafm][cycle] >> (2 * n)) & 3;
-        if (HposMissile[n] > 216 || two == 0) continue;
-        const int x = 2 * HposMissile[n] - 80, width = WidthOf(SizeMissile[n]);
-        const uint8_t colour = fifth ? ChipRegisters.ColPf[3] : ColPm[n];
-        const int value = fifth ? CodePriority[8] : PriorityValues[n];
+        const int cycle =
+            GtiaPlayers.PlanInputs.HposMissile[n] / 2 < 113 ? GtiaPlayers.PlanInputs.HposMissile[n] / 2 : 113;
+        const int two = (AnticChip.LineRegisterLog[LogGrafm][cycle] >> (2 * n)) & 3;
+        if (GtiaPlayers.PlanInputs.HposMissile[n] > 216 || two == 0) continue;
+        const int x = 2 * GtiaPlayers.PlanInputs.HposMissile[n] - 80,
+                  width = WidthOf(GtiaPlayers.PlanInputs.SizeMissile[n]);
+        const uint8_t colour = fifth ? ChipRegisters.ColPf[3] : GtiaPlayers.PlanInputs.ColPm[n];
+        const int value = fifth ? GtiaPlayers.CodePriority[8] : GtiaPlayers.PriorityValues[n];
         uint8_t a = collisions[MissilePlayfield + n], b = collisions[MissilePlayer + n];
         for (int i = 0; i < 2; i++) {
             if (!(two & (2 >> i))) continue;
@@ -84,11 +92,13 @@ void ModelRow(uint8_t *row, const uint8_t *codes, uint8_t *collisions) {
                         int j = 0;
                         while (!(pb & (1 << j)))
                             j++;
-                        if (value - PriorityValues[j] < 0 && value - CodePriority[code] < 0) row[p] = colour;
+                        if (value - GtiaPlayers.PriorityValues[j] < 0 &&
+                            value - GtiaPlayers.CodePriority[code] < 0)
+                            row[p] = colour;
                     } else if (fifth) {
                         if (code != 15) row[p] = orMode ? uint8_t(row[p] | colour) : colour;
                     } else {
-                        const int d = value - CodePriority[code];
+                        const int d = value - GtiaPlayers.CodePriority[code];
                         if (d < 0)
                             row[p] = orMode ? uint8_t(row[p] | colour) : colour;
                         else if (d == 0)
@@ -118,9 +128,9 @@ class PlayersAgainstModel : public ::testing::Test {
         ResetPlayerState();
         CheatMode = 0;
         Timing.GrafmInLine = 0;
-        PlayerDma = MissileDma = SingleLineResolution = 0;
-        Gractl = 0; // the graphics bytes stay as set here
-        std::memset(LineRegisterLog, 0, sizeof LineRegisterLog);
+        PlayerDma = MissileDma = AnticChip.SingleLineResolution = 0;
+        GtiaPlayers.Gractl = 0; // the graphics bytes stay as set here
+        std::memset(AnticChip.LineRegisterLog, 0, sizeof AnticChip.LineRegisterLog);
         std::memset(ChipRegisters.ColPf, 0, sizeof ChipRegisters.ColPf);
     }
 
@@ -151,33 +161,33 @@ class PlayersAgainstModel : public ::testing::Test {
         const int centre = 30 + Below(200);
         const bool sparse = OneIn(3);
         for (int n = 0; n < 4; n++) {
-            HposPlayer[n] =
+            GtiaPlayers.PlanInputs.HposPlayer[n] =
                 sparse && OneIn(2) ? uint8_t(Below(2) ? 217 + Below(39) : Below(16)) : Position(centre);
-            HposMissile[n] =
+            GtiaPlayers.PlanInputs.HposMissile[n] =
                 sparse && !OneIn(4) ? uint8_t(Below(2) ? 217 + Below(39) : Below(16)) : Position(centre);
-            SizePlayer[n] = uint8_t(Below(4));
-            SizeMissile[n] = uint8_t(Below(4));
-            GrafPlayer[n] = Graphics();
-            ColPm[n] = Byte();
-            DisablePlayer[n] = OneIn(8);
+            GtiaPlayers.PlanInputs.SizePlayer[n] = uint8_t(Below(4));
+            GtiaPlayers.PlanInputs.SizeMissile[n] = uint8_t(Below(4));
+            GtiaPlayers.GrafPlayer[n] = Graphics();
+            GtiaPlayers.PlanInputs.ColPm[n] = Byte();
+            GtiaPlayers.PlanInputs.DisablePlayer[n] = OneIn(8);
         }
         ChipRegisters.ColPf[3] = Byte();
         DisableMissiles = OneIn(8);
-        DisableMultiColour = OneIn(4);
+        GtiaPlayers.PlanInputs.DisableMultiColour = OneIn(4);
         CheatMode = OneIn(8);
         // Missile graphics as the CPU writes them, changing during the line now and then.
         const uint8_t grafm = Graphics();
-        std::memset(LineRegisterLog[LogGrafm], grafm, sizeof LineRegisterLog[LogGrafm]);
-        if (OneIn(4)) std::memset(LineRegisterLog[LogGrafm] + Below(114), Graphics(), 20);
+        std::memset(AnticChip.LineRegisterLog[LogGrafm], grafm, sizeof AnticChip.LineRegisterLog[LogGrafm]);
+        if (OneIn(4)) std::memset(AnticChip.LineRegisterLog[LogGrafm] + Below(114), Graphics(), 20);
         Timing.GrafmInLine = !OneIn(8);
         Dma = OneIn(2);
-        Gractl = Dma ? 3 : 0;
-        PlayerDma = SingleLineResolution = Dma;
-        Pmbase = Byte();
+        GtiaPlayers.Gractl = Dma ? 3 : 0;
+        PlayerDma = AnticChip.SingleLineResolution = Dma;
+        GtiaPlayers.Pmbase = Byte();
         if (OneIn(3))
             ClearCollisions();
         else
-            for (uint8_t &c : CollisionBytes)
+            for (uint8_t &c : GtiaPlayers.CollisionBytes)
                 c = Byte();
     }
 
@@ -185,19 +195,24 @@ class PlayersAgainstModel : public ::testing::Test {
     void ChangeOneThing() {
         const int n = Below(4);
         switch (Below(14)) {
-        case 0: HposPlayer[n] = Position(HposPlayer[n]); break;
-        case 1: HposMissile[n] = Position(HposMissile[n]); break;
-        case 2: SizePlayer[n] = uint8_t(Below(4)); break;
-        case 3: SizeMissile[n] = uint8_t(Below(4)); break;
-        case 4: ColPm[n] = Byte(); break;
+        case 0: GtiaPlayers.PlanInputs.HposPlayer[n] = Position(GtiaPlayers.PlanInputs.HposPlayer[n]); break;
+        case 1:
+            GtiaPlayers.PlanInputs.HposMissile[n] = Position(GtiaPlayers.PlanInputs.HposMissile[n]);
+            break;
+        case 2: GtiaPlayers.PlanInputs.SizePlayer[n] = uint8_t(Below(4)); break;
+        case 3: GtiaPlayers.PlanInputs.SizeMissile[n] = uint8_t(Below(4)); break;
+        case 4: GtiaPlayers.PlanInputs.ColPm[n] = Byte(); break;
         case 5: ChipRegisters.ColPf[3] = Byte(); break;
         case 6: BuildPriorityTables(Byte()); break;
-        case 7: DisablePlayer[n] = !DisablePlayer[n]; break;
-        case 8: DisableMultiColour = !DisableMultiColour; break;
-        case 9: GrafPlayer[n] = Graphics(); break;
+        case 7: GtiaPlayers.PlanInputs.DisablePlayer[n] = !GtiaPlayers.PlanInputs.DisablePlayer[n]; break;
+        case 8: GtiaPlayers.PlanInputs.DisableMultiColour = !GtiaPlayers.PlanInputs.DisableMultiColour; break;
+        case 9: GtiaPlayers.GrafPlayer[n] = Graphics(); break;
         case 10: DisableMissiles = !DisableMissiles; break;
         case 11: CheatMode = !CheatMode; break;
-        case 12: std::memset(LineRegisterLog[LogGrafm], Graphics(), sizeof LineRegisterLog[LogGrafm]); break;
+        case 12:
+            std::memset(AnticChip.LineRegisterLog[LogGrafm], Graphics(),
+                        sizeof AnticChip.LineRegisterLog[LogGrafm]);
+            break;
         default: break; // the same registers over a new playfield
         }
     }
@@ -206,12 +221,12 @@ class PlayersAgainstModel : public ::testing::Test {
     // GRAFM log, which then holds the fetched byte for the whole line.
     void PlaceDmaGraphics(int scanline) {
         if (!Dma) return;
-        const int missiles = (Pmbase & 0xF8) * 256 + 0x300 + scanline;
+        const int missiles = (GtiaPlayers.Pmbase & 0xF8) * 256 + 0x300 + scanline;
         for (int n = 0; n < 4; n++)
-            Ram.MainMemory[missiles + 0x100 * (n + 1)] = GrafPlayer[n];
-        const uint8_t grafm = LineRegisterLog[LogGrafm][0];
+            Ram.MainMemory[missiles + 0x100 * (n + 1)] = GtiaPlayers.GrafPlayer[n];
+        const uint8_t grafm = AnticChip.LineRegisterLog[LogGrafm][0];
         Ram.MainMemory[missiles] = grafm;
-        std::memset(LineRegisterLog[LogGrafm], grafm, sizeof LineRegisterLog[LogGrafm]);
+        std::memset(AnticChip.LineRegisterLog[LogGrafm], grafm, sizeof AnticChip.LineRegisterLog[LogGrafm]);
         Timing.GrafmInLine = 1;
     }
 
@@ -243,7 +258,7 @@ TEST_F(PlayersAgainstModel, RowsAndCollisionsMatchOverRandomStates) {
         for (int state = 0; state < 20000; state++) {
             RandomState();
             uint8_t modelCollisions[16];
-            std::memcpy(modelCollisions, CollisionBytes, sizeof modelCollisions);
+            std::memcpy(modelCollisions, GtiaPlayers.CollisionBytes, sizeof modelCollisions);
             // Two rows per state: the second finds whatever the first left in the mixer's line buffers.
             for (int line = 0; line < 2; line++) {
                 RandomPlayfield();
@@ -255,7 +270,7 @@ TEST_F(PlayersAgainstModel, RowsAndCollisionsMatchOverRandomStates) {
                     ASSERT_EQ(Row[p], ModelRowPixels[p])
                         << path.Name << " state " << state << " line " << line << " pixel " << p;
                 for (int r = 0; r < 16; r++)
-                    ASSERT_EQ(CollisionBytes[r], modelCollisions[r])
+                    ASSERT_EQ(GtiaPlayers.CollisionBytes[r], modelCollisions[r])
                         << path.Name << " state " << state << " line " << line << " collision byte " << r;
             }
         }

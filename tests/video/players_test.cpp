@@ -28,8 +28,8 @@ class Players : public ::testing::Test {
         ResetPlayerState();
         Timing.GrafmInLine = 0;
         CheatMode = 0;
-        PlayerDma = MissileDma = SingleLineResolution = 0;
-        std::memset(LineRegisterLog, 0, sizeof LineRegisterLog);
+        PlayerDma = MissileDma = AnticChip.SingleLineResolution = 0;
+        std::memset(AnticChip.LineRegisterLog, 0, sizeof AnticChip.LineRegisterLog);
         std::memset(Ram.MainMemory, 0, sizeof Ram.MainMemory);
         std::memset(ChipRegisters.ColPf, 0, sizeof ChipRegisters.ColPf);
         std::memset(Row, Background, sizeof Row);
@@ -46,16 +46,16 @@ class Players : public ::testing::Test {
     }
 
     void Player(int n, uint8_t hpos, uint8_t graf, uint8_t colour, uint8_t size = 0) {
-        HposPlayer[n] = hpos;
-        GrafPlayer[n] = graf;
-        ColPm[n] = colour;
-        SizePlayer[n] = size;
+        GtiaPlayers.PlanInputs.HposPlayer[n] = hpos;
+        GtiaPlayers.GrafPlayer[n] = graf;
+        GtiaPlayers.PlanInputs.ColPm[n] = colour;
+        GtiaPlayers.PlanInputs.SizePlayer[n] = size;
     }
 
     // Missile graphics written by the CPU: the GRAFM log holds it for the whole line.
     void CpuGrafm(uint8_t value) {
-        std::memset(LineRegisterLog[LogGrafm], value, sizeof LineRegisterLog[LogGrafm]);
-        GrafMissile = value;
+        std::memset(AnticChip.LineRegisterLog[LogGrafm], value, sizeof AnticChip.LineRegisterLog[LogGrafm]);
+        GtiaPlayers.GrafMissile = value;
         Timing.GrafmInLine = value != 0;
     }
 
@@ -87,18 +87,19 @@ TEST_F(Players, PriorityValuesFollowPriorBits) {
     for (const Case &c : cases) {
         BuildPriorityTables(c.prior);
         for (int i = 0; i < 8; i++)
-            EXPECT_EQ(PriorityValues[i], c.values[i]) << "PRIOR " << int(c.prior) << " entry " << i;
-        EXPECT_EQ(CodePriority[0], 20);
-        EXPECT_EQ(CodePriority[1], c.values[4]);
-        EXPECT_EQ(CodePriority[2], c.values[5]);
-        EXPECT_EQ(CodePriority[4], c.values[6]);
-        EXPECT_EQ(CodePriority[8], c.values[7]);
-        EXPECT_EQ(CodePriority[15], 0);
+            EXPECT_EQ(GtiaPlayers.PriorityValues[i], c.values[i])
+                << "PRIOR " << int(c.prior) << " entry " << i;
+        EXPECT_EQ(GtiaPlayers.CodePriority[0], 20);
+        EXPECT_EQ(GtiaPlayers.CodePriority[1], c.values[4]);
+        EXPECT_EQ(GtiaPlayers.CodePriority[2], c.values[5]);
+        EXPECT_EQ(GtiaPlayers.CodePriority[4], c.values[6]);
+        EXPECT_EQ(GtiaPlayers.CodePriority[8], c.values[7]);
+        EXPECT_EQ(GtiaPlayers.CodePriority[15], 0);
     }
     BuildPriorityTables(0xF5);
-    EXPECT_TRUE(FifthPlayer);
-    EXPECT_TRUE(MultiColourPlayers);
-    EXPECT_EQ(GtiaMode, 0xC0);
+    EXPECT_TRUE(GtiaPlayers.FifthPlayer);
+    EXPECT_TRUE(GtiaPlayers.MultiColourPlayers);
+    EXPECT_EQ(GtiaPlayers.GtiaMode, 0xC0);
 }
 
 // Which of player and playfield shows where a single-width player byte $80 (one colour clock) lies over
@@ -157,9 +158,9 @@ TEST_F(Players, WidthsAndRowEdges) {
     for (const Case &c : cases) {
         SetUp();
         if (c.missile) {
-            HposMissile[0] = c.hpos;
-            SizeMissile[0] = c.size;
-            ColPm[0] = 0x46;
+            GtiaPlayers.PlanInputs.HposMissile[0] = c.hpos;
+            GtiaPlayers.PlanInputs.SizeMissile[0] = c.size;
+            GtiaPlayers.PlanInputs.ColPm[0] = 0x46;
             CpuGrafm(c.graf);
         } else {
             Player(0, c.hpos, c.graf, 0x46, c.size);
@@ -180,9 +181,9 @@ TEST_F(Players, LowerPlayerIsDrawnOnTopAndPlayerPairsAreRecordedOnce) {
     EXPECT_EQ(Row[136], 0x20);
     EXPECT_EQ(Row[143], 0x20); // player 1 over player 3
     EXPECT_EQ(Row[144], 0x30);
-    EXPECT_EQ(CollisionBytes[PlayerPlayer + 0], 0x02);
-    EXPECT_EQ(CollisionBytes[PlayerPlayer + 1], 0x08);
-    EXPECT_EQ(CollisionBytes[PlayerPlayer + 3], 0x00);
+    EXPECT_EQ(GtiaPlayers.CollisionBytes[PlayerPlayer + 0], 0x02);
+    EXPECT_EQ(GtiaPlayers.CollisionBytes[PlayerPlayer + 1], 0x08);
+    EXPECT_EQ(GtiaPlayers.CollisionBytes[PlayerPlayer + 3], 0x00);
     EXPECT_EQ(ReadCollisionRegister(12), 0x02); // P0PL
     EXPECT_EQ(ReadCollisionRegister(13), 0x09); // P1PL: player 0 and player 3
     EXPECT_EQ(ReadCollisionRegister(14), 0x00); // P2PL
@@ -190,12 +191,12 @@ TEST_F(Players, LowerPlayerIsDrawnOnTopAndPlayerPairsAreRecordedOnce) {
 }
 
 TEST_F(Players, PlayerPlayerReadsAreSymmetric) {
-    CollisionBytes[PlayerPlayer + 0] = 0x08;
-    CollisionBytes[PlayerPlayer + 1] = 0x08;
-    CollisionBytes[PlayerPlayer + 2] = 0x08;
+    GtiaPlayers.CollisionBytes[PlayerPlayer + 0] = 0x08;
+    GtiaPlayers.CollisionBytes[PlayerPlayer + 1] = 0x08;
+    GtiaPlayers.CollisionBytes[PlayerPlayer + 2] = 0x08;
     EXPECT_EQ(ReadCollisionRegister(15), 0x07);
-    CollisionBytes[PlayerPlayer + 0] = 0x06;
-    CollisionBytes[PlayerPlayer + 1] = 0x04;
+    GtiaPlayers.CollisionBytes[PlayerPlayer + 0] = 0x06;
+    GtiaPlayers.CollisionBytes[PlayerPlayer + 1] = 0x04;
     EXPECT_EQ(ReadCollisionRegister(13), 0x05);
     EXPECT_EQ(ReadCollisionRegister(14), 0x0B);
 }
@@ -216,11 +217,12 @@ TEST_F(Players, PlayfieldCollisionsOverHiResText) {
 TEST_F(Players, MissileCollisionsAndPriorityAgainstPlayers) {
     BuildPriorityTables(0x01); // players 1, 1, 2, 2 over playfields 3, 3, 4, 4
     Playfield(0, 352, Pf3);
-    Player(2, 100, 0xF0, 0x20); // pixels 120-127
-    HposMissile[0] = 102;       // pixels 124-127: over player 2, beats it (1 < 2)
-    HposMissile[3] = 100;       // pixels 120-123: over player 2, ties with it (2 = 2): player stays
-    ColPm[0] = 0x40;
-    ColPm[3] = 0x70;
+    Player(2, 100, 0xF0, 0x20);                  // pixels 120-127
+    GtiaPlayers.PlanInputs.HposMissile[0] = 102; // pixels 124-127: over player 2, beats it (1 < 2)
+    GtiaPlayers.PlanInputs.HposMissile[3] =
+        100; // pixels 120-123: over player 2, ties with it (2 = 2): player stays
+    GtiaPlayers.PlanInputs.ColPm[0] = 0x40;
+    GtiaPlayers.PlanInputs.ColPm[3] = 0x70;
     CpuGrafm(0xC3);
     Draw();
     EXPECT_EQ(Runs(0x40), (Spans{{124, 127}}));
@@ -251,9 +253,9 @@ TEST_F(Players, CheatModeStoresNoCollisions) {
     Playfield(0, 352, Pf2);
     Player(0, 100, 0xFF, 0x10);
     Player(1, 100, 0xFF, 0x20);
-    HposMissile[1] = 100;
+    GtiaPlayers.PlanInputs.HposMissile[1] = 100;
     CpuGrafm(0x0C);
-    CollisionBytes[PlayerPlayfield + 0] = 0x01; // left over from before the switch
+    GtiaPlayers.CollisionBytes[PlayerPlayfield + 0] = 0x01; // left over from before the switch
     CheatMode = 1;
     Draw();
     for (int r = 0; r < 16; r++)
@@ -265,17 +267,18 @@ TEST_F(Players, DisabledObjectsAreNeitherDrawnNorCollide) {
     Playfield(0, 352, Pf2);
     Player(0, 100, 0xFF, 0x10);
     Player(1, 100, 0xFF, 0x20);
-    CollisionBytes[PlayerPlayfield + 1] = 0x08;
-    DisablePlayer[1] = 1;
-    HposMissile[0] = 100;
-    ColPm[0] = 0x10;
+    GtiaPlayers.CollisionBytes[PlayerPlayfield + 1] = 0x08;
+    GtiaPlayers.PlanInputs.DisablePlayer[1] = 1;
+    GtiaPlayers.PlanInputs.HposMissile[0] = 100;
+    GtiaPlayers.PlanInputs.ColPm[0] = 0x10;
     CpuGrafm(0x03);
     DisableMissiles = 1;
     Draw();
     EXPECT_TRUE(Runs(0x20).empty());
-    EXPECT_EQ(CollisionBytes[PlayerPlayfield + 1], 0x08) << "a disabled player keeps its collision bytes";
-    EXPECT_EQ(CollisionBytes[PlayerPlayer + 0], 0);
-    EXPECT_EQ(CollisionBytes[MissilePlayfield + 0], 0);
+    EXPECT_EQ(GtiaPlayers.CollisionBytes[PlayerPlayfield + 1], 0x08)
+        << "a disabled player keeps its collision bytes";
+    EXPECT_EQ(GtiaPlayers.CollisionBytes[PlayerPlayer + 0], 0);
+    EXPECT_EQ(GtiaPlayers.CollisionBytes[MissilePlayfield + 0], 0);
     EXPECT_EQ(Runs(0x10), (Spans{{120, 135}}));
 }
 
@@ -297,7 +300,7 @@ TEST_F(Players, MultiColourPlayersMixWhereBothHaveBits) {
     EXPECT_EQ(Runs(0x56), (Spans{{128, 151}}));
     SetUp();
     BuildPriorityTables(0x21);
-    DisableMultiColour = 1;
+    GtiaPlayers.PlanInputs.DisableMultiColour = 1;
     Player(0, 100, 0xFF, 0x12);
     Player(1, 104, 0xFF, 0x44);
     Draw();
@@ -308,8 +311,8 @@ TEST_F(Players, GtiaModesOrTheColoursIn) {
     BuildPriorityTables(0x41);
     std::memset(Row, 0x05, sizeof Row);
     Player(0, 100, 0x80, 0x40);
-    HposMissile[0] = 110;
-    ColPm[0] = 0x40;
+    GtiaPlayers.PlanInputs.HposMissile[0] = 110;
+    GtiaPlayers.PlanInputs.ColPm[0] = 0x40;
     CpuGrafm(0x02);
     Draw();
     EXPECT_EQ(Row[120], 0x45);
@@ -322,9 +325,9 @@ TEST_F(Players, FifthPlayerMissilesTakePlayfieldThreeColour) {
     Playfield(0, 352, Pf0);
     for (int p = 130; p < 132; p++)
         Codes[p] = HiRes;
-    HposMissile[0] = 100; // pixels 120-121
-    HposMissile[1] = 105; // pixels 130-131: lit hi-res pixels stay
-    ColPm[0] = ColPm[1] = 0x46;
+    GtiaPlayers.PlanInputs.HposMissile[0] = 100; // pixels 120-121
+    GtiaPlayers.PlanInputs.HposMissile[1] = 105; // pixels 130-131: lit hi-res pixels stay
+    GtiaPlayers.PlanInputs.ColPm[0] = GtiaPlayers.PlanInputs.ColPm[1] = 0x46;
     CpuGrafm(0x0A);
     Draw();
     EXPECT_EQ(Runs(0x3A), (Spans{{120, 121}}));
@@ -332,40 +335,40 @@ TEST_F(Players, FifthPlayerMissilesTakePlayfieldThreeColour) {
 }
 
 TEST_F(Players, CpuGrafmIsSampledWhereEachMissileStarts) {
-    HposMissile[0] = 60;  // cycle 30
-    HposMissile[1] = 120; // cycle 60
-    ColPm[0] = 0x10;
-    ColPm[1] = 0x20;
-    std::memset(LineRegisterLog[LogGrafm], 0x0F, 50);
-    std::memset(LineRegisterLog[LogGrafm] + 50, 0x03, 64);
+    GtiaPlayers.PlanInputs.HposMissile[0] = 60;  // cycle 30
+    GtiaPlayers.PlanInputs.HposMissile[1] = 120; // cycle 60
+    GtiaPlayers.PlanInputs.ColPm[0] = 0x10;
+    GtiaPlayers.PlanInputs.ColPm[1] = 0x20;
+    std::memset(AnticChip.LineRegisterLog[LogGrafm], 0x0F, 50);
+    std::memset(AnticChip.LineRegisterLog[LogGrafm] + 50, 0x03, 64);
     Timing.GrafmInLine = 1;
     Draw();
     EXPECT_EQ(Runs(0x10), (Spans{{40, 43}}));
     EXPECT_TRUE(Runs(0x20).empty()) << "missile 1's bits were cleared before cycle 60";
     // Without the seen flag nothing is drawn, whatever the log holds.
     SetUp();
-    HposMissile[0] = 60;
-    ColPm[0] = 0x10;
-    std::memset(LineRegisterLog[LogGrafm], 0x0F, sizeof LineRegisterLog[LogGrafm]);
+    GtiaPlayers.PlanInputs.HposMissile[0] = 60;
+    GtiaPlayers.PlanInputs.ColPm[0] = 0x10;
+    std::memset(AnticChip.LineRegisterLog[LogGrafm], 0x0F, sizeof AnticChip.LineRegisterLog[LogGrafm]);
     Draw();
     EXPECT_TRUE(Runs(0x10).empty());
 }
 
 TEST_F(Players, DmaFetchSingleLine) {
-    Pmbase = 0x37; // $3000 in single-line resolution
-    Gractl = 0x03;
+    GtiaPlayers.Pmbase = 0x37; // $3000 in single-line resolution
+    GtiaPlayers.Gractl = 0x03;
     PlayerDma = 1;
-    SingleLineResolution = 1;
+    AnticChip.SingleLineResolution = 1;
     for (int n = 0; n < 4; n++)
         Ram.MainMemory[0x3400 + n * 0x100 + 100] = uint8_t(0x11 * (n + 1));
     Ram.MainMemory[0x3300 + 100] = 0xE4;
     CpuGrafm(0x01);
     Draw(100);
     for (int n = 0; n < 4; n++)
-        EXPECT_EQ(GrafPlayer[n], 0x11 * (n + 1));
-    EXPECT_EQ(GrafMissile, 0xE4);
+        EXPECT_EQ(GtiaPlayers.GrafPlayer[n], 0x11 * (n + 1));
+    EXPECT_EQ(GtiaPlayers.GrafMissile, 0xE4);
     EXPECT_EQ(Timing.GrafmInLine, 0);
-    EXPECT_EQ(LineRegisterLog[LogGrafm][0], 0) << "DMA data replaces the CPU's GRAFM";
+    EXPECT_EQ(AnticChip.LineRegisterLog[LogGrafm][0], 0) << "DMA data replaces the CPU's GRAFM";
 }
 
 // Single-line player graphics are read where ANTIC reads: past $FFFF they wrap to $0000, and in a 130XE
@@ -388,10 +391,10 @@ TEST_F(Players, DmaFetchSingleLineReadsWhereAnticLooks) {
         SCOPED_TRACE(c.Name);
         SetUp();
         std::memset(MemoryMapping.MainBankSave, 0, sizeof MemoryMapping.MainBankSave);
-        Pmbase = c.Pmbase;
-        Gractl = 0x02;
+        GtiaPlayers.Pmbase = c.Pmbase;
+        GtiaPlayers.Gractl = 0x02;
         PlayerDma = 1;
-        SingleLineResolution = 1;
+        AnticChip.SingleLineResolution = 1;
         for (int n = 0; n < 4; n++) {
             const uint16_t at = uint16_t(c.Player0 + n * 0x100);
             Ram.MainMemory[at] = uint8_t(0x11 * (n + 1));
@@ -402,15 +405,15 @@ TEST_F(Players, DmaFetchSingleLineReadsWhereAnticLooks) {
         Draw(c.Scanline);
         MemoryMapping.AnticViewDiffers = MemoryMapping.AnticBankBit = 0;
         for (int n = 0; n < 4; n++)
-            EXPECT_EQ(GrafPlayer[n], (c.AnticView ? 0x21 : 0x11) * (n + 1)) << "player " << n;
+            EXPECT_EQ(GtiaPlayers.GrafPlayer[n], (c.AnticView ? 0x21 : 0x11) * (n + 1)) << "player " << n;
     }
 }
 
 TEST_F(Players, DmaFetchDoubleLineWithVerticalDelay) {
-    Pmbase = 0x3B; // $3800 in double-line resolution
-    Gractl = 0x03;
+    GtiaPlayers.Pmbase = 0x3B; // $3800 in double-line resolution
+    GtiaPlayers.Gractl = 0x03;
     PlayerDma = 1;
-    Vdelay = 0x10 | 0x02; // player 0 and missile 1 delayed
+    GtiaPlayers.Vdelay = 0x10 | 0x02; // player 0 and missile 1 delayed
     for (int k = 0; k < 128; k++) {
         Ram.MainMemory[0x3A00 + k] = uint8_t(k);        // player 0
         Ram.MainMemory[0x3A80 + k] = uint8_t(0x80 | k); // player 1
@@ -427,28 +430,28 @@ TEST_F(Players, DmaFetchDoubleLineWithVerticalDelay) {
     }; // delayed, player 0 and missile 1 change on odd lines only
     for (const Case &c : cases) {
         Draw(c.scanline);
-        EXPECT_EQ(GrafPlayer[0], c.player0) << c.scanline;
-        EXPECT_EQ(GrafPlayer[1], c.player1) << c.scanline;
-        EXPECT_EQ(GrafMissile, c.missiles) << c.scanline;
+        EXPECT_EQ(GtiaPlayers.GrafPlayer[0], c.player0) << c.scanline;
+        EXPECT_EQ(GtiaPlayers.GrafPlayer[1], c.player1) << c.scanline;
+        EXPECT_EQ(GtiaPlayers.GrafMissile, c.missiles) << c.scanline;
     }
 }
 
 TEST_F(Players, WithoutDmaTheCpuGraphicsStay) {
-    Gractl = 0x00;
+    GtiaPlayers.Gractl = 0x00;
     PlayerDma = 1;
     Ram.MainMemory[0x0400 + 100] = 0xAA;
     Player(0, 100, 0x80, 0x46);
     for (int line = 100; line < 103; line++) {
         std::memset(Row, Background, sizeof Row);
         Draw(line);
-        EXPECT_EQ(GrafPlayer[0], 0x80);
+        EXPECT_EQ(GtiaPlayers.GrafPlayer[0], 0x80);
         EXPECT_EQ(Runs(0x46), (Spans{{120, 121}})) << line;
     }
     // GRACTL on but player DMA off in DMACTL: still the CPU's byte.
-    Gractl = 0x02;
+    GtiaPlayers.Gractl = 0x02;
     PlayerDma = 0;
     Draw(100);
-    EXPECT_EQ(GrafPlayer[0], 0x80);
+    EXPECT_EQ(GtiaPlayers.GrafPlayer[0], 0x80);
 }
 
 // Objects that stand alone are drawn 16 pixels a piece, and the AVX2 pass takes two pieces at once where
@@ -494,9 +497,9 @@ TEST_F(Players, LoneObjectsWithOverlappingPiecesDrawAsOnEveryPath) {
             uint8_t grafm = 0;
             for (const Object &o : c.objects) {
                 if (o.missile) {
-                    HposMissile[o.number] = o.hpos;
-                    SizeMissile[o.number] = o.size;
-                    ColPm[o.number] = o.colour;
+                    GtiaPlayers.PlanInputs.HposMissile[o.number] = o.hpos;
+                    GtiaPlayers.PlanInputs.SizeMissile[o.number] = o.size;
+                    GtiaPlayers.PlanInputs.ColPm[o.number] = o.colour;
                     grafm = uint8_t(grafm | 3 << (2 * o.number));
                 } else {
                     Player(o.number, o.hpos, 0xFF, o.colour, o.size);
@@ -517,7 +520,7 @@ TEST_F(Players, LoneObjectsWithOverlappingPiecesDrawAsOnEveryPath) {
                 EXPECT_EQ(Runs(o.colour), covered) << "colour " << int(o.colour);
             }
             rows[paths].assign(Row, Row + RowPixels);
-            collisions[paths].assign(CollisionBytes, CollisionBytes + 16);
+            collisions[paths].assign(GtiaPlayers.CollisionBytes, GtiaPlayers.CollisionBytes + 16);
             paths++;
         }
         if (paths == 2) {

@@ -31,7 +31,7 @@ class PlayfieldTest : public VideoTest {
     }
     // One mode line with LMS at Screen, starting on scanline 8; runs `lines` scanlines of it.
     void Draw(uint8_t dmactl, uint8_t instruction, int lines = 1) {
-        DmactlPending = dmactl;
+        AnticChip.DmactlPending = dmactl;
         SetDisplayList(
             {uint8_t(instruction | 0x40), uint8_t(Screen), uint8_t(Screen >> 8), 0x41, 0x00, 0x06});
         StartAt(8);
@@ -74,7 +74,7 @@ TEST_F(PlayfieldTest, NormalMode2HasSixteenPixelBorders) {
 TEST_F(PlayfieldTest, ModeLineAfterBlankLinesDrawsFromItsFirstScanline) {
     Shape(1, {0xFF, 0xFF});
     ScreenBytes({1});
-    DmactlPending = Normal;
+    AnticChip.DmactlPending = Normal;
     SetDisplayList({0x10, 0x42, uint8_t(Screen), uint8_t(Screen >> 8)});
     RunFrame();
     EXPECT_TRUE(Span(9, 0, 351, 0x10)); // the second blank scanline
@@ -270,7 +270,7 @@ TEST_F(PlayfieldTest, BitmapModePixelWidths) {
 
 TEST_F(PlayfieldTest, BitmapModesReadMemoryOnEveryScanline) {
     ScreenBytes({0xFF});
-    DmactlPending = Normal;
+    AnticChip.DmactlPending = Normal;
     SetDisplayList({0x48, uint8_t(Screen), uint8_t(Screen >> 8)});
     StartAt(8);
     RunLine(8);
@@ -292,13 +292,13 @@ TEST_F(PlayfieldTest, Mode12DrawsTheCapturedBytesWithLoggedColour) {
     // The bytes come from the capture buffer, not from memory at drawing time.
     SetUp();
     ScreenBytes({0xFF});
-    DmactlPending = Normal;
+    AnticChip.DmactlPending = Normal;
     SetDisplayList({0x4C, uint8_t(Screen), uint8_t(Screen >> 8)});
     StartAt(8);
     Timing.Scanline = 8;
     LatchDmactl();
     PrepareScanline();
-    std::memset(LineScreenCapture, 0, sizeof LineScreenCapture);
+    std::memset(AnticChip.LineScreenCapture, 0, sizeof AnticChip.LineScreenCapture);
     RenderScanline();
     EXPECT_EQ(Pixel(8, 16), 0x10);
 }
@@ -325,12 +325,12 @@ TEST_F(PlayfieldTest, GtiaModes) {
                    Case{0x80, 0x7F, 0x46, 0x46, 8, 8}}) {
         SetUp();
         SetColours(0x86, 0x22, 0x0A, 0x94, 0x46);
-        ColPm[0] = 0x52;
+        GtiaPlayers.PlanInputs.ColPm[0] = 0x52;
         SetGtiaMode(c.prior);
         ScreenBytes({c.byte});
         Draw(Normal, 0x0F);
         SCOPED_TRACE(int(c.prior));
-        EXPECT_EQ(AnticState.InternalMode, 15 + (c.prior >> 6));
+        EXPECT_EQ(AnticChip.AnticState.InternalMode, 15 + (c.prior >> 6));
         EXPECT_TRUE(Span(8, 0, 15, 0x00)); // borders are colour 0
         EXPECT_TRUE(Span(8, 16, 19, c.high));
         EXPECT_TRUE(Span(8, 20, 23, c.low));
@@ -370,7 +370,7 @@ TEST_F(PlayfieldTest, Mode2And3NamesWrapInsideTheirBlockModes4To7DoNot) {
         Shape(1, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
         Ram.MainMemory[c.fortyFirst] = 1;
         SetHscrol(0); // 16 colour clocks discarded: drawn byte 40 shows as character 36
-        DmactlPending = Normal;
+        AnticChip.DmactlPending = Normal;
         SetDisplayList({c.instruction, 0xD8, 0x2F});
         StartAt(8);
         RunLine(8);
@@ -398,7 +398,7 @@ TEST_F(PlayfieldTest, ScrolledRowsMatchTheUnscrolledPicture) {
             Ram.MainMemory[Charset + i] = uint8_t(i * 29 + 3);
         SetGtiaMode(m.prior);
         SetHscrol(hscrol);
-        DmactlPending = width;
+        AnticChip.DmactlPending = width;
         SetDisplayList({uint8_t(0x40 | (scroll ? 0x10 : 0) | m.mode), uint8_t(msc), uint8_t(msc >> 8)});
         StartAt(8);
         RunLine(8);
@@ -439,7 +439,7 @@ struct ReferencePixel {
 };
 
 uint8_t LogAt(int reg, int cycle) {
-    return LineRegisterLog[reg][cycle < 113 ? cycle : 113];
+    return AnticChip.LineRegisterLog[reg][cycle < 113 ? cycle : 113];
 }
 
 struct ReferenceInput {
@@ -454,7 +454,7 @@ struct ReferenceInput {
 uint8_t BitmapByte(const ReferenceInput &in, int i) {
     if (in.Mode != 12) return AnticFetch(uint16_t(in.Msc + in.First + i));
     int index = in.First + i;
-    return index >= 0 && index < ScreenCaptureSize ? LineScreenCapture[index] : 0;
+    return index >= 0 && index < ScreenCaptureSize ? AnticChip.LineScreenCapture[index] : 0;
 }
 
 ReferencePixel FourColour(int value, bool inverse) {
@@ -540,7 +540,7 @@ ReferencePixel DrawnPixel(const ReferenceInput &in, int j) {
         if (mode == 16) return {uint8_t((ChipRegisters.ColBk & 0xF0) | nibble), 0};
         if (mode == 18) return {uint8_t((ChipRegisters.ColBk & 0x0F) | nibble << 4), 0};
         static constexpr uint8_t Codes[16] = {0, 0, 0, 0, 1, 2, 4, 8, 0, 0, 0, 0, 1, 2, 4, 8};
-        uint8_t colour = nibble < 4    ? ColPm[nibble]
+        uint8_t colour = nibble < 4    ? GtiaPlayers.PlanInputs.ColPm[nibble]
                          : nibble < 8  ? ChipRegisters.ColPf[nibble - 4]
                          : nibble < 12 ? ChipRegisters.ColBk
                                        : ChipRegisters.ColPf[nibble - 12];
@@ -662,21 +662,21 @@ void PlayfieldReferenceTest::CompareEveryMode() {
                 SetGtiaMode(c.prior);
                 SetHscrol(uint8_t(16 - skip));
                 Ram.MainMemory[DMACTL] = 0;
-                DmactlPending = w.dmactl;
+                AnticChip.DmactlPending = w.dmactl;
                 LatchDmactl();
                 MemoryMapping.AnticViewDiffers = extendedView;
                 MemoryMapping.AnticBankBit = uint8_t(trial % 16 == 15);
                 ChipRegisters.ColBk = AnyByte();
                 for (uint8_t &pf : ChipRegisters.ColPf)
                     pf = AnyByte();
-                for (uint8_t &pm : ColPm)
+                for (uint8_t &pm : GtiaPlayers.PlanInputs.ColPm)
                     pm = AnyByte();
                 Ram.MainMemory[0xD401] = uint8_t(Below(8));
                 RandomLog(LogChbase, changing && Below(2));
                 RandomLog(LogChactl, changing && Below(2), 8);
                 for (int n = 0; n < 4; n++)
                     RandomLog(RegisterLogIndex(LogColpf0 + n), changing && Below(2));
-                for (uint8_t &b : LineScreenCapture)
+                for (uint8_t &b : AnticChip.LineScreenCapture)
                     b = AnyByte();
 
                 uint8_t names[48];
@@ -685,12 +685,12 @@ void PlayfieldReferenceTest::CompareEveryMode() {
                     names[i] = AnticFetch(c.mode <= 3 ? uint16_t((start & 0xF000) | ((start + i) & 0x0FFF))
                                                       : uint16_t(start + i));
                 }
-                AnticState.InternalMode = c.mode;
-                AnticState.HscrollEnabled = scrolled;
-                AnticState.MemoryScanCounter = msc;
-                AnticState.FirstLine = 1;
-                AnticState.LinesLeft = uint8_t(1 + Below(maxLines));
-                ReferenceInput in{c.mode, first, AnticState.LinesLeft, w.sample, msc, names};
+                AnticChip.AnticState.InternalMode = c.mode;
+                AnticChip.AnticState.HscrollEnabled = scrolled;
+                AnticChip.AnticState.MemoryScanCounter = msc;
+                AnticChip.AnticState.FirstLine = 1;
+                AnticChip.AnticState.LinesLeft = uint8_t(1 + Below(maxLines));
+                ReferenceInput in{c.mode, first, AnticChip.AnticState.LinesLeft, w.sample, msc, names};
                 std::string what = "mode " + std::to_string(c.mode) + " width " +
                                    std::to_string(w.dmactl & 3) + " trial " + std::to_string(trial) +
                                    " HSCROL " + (scrolled ? std::to_string(16 - skip) : "off") +
@@ -704,9 +704,9 @@ void PlayfieldReferenceTest::CompareEveryMode() {
                         uint16_t a = uint16_t(start + i);
                         if (a < 0xD000 || a >= 0xD800) Ram.MainMemory[a] ^= 0x5A;
                     }
-                    AnticState.FirstLine = 0;
-                    AnticState.LinesLeft = uint8_t(1 + Below(maxLines));
-                    in.LinesLeft = AnticState.LinesLeft;
+                    AnticChip.AnticState.FirstLine = 0;
+                    AnticChip.AnticState.LinesLeft = uint8_t(1 + Below(maxLines));
+                    in.LinesLeft = AnticChip.AnticState.LinesLeft;
                     CompareRow(in, w.left, scrolled, skip,
                                what + " (later scanline " + std::to_string(in.LinesLeft) + ")");
                     // Whatever else fills the name buffer (the program-start reset clears it) is drawn too.

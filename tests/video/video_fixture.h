@@ -47,7 +47,7 @@ class VideoTest : public ::testing::Test {
         ScanlineRuler = 0;
         Timing.Scanline = 0;
         Prepared.assign(262, PreparedLine{});
-        AnticState.DisplayListCounter = DisplayList;
+        AnticChip.AnticState.DisplayListCounter = DisplayList;
     }
     void TearDown() override { ResetMemoryMapState(); }
 
@@ -62,8 +62,8 @@ class VideoTest : public ::testing::Test {
     // value.
     void Log(RegisterLogIndex reg, uint8_t value, int cycle = 0) {
         for (int c = cycle; c < 114; c++)
-            LineRegisterLog[reg][c] = value;
-        const uint8_t *log = LineRegisterLog[reg];
+            AnticChip.LineRegisterLog[reg][c] = value;
+        const uint8_t *log = AnticChip.LineRegisterLog[reg];
         const bool oneValue = std::all_of(log, log + 114, [&](uint8_t v) { return v == log[0]; });
         AnticChip.CarriedRows =
             oneValue ? AnticChip.CarriedRows & ~(1u << reg) : AnticChip.CarriedRows | 1u << reg;
@@ -77,7 +77,7 @@ class VideoTest : public ::testing::Test {
         }
     }
     void SetChbase(uint8_t value) {
-        Chbase = value;
+        AnticChip.Chbase = value;
         Log(LogChbase, value);
     }
     void SetChactl(uint8_t value) {
@@ -85,22 +85,22 @@ class VideoTest : public ::testing::Test {
         Log(LogChactl, value);
     }
     void SetGtiaMode(uint8_t prior) {
-        Prior = prior;
-        GtiaMode = prior & 0xC0;
+        GtiaPlayers.PlanInputs.Prior = prior;
+        GtiaPlayers.GtiaMode = prior & 0xC0;
     }
 
     void RunLine(int line) {
         Timing.Scanline = line;
         Timing.LineCycle = 0;
         LatchDmactl();
-        ScreenCaptureIndex = 0;
+        AnticChip.ScreenCaptureIndex = 0;
         PrepareScanline();
         if (line < static_cast<int>(Prepared.size()))
             Prepared[line] = {Timing.LineDmaMap, AnticChip.LineDmaCounts, Interrupts.DliRequest};
         // The loop captures a screen byte at each G cycle and the rest before the render pass.
-        for (; ScreenCaptureIndex < ScreenCaptureSize; ScreenCaptureIndex++)
-            LineScreenCapture[ScreenCaptureIndex] =
-                Ram.MainMemory[static_cast<uint16_t>(ScreenCaptureAddress + ScreenCaptureIndex)];
+        for (; AnticChip.ScreenCaptureIndex < ScreenCaptureSize; AnticChip.ScreenCaptureIndex++)
+            AnticChip.LineScreenCapture[AnticChip.ScreenCaptureIndex] = Ram.MainMemory[static_cast<uint16_t>(
+                AnticChip.ScreenCaptureAddress + AnticChip.ScreenCaptureIndex)];
         RenderScanline();
     }
     void RunLines(int from, int to) {
