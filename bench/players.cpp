@@ -38,7 +38,7 @@ void Objects(uint8_t size, uint8_t prior, bool singleLine = true) {
     // Players and missiles from DMA, as games have them.
     GtiaPlayers.Pmbase = 0x30;
     GtiaPlayers.Gractl = 3;
-    PlayerDma = MissileDma = 1;
+    AnticChip.DmaChoice.PlayerDma = AnticChip.DmaChoice.MissileDma = 1;
     AnticChip.SingleLineResolution = singleLine;
     for (int i = 0; i < 0x500; i++)
         Ram.MainMemory[0x3300 + i] = uint8_t(i * 29 + 1);

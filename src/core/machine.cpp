@@ -128,7 +128,7 @@ void ResetMachineCore() {
     Timing.KeyboardTickCounter = 75;
     KeyboardScan.LastKeyCode = 0xFF;
     ResetAnticFrame();
-    AnticChip.DisplayListDma = PlayerDma = MissileDma = 0;
+    AnticChip.DisplayListDma = AnticChip.DmaChoice.PlayerDma = AnticChip.DmaChoice.MissileDma = 0;
     Timing.Scanline = 0;
     Timing.VcountLine = 0; // the loop left at VBLANK: VCOUNT starts over with the scanline
     PowerUpRegisters();

@@ -135,7 +135,7 @@ inline uint8_t ModeSituation(uint8_t mode, bool first, bool lms, bool odd) {
 LineDmaPlan Plans[SituationCount];
 
 // Everything besides the situation that the plan depends on; never 0. The fetch width is left out: a
-// plan uses it only under a non-zero PlayfieldWidth, which fixes it.
+// plan uses it only under a non-zero AnticChip.DmaChoice.PlayfieldWidth, which fixes it.
 inline uint64_t DmaSetup() {
     static_assert(sizeof AnticChip.DmaChoice == 4);
     uint32_t choice;
@@ -175,10 +175,10 @@ inline uint16_t TableSource(int width, int fetchClass, int column) {
         const uint8_t mode = static_cast<uint8_t>((situation - FirstModeSituation) >> 3);
         const bool lms = situation & 2, odd = situation & 1;
         if (lms) n.InstructionFetches = 3;
-        const uint8_t w = PlayfieldWidth;
+        const uint8_t w = AnticChip.DmaChoice.PlayfieldWidth;
         if (w != 0) {
             uint8_t fetchClass = FetchClassOf[mode];
-            uint8_t column = static_cast<uint8_t>(2 * HscrollMapColumn);
+            uint8_t column = static_cast<uint8_t>(2 * AnticChip.DmaChoice.HscrollMapColumn);
             uint8_t fetchBytes = AnticChip.PlayfieldGeometry.FetchBytes;
             static constexpr uint8_t FirstLineShift[5] = {0, 1, 2, 1, 0};
             static constexpr uint8_t CharacterShift[2] = {0, 1};
@@ -203,8 +203,8 @@ inline uint16_t TableSource(int width, int fetchClass, int column) {
             }
         }
     }
-    if (PlayerDma) n.PlayerFetches = 4;
-    if (PlayerDma || MissileDma) n.MissileFetches = 1;
+    if (AnticChip.DmaChoice.PlayerDma) n.PlayerFetches = 4;
+    if (AnticChip.DmaChoice.PlayerDma || AnticChip.DmaChoice.MissileDma) n.MissileFetches = 1;
     if (DisableDmaStealing) {
         n.InstructionFetches = n.PlayerFetches = n.MissileFetches = 0;
         n.RefreshCycles = n.FirstLineFetches = n.CharacterDataFetches = 0;
@@ -213,7 +213,8 @@ inline uint16_t TableSource(int width, int fetchClass, int column) {
                                      n.RefreshCycles + n.FirstLineFetches + n.CharacterDataFetches);
     plan.Setup = setup;
     plan.Start = start;
-    plan.Key = static_cast<uint16_t>(source << 3 | address << 2 | PlayerDma << 1 | (PlayerDma || MissileDma));
+    plan.Key = static_cast<uint16_t>(source << 3 | address << 2 | AnticChip.DmaChoice.PlayerDma << 1 |
+                                     (AnticChip.DmaChoice.PlayerDma || AnticChip.DmaChoice.MissileDma));
     plan.AddressFetch = address;
     plan.Counts = n;
 }
@@ -222,9 +223,9 @@ inline uint16_t TableSource(int width, int fetchClass, int column) {
     Timing.LineDmaMapKey = plan.Key;
     std::memcpy(Timing.LineDmaMap, plan.Start, DmaMapLength + 1);
     if (plan.AddressFetch) Timing.LineDmaMap[5] = Timing.LineDmaMap[6] = 'A';
-    if (PlayerDma)
+    if (AnticChip.DmaChoice.PlayerDma)
         Timing.LineDmaMap[1] = Timing.LineDmaMap[2] = Timing.LineDmaMap[3] = Timing.LineDmaMap[4] = 'P';
-    if (PlayerDma || MissileDma) Timing.LineDmaMap[113] = 'M';
+    if (AnticChip.DmaChoice.PlayerDma || AnticChip.DmaChoice.MissileDma) Timing.LineDmaMap[113] = 'M';
 }
 
 // Sets the scanline's counts and map; an unchanged key leaves Timing.LineDmaMap as it is.
@@ -443,18 +444,18 @@ void LatchDmactl() {
     uint8_t v = AnticChip.DmactlPending;
     AnticChip.DisplayListDma = (v >> 5) & 1;
     AnticChip.SingleLineResolution = (v >> 4) & 1;
-    PlayerDma = (v >> 3) & 1;
-    MissileDma = (v >> 2) & 1;
-    PlayfieldWidth = v & 3;
+    AnticChip.DmaChoice.PlayerDma = (v >> 3) & 1;
+    AnticChip.DmaChoice.MissileDma = (v >> 2) & 1;
+    AnticChip.DmaChoice.PlayfieldWidth = v & 3;
     Ram.MainMemory[DMACTL] = v;
-    if (PlayfieldWidth == 0) {
+    if (AnticChip.DmaChoice.PlayfieldWidth == 0) {
         AnticChip.PlayfieldOff = 1; // the geometry keeps its last width
         return;
     }
     AnticChip.PlayfieldOff = 0;
     static constexpr PlayfieldGeometryData Geometry[4] = {
         {0, 0, 0, 0, 0}, {48, 32, 40, 32, 32}, {16, 40, 48, 24, 40}, {0, 44, 48, 16, 48}};
-    AnticChip.PlayfieldGeometry = Geometry[PlayfieldWidth];
+    AnticChip.PlayfieldGeometry = Geometry[AnticChip.DmaChoice.PlayfieldWidth];
 }
 
 void PrepareScanline() {
@@ -514,7 +515,8 @@ void ResetAnticState() {
     ForgetLineDmaPlans();
     AnticChip.AnticState = AnticStateData{};
     AnticChip.DmactlPending = 0;
-    AnticChip.DisplayListDma = AnticChip.SingleLineResolution = PlayerDma = MissileDma = PlayfieldWidth = 0;
+    AnticChip.DisplayListDma = AnticChip.SingleLineResolution = AnticChip.DmaChoice.PlayerDma =
+        AnticChip.DmaChoice.MissileDma = AnticChip.DmaChoice.PlayfieldWidth = 0;
     AnticChip.PlayfieldOff = 1; // no width yet
     AnticChip.PlayfieldGeometry = PlayfieldGeometryData{};
     SetHscrol(0);

@@ -5,17 +5,10 @@
 
 #include "memory/memory_map.h"
 
-// Parts of DMACTL as taken over by the latch at the start of a scanline.
-inline uint8_t &PlayerDma = AnticChip.DmaChoice.PlayerDma;
-inline uint8_t &MissileDma = AnticChip.DmaChoice.MissileDma;
-inline uint8_t &PlayfieldWidth = AnticChip.DmaChoice.PlayfieldWidth;
-
-inline uint8_t &HscrollMapColumn = AnticChip.DmaChoice.HscrollMapColumn;
-
 inline void SetHscrol(uint8_t value) {
     AnticChip.Hscrol = value;
     AnticChip.HscrollSkipClocks = static_cast<uint8_t>(16 - (value & 15));
-    HscrollMapColumn = (value >> 1) & 7;
+    AnticChip.DmaChoice.HscrollMapColumn = (value >> 1) & 7;
 }
 
 // The four display-trace lines of the last rendered scanline, built while TraceDisplay is set.

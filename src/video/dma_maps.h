@@ -7,8 +7,8 @@
 
 constexpr int DmaMapLength = 114;
 
-// [PlayfieldWidth 1-3][FetchClass 0-4][2 * h + f], h = (HSCROL >> 1) AND 7, f = 1 after the first scanline.
-// Width 0 and the other-scanline entries of classes 2-4 are unused and left empty.
+// [AnticChip.DmaChoice.PlayfieldWidth 1-3][FetchClass 0-4][2 * h + f], h = (HSCROL >> 1) AND 7, f = 1 after
+// the first scanline. Width 0 and the other-scanline entries of classes 2-4 are unused and left empty.
 inline char DmaMapTable[4][5][16][DmaMapLength + 1];
 inline char RefreshOnlyMap[DmaMapLength + 1];
 inline char InstructionFetchMap[DmaMapLength + 1];

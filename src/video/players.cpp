@@ -463,7 +463,7 @@ inline const uint8_t *PlainGraphics(int scanline) {
 // drawing bits 2n and 2n + 1.
 inline __attribute__((always_inline)) bool FetchGraphics(int scanline, const uint8_t *plain,
                                                          unsigned &grafm) {
-    if ((GtiaPlayers.Gractl & 0x02) && PlayerDma) {
+    if ((GtiaPlayers.Gractl & 0x02) && AnticChip.DmaChoice.PlayerDma) {
         if (plain) {
             const uint8_t g0 = plain[0x100], g1 = plain[0x200], g2 = plain[0x300], g3 = plain[0x400];
             GtiaPlayers.GrafPlayer[0] = g0;
@@ -476,7 +476,8 @@ inline __attribute__((always_inline)) bool FetchGraphics(int scanline, const uin
     }
     grafm = 0;
     if (!DisableMissiles) {
-        if ((GtiaPlayers.Gractl & 0x01) && (PlayerDma || MissileDma)) {
+        if ((GtiaPlayers.Gractl & 0x01) &&
+            (AnticChip.DmaChoice.PlayerDma || AnticChip.DmaChoice.MissileDma)) {
             grafm = GtiaPlayers.GrafMissile = plain ? plain[0] : FetchMissilesThroughAntic(scanline);
             // DMA data replaces what the CPU wrote into the line's GRAFM log.
             if (grafm && Timing.GrafmInLine) {

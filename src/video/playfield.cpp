@@ -33,7 +33,7 @@ constexpr ModeParameters Modes[19] = {
 // The offset from MemoryScanCounter of the screen byte drawn at the playfield's left edge.
 int FirstByte() {
     const ModeParameters &m = Modes[AnticChip.AnticState.InternalMode];
-    if (PlayfieldWidth != 3) return 0;
+    if (AnticChip.DmaChoice.PlayfieldWidth != 3) return 0;
     return AnticChip.AnticState.HscrollEnabled ? m.WideScrollOffset : m.WideOffset;
 }
 

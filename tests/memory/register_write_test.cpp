@@ -274,7 +274,7 @@ TEST_F(RegisterWrites, AnticRegisters) {
     EXPECT_EQ(Ram.MainMemory[0xD400], 0);
     Store(0xD404, 0x1B);
     EXPECT_EQ(AnticChip.HscrollSkipClocks, 16 - 0x0B);
-    EXPECT_EQ(HscrollMapColumn, 5);
+    EXPECT_EQ(AnticChip.DmaChoice.HscrollMapColumn, 5);
     EXPECT_EQ(Ram.MainMemory[0xD404], 0x1B);
     Store(0xD405, 0xF7);
     EXPECT_EQ(AnticChip.Vscrol, 0xF7);

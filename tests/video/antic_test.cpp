@@ -151,11 +151,11 @@ TEST_F(AnticTest, DmactlTakesEffectFromTheNextScanline) {
     PrepareScanline();
     AnticChip.DmactlPending = DmaOn | Wide; // written during the scanline
     RenderScanline();
-    EXPECT_EQ(PlayfieldWidth, Normal);
+    EXPECT_EQ(AnticChip.DmaChoice.PlayfieldWidth, Normal);
     EXPECT_STREQ(Timing.LineDmaMap, DmaMapTable[Normal][4][0]);
     EXPECT_EQ(Ram.MainMemory[DMACTL], DmaOn | Normal);
     RunLine(10);
-    EXPECT_EQ(PlayfieldWidth, Wide);
+    EXPECT_EQ(AnticChip.DmaChoice.PlayfieldWidth, Wide);
     EXPECT_EQ(Prepared[10].Map, std::string(DmaMapTable[Wide][4][0]));
     EXPECT_EQ(Ram.MainMemory[DMACTL], DmaOn | Wide);
 }
@@ -180,8 +180,8 @@ TEST_F(AnticTest, LatchSetsTheGeometryAndKeepsItWhenTheWidthIsZero) {
     LatchDmactl();
     EXPECT_EQ(AnticChip.DisplayListDma, 0);
     EXPECT_EQ(AnticChip.SingleLineResolution, 1);
-    EXPECT_EQ(PlayerDma, 1);
-    EXPECT_EQ(MissileDma, 1);
+    EXPECT_EQ(AnticChip.DmaChoice.PlayerDma, 1);
+    EXPECT_EQ(AnticChip.DmaChoice.MissileDma, 1);
 }
 
 TEST_F(AnticTest, MemoryScanCounterWrapsInsideItsFourKilobytes) {

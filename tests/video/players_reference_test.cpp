@@ -128,7 +128,7 @@ class PlayersAgainstModel : public ::testing::Test {
         ResetPlayerState();
         CheatMode = 0;
         Timing.GrafmInLine = 0;
-        PlayerDma = MissileDma = AnticChip.SingleLineResolution = 0;
+        AnticChip.DmaChoice.PlayerDma = AnticChip.DmaChoice.MissileDma = AnticChip.SingleLineResolution = 0;
         GtiaPlayers.Gractl = 0; // the graphics bytes stay as set here
         std::memset(AnticChip.LineRegisterLog, 0, sizeof AnticChip.LineRegisterLog);
         std::memset(ChipRegisters.ColPf, 0, sizeof ChipRegisters.ColPf);
@@ -182,7 +182,7 @@ class PlayersAgainstModel : public ::testing::Test {
         Timing.GrafmInLine = !OneIn(8);
         Dma = OneIn(2);
         GtiaPlayers.Gractl = Dma ? 3 : 0;
-        PlayerDma = AnticChip.SingleLineResolution = Dma;
+        AnticChip.DmaChoice.PlayerDma = AnticChip.SingleLineResolution = Dma;
         GtiaPlayers.Pmbase = Byte();
         if (OneIn(3))
             ClearCollisions();

@@ -28,7 +28,7 @@ class Players : public ::testing::Test {
         ResetPlayerState();
         Timing.GrafmInLine = 0;
         CheatMode = 0;
-        PlayerDma = MissileDma = AnticChip.SingleLineResolution = 0;
+        AnticChip.DmaChoice.PlayerDma = AnticChip.DmaChoice.MissileDma = AnticChip.SingleLineResolution = 0;
         std::memset(AnticChip.LineRegisterLog, 0, sizeof AnticChip.LineRegisterLog);
         std::memset(Ram.MainMemory, 0, sizeof Ram.MainMemory);
         std::memset(ChipRegisters.ColPf, 0, sizeof ChipRegisters.ColPf);
@@ -357,7 +357,7 @@ TEST_F(Players, CpuGrafmIsSampledWhereEachMissileStarts) {
 TEST_F(Players, DmaFetchSingleLine) {
     GtiaPlayers.Pmbase = 0x37; // $3000 in single-line resolution
     GtiaPlayers.Gractl = 0x03;
-    PlayerDma = 1;
+    AnticChip.DmaChoice.PlayerDma = 1;
     AnticChip.SingleLineResolution = 1;
     for (int n = 0; n < 4; n++)
         Ram.MainMemory[0x3400 + n * 0x100 + 100] = uint8_t(0x11 * (n + 1));
@@ -393,7 +393,7 @@ TEST_F(Players, DmaFetchSingleLineReadsWhereAnticLooks) {
         std::memset(MemoryMapping.MainBankSave, 0, sizeof MemoryMapping.MainBankSave);
         GtiaPlayers.Pmbase = c.Pmbase;
         GtiaPlayers.Gractl = 0x02;
-        PlayerDma = 1;
+        AnticChip.DmaChoice.PlayerDma = 1;
         AnticChip.SingleLineResolution = 1;
         for (int n = 0; n < 4; n++) {
             const uint16_t at = uint16_t(c.Player0 + n * 0x100);
@@ -412,7 +412,7 @@ TEST_F(Players, DmaFetchSingleLineReadsWhereAnticLooks) {
 TEST_F(Players, DmaFetchDoubleLineWithVerticalDelay) {
     GtiaPlayers.Pmbase = 0x3B; // $3800 in double-line resolution
     GtiaPlayers.Gractl = 0x03;
-    PlayerDma = 1;
+    AnticChip.DmaChoice.PlayerDma = 1;
     GtiaPlayers.Vdelay = 0x10 | 0x02; // player 0 and missile 1 delayed
     for (int k = 0; k < 128; k++) {
         Ram.MainMemory[0x3A00 + k] = uint8_t(k);        // player 0
@@ -438,7 +438,7 @@ TEST_F(Players, DmaFetchDoubleLineWithVerticalDelay) {
 
 TEST_F(Players, WithoutDmaTheCpuGraphicsStay) {
     GtiaPlayers.Gractl = 0x00;
-    PlayerDma = 1;
+    AnticChip.DmaChoice.PlayerDma = 1;
     Ram.MainMemory[0x0400 + 100] = 0xAA;
     Player(0, 100, 0x80, 0x46);
     for (int line = 100; line < 103; line++) {
@@ -449,7 +449,7 @@ TEST_F(Players, WithoutDmaTheCpuGraphicsStay) {
     }
     // GRACTL on but player DMA off in DMACTL: still the CPU's byte.
     GtiaPlayers.Gractl = 0x02;
-    PlayerDma = 0;
+    AnticChip.DmaChoice.PlayerDma = 0;
     Draw(100);
     EXPECT_EQ(GtiaPlayers.GrafPlayer[0], 0x80);
 }
